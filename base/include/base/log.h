@@ -1,0 +1,23 @@
+#pragma once
+// Log lines: one line on standard error, "[selvanite] " and the text; a failure adds
+// " | Error: " and the error's text. Each line is written with one call so lines of
+// different threads never interleave.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace selvanite {
+
+void log_line(std::string_view text);
+void log_error(std::string_view text, const Error& error);
+void log_error(std::string_view text, std::string_view error_text);
+
+// Writes a whole line (a line break is added) to standard error, without the product prefix.
+void write_stderr_line(std::string_view line);
+
+// A window handle or key code as logged: "0x" and lower-case hexadecimal.
+[[nodiscard]] std::string hex(std::uint64_t value);
+
+}  // namespace selvanite

@@ -1,0 +1,49 @@
+#include "base/log.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace selvanite {
+
+void write_stderr_line(std::string_view line) {
+  std::string buffer;
+  buffer.reserve(line.size() + 1);
+  buffer.append(line);
+  buffer.push_back('\n');
+  const char* data = buffer.data();
+  std::size_t left = buffer.size();
+  while (left > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+void log_line(std::string_view text) {
+  std::string line = "[selvanite] ";
+  line.append(text);
+  write_stderr_line(line);
+}
+
+void log_error(std::string_view text, std::string_view error_text) {
+  std::string line(text);
+  line.append(" | Error: ");
+  line.append(error_text);
+  log_line(line);
+}
+
+void log_error(std::string_view text, const Error& error) { log_error(text, error.text); }
+
+std::string hex(std::uint64_t value) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "0x%llx", static_cast<unsigned long long>(value));
+  return buffer;
+}
+
+}  // namespace selvanite

@@ -1,0 +1,20 @@
+#pragma once
+// Threads with a given stack size.
+#include <cstddef>
+#include <functional>
+
+#include "base/error.h"
+
+namespace shell {
+
+inline constexpr std::size_t worker_stack_size = 2 * 1024 * 1024;
+inline constexpr std::size_t config_stack_size = 8 * 1024 * 1024;
+
+// Starts a detached thread; the error carries the system's text.
+selvanite::Result<void> spawn_detached(std::function<void()> body,
+                                       std::size_t stack_size = worker_stack_size);
+
+// Runs body on a new thread with the given stack and waits for it.
+selvanite::Result<void> run_on_thread(std::function<void()> body, std::size_t stack_size);
+
+}  // namespace shell
