@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what the build, the program and the tests need: Debian packages (when missing) and the
+# pages' npm packages (exactly those of package-lock.json).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+mapfile -t wanted < <(grep -v '^#' "$root/scripts/packages.txt" | sed '/^$/d')
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "installing Debian packages: ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if ! command -v node >/dev/null || (( $(node -p 'process.versions.node.split(".")[0]') < 20 )); then
+  echo "Node.js 20 or newer is needed for the pages (found: $(node --version 2>/dev/null || echo none))" >&2
+  exit 1
+fi
+
+if [[ -f "$root/frontend/package-lock.json" ]]; then
+  stamp="$root/frontend/node_modules/.package-lock.json"
+  if [[ ! -f "$stamp" || "$root/frontend/package-lock.json" -nt "$stamp" ]]; then
+    (cd "$root/frontend" && npm ci --no-audit --no-fund)
+  fi
+fi
