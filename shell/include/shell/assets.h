@@ -27,6 +27,8 @@ struct AssetAnswer {
 
 // Answers a request path of the page origin: the lookup order, percent-decoding, content types
 // (content signature first) and the miss answer "asset not found: PATH" with status 500.
+// PATH is the path as requested; a query or fragment is ignored. A stored file that does not
+// decompress answers status 500 with "asset is damaged: PATH".
 [[nodiscard]] AssetAnswer answer_asset(const PageTable& table, std::string_view request_path);
 
 }  // namespace shell

@@ -38,6 +38,10 @@ struct CallOrigin {
   std::string origin_url;  // the page's origin when remote
 };
 
+// The shell's internal command through which a page fetches data that native code streams to it
+// over a channel; a missing table entry never refuses it.
+inline constexpr std::string_view k_channel_fetch_command = "plugin:__channel|fetch";
+
 // Whether a label matches a pattern: whole label, case-sensitive, "*" any run of characters.
 [[nodiscard]] bool label_matches(std::string_view pattern, std::string_view label);
 
