@@ -1,0 +1,182 @@
+import { createHash } from 'node:crypto';
+import type { Browser } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { startFakeHostedService, type FakeHostedService } from '../scripts/fake-hosted-service.mjs';
+import { DIST, emitEvent, fakeCalls, launchChromium, type OpenedPage } from './support/browser';
+import { mainScript, openMainPage, PLAYER, signInByPassword } from './support/mainPage';
+import { serveDirectory, type Served } from './support/staticServer';
+
+let browser: Browser;
+let served: Served;
+let service: FakeHostedService;
+let opened: OpenedPage | null = null;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+  served = await serveDirectory(DIST);
+});
+afterAll(async () => {
+  await browser?.close();
+  await served?.close();
+});
+beforeEach(async () => {
+  service = await startFakeHostedService();
+});
+afterEach(async () => {
+  await opened?.context.close();
+  opened = null;
+  await service.close();
+});
+
+const open = async (script = mainScript()) => (opened = await openMainPage(browser, served.origin, service.url, script));
+const callsNamed = async (name: string) => (await fakeCalls(opened!.page)).filter((c) => c.name === name);
+
+describe('sign-in', () => {
+  it('by password shows the main page and hands the token over', async () => {
+    const { page, problems } = await open();
+    await page.locator('#login-card, [data-testid=login-card]').first().waitFor();
+    expect(await page.locator('#oauth-card-google').textContent()).toBe('Google');
+    expect(await page.locator('#oauth-card-facebook').textContent()).toBe('Facebook');
+    expect(await page.locator('#login-submit').textContent()).toBe('Sign In');
+    await signInByPassword(page);
+    await page.getByTestId('main-app').waitFor();
+    const tokens = (await callsNamed('set_session')).map((c) => (c.args as { token: unknown }).token);
+    expect(tokens.at(-1)).toMatch(/^ey/);
+    expect(service.requests.some((r) => r.path === '/auth/v1/token' && r.query === '?grant_type=password')).toBe(true);
+    expect(problems).toEqual([]);
+  });
+
+  it.each([
+    { name: 'a wrong password', arrange: () => undefined, password: 'wrong', shown: 'Invalid login credentials' },
+    {
+      name: 'a service answering errors',
+      arrange: () => service.fault('POST /auth/v1/token', { status: 422, body: { msg: 'Email not confirmed' } }),
+      password: PLAYER.password,
+      shown: 'Email not confirmed',
+    },
+    {
+      name: 'a failing service',
+      arrange: () => service.fault('POST /auth/v1/token', { status: 503, body: {} }),
+      password: PLAYER.password,
+      shown: 'The sign-in service is unavailable (HTTP 503). Try again.',
+    },
+    {
+      name: 'an unreachable service',
+      arrange: () => service.fault('POST /auth/v1/token', { drop: true }),
+      password: PLAYER.password,
+      shown: 'The sign-in service could not be reached. Try again.',
+    },
+  ])('shows the service message for $name and stays usable', async ({ arrange, password, shown }) => {
+    arrange();
+    const { page } = await open();
+    await signInByPassword(page, PLAYER.email, password);
+    await expect.poll(() => page.getByRole('alert').textContent()).toBe(shown);
+    expect(await page.locator('#login-submit').isEnabled()).toBe(true);
+    expect(await page.getByTestId('main-app').count()).toBe(0);
+  });
+
+  it('finishes the Google sign-in from the deep link with the stored nonce', async () => {
+    const { page } = await open();
+    await page.locator('#oauth-card-google').click();
+    await expect.poll(async () => (await callsNamed('plugin:opener|open_url')).length).toBe(1);
+    const [openCall] = await callsNamed('plugin:opener|open_url');
+    const address = new URL((openCall!.args as { url: string }).url);
+    const nonce = await page.evaluate(() => localStorage.getItem('selv.googleNonce'));
+    expect(nonce).toMatch(/^[A-Za-z0-9_-]{32}$/);
+    expect(address.pathname).toBe('/auth/google/desktop');
+    expect(address.searchParams.get('app')).toBe('tavelrune');
+    expect(address.searchParams.get('nonce')).toBe(createHash('sha256').update(nonce!).digest('hex'));
+    await emitEvent(page, 'deep-link://new-url', ['tavelrune://auth?id_token=google-id-token-1']);
+    await page.getByTestId('main-app').waitFor();
+    const grant = service.requests.find((r) => r.query === '?grant_type=id_token');
+    expect(grant?.body).toMatchObject({ provider: 'google', id_token: 'google-id-token-1', nonce });
+    expect(await page.evaluate(() => localStorage.getItem('selv.googleNonce'))).toBeNull();
+  });
+
+  it('finishes the Facebook sign-in from the auth-callback link', async () => {
+    const { page } = await open();
+    await page.locator('#oauth-card-facebook').click();
+    await expect.poll(async () => (await callsNamed('plugin:opener|open_url')).length).toBe(1);
+    const [openCall] = await callsNamed('plugin:opener|open_url');
+    const address = new URL((openCall!.args as { url: string }).url);
+    expect(address.pathname).toBe('/auth/v1/authorize');
+    expect(address.searchParams.get('provider')).toBe('facebook');
+    expect(address.searchParams.get('redirect_to')).toBe('tavelrune://auth-callback');
+    expect(address.searchParams.get('code_challenge_method')).toBe('s256');
+    await emitEvent(page, 'deep-link://new-url', ['tavelrune://auth-callback?code=good-code']);
+    await page.getByTestId('main-app').waitFor();
+  });
+
+  it('signs in from the link that started the program', async () => {
+    // The PKCE verifier of an earlier OAuth start stays in the page's storage across a restart.
+    const script = mainScript({ 'plugin:deep-link|get_current': { ok: ['tavelrune://auth-callback?code=good-code'] } });
+    const { page } = await open(script);
+    await page.locator('#oauth-card-facebook').click();
+    await expect.poll(async () => (await callsNamed('plugin:opener|open_url')).length).toBe(1);
+    await page.reload();
+    await page.getByTestId('main-app').waitFor();
+  });
+
+  it.each([
+    { link: 'tavelrune://auth?id_token=google-id-token-1', facebookFirst: false, shown: 'Google sign-in expired. Try again.' },
+    { link: 'tavelrune://auth-callback?error=server_error', facebookFirst: true, shown: 'Google sign-in failed. Try again.' },
+    { link: 'tavelrune://auth-callback?code=bad-code', facebookFirst: true, shown: 'invalid flow state, no valid flow state found' },
+    { link: 'tavelrune://auth-callback?code=bad-code', facebookFirst: false, shown: /^PKCE code verifier not found in storage/ },
+  ])('shows the error of $link (OAuth started: $facebookFirst)', async ({ link, facebookFirst, shown }) => {
+    const { page } = await open();
+    await page.getByTestId('login-card').waitFor();
+    if (facebookFirst) {
+      await page.locator('#oauth-card-facebook').click();
+      await expect.poll(async () => (await callsNamed('plugin:opener|open_url')).length).toBe(1);
+    }
+    await emitEvent(page, 'deep-link://new-url', [link]);
+    await expect.poll(() => page.getByRole('alert').textContent()).toMatch(shown);
+  });
+
+  it.each(['tavelrune://auth-callback?error=access_denied', 'otherscheme://auth-callback?code=good-code', 'not a url'])(
+    'ignores %s',
+    async (link) => {
+      const { page } = await open();
+      await page.getByTestId('login-card').waitFor();
+      await emitEvent(page, 'deep-link://new-url', [link]);
+      await page.waitForTimeout(300);
+      expect(await page.getByRole('alert').count()).toBe(0);
+      expect(await page.getByTestId('main-app').count()).toBe(0);
+      expect(service.requests.filter((r) => r.path === '/auth/v1/token')).toEqual([]);
+    },
+  );
+
+  it('keeps the session across a restart and shows no login card', async () => {
+    const { page } = await open();
+    await signInByPassword(page);
+    await page.getByTestId('main-app').waitFor();
+    const seen: string[] = [];
+    page.on('framenavigated', () => seen.length = 0);
+    await page.reload();
+    const cards = await page.evaluate(
+      () =>
+        new Promise<string[]>((resolve) => {
+          const found = new Set<string>();
+          const look = () => {
+            for (const id of ['loading-card', 'login-card', 'main-app']) if (document.querySelector(`[data-testid=${id}]`)) found.add(id);
+            if (found.has('main-app')) resolve([...found]);
+            else requestAnimationFrame(look);
+          };
+          look();
+        }),
+    );
+    expect(cards).not.toContain('login-card');
+  });
+
+  it('logs out back to the login card and clears the native token', async () => {
+    const { page } = await open();
+    await signInByPassword(page);
+    await page.getByTestId('main-app').waitFor();
+    await page.getByRole('button', { name: 'Account' }).click();
+    await page.getByRole('menuitem', { name: 'Log out' }).click();
+    await page.getByTestId('login-card').waitFor();
+    const tokens = (await callsNamed('set_session')).map((c) => (c.args as { token: unknown }).token);
+    expect(tokens.at(-1)).toBeNull();
+    expect(await page.getByTestId('window-gate-bar').count()).toBe(1);
+  });
+});

@@ -1,0 +1,19 @@
+export interface RecordedRequest {
+  method: string;
+  path: string;
+  query: string;
+  body: unknown;
+  authorization: string | null;
+  at: number;
+}
+export interface FakeHostedService {
+  url: string;
+  tables: Record<'user_viewer_prefs' | 'user_grid_settings', Array<Record<string, unknown>>>;
+  requests: RecordedRequest[];
+  addUser(email: string, password: string): void;
+  issueCode(): string;
+  userId(email: string): string | null;
+  fault(prefix: string, answer?: { status?: number; body?: unknown; delayMs?: number; drop?: boolean }): void;
+  close(): Promise<void>;
+}
+export function startFakeHostedService(options?: { port?: number; host?: string; tokenLifetimeSeconds?: number }): Promise<FakeHostedService>;

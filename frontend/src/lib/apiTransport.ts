@@ -1,0 +1,143 @@
+// Diverts the page's requests to the web service ("/api/…") through the native proxy: fetch goes
+// to api_fetch, XMLHttpRequest to api_upload. Every other request is left to the webview.
+import { errorText, invoke, invokeRaw } from './bridge';
+
+export interface ApiReply {
+  status: number;
+  content_type: string;
+  body: string;
+}
+
+/** The session's access token, or null when nobody is signed in. */
+export type TokenSource = () => Promise<string | null>;
+
+const API_PREFIX = '/api/';
+const NULL_BODY_STATUSES = new Set([204, 205, 304]);
+// A request is built (never sent) against a host that cannot resolve, to let the web platform
+// serialise an XMLHttpRequest body exactly as it would on the wire.
+const SERIALISE_ADDRESS = 'http://serialise.invalid/';
+
+const abortError = () => new DOMException('The operation was aborted.', 'AbortError');
+
+function replyToResponse(reply: ApiReply): Response {
+  if (!reply || typeof reply !== 'object' || typeof reply.status !== 'number') {
+    throw new Error('the proxy answered no reply');
+  }
+  const body = NULL_BODY_STATUSES.has(reply.status) ? null : String(reply.body ?? '');
+  return new Response(body, {
+    status: reply.status,
+    headers: { 'content-type': reply.content_type || 'application/json' },
+  });
+}
+
+export function makeApiFetch(token: TokenSource, pageFetch: typeof fetch): typeof fetch {
+  return function apiFetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
+    if (typeof input !== 'string' || !input.startsWith(API_PREFIX)) return pageFetch(input, init);
+    const method = (init?.method ?? 'GET').toUpperCase();
+    const body = init?.body;
+    if (body !== undefined && body !== null && typeof body !== 'string') {
+      return Promise.reject(new TypeError(`[selvanite] ${method} ${input}: only a text body crosses to the site`));
+    }
+    const signal = init?.signal ?? null;
+    return new Promise<Response>((resolve, reject) => {
+      if (signal?.aborted) {
+        reject(abortError());
+        return;
+      }
+      const onAbort = () => reject(abortError());
+      signal?.addEventListener('abort', onAbort, { once: true });
+      (async () => {
+        try {
+          const reply = await invoke<ApiReply>('api_fetch', {
+            method,
+            path: input,
+            body: body ?? null,
+            token: await token(),
+          });
+          resolve(replyToResponse(reply));
+        } catch (error) {
+          reject(new TypeError(`[selvanite] ${method} ${input}: ${errorText(error)}`));
+        } finally {
+          signal?.removeEventListener('abort', onAbort);
+        }
+      })();
+    });
+  };
+}
+
+interface Diverted {
+  method: string;
+  url: string;
+}
+
+/** An XMLHttpRequest whose "/api/" requests go to api_upload. */
+export function makeApiXhr(token: TokenSource, PageXhr: typeof XMLHttpRequest, pageRequest: typeof Request) {
+  return class ApiXhr extends PageXhr {
+    site: Diverted | null = null;
+    #status: number | undefined;
+    #responseText: string | undefined;
+
+    override get status(): number {
+      return this.#status ?? super.status;
+    }
+
+    override get responseText(): string {
+      return this.#responseText ?? super.responseText;
+    }
+
+    override open(method: string, url: string | URL, async = true, user?: string | null, password?: string | null) {
+      const address = String(url);
+      if (address.startsWith(API_PREFIX)) {
+        this.site = { method: method.toUpperCase(), url: address };
+        return;
+      }
+      this.site = null;
+      super.open(method, url, async, user, password);
+    }
+
+    override send(body?: Document | XMLHttpRequestBodyInit | null) {
+      const site = this.site;
+      if (!site) {
+        super.send(body);
+        return;
+      }
+      void (async () => {
+        try {
+          const request = new pageRequest(SERIALISE_ADDRESS, {
+            method: 'POST',
+            body: body instanceof Document ? new XMLSerializer().serializeToString(body) : (body ?? null),
+          });
+          const bytes = new Uint8Array(await request.arrayBuffer());
+          const headers: Record<string, string> = {
+            'x-method': site.method,
+            'x-path': site.url,
+            'content-type': request.headers.get('content-type') ?? 'application/octet-stream',
+          };
+          const session = await token();
+          if (session) headers['x-token'] = session;
+          const reply = await invokeRaw<ApiReply>('api_upload', bytes, headers);
+          this.upload.dispatchEvent(
+            new ProgressEvent('progress', { lengthComputable: true, loaded: bytes.byteLength, total: bytes.byteLength }),
+          );
+          this.#status = reply.status;
+          this.#responseText = String(reply.body ?? '');
+          this.dispatchEvent(new ProgressEvent('load'));
+        } catch (error) {
+          console.error(`[selvanite] ${site.method} ${site.url}`, error);
+          this.dispatchEvent(new ProgressEvent('error'));
+        }
+      })();
+    }
+  };
+}
+
+let installed = false;
+
+/** Installs the transport once for the page's life; later calls change nothing. */
+export function installApiTransport(token: TokenSource): void {
+  if (installed) return;
+  installed = true;
+  const pageFetch = window.fetch.bind(window);
+  window.fetch = makeApiFetch(token, pageFetch);
+  window.XMLHttpRequest = makeApiXhr(token, window.XMLHttpRequest, window.Request);
+}

@@ -1,0 +1,130 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { freshSupabase } from '../testing/freshSupabase';
+import { siteAddress } from './config';
+import { makeNonce, sha256Hex } from './nonce';
+import {
+  GOOGLE_EXPIRED,
+  GOOGLE_FAILED,
+  handleDeepLinks,
+  messageOf,
+  nameAndMessage,
+  NONCE_KEY,
+  passwordSignIn,
+  startGoogleDesktopSignIn,
+  startOAuthSignIn,
+} from './signIn';
+import { installFakeBridge, type FakeBridge } from './testing/fakeBridge';
+import { authError, type FakeSupabase } from './testing/fakeSupabase';
+
+vi.mock('./supabase', () => import('../testing/supabaseStub').then((m) => m.supabaseModule));
+
+let hosted: FakeSupabase;
+let bridge: FakeBridge;
+beforeEach(() => {
+  hosted = freshSupabase();
+  bridge = installFakeBridge(window, { answers: { 'plugin:opener|open_url': { ok: null } } });
+});
+
+const ops = () => hosted.requests.map((r) => [r.op, r.detail]);
+
+describe('deep links', () => {
+  it.each<[string, unknown, string | undefined, unknown[]]>([
+    ['a code is exchanged', ['tavelrune://auth-callback?code=abc'], undefined, [['exchangeCodeForSession', 'abc']]],
+    ['the path plays no part', ['tavelrune://anything/else?code=abc'], undefined, [['exchangeCodeForSession', 'abc']]],
+    ['another scheme is skipped', ['otherscheme://auth-callback?code=abc'], undefined, []],
+    ['an upper-case scheme is not the program’s link', ['TAVELRUNE://auth-callback?code=abc'], undefined, []],
+    ['access_denied changes nothing', ['tavelrune://auth-callback?error=access_denied'], undefined, []],
+    ['another error fails the Google sign-in', ['tavelrune://auth-callback?error=server_error'], GOOGLE_FAILED, []],
+    ['an ID token without a nonce has expired', ['tavelrune://x?id_token=t'], GOOGLE_EXPIRED, []],
+    ['a link without anything changes nothing', ['tavelrune://auth-callback'], undefined, []],
+    ['not a list', 'tavelrune://auth-callback?code=abc', undefined, []],
+    ['not texts', [42, null], undefined, []],
+  ])('%s', async (_, urls, shown, requests) => {
+    await expect(handleDeepLinks(urls)).resolves.toBe(shown);
+    expect(ops()).toEqual(requests);
+  });
+
+  it('signs in with the ID token and the stored raw nonce, once', async () => {
+    localStorage.setItem(NONCE_KEY, 'raw-nonce');
+    await expect(handleDeepLinks(['tavelrune://x?id_token=tok'])).resolves.toBeUndefined();
+    expect(ops()).toEqual([['signInWithIdToken', { provider: 'google', token: 'tok', nonce: 'raw-nonce' }]]);
+    expect(localStorage.getItem(NONCE_KEY)).toBeNull();
+    await expect(handleDeepLinks(['tavelrune://x?id_token=tok'])).resolves.toBe(GOOGLE_EXPIRED);
+    expect(hosted.session).not.toBeNull();
+  });
+
+  it.each([
+    ['a refused code', 'exchangeCodeForSession', 'tavelrune://auth-callback?code=bad', 'invalid flow state, no valid flow state found'],
+    ['a refused ID token', 'signInWithIdToken', 'tavelrune://x?id_token=bad', 'Bad ID token'],
+  ])('shows the service message for %s', async (_, op, link, message) => {
+    localStorage.setItem(NONCE_KEY, 'n');
+    hosted.refuse[op] = authError(message);
+    await expect(handleDeepLinks([link])).resolves.toBe(message);
+    expect(hosted.session).toBeNull();
+  });
+});
+
+describe('the Google sign-in through the web site', () => {
+  it('stores a fresh nonce and opens the site page with its hash only', async () => {
+    await expect(startGoogleDesktopSignIn()).resolves.toBeNull();
+    const nonce = localStorage.getItem(NONCE_KEY)!;
+    expect(nonce).toMatch(/^[A-Za-z0-9_-]{32}$/);
+    const [call] = bridge.callsOf('plugin:opener|open_url');
+    expect(call!.args).toEqual({ url: `${siteAddress}/auth/google/desktop?nonce=${await sha256Hex(nonce)}&app=tavelrune` });
+    expect((call!.args as { url: string }).url).not.toContain(nonce);
+  });
+
+  it('answers the opener’s refusal as name and message', async () => {
+    bridge.answer('plugin:opener|open_url', { error: 'Not allowed to open url x' });
+    await expect(startGoogleDesktopSignIn()).resolves.toBe('Error: Not allowed to open url x');
+  });
+
+  it('makes a new 32-character nonce each time', () => {
+    const nonces = new Set(Array.from({ length: 20 }, makeNonce));
+    expect(nonces.size).toBe(20);
+    for (const nonce of nonces) expect(nonce).toMatch(/^[A-Za-z0-9_-]{32}$/);
+  });
+
+  it.each([
+    ['', 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855'],
+    ['abc', 'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad'],
+    ['The quick brown fox jumps over the lazy dog', 'd7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592'],
+  ])('sha256Hex(%j)', async (text, hex) => expect(await sha256Hex(text)).toBe(hex));
+});
+
+describe('OAuth and password', () => {
+  it('starts the provider sign-in with the auth-callback link and opens its address', async () => {
+    await expect(startOAuthSignIn('facebook')).resolves.toBeNull();
+    expect(ops()).toEqual([['signInWithOAuth', { provider: 'facebook', options: { redirectTo: 'tavelrune://auth-callback', skipBrowserRedirect: true } }]]);
+    expect(bridge.callsOf('plugin:opener|open_url')[0]!.args).toEqual({ url: 'https://hosted.example/auth/v1/authorize?provider=facebook' });
+  });
+
+  it('answers a refused OAuth start as name and message', async () => {
+    hosted.refuse.signInWithOAuth = authError('provider is not enabled', 'AuthApiError');
+    await expect(startOAuthSignIn('google')).resolves.toBe('AuthApiError: provider is not enabled');
+    expect(bridge.calls).toEqual([]);
+  });
+
+  it.each([
+    [null, null],
+    [authError('Invalid login credentials'), 'Invalid login credentials'],
+  ])('password sign-in answers %j', async (refusal, shown) => {
+    if (refusal) hosted.refuse.signInWithPassword = refusal;
+    await expect(passwordSignIn('p@example.org', 'pw')).resolves.toBe(shown);
+  });
+
+  it.each<[string, unknown, string]>([
+    ['a service message', { name: 'AuthApiError', message: 'Email not confirmed', status: 400 }, 'Email not confirmed'],
+    ['an unreachable service', { name: 'AuthRetryableFetchError', message: 'Failed to fetch', status: 0 }, 'The sign-in service could not be reached. Try again.'],
+    ['a failing service', { name: 'AuthRetryableFetchError', message: '{}', status: 502 }, 'The sign-in service is unavailable (HTTP 502). Try again.'],
+    ['an empty message', { name: 'AuthUnknownError', message: '{}', status: 418 }, 'The sign-in service refused the request (HTTP 418).'],
+    ['a text', 'plain', 'plain'],
+  ])('messageOf %s', (_, error, text) => expect(messageOf(error)).toBe(text));
+
+  it.each<[unknown, string]>([
+    [new TypeError('bad'), 'TypeError: bad'],
+    [{ name: 'AuthApiError', message: 'm' }, 'AuthApiError: m'],
+    [{ message: 'm' }, 'Error: m'],
+    ['text', 'Error: text'],
+  ])('nameAndMessage(%j)', (error, text) => expect(nameAndMessage(error)).toBe(text));
+});

@@ -1,0 +1,165 @@
+import { describe, expect, it } from 'vitest';
+import {
+  asSyncStatus,
+  formatAgo,
+  formatDuration,
+  groupFolders,
+  liveSessionText,
+  newUnsupportedRooms,
+  sameRoom,
+  sessionFigures,
+  statusLine,
+  trackPercent,
+  type ImportJob,
+  type SyncStatus,
+  type UploadProgress,
+} from './status';
+
+const status = (over: Partial<SyncStatus> = {}): SyncStatus => ({
+  api: '',
+  signed_in: true,
+  folders: [],
+  synced_ago_s: null,
+  busy: false,
+  error: null,
+  marks_today: 0,
+  marks_pending: 0,
+  uploads: 0,
+  ...over,
+});
+
+describe('formatAgo', () => {
+  it.each([
+    [0, 'just now'],
+    [59, 'just now'],
+    [60, '1 min ago'],
+    [3599, '59 min ago'],
+    [3600, '1 h ago'],
+    [86399, '23 h ago'],
+    [86400, '1 d ago'],
+    [86400 * 9 + 5, '9 d ago'],
+  ])('%i s is "%s"', (seconds, text) => expect(formatAgo(seconds)).toBe(text));
+});
+
+describe('formatDuration', () => {
+  it.each([
+    [60, '1 min'],
+    [3599, '59 min'],
+    [3600, '1h00'],
+    [3660, '1h01'],
+    [36_000 + 59 * 60, '10h59'],
+  ])('%i s is "%s"', (seconds, text) => expect(formatDuration(seconds)).toBe(text));
+});
+
+describe('the status line', () => {
+  const uploading = (over: Partial<UploadProgress>): UploadProgress => ({ status: 'uploading', bytesSent: 0, bytesTotal: 0, filesUploaded: 0, totalFiles: 0, ...over });
+  const job = (over: Partial<ImportJob>): ImportJob => ({ status: 'parsing', ...over });
+  it.each<[string, SyncStatus | null, UploadProgress | null, ImportJob | null, string, boolean, number | null]>([
+    ['before the first status', null, null, null, 'Not synced', false, null],
+    ['never synced', status(), null, null, 'Not synced', false, null],
+    ['synced', status({ synced_ago_s: 59 }), null, null, 'Synced just now', false, null],
+    ['busy wins over an error', status({ busy: true, error: 'disk full', synced_ago_s: 5 }), null, null, 'Syncing…', false, null],
+    ['an error', status({ error: 'disk full', synced_ago_s: 5 }), null, null, 'disk full', true, null],
+    ['an empty error counts as none', status({ error: '', synced_ago_s: 120 }), null, null, 'Synced 2 min ago', false, null],
+    ['an upload by bytes', status(), uploading({ bytesSent: 25, bytesTotal: 100 }), job({}), 'Uploading', false, 0.25],
+    ['an upload by files', status(), uploading({ filesUploaded: 3, totalFiles: 4 }), null, 'Uploading', false, 0.75],
+    ['an upload of no files', status(), uploading({}), null, 'Uploading', false, 0],
+    ['a failed upload', status(), { ...uploading({}), status: 'failed', message: 'Too large' }, null, 'Too large', true, null],
+    ['an import with counts', status(), null, job({ total_hands: 500, parsed_hands: 120 }), 'Importing hands · 120 / 500', false, 0.24],
+    ['an import counting past its total', status(), null, job({ total_hands: 100, parsed_hands: 120 }), 'Importing hands · 120', false, null],
+    ['an import without counts', status(), null, job({ status: 'queued' }), 'Importing hands', false, null],
+    ['a failed import', status(), null, job({ status: 'failed', error_message: 'bad file' }), 'bad file', true, null],
+    ['a failed import without a message', status(), null, job({ status: 'failed', error_message: '' }), 'Import failed', true, null],
+    ['a completed import of unsupported rooms', status(), null, job({ status: 'completed', unsupported_rooms: [{ room: 'Foo Poker' }, { room: 'Bar' }], parsed_hands: 0 }), 'Not supported yet: Foo Poker, Bar', true, null],
+    ['a completed import with hands', status({ synced_ago_s: 3600 }), null, job({ status: 'completed', unsupported_rooms: [{ room: 'Foo' }], parsed_hands: 3 }), 'Synced 1 h ago', false, null],
+  ])('%s', (_, s, upload, j, text, error, share) => {
+    expect(statusLine(s, upload, j)).toEqual({ text, error, share });
+  });
+
+  it.each([
+    [0.24, 24],
+    [0.755, 76],
+    [1.7, 100],
+    [-1, 0],
+  ])('a share of %f fills %i per cent', (share, percent) => expect(trackPercent(share)).toBe(percent));
+});
+
+describe('folders and rooms', () => {
+  it('groups the folders of a room and keeps custom folders apart', () => {
+    expect(
+      groupFolders([
+        { room: 'Winamax', account: 'acc1', path: '/a', custom: false },
+        { room: 'PokerStars', account: '', path: '/p', custom: false },
+        { room: 'Winamax', account: 'acc2', path: '/b', custom: false },
+        { room: 'hands', account: '', path: '/home/hands', custom: true },
+        { room: 'Winamax', account: 'acc3', path: '/c', custom: true },
+      ]),
+    ).toEqual([
+      { room: 'Winamax', accounts: ['acc1', 'acc2'], customPath: null },
+      { room: 'PokerStars', accounts: [], customPath: null },
+      { room: 'hands', accounts: [], customPath: '/home/hands' },
+      { room: 'Winamax', accounts: ['acc3'], customPath: '/c' },
+    ]);
+  });
+
+  it.each([
+    ['Foo Poker', 'foopoker', true],
+    ['Unknown room', 'unknownroom', true],
+    ['Winamax', 'Winamax.fr', true],
+    ['ACR', 'PokerStars', false],
+    ['!!!', '!!!', false],
+    ['', 'x', false],
+  ])('sameRoom(%s, %s) is %s', (a, b, same) => {
+    expect(sameRoom(a, b)).toBe(same);
+    expect(sameRoom(b, a)).toBe(same);
+  });
+
+  it.each<[string, string[], ImportJob | null, string[]]>([
+    ['adds new rooms in order', ['foopoker'], { status: 'completed', unsupported_rooms: [{ room: 'Foo Poker' }, { room: 'Bar' }, { room: 'Baz' }] }, ['Bar', 'Baz']],
+    ['adds a room once', [], { status: 'completed', unsupported_rooms: [{ room: 'Bar' }, { room: 'bar' }] }, ['Bar']],
+    ['ignores a running job', [], { status: 'parsing', unsupported_rooms: [{ room: 'Bar' }] }, []],
+    ['ignores no job', [], null, []],
+  ])('unsupported rooms: %s', (_, list, job, added) => expect(newUnsupportedRooms(list, job)).toEqual(added));
+});
+
+describe('session figures', () => {
+  const now = new Date(2026, 5, 10, 22, 0, 0).getTime() / 1000;
+  const at = (day: number, hour: number) => new Date(2026, 5, day, hour, 0, 0).getTime() / 1000;
+  it('finds the live session and sums today by session start', () => {
+    const rows = [
+      { live: true, session_start: at(10, 21), session_end: at(10, 22), hands: 12 },
+      { live: true, session_start: at(10, 21), session_end: null, hands: 3 },
+      { live: false, session_start: at(10, 9), session_end: at(10, 11), hands: 100 },
+      { live: false, session_start: at(9, 23), session_end: at(10, 1), hands: 50 },
+      { live: true, session_start: null, hands: 999 },
+    ];
+    expect(sessionFigures(rows, now)).toEqual({ live: { hands: 15, start: at(10, 21) }, todayHands: 112 });
+  });
+
+  it.each([[null], [{ rows: [] }], ['[]']])('answers null for %j', (reply) => expect(sessionFigures(reply, now)).toBeNull());
+
+  it.each([
+    [{ hands: 12, start: 1000 }, 1030, { hands: 12, duration: '1 min', rate: 720 }],
+    [{ hands: 61, start: 0 }, 3660, { hands: 61, duration: '1h01', rate: 60 }],
+  ])('the live figure of %j at %i', (live, nowSeconds, text) => expect(liveSessionText(live, nowSeconds)).toEqual(text));
+});
+
+describe('asSyncStatus', () => {
+  it.each([[null], ['text'], [42], [[]]])('refuses %j', (reply) => {
+    expect(asSyncStatus(reply)).toBeNull();
+  });
+
+  it('keeps what is well formed and defaults the rest', () => {
+    expect(asSyncStatus({ busy: 'yes', error: 5, marks_today: 'x', folders: [null, { room: 'W', custom: 1 }], synced_ago_s: 5 })).toEqual({
+      api: '',
+      signed_in: false,
+      folders: [{ room: 'W', account: '', path: '', custom: false }],
+      synced_ago_s: 5,
+      busy: false,
+      error: null,
+      marks_today: 0,
+      marks_pending: 0,
+      uploads: 0,
+    });
+  });
+});

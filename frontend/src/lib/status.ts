@@ -1,0 +1,191 @@
+// The sync status the native side answers, and what the footer and the popover make of it.
+export interface SyncFolder {
+  room: string;
+  account: string;
+  path: string;
+  custom: boolean;
+}
+
+export interface SyncStatus {
+  api: string;
+  signed_in: boolean;
+  folders: SyncFolder[];
+  synced_ago_s: number | null;
+  busy: boolean;
+  error: string | null;
+  marks_today: number;
+  marks_pending: number;
+  uploads: number;
+}
+
+export interface UploadProgress {
+  status: 'uploading' | 'failed';
+  bytesSent: number;
+  bytesTotal: number;
+  filesUploaded: number;
+  totalFiles: number;
+  message?: string;
+}
+
+export interface ImportJob {
+  status: string;
+  total_hands?: number | null;
+  parsed_hands?: number | null;
+  error_message?: string | null;
+  unsupported_rooms?: Array<{ room: string }> | null;
+}
+
+/** Takes a reply as a status only when it has the shape of one; anything else is ignored. */
+export function asSyncStatus(reply: unknown): SyncStatus | null {
+  if (!reply || typeof reply !== 'object' || Array.isArray(reply)) return null;
+  const r = reply as Record<string, unknown>;
+  const folders = Array.isArray(r.folders)
+    ? r.folders
+        .filter((f): f is Record<string, unknown> => !!f && typeof f === 'object')
+        .map((f) => ({ room: String(f.room ?? ''), account: String(f.account ?? ''), path: String(f.path ?? ''), custom: f.custom === true }))
+    : [];
+  const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+  return {
+    api: typeof r.api === 'string' ? r.api : '',
+    signed_in: r.signed_in === true,
+    folders,
+    synced_ago_s: typeof r.synced_ago_s === 'number' ? r.synced_ago_s : null,
+    busy: r.busy === true,
+    error: typeof r.error === 'string' ? r.error : null,
+    marks_today: count(r.marks_today),
+    marks_pending: count(r.marks_pending),
+    uploads: count(r.uploads),
+  };
+}
+
+export function formatAgo(seconds: number): string {
+  if (seconds < 60) return 'just now';
+  const m = Math.floor(seconds / 60);
+  if (m < 60) return `${m} min ago`;
+  const h = Math.floor(m / 60);
+  if (h < 24) return `${h} h ago`;
+  return `${Math.floor(h / 24)} d ago`;
+}
+
+export function formatDuration(seconds: number): string {
+  const m = Math.floor(seconds / 60);
+  if (m < 60) return `${m} min`;
+  return `${Math.floor(m / 60)}h${String(m % 60).padStart(2, '0')}`;
+}
+
+export interface StatusLine {
+  text: string;
+  error: boolean;
+  /** 0..1 when the line carries a share. */
+  share: number | null;
+}
+
+export function syncText(status: SyncStatus | null): StatusLine {
+  if (status?.busy) return { text: 'Syncing…', error: false, share: null };
+  if (status?.error) return { text: status.error, error: true, share: null };
+  if (status && status.synced_ago_s !== null) return { text: `Synced ${formatAgo(status.synced_ago_s)}`, error: false, share: null };
+  return { text: 'Not synced', error: false, share: null };
+}
+
+const ACTIVE_JOB = new Set(['queued', 'uploading', 'scanning', 'parsing', 'building_stats', 'deleting']);
+
+export function statusLine(status: SyncStatus | null, upload: UploadProgress | null, job: ImportJob | null): StatusLine {
+  if (upload?.status === 'uploading') {
+    const share = upload.bytesTotal !== 0 ? upload.bytesSent / upload.bytesTotal : upload.filesUploaded / Math.max(1, upload.totalFiles);
+    return { text: 'Uploading', error: false, share };
+  }
+  if (upload?.status === 'failed') return { text: upload.message ?? '', error: true, share: null };
+  if (job && ACTIVE_JOB.has(job.status)) {
+    const parsed = job.parsed_hands ?? 0;
+    const total = (job.total_hands ?? 0) >= parsed ? (job.total_hands ?? 0) : 0;
+    if (total !== 0) return { text: `Importing hands · ${parsed} / ${total}`, error: false, share: parsed / total };
+    return { text: parsed !== 0 ? `Importing hands · ${parsed}` : 'Importing hands', error: false, share: null };
+  }
+  if (job?.status === 'failed') return { text: job.error_message || 'Import failed', error: true, share: null };
+  const unsupported = job?.unsupported_rooms ?? [];
+  if (job?.status === 'completed' && unsupported.length > 0 && !job.parsed_hands) {
+    return { text: `Not supported yet: ${unsupported.map((r) => r.room).join(', ')}`, error: true, share: null };
+  }
+  return syncText(status);
+}
+
+/** The filled share of the progress track, in whole per cent. */
+export const trackPercent = (share: number) => Math.round(100 * Math.min(1, Math.max(0, share)));
+
+export interface FolderGroup {
+  room: string;
+  accounts: string[];
+  customPath: string | null;
+}
+
+export function groupFolders(folders: SyncFolder[]): FolderGroup[] {
+  const groups: FolderGroup[] = [];
+  for (const folder of folders) {
+    const joined = folder.custom ? undefined : groups.find((g) => g.room === folder.room && g.customPath === null);
+    if (joined) {
+      if (folder.account !== '') joined.accounts.push(folder.account);
+      continue;
+    }
+    groups.push({ room: folder.room, accounts: folder.account !== '' ? [folder.account] : [], customPath: folder.custom ? folder.path : null });
+  }
+  return groups;
+}
+
+const roomWord = (name: string) => name.toLowerCase().replace(/[^a-z0-9]/g, '');
+
+export function sameRoom(a: string, b: string): boolean {
+  const x = roomWord(a);
+  const y = roomWord(b);
+  return x !== '' && y !== '' && (x.includes(y) || y.includes(x));
+}
+
+/** The rooms of a completed job that the list does not hold yet, in their order. */
+export function newUnsupportedRooms(list: string[], job: ImportJob | null): string[] {
+  if (job?.status !== 'completed') return [];
+  const added: string[] = [];
+  for (const { room } of job.unsupported_rooms ?? []) {
+    if (typeof room !== 'string') continue;
+    if (![...list, ...added].some((known) => sameRoom(known, room))) added.push(room);
+  }
+  return added;
+}
+
+export interface SessionRow {
+  live?: boolean | null;
+  session_start?: number | null;
+  session_end?: number | null;
+  hands?: number | null;
+}
+
+export interface SessionFigures {
+  live: { hands: number; start: number } | null;
+  todayHands: number;
+}
+
+const localDate = (unixSeconds: number) => {
+  const d = new Date(unixSeconds * 1000);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+};
+
+/** The running session and today's hands from the rows of the results route; null for a non-list. */
+export function sessionFigures(rows: unknown, nowSeconds: number): SessionFigures | null {
+  if (!Array.isArray(rows)) return null;
+  const list = rows.filter((r): r is SessionRow => !!r && typeof r === 'object');
+  const hands = (r: SessionRow) => (typeof r.hands === 'number' ? r.hands : 0);
+  const liveRows = list.filter((r) => r.live && typeof r.session_start === 'number');
+  const live = liveRows.length > 0 ? { hands: liveRows.reduce((s, r) => s + hands(r), 0), start: liveRows[0]!.session_start! } : null;
+  const sessions = new Map<number, number>();
+  for (const r of list) {
+    if (typeof r.session_start !== 'number' || typeof r.session_end !== 'number') continue;
+    sessions.set(r.session_start, (sessions.get(r.session_start) ?? 0) + hands(r));
+  }
+  const today = localDate(nowSeconds);
+  let todayHands = 0;
+  for (const [start, count] of sessions) if (localDate(start) === today) todayHands += count;
+  return { live, todayHands };
+}
+
+export function liveSessionText(live: { hands: number; start: number }, nowSeconds: number) {
+  const duration = Math.max(60, nowSeconds - live.start);
+  return { hands: live.hands, duration: formatDuration(duration), rate: Math.round(live.hands / (duration / 3600)) };
+}

@@ -1,0 +1,54 @@
+import { Avatar, Box, ButtonBase, Divider, Menu, MenuItem, Tooltip, Typography } from '@mui/material';
+import { useState } from 'react';
+import { siteAddress } from '../../lib/config';
+import { openUrl } from '../../lib/shell';
+
+export function AccountMenu(props: { email: string; expanded: boolean; signingOut: boolean; onLogOut: () => void }) {
+  const [anchor, setAnchor] = useState<HTMLElement | null>(null);
+  const initial = props.email.charAt(0).toUpperCase() || '?';
+  return (
+    <>
+      <ButtonBase
+        aria-label="Account"
+        onClick={(event) => setAnchor(event.currentTarget)}
+        sx={{ width: '100%', justifyContent: props.expanded ? 'flex-start' : 'center', gap: 1.25, p: 1, borderRadius: 2 }}
+      >
+        <Avatar sx={{ width: 34, height: 34, fontSize: 15, bgcolor: '#FC4C02' }}>{initial}</Avatar>
+        {props.expanded && (
+          <Tooltip title={props.email}>
+            <Typography variant="body2" noWrap sx={{ minWidth: 0 }}>
+              {props.email}
+            </Typography>
+          </Tooltip>
+        )}
+      </ButtonBase>
+      <Menu
+        open={anchor !== null}
+        anchorEl={anchor}
+        onClose={() => setAnchor(null)}
+        anchorOrigin={{ vertical: 'top', horizontal: 'right' }}
+        transformOrigin={{ vertical: 'bottom', horizontal: 'left' }}
+        slotProps={{ paper: { sx: { minWidth: 232 } } }}
+      >
+        <Box sx={{ px: 2, py: 1 }}>
+          <Typography variant="body2" fontWeight={700}>
+            {props.email}
+          </Typography>
+        </Box>
+        <Divider />
+        <MenuItem
+          onClick={() => {
+            setAnchor(null);
+            openUrl(`${siteAddress}/account`).catch(() => undefined);
+          }}
+        >
+          Account and billing
+        </MenuItem>
+        <Divider />
+        <MenuItem disabled={props.signingOut} onClick={props.onLogOut}>
+          {props.signingOut ? 'Signing out…' : 'Log out'}
+        </MenuItem>
+      </Menu>
+    </>
+  );
+}

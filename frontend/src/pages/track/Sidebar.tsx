@@ -1,0 +1,145 @@
+// The sidebar: brand, page entries, import entries, account, version and the collapse button.
+import { Box, ButtonBase, Tooltip, Typography } from '@mui/material';
+import { useRef, type ComponentType, type ReactNode } from 'react';
+import { BrandLockup } from '../../ui/Brand';
+import {
+  BubbleIcon,
+  ChevronLeftIcon,
+  ChevronRightIcon,
+  CloudUpIcon,
+  FolderIcon,
+  GridIcon,
+  ListIcon,
+  ReportIcon,
+  SlidersIcon,
+  TrophyIcon,
+} from '../../ui/icons';
+import { startWindowDrag } from '../../ui/windowDrag';
+
+export type PageKey = 'database' | 'hands' | 'tables' | 'hud' | 'hearth' | 'feedback';
+
+export const ENTRIES: Array<{ key: PageKey; label: string; icon: ComponentType<{ fontSize?: 'small'; color?: 'primary' }> }> = [
+  { key: 'database', label: 'Database', icon: ReportIcon },
+  { key: 'hands', label: 'Hands', icon: ListIcon },
+  { key: 'tables', label: 'Tables', icon: GridIcon },
+  { key: 'hud', label: 'HUD', icon: SlidersIcon },
+  { key: 'hearth', label: 'Hearth', icon: TrophyIcon },
+  { key: 'feedback', label: 'Feedback', icon: BubbleIcon },
+];
+
+/** Expanded when the player chose so, else while the window is at least 960 px wide. */
+export const sidebarExpanded = (choice: boolean | null, windowWidth: number) => choice ?? windowWidth >= 960;
+
+function Entry(props: {
+  label: string;
+  icon: ReactNode;
+  selected: boolean;
+  expanded: boolean;
+  disabled?: boolean;
+  onClick: (event: React.MouseEvent<HTMLElement>) => void;
+}) {
+  const button = (
+    <ButtonBase
+      className={`sv-nav-entry${props.selected ? ' Mui-selected' : ''}`}
+      aria-label={props.label}
+      aria-current={props.selected ? 'page' : undefined}
+      disabled={props.disabled}
+      onClick={props.onClick}
+      sx={{
+        minHeight: 48,
+        width: '100%',
+        justifyContent: props.expanded ? 'flex-start' : 'center',
+        gap: 1.5,
+        px: props.expanded ? 2 : 0,
+        borderRadius: 2,
+        color: props.selected ? 'primary.main' : 'text.primary',
+        '&.Mui-disabled': { opacity: 0.45 },
+      }}
+    >
+      {props.icon}
+      {props.expanded && (
+        <Typography className="sv-nav-label" sx={{ fontSize: 14, fontWeight: props.selected ? 600 : 500, color: 'text.primary' }}>
+          {props.label}
+        </Typography>
+      )}
+    </ButtonBase>
+  );
+  return props.expanded ? button : <Tooltip title={props.label} placement="right">{button}</Tooltip>;
+}
+
+export interface SidebarProps {
+  expanded: boolean;
+  page: PageKey;
+  onPage: (page: PageKey) => void;
+  autoImportOpen: boolean;
+  onAutoImport: (anchor: HTMLElement) => void;
+  account: ReactNode;
+  version: string;
+  update: ReactNode;
+  onToggle: () => void;
+}
+
+export function Sidebar(props: SidebarProps) {
+  const brand = useRef<HTMLDivElement>(null);
+  return (
+    <Box
+      component="nav"
+      data-testid="sidebar"
+      data-expanded={props.expanded}
+      className="sv-frame-surface"
+      sx={{ width: props.expanded ? 252 : 64, transition: 'width 0.2s', flex: 'none', display: 'flex', flexDirection: 'column', px: 1, boxSizing: 'border-box', overflow: 'hidden' }}
+    >
+      <Box
+        ref={brand}
+        onMouseDown={(event) => brand.current && startWindowDrag(event, brand.current)}
+        sx={{ pt: '24px', height: 44, boxSizing: 'content-box', display: 'flex', justifyContent: props.expanded ? 'flex-start' : 'center', px: props.expanded ? 1 : 0, mb: 2 }}
+      >
+        <BrandLockup collapsed={!props.expanded} />
+      </Box>
+      <Box sx={{ display: 'flex', flexDirection: 'column', gap: 0.5 }}>
+        {ENTRIES.map(({ key, label, icon: Icon }) => (
+          <Entry
+            key={key}
+            label={label}
+            icon={<Icon fontSize="small" color={props.page === key ? 'primary' : undefined} />}
+            selected={props.page === key}
+            expanded={props.expanded}
+            onClick={() => props.onPage(key)}
+          />
+        ))}
+      </Box>
+      <Box sx={{ display: 'flex', flexDirection: 'column', gap: 0.5, mt: 'auto', pt: 2 }}>
+        <Entry
+          label="Auto import"
+          icon={<FolderIcon fontSize="small" color={props.autoImportOpen ? 'primary' : undefined} />}
+          selected={props.autoImportOpen}
+          expanded={props.expanded}
+          onClick={(event) => props.onAutoImport(event.currentTarget)}
+        />
+        {/* The import dialog is not part of this build: the entry stays visible but inactive. */}
+        <Entry label="Import hands" icon={<CloudUpIcon fontSize="small" />} selected={false} expanded={props.expanded} disabled onClick={() => undefined} />
+        {props.account}
+        <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, py: 1, justifyContent: props.expanded ? 'space-between' : 'center' }}>
+          {props.expanded && (
+            <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, pl: 1, minWidth: 0 }}>
+              {props.version !== '' && (
+                <Typography data-testid="version" sx={{ fontSize: 12, color: '#7b7b85' }}>{`v${props.version}`}</Typography>
+              )}
+              {props.update}
+            </Box>
+          )}
+          <Tooltip title={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'} placement="right">
+            <ButtonBase
+              aria-label={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'}
+              title={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'}
+              onClick={props.onToggle}
+              sx={{ width: 32, height: 32, borderRadius: 2 }}
+            >
+              {props.expanded ? <ChevronLeftIcon fontSize="small" /> : <ChevronRightIcon fontSize="small" />}
+            </ButtonBase>
+          </Tooltip>
+        </Box>
+      </Box>
+    </Box>
+  );
+}

@@ -1,0 +1,115 @@
+import { act, render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeBridge, type FakeBridge } from '../../lib/testing/fakeBridge';
+import { authError, type FakeSupabase } from '../../lib/testing/fakeSupabase';
+import { freshSupabase } from '../../testing/freshSupabase';
+import { SignInGate } from './SignInGate';
+
+vi.mock('../../lib/supabase', () => import('../../testing/supabaseStub').then((m) => m.supabaseModule));
+
+let hosted: FakeSupabase;
+let bridge: FakeBridge;
+
+function renderGate(script: Parameters<typeof installFakeBridge>[1] = {}) {
+  bridge = installFakeBridge(window, script);
+  const seen = new Set<string>();
+  const observer = new MutationObserver(() => {
+    for (const id of ['loading-card', 'login-card', 'content']) if (document.querySelector(`[data-testid=${id}]`)) seen.add(id);
+  });
+  observer.observe(document.body, { childList: true, subtree: true });
+  render(
+    <SignInGate app="track">
+      <div data-testid="content">signed in</div>
+    </SignInGate>,
+  );
+  if (screen.queryByTestId('loading-card')) seen.add('loading-card');
+  return seen;
+}
+
+beforeEach(() => {
+  hosted = freshSupabase();
+});
+
+describe('the gate’s phases', () => {
+  it('shows the loading card, then the content for a stored session, never the login card', async () => {
+    hosted.session = { access_token: 't', user: { id: 'u1', email: 'p@example.org' } };
+    const seen = renderGate();
+    expect(screen.getByTestId('loading-card')).toHaveTextContent('TavelruneChecking your access…');
+    await screen.findByTestId('content');
+    expect([...seen]).toEqual(['loading-card', 'content']);
+  });
+
+  it('shows the login card without a session, and the content after a sign-in', async () => {
+    renderGate();
+    await screen.findByTestId('login-card');
+    await act(async () => hosted.signIn({ id: 'u1' }));
+    await screen.findByTestId('content');
+    await act(async () => hosted.signOutNow());
+    await screen.findByTestId('login-card');
+  });
+
+  it('shows the client’s error when it cannot be made, and follows no deep link', async () => {
+    hosted = freshSupabase({ creationError: new Error('Invalid supabaseUrl: Must be a valid HTTP or HTTPS URL.') });
+    renderGate({ answers: { 'plugin:deep-link|get_current': { ok: ['tavelrune://auth-callback?code=abc'] } } });
+    expect(await screen.findByRole('alert')).toHaveTextContent('Error: Invalid supabaseUrl: Must be a valid HTTP or HTTPS URL.');
+    expect(bridge.listenerCount('deep-link://new-url')).toBe(0);
+    expect(bridge.callsOf('plugin:deep-link|get_current')).toEqual([]);
+  });
+
+  it('finishes a sign-in from the link that started the program before reading the session', async () => {
+    renderGate({ answers: { 'plugin:deep-link|get_current': { ok: ['tavelrune://auth-callback?code=abc'] } } });
+    await screen.findByTestId('content');
+    expect(hosted.requests[0]).toEqual({ op: 'exchangeCodeForSession', detail: 'abc' });
+  });
+
+  it('takes a failed current-link query as no link', async () => {
+    renderGate({ answers: { 'plugin:deep-link|get_current': { error: 'Command plugin:deep-link|get_current not allowed by ACL' } } });
+    await screen.findByTestId('login-card');
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('finishes a sign-in from a link that arrives while the login card shows', async () => {
+    renderGate();
+    await screen.findByTestId('login-card');
+    await waitFor(() => expect(bridge.listenerCount('deep-link://new-url')).toBe(1));
+    await act(async () => bridge.emit('deep-link://new-url', ['tavelrune://auth-callback?code=abc']));
+    await screen.findByTestId('content');
+  });
+
+  it('keeps the tiles and the form disabled while a provider sign-in is under way', async () => {
+    renderGate();
+    await screen.findByTestId('login-card');
+    let answer: (value: null) => void = () => undefined;
+    bridge.handle('plugin:opener|open_url', () => new Promise((resolve) => (answer = resolve)));
+    bridge.answer('site', { ok: 'https://api.example' });
+    await userEvent.click(document.getElementById('oauth-card-google')!);
+    for (const id of ['oauth-card-google', 'oauth-card-facebook', 'login-email', 'login-password', 'login-submit']) {
+      expect(document.getElementById(id)).toBeDisabled();
+    }
+    await act(async () => answer(null));
+    await waitFor(() => expect(document.getElementById('login-submit')).toBeEnabled());
+  });
+
+  it('starts the OAuth sign-in for Google when the program talks to a local site', async () => {
+    renderGate({ answers: { site: { ok: 'http://localhost:8080' }, 'plugin:opener|open_url': { ok: null } } });
+    await screen.findByTestId('login-card');
+    await waitFor(() => expect(bridge.callsOf('site')).toHaveLength(1));
+    await userEvent.click(document.getElementById('oauth-card-google')!);
+    await waitFor(() => expect(bridge.callsOf('plugin:opener|open_url')).toHaveLength(1));
+    expect(hosted.requests.find((r) => r.op === 'signInWithOAuth')?.detail).toMatchObject({ provider: 'google' });
+  });
+
+  it('shows a refused password sign-in and clears the error at the next attempt', async () => {
+    hosted.refuse.signInWithPassword = authError('Invalid login credentials');
+    renderGate();
+    await screen.findByTestId('login-card');
+    await userEvent.type(document.getElementById('login-email')!, 'p@example.org');
+    await userEvent.type(document.getElementById('login-password')!, 'nope');
+    await userEvent.click(document.getElementById('login-submit')!);
+    expect(await screen.findByRole('alert')).toHaveTextContent('Invalid login credentials');
+    hosted.refuse.signInWithPassword = undefined;
+    await userEvent.click(document.getElementById('login-submit')!);
+    await screen.findByTestId('content');
+  });
+});

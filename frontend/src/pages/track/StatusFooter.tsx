@@ -1,0 +1,88 @@
+// The status footer: what sync and import are doing, the running session, and the tools.
+import { Box, ButtonBase, IconButton, Switch, Tooltip, Typography } from '@mui/material';
+import { keyframes } from '@mui/material/styles';
+import { liveSessionText, trackPercent, syncText, type StatusLine, type SyncStatus } from '../../lib/status';
+import { SyncIcon } from '../../ui/icons';
+
+const turn = keyframes`from { transform: rotate(0deg); } to { transform: rotate(360deg); }`;
+const grouped = new Intl.NumberFormat('en-US');
+
+export interface StatusFooterProps {
+  status: SyncStatus | null;
+  line: StatusLine;
+  live: { hands: number; start: number } | null;
+  today: { hands: number; goal: number } | null;
+  nowSeconds: number;
+  hud: boolean;
+  onHud: () => void;
+  onSync: () => void;
+  onStar: () => void;
+}
+
+export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud, onSync, onStar }: StatusFooterProps) {
+  const sync = syncText(status);
+  const busy = status?.busy === true;
+  const figure = live ? liveSessionText(live, nowSeconds) : null;
+  return (
+    <Box
+      component="footer"
+      className="sv-frame-surface"
+      data-testid="status-footer"
+      sx={{ height: 40, flex: 'none', display: 'flex', alignItems: 'center', gap: 2, px: 2, fontSize: 12, minWidth: 0 }}
+    >
+      <Tooltip title={line.text}>
+        <Typography
+          data-testid="status-line"
+          noWrap
+          sx={{ fontSize: 12, minWidth: 0, flex: '0 1 auto', color: line.error ? 'error.main' : 'text.primary' }}
+        >
+          {line.text}
+        </Typography>
+      </Tooltip>
+      {line.share !== null && (
+        <Box data-testid="progress-track" sx={{ width: 110, height: 6, flex: 'none', borderRadius: 3, background: '#e9e9eb', overflow: 'hidden' }}>
+          <Box
+            data-testid="progress-fill"
+            data-percent={trackPercent(line.share)}
+            sx={{ height: '100%', width: `${trackPercent(line.share)}%`, background: '#FC4C02', transition: 'width 0.4s' }}
+          />
+        </Box>
+      )}
+      {figure && (
+        <Tooltip title="Session">
+          <Typography data-testid="live-session" sx={{ fontSize: 12, flex: 'none' }}>
+            <b>{figure.hands}</b> hands · {figure.duration} · <b>{figure.rate}</b>/h
+          </Typography>
+        </Tooltip>
+      )}
+      {today && (
+        <Tooltip title="Today">
+          <Typography data-testid="today" sx={{ fontSize: 12, flex: 'none' }}>
+            Today <b>{grouped.format(today.hands)}</b> / <b>{grouped.format(today.goal)}</b>
+          </Typography>
+        </Tooltip>
+      )}
+      <Box sx={{ ml: 'auto', display: 'flex', alignItems: 'center', gap: 1, flex: 'none' }}>
+        <Box component="label" sx={{ display: 'flex', alignItems: 'center', fontSize: 12 }}>
+          <Switch size="small" checked={hud} onChange={onHud} slotProps={{ input: { 'aria-label': 'HUD' } }} />
+          HUD
+        </Box>
+        <Tooltip title={`${sync.text} · Sync now`}>
+          <span>
+            <IconButton size="small" aria-label="Sync now" disabled={busy} onClick={onSync}>
+              <SyncIcon fontSize="small" sx={busy ? { animation: `${turn} 1s linear infinite` } : undefined} />
+            </IconButton>
+          </span>
+        </Tooltip>
+        <Tooltip title="Marked hands (F9)">
+          <ButtonBase data-testid="marked-hands" onClick={onStar} sx={{ fontSize: 12, px: 1, py: 0.5, borderRadius: 999 }}>
+            {`★ ${status?.marks_today ?? 0}`}
+            {status && status.marks_pending !== 0 && (
+              <Box component="span" sx={{ color: '#7b7b85' }}>{`+${status.marks_pending}`}</Box>
+            )}
+          </ButtonBase>
+        </Tooltip>
+      </Box>
+    </Box>
+  );
+}

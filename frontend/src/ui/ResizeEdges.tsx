@@ -1,0 +1,50 @@
+// Thin handles along the undecorated window's edges and corners; a press hands the resize to the
+// window manager. Hidden while maximised (a maximised window is not resized from its edges).
+import { Box } from '@mui/material';
+import { useEffect, useState } from 'react';
+import { windowControls, type ResizeEdge } from '../lib/shell';
+
+const EDGE = 5;
+const CORNER = 10;
+
+const handles: Array<{ edge: ResizeEdge; cursor: string; place: Record<string, number | string> }> = [
+  { edge: 'North', cursor: 'n-resize', place: { top: 0, left: CORNER, right: CORNER, height: EDGE } },
+  { edge: 'South', cursor: 's-resize', place: { bottom: 0, left: CORNER, right: CORNER, height: EDGE } },
+  { edge: 'West', cursor: 'w-resize', place: { left: 0, top: CORNER, bottom: CORNER, width: EDGE } },
+  { edge: 'East', cursor: 'e-resize', place: { right: 0, top: CORNER, bottom: CORNER, width: EDGE } },
+  { edge: 'NorthWest', cursor: 'nw-resize', place: { top: 0, left: 0, width: CORNER, height: CORNER } },
+  { edge: 'NorthEast', cursor: 'ne-resize', place: { top: 0, right: 0, width: CORNER, height: CORNER } },
+  { edge: 'SouthWest', cursor: 'sw-resize', place: { bottom: 0, left: 0, width: CORNER, height: CORNER } },
+  { edge: 'SouthEast', cursor: 'se-resize', place: { bottom: 0, right: 0, width: CORNER, height: CORNER } },
+];
+
+export function ResizeEdges() {
+  const [maximised, setMaximised] = useState(false);
+  useEffect(() => {
+    let live = true;
+    const read = () => windowControls.isMaximized().then((m) => live && setMaximised(Boolean(m)), () => undefined);
+    read();
+    window.addEventListener('resize', read);
+    return () => {
+      live = false;
+      window.removeEventListener('resize', read);
+    };
+  }, []);
+  if (maximised) return null;
+  return (
+    <>
+      {handles.map(({ edge, cursor, place }) => (
+        <Box
+          key={edge}
+          data-resize-edge={edge}
+          onMouseDown={(event) => {
+            if (event.button !== 0) return;
+            event.preventDefault();
+            windowControls.startResizeDragging(edge).catch(() => undefined);
+          }}
+          sx={{ position: 'fixed', zIndex: 1500, cursor, ...place }}
+        />
+      ))}
+    </>
+  );
+}

@@ -1,0 +1,63 @@
+// Minimise, maximise or restore, and close, drawn by the page on the undecorated window.
+import { Box, ButtonBase } from '@mui/material';
+import { useEffect, useState, type ReactNode } from 'react';
+import { windowControls } from '../lib/shell';
+import { CloseGlyph, MaximiseGlyph, MinimiseGlyph, RestoreGlyph } from './icons';
+import { useWindowWidth } from './useWindowSize';
+
+const ignore = () => undefined;
+
+function ControlButton(props: { name: string; onClick: () => void; danger?: boolean; children: ReactNode }) {
+  const narrow = useWindowWidth() < 1200;
+  return (
+    <ButtonBase
+      aria-label={props.name}
+      title={props.name}
+      onClick={props.onClick}
+      sx={{
+        width: narrow ? 40 : 46,
+        alignSelf: 'stretch',
+        color: '#161616',
+        '&:hover': props.danger ? { background: '#ef3f3f', color: '#fff' } : { background: '#e9e9eb', color: '#161616' },
+      }}
+    >
+      {props.children}
+    </ButtonBase>
+  );
+}
+
+export function WindowControls() {
+  const [maximised, setMaximised] = useState(false);
+
+  useEffect(() => {
+    let live = true;
+    const read = () =>
+      windowControls.isMaximized().then((answer) => live && setMaximised(Boolean(answer)), ignore);
+    read();
+    window.addEventListener('resize', read);
+    return () => {
+      live = false;
+      window.removeEventListener('resize', read);
+    };
+  }, []);
+
+  return (
+    <Box sx={{ display: 'flex', alignSelf: 'stretch', flex: 'none' }} data-selvanite-drag-region="false">
+      <ControlButton name="Minimize" onClick={() => windowControls.minimize().catch(ignore)}>
+        <MinimiseGlyph />
+      </ControlButton>
+      <ControlButton name={maximised ? 'Restore' : 'Maximize'} onClick={() => windowControls.toggleMaximize().catch(ignore)}>
+        {maximised ? (
+          <span style={{ display: 'inline-flex', transform: 'scaleX(-1)' }}>
+            <RestoreGlyph />
+          </span>
+        ) : (
+          <MaximiseGlyph />
+        )}
+      </ControlButton>
+      <ControlButton name="Close" danger onClick={() => windowControls.close().catch(ignore)}>
+        <CloseGlyph />
+      </ControlButton>
+    </Box>
+  );
+}

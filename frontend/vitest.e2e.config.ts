@@ -1,0 +1,13 @@
+import { defineConfig } from 'vitest/config';
+
+// Real pages in Debian's Chromium, against the built files in dist-track-public.
+export default defineConfig({
+  test: {
+    environment: 'node',
+    include: ['e2e/**/*.e2e.ts'],
+    globalSetup: ['e2e/support/globalSetup.ts'],
+    testTimeout: 30_000,
+    hookTimeout: 60_000,
+    fileParallelism: false,
+  },
+});
