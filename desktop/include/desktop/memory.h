@@ -1,0 +1,139 @@
+#pragma once
+// A desktop held in memory, for fast and deterministic tests of everything above the desktop
+// layer: windows with titles, executables, owners, states and frames; stacking; monitors; the
+// pointer; pixels; windows that refuse moves or focus or vanish mid-way; injected events. It
+// records every request made of it. It locks internally, so several threads may share one.
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "desktop/desktop.h"
+#include "desktop/geometry.h"
+
+namespace desktop {
+
+// A window of the memory desktop, as a test sets it up.
+struct MemoryWindow {
+  std::string title;  // raw bytes; empty reads as no title, invalid UTF-8 as U+FFFD
+  std::string executable;
+  std::int32_t process = 0;
+  WindowId owner = no_window;
+  bool visible = true;
+  bool minimised = false;
+  bool maximised = false;
+  bool topmost = false;
+  Rect frame;  // the restored frame (kept while minimised)
+  Insets decorations;
+  bool refuses_move = false;   // move_resize answers false and changes nothing
+  bool refuses_focus = false;  // focus answers false and changes nothing
+};
+
+// A request made of the memory desktop, as recorded.
+struct MemoryRequest {
+  enum class Kind : std::uint8_t { move_resize, raise_no_focus, insert_after, focus, set_owner, post_mouse };
+  Kind kind = Kind::move_resize;
+  WindowId window = no_window;
+  Rect rect;                    // move_resize
+  WindowId other = no_window;   // insert_after: the window in front; set_owner: the owner
+  MouseMessage message = MouseMessage::move;  // post_mouse
+  Point at;                     // post_mouse: the screen point
+  bool accepted = false;
+  friend bool operator==(const MemoryRequest&, const MemoryRequest&) = default;
+};
+
+class MemoryDesktop final : public Desktop {
+ public:
+  MemoryDesktop();
+
+  // --- Setting the scene ---
+
+  // Opens a window in front of the others (behind topmost windows unless it is topmost itself).
+  // Ids are handed out from 0x100001 upwards.
+  WindowId open(MemoryWindow window);
+  void close(WindowId window);
+  // Changes a window in place; nothing happens when it is gone.
+  void edit(WindowId window, const std::function<void(MemoryWindow&)>& change);
+  // The window vanishes after `queries` more reads or requests that name it (0: at the next).
+  void vanish_after(WindowId window, int queries);
+  // Replaces the stacking order (front to back); ids not listed keep their order behind these.
+  void restack(const std::vector<WindowId>& front_to_back);
+  void set_foreground(WindowId window);
+  void set_monitors(std::vector<Monitor> monitors);
+  void set_pointer(PointerState pointer);
+  // Paints a rectangle of the screen (later paint covers earlier); unpainted pixels are black.
+  void paint(Rect area, std::uint32_t rgb);
+  void set_screen(Rect screen);  // the screen's extent for read_pixels; default 0,0 1920x1080
+  // Queues an event for take_events (delivered only while its kind is watched).
+  void inject(DesktopEvent event);
+  // When set, watch() fails with this text (a platform that cannot observe).
+  void refuse_watch(std::string text);
+
+  // --- What happened ---
+
+  [[nodiscard]] std::vector<WindowId> stacking() const;  // front to back
+  [[nodiscard]] std::vector<MemoryRequest> requests() const;
+  void clear_requests();
+  [[nodiscard]] std::optional<MemoryWindow> peek(WindowId window) const;  // no vanishing count
+  [[nodiscard]] Watch watching() const;
+
+  // --- Desktop ---
+
+  using Desktop::windows;
+  [[nodiscard]] std::vector<WindowInfo> windows(Facts facts) override;
+  [[nodiscard]] std::vector<std::optional<WindowInfo>> facts_of(std::span<const WindowId> windows,
+                                                                 Facts facts) override;
+  [[nodiscard]] std::optional<WindowInfo> window(WindowId window) override;
+  [[nodiscard]] bool exists(WindowId window) override;
+  [[nodiscard]] std::optional<std::string> title(WindowId window) override;
+  [[nodiscard]] WindowId owner(WindowId window) override;
+  [[nodiscard]] std::string executable(WindowId window) override;
+  [[nodiscard]] std::optional<Rect> frame(WindowId window) override;
+  [[nodiscard]] std::optional<Rect> client_rect(WindowId window) override;
+  [[nodiscard]] WindowId window_at(Point point) override;
+  [[nodiscard]] WindowId foreground() override;
+  [[nodiscard]] std::vector<Monitor> monitors() override;
+  [[nodiscard]] std::optional<PointerState> pointer() override;
+  [[nodiscard]] selvanite::Result<Pixels> read_pixels(Rect area) override;
+  bool move_resize(WindowId window, Rect frame) override;
+  bool raise_no_focus(WindowId window) override;
+  bool insert_after(WindowId window, WindowId after) override;
+  bool focus(WindowId window) override;
+  bool set_owner(WindowId window, WindowId owner) override;
+  selvanite::Result<void> watch(Watch what) override;
+  [[nodiscard]] std::vector<DesktopEvent> take_events() override;
+  bool wait_for_events(std::chrono::milliseconds timeout) override;
+  selvanite::Result<void> post_mouse(WindowId window, MouseMessage message, Point screen) override;
+
+ private:
+  struct Entry {
+    WindowId id = no_window;
+    MemoryWindow window;
+    int vanish_countdown = -1;  // -1: never
+  };
+  struct Paint {
+    Rect area;
+    std::uint32_t rgb = 0;
+  };
+
+  // Finds a live window and counts the touch towards its vanishing; nullptr when gone.
+  Entry* touch(WindowId window);
+  [[nodiscard]] const Entry* find(WindowId window) const;
+  [[nodiscard]] WindowInfo info_of(const Entry& entry, Facts facts) const;
+  void to_front(WindowId window);
+  void record(MemoryRequest request);
+
+  mutable std::mutex m_mutex;
+  std::vector<Entry> m_windows;  // front to back
+  WindowId m_next_id = 0x100001;
+  WindowId m_foreground = no_window;
+  std::vector<Monitor> m_monitors;
+  PointerState m_pointer;
+  std::vector<Paint> m_paint;
+  Rect m_screen{0, 0, 1920, 1080};
+  std::vector<DesktopEvent> m_events;
+  Watch m_watch = Watch::none;
+  std::string m_watch_refusal;
+  std::vector<MemoryRequest> m_requests;
+};
+
+}  // namespace desktop

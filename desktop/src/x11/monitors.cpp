@@ -1,0 +1,77 @@
+#include "x11/monitors.h"
+
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+
+#include "desktop/geometry.h"
+
+namespace desktop::x11 {
+namespace {
+
+std::vector<Strut> read_struts(Connection& c, Rect screen) {
+  const Atoms& atoms = c.atoms();
+  const Property list = take_property(
+      c.xcb(), xcb_get_property(c.xcb(), 0, c.root(), atoms.net_client_list, XCB_ATOM_WINDOW, 0, 1u << 16));
+  std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+  for (const std::uint32_t w : list.cards) {
+    cookies.emplace_back(xcb_get_property(c.xcb(), 0, w, atoms.net_wm_strut_partial, XCB_ATOM_CARDINAL, 0, 12),
+                         xcb_get_property(c.xcb(), 0, w, atoms.net_wm_strut, XCB_ATOM_CARDINAL, 0, 4));
+  }
+  std::vector<Strut> struts;
+  for (const auto& [partial_cookie, legacy_cookie] : cookies) {
+    const Property partial = take_property(c.xcb(), partial_cookie);
+    const Property legacy = take_property(c.xcb(), legacy_cookie);
+    // A partial strut wins over the legacy one of the same window.
+    const Property& chosen = partial.cards.size() == 12 ? partial : legacy;
+    const std::vector<long> values(chosen.cards.begin(), chosen.cards.end());
+    if (const auto strut = strut_from(values, screen)) {
+      struts.push_back(*strut);
+    }
+  }
+  return struts;
+}
+
+}  // namespace
+
+std::vector<Monitor> read_monitors(Connection& c) {
+  Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c.xcb(), xcb_get_geometry(c.xcb(), c.root()), nullptr));
+  const Rect screen = root ? Rect{0, 0, root->width, root->height}
+                           : Rect{0, 0, c.screen().width_in_pixels, c.screen().height_in_pixels};
+  std::vector<Monitor> monitors;
+  int count = 0;
+  XRRMonitorInfo* info = XRRGetMonitors(c.display(), static_cast<Window>(c.root()), True, &count);
+  if (info != nullptr) {
+    std::vector<xcb_get_atom_name_cookie_t> names;
+    for (int i = 0; i < count; ++i) {
+      names.push_back(xcb_get_atom_name(c.xcb(), static_cast<xcb_atom_t>(info[i].name)));
+    }
+    for (int i = 0; i < count; ++i) {
+      Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c.xcb(), names[static_cast<std::size_t>(i)], nullptr));
+      Monitor m;
+      if (name) {
+        m.name.assign(xcb_get_atom_name_name(name.get()),
+                      static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
+      }
+      m.rect = Rect{info[i].x, info[i].y, info[i].width, info[i].height};
+      m.primary = info[i].primary != 0;
+      monitors.push_back(std::move(m));
+    }
+    XRRFreeMonitors(info);
+  }
+  if (monitors.empty()) {
+    monitors.push_back(Monitor{"screen", screen, screen, true});
+  }
+  if (std::none_of(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; })) {
+    const auto origin = std::find_if(monitors.begin(), monitors.end(),
+                                     [](const Monitor& m) { return m.rect.contains(Point{0, 0}); });
+    (origin != monitors.end() ? *origin : monitors.front()).primary = true;
+  }
+  const std::vector<Strut> struts = read_struts(c, screen);
+  for (Monitor& m : monitors) {
+    m.work = work_area(m.rect, struts, screen);
+  }
+  return monitors;
+}
+
+}  // namespace desktop::x11

@@ -1,0 +1,571 @@
+// The X11 desktop against Xvfb + openbox, with fake table clients as the windows.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+
+#include "desktop/x11.h"
+#include "outside.h"
+#include "tools/fake_table_client.h"
+#include "x_session.h"
+
+namespace {
+
+using desktop::Monitor;
+using desktop::Point;
+using desktop::Rect;
+using desktop::WindowId;
+using desktop::WindowInfo;
+using std::chrono::milliseconds;
+
+class DesktopX11 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_session = x11_testing::XSession::start().release(); }
+  static void TearDownTestSuite() {
+    delete s_session;
+    s_session = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(s_session, nullptr) << "no X session";
+    auto connected = desktop::connect_x11(s_session->display());
+    ASSERT_TRUE(connected.has_value()) << connected.error().text;
+    m_desktop = std::move(*connected);
+    m_outside = std::make_unique<x11_testing::Outside>(s_session->display());
+    ASSERT_TRUE(m_outside->connected());
+    // The windows of an earlier test in this process are gone (and the focus has settled).
+    ASSERT_TRUE(eventually([&] { return m_desktop->windows(desktop::Facts::state).empty(); }));
+  }
+
+  // A fake table client running as a copy named `executable`, started as `argv0` when given.
+  std::unique_ptr<tools::FakeTableClient> client(const std::string& executable = "PokerStars.exe",
+                                                 const std::string& argv0 = {},
+                                                 const std::string& class_instance = {}) {
+    tools::FakeTableClient::Options options;
+    options.executable_name = executable;
+    options.argv0 = argv0;
+    options.class_instance = class_instance;
+    options.display = s_session->display();
+    auto started = tools::FakeTableClient::start(options);
+    EXPECT_NE(started, nullptr);
+    return started;
+  }
+
+  std::optional<WindowInfo> listed(WindowId id) {
+    for (auto& info : m_desktop->windows()) {
+      if (info.id == id) {
+        return info;
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::vector<WindowId> order_of(const std::vector<WindowId>& ours) {
+    std::vector<WindowId> order;
+    for (const WindowInfo& info : m_desktop->windows()) {
+      if (std::find(ours.begin(), ours.end(), info.id) != ours.end()) {
+        order.push_back(info.id);
+      }
+    }
+    return order;
+  }
+
+  // Generous: a loaded machine may keep the window manager waiting for seconds.
+  bool eventually(const std::function<bool()>& done, milliseconds timeout = milliseconds(15000)) {
+    return s_session->wait_until(done, timeout);
+  }
+
+  // Opens a window and waits until the window manager shows it.
+  WindowId open(tools::FakeTableClient& c, const std::string& name, const std::string& title, int width = 400,
+                int height = 300) {
+    const WindowId id = c.open(name, width, height, title);
+    EXPECT_NE(id, 0u);
+    const bool shown = eventually([&] {
+      const auto info = listed(id);
+      return info && info->visible && m_outside->frame_of(id).has_value() &&
+             m_desktop->frame(id) == m_outside->frame_of(id);
+    });
+    EXPECT_TRUE(shown) << describe(id) << " on " << s_session->display() << " "
+                       << ::testing::PrintToString(c.lines()) << " listed: " << m_desktop->windows().size();
+    return id;
+  }
+
+  std::string describe(WindowId id) {
+    const auto info = listed(id);
+    if (!info) {
+      return "not listed";
+    }
+    const auto text = [](const std::optional<Rect>& r) {
+      return r ? std::to_string(r->x) + "," + std::to_string(r->y) + " " + std::to_string(r->width) + "x" +
+                     std::to_string(r->height)
+               : std::string("none");
+    };
+    return "visible=" + std::to_string(info->visible) + " frame=" + text(info->frame) +
+           " outside=" + text(m_outside->frame_of(id));
+  }
+
+  // Places a window's frame through the client itself and waits for the window manager.
+  void place(tools::FakeTableClient& c, const std::string& name, WindowId id, Rect frame) {
+    ASSERT_TRUE(m_desktop->move_resize(id, frame));
+    ASSERT_TRUE(eventually([&] { return m_outside->frame_of(id) == frame && m_desktop->frame(id) == frame; }));
+    (void)c;
+    (void)name;
+  }
+
+  static x11_testing::XSession* s_session;
+  std::unique_ptr<desktop::Desktop> m_desktop;
+  std::unique_ptr<x11_testing::Outside> m_outside;
+};
+
+x11_testing::XSession* DesktopX11::s_session = nullptr;
+
+// --- Windows, titles, executables ---
+
+struct Listing {
+  const char* name;
+  const char* executable;  // the file name of the running copy
+  const char* argv0;       // empty: the copy's own path
+  const char* class_instance;
+  std::vector<std::string> setup;  // commands after the window "w" is open
+  const char* title;               // as the client sets it (\xNN escapes)
+  std::optional<std::string> read_title;
+  std::string read_executable;  // "*" + suffix: the copy's path ends with it
+};
+
+TEST_F(DesktopX11, ListsWindowsFrontToBackWithTitlesAndExecutables) {
+  const Listing cases[] = {
+      {"native", "PokerStars.exe", "", "", {}, "PokerStars - Table 1", "PokerStars - Table 1", "*/PokerStars.exe"},
+      {"wine",
+       "wine64-preloader",
+       "C:\\Program Files\\PokerStars\\PokerStars.exe",
+       "",
+       {},
+       "Table 2 - NL",
+       "Table 2 - NL",
+       "C:\\Program Files\\PokerStars\\PokerStars.exe"},
+      {"wine_preloader_32", "wine-preloader", "C:\\Winamax\\Winamax.exe", "", {}, "Winamax Lyon", "Winamax Lyon",
+       "C:\\Winamax\\Winamax.exe"},
+      {"invalid_utf8", "Winamax", "", "", {}, "Winamax \\xff table", "Winamax \xef\xbf\xbd table", "*/Winamax"},
+      {"legacy_latin1_title", "PokerClient", "", "", {"legacy-title w Caf\\xe9 | NL"}, "x", "Caf\xc3\xa9 | NL",
+       "*/PokerClient"},
+      {"class_name_when_no_pid", "mystery", "", "pokerclient.exe", {"no-pid w"}, "Lobby", "Lobby", "pokerclient.exe"},
+  };
+  std::vector<std::unique_ptr<tools::FakeTableClient>> clients;
+  std::vector<WindowId> ids;
+  for (const Listing& c : cases) {
+    clients.push_back(client(c.executable, c.argv0, c.class_instance));
+    ASSERT_NE(clients.back(), nullptr) << c.name;
+    ids.push_back(open(*clients.back(), "w", c.title));
+    for (const std::string& command : c.setup) {
+      clients.back()->send(command);
+    }
+    ASSERT_TRUE(clients.back()->sync());
+  }
+  // Front to back as the server stacks the frames (once the window manager has settled).
+  const auto on_screen = [&] {
+    std::vector<WindowId> order;
+    for (const Window frame : m_outside->mapped_top_levels()) {
+      for (const WindowId id : ids) {
+        if (m_outside->top_level_of(id) == frame) {
+          order.push_back(id);
+        }
+      }
+    }
+    return order;
+  };
+  EXPECT_TRUE(eventually([&] { return on_screen().size() == ids.size() && order_of(ids) == on_screen(); }))
+      << ::testing::PrintToString(order_of(ids)) << " vs " << ::testing::PrintToString(on_screen());
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Listing& c = cases[i];
+    const auto info = listed(ids[i]);
+    ASSERT_TRUE(info.has_value()) << c.name;
+    EXPECT_EQ(info->title, c.read_title) << c.name;
+    EXPECT_EQ(m_desktop->title(ids[i]), c.read_title) << c.name;
+    if (c.read_executable.starts_with("*")) {
+      EXPECT_TRUE(info->executable.ends_with(c.read_executable.substr(1))) << c.name << ": " << info->executable;
+      EXPECT_EQ(info->executable, clients[i]->path()) << c.name;
+    } else {
+      EXPECT_EQ(info->executable, c.read_executable) << c.name;
+    }
+    EXPECT_EQ(m_desktop->executable(ids[i]), info->executable) << c.name;
+    EXPECT_EQ(info->process, std::string(c.name) == "class_name_when_no_pid" ? 0 : clients[i]->pid()) << c.name;
+    EXPECT_TRUE(info->visible) << c.name;
+    EXPECT_EQ(info->owner, desktop::no_window) << c.name;
+  }
+
+  // A listing without frames, then the frames of chosen windows, says the same as the full one.
+  using desktop::Facts;
+  const auto full = m_desktop->windows();
+  const auto cheap = m_desktop->windows(Facts::title | Facts::owner | Facts::state | Facts::process);
+  ASSERT_EQ(cheap.size(), full.size());
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    WindowInfo expected = full[i];
+    expected.frame = Rect{};
+    EXPECT_EQ(cheap[i], expected) << i;
+  }
+  std::vector<WindowId> asked{ids[0], 0x7ffffff, ids[2]};
+  const auto frames = m_desktop->facts_of(asked, Facts::frame);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0]->frame, listed(ids[0])->frame);
+  EXPECT_EQ(frames[1], std::nullopt);
+  EXPECT_EQ(frames[2]->frame, listed(ids[2])->frame);
+  EXPECT_EQ(frames[2]->title, std::nullopt) << "not asked for";
+}
+
+TEST_F(DesktopX11, OwnersAndStatesAsTheWindowManagerKeepsThem) {
+  auto c = client();
+  const WindowId main = open(*c, "main", "PokerStars - Table 1");
+  const WindowId dialog = open(*c, "dialog", "Buy-in");
+  const WindowId other = open(*c, "other", "Other");
+  c->send("owner dialog main");
+  ASSERT_TRUE(c->sync());
+  EXPECT_TRUE(eventually([&] { return m_desktop->owner(dialog) == main; }));
+  EXPECT_EQ(m_desktop->root_owner(dialog), main);
+  EXPECT_EQ(m_desktop->owner(main), desktop::no_window);
+
+  c->send("minimise other");
+  c->send("maximise main");
+  ASSERT_TRUE(eventually([&] {
+    const auto o = m_desktop->window(other);
+    const auto m = m_desktop->window(main);
+    return o && o->minimised && m && m->maximised && m->frame.width >= 1920;
+  }));
+  const auto minimised = m_desktop->window(other);
+  EXPECT_TRUE(minimised->visible) << "a minimised window is still visible, as on Windows";
+  EXPECT_EQ(minimised->frame, desktop::minimised_frame);
+  EXPECT_EQ(m_desktop->client_rect(other), std::nullopt);
+  const auto maximised = m_desktop->window(main);
+  EXPECT_FALSE(maximised->minimised);
+  // A maximised frame covers the monitor (its edges may reach just beyond it).
+  EXPECT_GE(maximised->frame.width, 1920);
+  EXPECT_GE(maximised->frame.height, 1060);
+}
+
+TEST_F(DesktopX11, FramesIncludeTheDecorations) {
+  auto c = client();
+  const WindowId id = open(*c, "t", "PokerStars - Table 1", 400, 300);
+  const Rect before = *m_desktop->frame(id);
+  c->send("move t 300 200 400 300");
+  ASSERT_TRUE(c->sync());
+  ASSERT_TRUE(eventually([&] {
+    const auto ours = m_desktop->frame(id);
+    return ours && ours != before && ours == m_outside->frame_of(id);
+  })) << describe(id);
+  const Rect frame = *m_desktop->frame(id);
+  const Rect client_area = *m_desktop->client_rect(id);
+  EXPECT_EQ(client_area.width, 400);
+  EXPECT_EQ(client_area.height, 300);
+  EXPECT_GT(frame.height, client_area.height) << "openbox draws a title bar";
+  EXPECT_LE(frame.x, client_area.x);
+  EXPECT_LT(frame.y, client_area.y);
+  EXPECT_GE(frame.x + frame.width, client_area.x + client_area.width);
+  EXPECT_GE(frame.y + frame.height, client_area.y + client_area.height);
+  EXPECT_EQ(m_desktop->window(id)->frame, frame);
+}
+
+// --- Monitors ---
+
+TEST_F(DesktopX11, MonitorsWithNamesPrimaryFlagAndWorkAreas) {
+  const auto single = m_desktop->monitors();
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_EQ(single[0].rect, (Rect{0, 0, 1920, 1080}));
+  EXPECT_EQ(single[0].work, single[0].rect);
+  EXPECT_TRUE(single[0].primary);
+  EXPECT_FALSE(single[0].name.empty());
+
+  ASSERT_TRUE(s_session->run({"xrandr", "--setmonitor", "LEFT-1", "960/254x1080/286+0+0", "none"}));
+  ASSERT_TRUE(s_session->run({"xrandr", "--setmonitor", "RIGHT-1", "960/254x1080/286+960+0", "none"}));
+  // A bar at the bottom of the right half only.
+  const Window dock = m_outside->open_dock({960, 1040, 960, 40}, {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 960, 1919});
+  ASSERT_TRUE(eventually([&] {
+    const auto monitors = m_desktop->monitors();
+    return std::any_of(monitors.begin(), monitors.end(),
+                       [](const Monitor& m) { return m.name == "RIGHT-1" && m.work.height == 1040; });
+  }));
+  const auto monitors = m_desktop->monitors();
+  const auto named = [&](const std::string& name) -> std::optional<Monitor> {
+    for (const Monitor& m : monitors) {
+      if (m.name == name) {
+        return m;
+      }
+    }
+    return std::nullopt;
+  };
+  const auto left = named("LEFT-1");
+  const auto right = named("RIGHT-1");
+  ASSERT_TRUE(left && right);
+  EXPECT_EQ(left->rect, (Rect{0, 0, 960, 1080}));
+  EXPECT_EQ(left->work, left->rect) << "the bar lies on the other monitor";
+  EXPECT_EQ(right->rect, (Rect{960, 0, 960, 1080}));
+  EXPECT_EQ(right->work, (Rect{960, 0, 960, 1040}));
+  EXPECT_EQ(std::count_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; }), 1);
+
+  m_outside->destroy(dock);
+  s_session->run({"xrandr", "--delmonitor", "LEFT-1"});
+  s_session->run({"xrandr", "--delmonitor", "RIGHT-1"});
+  EXPECT_TRUE(eventually([&] { return m_desktop->monitors().size() == 1; }));
+}
+
+// --- Requests ---
+
+TEST_F(DesktopX11, MoveResizeRestoresWithoutActivatingAndPlacesTheFrame) {
+  struct Case {
+    const char* name;
+    const char* before;  // a command for the client, or ""
+    Rect target;
+  };
+  const Case cases[] = {
+      {"normal", "", {100, 50, 640, 480}},
+      {"minimised", "minimise t", {960, 0, 960, 540}},
+      {"maximised", "maximise t", {0, 540, 700, 500}},
+      {"negative_size_region", "", {1500, 700, 300, 200}},
+  };
+  auto c = client();
+  const WindowId table = open(*c, "t", "PokerStars - Table 1");
+  const WindowId front = open(*c, "front", "Front");
+  ASSERT_TRUE(m_desktop->focus(front));
+  for (const Case& k : cases) {
+    if (*k.before != '\0') {
+      c->send(k.before);
+      ASSERT_TRUE(eventually([&] {
+        const auto info = m_desktop->window(table);
+        return info && (info->minimised || info->maximised);
+      })) << k.name;
+    }
+    ASSERT_TRUE(m_desktop->move_resize(table, k.target)) << k.name;
+    EXPECT_TRUE(eventually([&] {
+      return m_outside->frame_of(table) == k.target && m_desktop->frame(table) == k.target;
+    })) << k.name;
+    const auto info = m_desktop->window(table);
+    EXPECT_FALSE(info->minimised || info->maximised) << k.name;
+    EXPECT_EQ(m_desktop->foreground(), front) << k.name << ": the move must not activate\n"
+                                              << ::testing::PrintToString(c->lines());
+    EXPECT_EQ(order_of({table, front}), (std::vector<WindowId>{front, table})) << k.name << ": nor restack";
+  }
+  // The client was told its new size.
+  const Rect area = *m_desktop->client_rect(table);
+  const std::string size = " " + std::to_string(area.width) + " " + std::to_string(area.height) + " ";
+  EXPECT_TRUE(eventually([&] {
+    const auto lines = c->lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with("configure t ") && line.find(size) != std::string::npos;
+    });
+  })) << size;
+}
+
+TEST_F(DesktopX11, RaiseWithoutFocusAndInsertAfter) {
+  auto c = client();
+  const WindowId a = open(*c, "a", "A");
+  const WindowId b = open(*c, "b", "B");
+  const WindowId d = open(*c, "d", "D");
+  ASSERT_TRUE(m_desktop->focus(d));
+  ASSERT_EQ(order_of({a, b, d}), (std::vector<WindowId>{d, b, a}));
+
+  ASSERT_TRUE(m_desktop->raise_no_focus(a));
+  EXPECT_TRUE(eventually([&] { return order_of({a, b, d}) == std::vector<WindowId>{a, d, b}; }));
+  EXPECT_EQ(m_desktop->foreground(), d) << "raising must not give the keyboard";
+  const auto on_screen = m_outside->mapped_top_levels();
+  const auto position = [&](WindowId id) {
+    return std::find(on_screen.begin(), on_screen.end(), m_outside->top_level_of(id)) - on_screen.begin();
+  };
+  EXPECT_LT(position(a), position(d)) << "the frame is in front on the screen too";
+
+  // The front table drops to just behind the rearmost one.
+  ASSERT_TRUE(m_desktop->insert_after(a, b));
+  EXPECT_TRUE(eventually([&] { return order_of({a, b, d}) == std::vector<WindowId>{d, b, a}; }));
+  ASSERT_TRUE(m_desktop->insert_after(b, a));
+  EXPECT_TRUE(eventually([&] { return order_of({a, b, d}) == std::vector<WindowId>{d, a, b}; }));
+  EXPECT_EQ(m_desktop->foreground(), d);
+  EXPECT_FALSE(m_desktop->insert_after(a, a));
+}
+
+TEST_F(DesktopX11, FocusHandsTheKeyboardAndForegroundReadsIt) {
+  auto c = client();
+  const WindowId a = open(*c, "a", "A");
+  const WindowId b = open(*c, "b", "B");
+  ASSERT_TRUE(m_desktop->focus(b));
+  EXPECT_EQ(m_desktop->foreground(), b);
+  ASSERT_EQ(order_of({a, b}), (std::vector<WindowId>{b, a}));
+  while (c->expect("focus a in", milliseconds(0))) {
+  }
+  ASSERT_TRUE(m_desktop->focus(a));
+  EXPECT_EQ(m_desktop->foreground(), a);
+  EXPECT_TRUE(c->expect("focus a in").has_value());
+  EXPECT_EQ(order_of({a, b}), (std::vector<WindowId>{a, b})) << "an activated window comes to the front";
+  EXPECT_TRUE(m_desktop->focus(a)) << "already in front";
+
+  c->send("minimise b");
+  ASSERT_TRUE(eventually([&] { return m_desktop->window(b)->minimised; }));
+  ASSERT_TRUE(m_desktop->focus(b));
+  EXPECT_EQ(m_desktop->foreground(), b);
+  EXPECT_FALSE(m_desktop->window(b)->minimised);
+}
+
+// --- Pointer, window under a point, pixels ---
+
+TEST_F(DesktopX11, PointerButtonsModifiersAndTheWindowUnderAPoint) {
+  auto c = client();
+  const WindowId back = open(*c, "back", "Back");
+  const WindowId front = open(*c, "front", "Front");
+  place(*c, "back", back, {0, 0, 800, 600});
+  place(*c, "front", front, {400, 300, 800, 600});
+  ASSERT_TRUE(m_desktop->raise_no_focus(front));
+  ASSERT_TRUE(eventually([&] { return order_of({back, front}) == std::vector<WindowId>{front, back}; }));
+  const Rect front_client = *m_desktop->client_rect(front);
+
+  const struct {
+    Point p;
+    WindowId window;
+  } cases[] = {
+      {{100, 100}, back},
+      {{front_client.x + 10, front_client.y + 10}, front},
+      {{405, 305}, front},  // on the decorations
+      {{500, 310}, front},  // on the title bar
+      {{1100, 800}, front},
+      {{1500, 1000}, desktop::no_window},
+      {{1800, 100}, desktop::no_window},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(m_desktop->window_at(k.p), k.window) << k.p.x << "," << k.p.y;
+  }
+
+  m_outside->move_pointer(123, 456);
+  auto pointer = m_desktop->pointer();
+  ASSERT_TRUE(pointer.has_value());
+  EXPECT_EQ(pointer->at, (Point{123, 456}));
+  EXPECT_FALSE(pointer->left || pointer->right || pointer->middle || pointer->shift || pointer->ctrl);
+
+  m_outside->key("Shift_L", true);
+  m_outside->key("Control_L", true);
+  m_outside->button(1, true);
+  m_outside->button(3, true);
+  pointer = m_desktop->pointer();
+  EXPECT_TRUE(pointer->left && pointer->right && pointer->shift && pointer->ctrl);
+  EXPECT_FALSE(pointer->middle || pointer->alt || pointer->super);
+  m_outside->button(3, false);
+  m_outside->button(1, false);
+  m_outside->key("Control_L", false);
+  m_outside->key("Shift_L", false);
+  pointer = m_desktop->pointer();
+  EXPECT_FALSE(pointer->left || pointer->right || pointer->shift || pointer->ctrl);
+}
+
+TEST_F(DesktopX11, ScreenPixelsShowWhatIsDrawn) {
+  auto c = client();
+  const WindowId red = open(*c, "red", "Red");
+  const WindowId blue = open(*c, "blue", "Blue");
+  place(*c, "red", red, {0, 0, 400, 300});
+  place(*c, "blue", blue, {500, 0, 400, 300});
+  c->send("paint red c81e1e");
+  c->send("paint blue 1e32f0");
+  ASSERT_TRUE(c->sync());
+  const Rect r = *m_desktop->client_rect(red);
+  const Rect b = *m_desktop->client_rect(blue);
+  ASSERT_TRUE(eventually([&] {
+    const auto p = m_desktop->read_pixels({r.x + 10, r.y + 10, 1, 1});
+    return p && p->at(0, 0) == 0xc81e1eu;
+  }));
+  // One strip across both windows and the gap between them.
+  const auto strip = m_desktop->read_pixels({r.x + 10, r.y + 50, b.x + 20 - (r.x + 10), 1});
+  ASSERT_TRUE(strip.has_value()) << strip.error().text;
+  EXPECT_EQ(strip->height, 1);
+  EXPECT_EQ(strip->at(0, 0), 0xc81e1eu);
+  EXPECT_EQ(strip->at(strip->width - 1, 0), 0x1e32f0u);
+
+  for (const Rect bad : {Rect{1919, 0, 2, 1}, Rect{-1, 0, 1, 1}, Rect{0, 0, 0, 1}, Rect{0, 1079, 1, 2}}) {
+    const auto refused = m_desktop->read_pixels(bad);
+    EXPECT_FALSE(refused.has_value()) << bad.x << "," << bad.y << " " << bad.width << "x" << bad.height;
+  }
+}
+
+TEST_F(DesktopX11, PostedClicksReachTheWindowAsProgramInput) {
+  auto c = client();
+  const WindowId table = open(*c, "t", "PokerStars - Table 1");
+  place(*c, "t", table, {200, 100, 640, 480});
+  const Rect area = *m_desktop->client_rect(table);
+  const Point at{area.x + 30, area.y + 40};
+  ASSERT_TRUE(m_desktop->post_mouse(table, desktop::MouseMessage::move, at).has_value());
+  ASSERT_TRUE(m_desktop->post_mouse(table, desktop::MouseMessage::left_down, at).has_value());
+  ASSERT_TRUE(m_desktop->post_mouse(table, desktop::MouseMessage::left_up, at).has_value());
+  const std::string tail = " " + std::to_string(at.x) + " " + std::to_string(at.y) + " send_event=1";
+  EXPECT_EQ(c->expect("motion t"), "motion t 30 40 send_event=1");
+  EXPECT_EQ(c->expect("button t press"), "button t press 1 30 40" + tail);
+  EXPECT_EQ(c->expect("button t release"), "button t release 1 30 40" + tail);
+}
+
+TEST_F(DesktopX11, FlashNoticesWhenAWindowAsksForAttention) {
+  auto c = client();
+  const WindowId quiet = open(*c, "quiet", "Quiet");
+  const WindowId waiting = open(*c, "waiting", "Waiting");
+  ASSERT_TRUE(m_desktop->watch(desktop::Watch::flashes).has_value());
+  EXPECT_TRUE(m_desktop->take_events().empty());
+
+  c->send("urgent waiting on");
+  ASSERT_TRUE(m_desktop->wait_for_events(milliseconds(5000)));
+  std::vector<desktop::DesktopEvent> events;
+  eventually([&] {
+    auto more = m_desktop->take_events();
+    events.insert(events.end(), more.begin(), more.end());
+    return !events.empty();
+  });
+  ASSERT_EQ(events.size(), 1u) << "the hint and the state together are one notice";
+  EXPECT_EQ(events[0].kind, desktop::EventKind::flash);
+  EXPECT_EQ(events[0].window, waiting);
+
+  // Off and on again: a second notice. A window opened later is followed too.
+  c->send("urgent waiting off");
+  ASSERT_TRUE(c->sync());
+  const WindowId later = open(*c, "later", "Later");
+  c->send("urgent later on");
+  c->send("urgent waiting on");
+  std::vector<WindowId> flashed;
+  EXPECT_TRUE(eventually([&] {
+    for (const auto& e : m_desktop->take_events()) {
+      flashed.push_back(e.window);
+    }
+    return flashed.size() >= 2;
+  }));
+  std::sort(flashed.begin(), flashed.end());
+  EXPECT_EQ(flashed, (std::vector<WindowId>{std::min(later, waiting), std::max(later, waiting)}));
+  EXPECT_EQ(std::count(flashed.begin(), flashed.end(), quiet), 0);
+
+  const auto refused = m_desktop->watch(desktop::Watch::flashes | desktop::Watch::move_size);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().text.find("not available yet"), std::string::npos);
+}
+
+// --- Windows that vanish ---
+
+TEST_F(DesktopX11, VanishedWindowsAnswerNoneAndNothingBreaks) {
+  auto c = client();
+  const WindowId kept = open(*c, "kept", "Kept");
+  const WindowId gone = open(*c, "gone", "Gone");
+  c->send("close gone");
+  ASSERT_TRUE(c->expect("closed gone").has_value());
+  for (const WindowId id : {gone, WindowId{0x7ffffff}, WindowId{0x1'0000'0000}, desktop::no_window}) {
+    EXPECT_FALSE(m_desktop->exists(id));
+    EXPECT_EQ(m_desktop->window(id), std::nullopt);
+    EXPECT_EQ(m_desktop->title(id), std::nullopt);
+    EXPECT_EQ(m_desktop->frame(id), std::nullopt);
+    EXPECT_EQ(m_desktop->client_rect(id), std::nullopt);
+    EXPECT_EQ(m_desktop->owner(id), desktop::no_window);
+    EXPECT_EQ(m_desktop->root_owner(id), desktop::no_window);
+    EXPECT_EQ(m_desktop->executable(id), "");
+    EXPECT_FALSE(m_desktop->move_resize(id, {0, 0, 100, 100}));
+    EXPECT_FALSE(m_desktop->raise_no_focus(id));
+    EXPECT_FALSE(m_desktop->insert_after(id, kept));
+    EXPECT_FALSE(m_desktop->insert_after(kept, id));
+    EXPECT_FALSE(m_desktop->focus(id));
+    EXPECT_FALSE(m_desktop->post_mouse(id, desktop::MouseMessage::left_down, {1, 1}).has_value());
+  }
+  // A whole client that dies: its windows leave the listing; the connection goes on working.
+  auto doomed = client("Winamax");
+  const WindowId orphan = open(*doomed, "w", "Winamax Lyon");
+  ::kill(doomed->pid(), SIGKILL);
+  EXPECT_TRUE(eventually([&] { return !listed(orphan).has_value(); }));
+  EXPECT_TRUE(listed(kept).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "outside.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+
+namespace x11_testing {
+
+Outside::Outside(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {}
+
+Outside::~Outside() {
+  if (m_display != nullptr) {
+    XCloseDisplay(m_display);
+  }
+}
+
+Window Outside::top_level_of(std::uint64_t window) {
+  Window w = static_cast<Window>(window);
+  for (int depth = 0; depth < 16; ++depth) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(m_display, w, &root, &parent, &children, &count) == 0) {
+      return 0;
+    }
+    if (children != nullptr) {
+      XFree(children);
+    }
+    if (parent == root) {
+      return w;
+    }
+    w = parent;
+  }
+  return 0;
+}
+
+std::optional<desktop::Rect> Outside::frame_of(std::uint64_t window) {
+  const Window top = top_level_of(window);
+  if (top == 0) {
+    return std::nullopt;
+  }
+  Window root = 0;
+  int x = 0;
+  int y = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  if (XGetGeometry(m_display, top, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+    return std::nullopt;
+  }
+  return desktop::Rect{x, y, static_cast<std::int32_t>(width + 2 * border),
+                       static_cast<std::int32_t>(height + 2 * border)};
+}
+
+std::vector<Window> Outside::mapped_top_levels() {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> out;
+  if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count) == 0) {
+    return out;
+  }
+  for (unsigned i = count; i-- > 0;) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(m_display, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
+      out.push_back(children[i]);
+    }
+  }
+  if (children != nullptr) {
+    XFree(children);
+  }
+  return out;
+}
+
+void Outside::move_pointer(int x, int y) {
+  XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+  XSync(m_display, False);
+}
+
+void Outside::button(unsigned button, bool down) {
+  XTestFakeButtonEvent(m_display, button, down ? True : False, CurrentTime);
+  XSync(m_display, False);
+}
+
+void Outside::key(const char* keysym_name, bool down) {
+  const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(keysym_name));
+  XTestFakeKeyEvent(m_display, code, down ? True : False, CurrentTime);
+  XSync(m_display, False);
+}
+
+Window Outside::open_dock(desktop::Rect rect, const std::vector<long>& strut_partial) {
+  const Window w = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), rect.x, rect.y,
+                                       static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), 0, 0,
+                                       0x404040);
+  const Atom type = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", False);
+  const Atom dock = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(m_display, w, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+  XChangeProperty(m_display, w, XInternAtom(m_display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(strut_partial.data()),
+                  static_cast<int>(strut_partial.size()));
+  XMapWindow(m_display, w);
+  XSync(m_display, False);
+  return w;
+}
+
+void Outside::destroy(Window window) {
+  XDestroyWindow(m_display, window);
+  XSync(m_display, False);
+}
+
+void Outside::sync() {
+  XSync(m_display, False);
+}
+
+}  // namespace x11_testing
