@@ -1,0 +1,18 @@
+# Writes a C++ source that holds each layout document's bytes, so the program carries them and
+# never opens a file for them. Run at build time: cmake -DIN_DIR=... -DOUT=... -P this file.
+set(text "// Generated from reader/assets; do not edit.\n#include \"layout_documents.h\"\n\nnamespace selvanite::reader::documents {\nnamespace {\n")
+foreach(name winamax ipoker)
+  file(READ ${IN_DIR}/${name}.json hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR length "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND text "constexpr char ${name}_bytes[${length}] = {${bytes}};\n")
+endforeach()
+string(APPEND text "}  // namespace\n\n")
+foreach(name winamax ipoker)
+  string(APPEND text "std::string_view ${name}() { return {${name}_bytes, sizeof ${name}_bytes}; }\n")
+endforeach()
+string(APPEND text "\n}  // namespace selvanite::reader::documents\n")
+file(WRITE ${OUT}.tmp "${text}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.tmp)

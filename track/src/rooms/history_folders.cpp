@@ -1,0 +1,143 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <memory>
+
+#include "base/text.h"
+#include "rooms/history.h"
+#include "rooms/path_text.h"
+
+namespace selvanite::rooms {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using Dir = std::unique_ptr<DIR, DirCloser>;
+
+bool is_directory_at(const fs::path& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists_at(const fs::path& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+// The entry of a folder named `name` without regard to ASCII letter case, as the clients'
+// system matches it: the exact name when it exists, else the first such entry by bytes. When
+// there is none, the exact name (a path that does not exist).
+fs::path child(const fs::path& folder, std::string_view name) {
+  fs::path exact = folder / name;
+  if (exists_at(exact)) return exact;
+  Dir dir(opendir(folder.c_str()));
+  if (!dir) return exact;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view found = entry->d_name;
+    if (equal_ignoring_ascii_case(found, name) && (!best || found < *best)) best = std::string(found);
+  }
+  return best ? folder / *best : exact;
+}
+
+fs::path descend(fs::path folder, std::initializer_list<std::string_view> names) {
+  for (const auto name : names) folder = child(folder, name);
+  return folder;
+}
+
+// A name read from the file system, as text.
+std::string name_text(const fs::path& path) { return text::lossy_utf8(file_name(path.native())); }
+
+void add_winamax(std::vector<HistoryFolder>& folders, const fs::path& accounts) {
+  for (const auto& account : list_subdirs(accounts)) {
+    add_history_folder(folders, "Winamax", name_text(account), child(account, "history"));
+  }
+}
+
+void add_local_clients(std::vector<HistoryFolder>& folders, const fs::path& local) {
+  for (const auto& client : list_subdirs(local)) {
+    const std::string room = name_text(client);
+    if (room.size() >= 10 && room.starts_with("PokerStars")) {
+      for (const auto& account : list_subdirs(child(client, "HandHistory"))) {
+        add_history_folder(folders, room, name_text(account), account);
+      }
+    } else {
+      // Every other client is tried as an iPoker client; only those with this layout yield folders.
+      for (const auto& account : list_subdirs(child(client, "data"))) {
+        add_history_folder(folders, room, name_text(account), descend(account, {"History", "Data", "Tables"}));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string folder_label(const HistoryFolder& folder) {
+  if (folder.account.empty()) return folder.room;
+  return folder.room + "/" + folder.account;
+}
+
+bool same_path(const fs::path& a, const fs::path& b) { return same_path_text(a.native(), b.native()); }
+
+std::vector<fs::path> list_subdirs(const fs::path& folder) {
+  std::vector<std::string> names;
+  Dir dir(opendir(folder.c_str()));
+  if (!dir) return {};
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const bool maybe_link = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+    if (entry->d_type == DT_DIR || (maybe_link && is_directory_at(folder / name))) {
+      names.emplace_back(name);
+    }
+  }
+  std::ranges::sort(names);
+  std::vector<fs::path> paths;
+  paths.reserve(names.size());
+  for (const auto& name : names) paths.push_back(folder / name);
+  return paths;
+}
+
+void add_history_folder(std::vector<HistoryFolder>& folders, std::string room, std::string account, fs::path path) {
+  if (!is_directory_at(path)) return;
+  if (std::ranges::any_of(folders, [&](const HistoryFolder& f) { return same_path(f.path, path); })) return;
+  folders.push_back({std::move(room), std::move(account), std::move(path), false});
+}
+
+std::vector<HistoryFolder> history_folders(const WindowsRoots& roots, const std::vector<std::string>& custom) {
+  std::vector<HistoryFolder> folders;
+  if (roots.appdata) add_winamax(folders, descend(*roots.appdata, {"winamax", "documents", "accounts"}));
+  if (roots.user_profile) {
+    add_winamax(folders, descend(*roots.user_profile, {"Documents", "Winamax Poker", "accounts"}));
+  }
+  if (roots.local_appdata) add_local_clients(folders, *roots.local_appdata);
+  if (roots.drive_c) {
+    for (const auto& account : list_subdirs(descend(*roots.drive_c, {"ACR Poker", "handHistory"}))) {
+      add_history_folder(folders, "ACR", name_text(account), account);
+    }
+  }
+  for (const auto& text : custom) {
+    const fs::path path(text);
+    if (std::ranges::any_of(folders, [&](const HistoryFolder& f) { return same_path(f.path, path); })) continue;
+    folders.push_back({text::lossy_utf8(file_name(text)), "", path, true});
+  }
+  return folders;
+}
+
+std::vector<HistoryFolder> history_folders(const std::vector<std::string>& custom) {
+  return history_folders(windows_roots(), custom);
+}
+
+}  // namespace selvanite::rooms

@@ -1,0 +1,56 @@
+#include "tiles/shared_values.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace selvanite::tiles {
+namespace {
+
+template <class T>
+shell::Managed<T>& value_of() {
+  static shell::Managed<T> value{T{}};
+  return value;
+}
+
+// Each value gets its own cell (and mutex), even where two share a type.
+struct LastOwnActivation {};
+struct LastInput {};
+
+template <class Tag>
+shell::Managed<std::optional<Instant>>& instant_of() {
+  static shell::Managed<std::optional<Instant>> value{std::nullopt};
+  return value;
+}
+
+std::mutex snap_mutex;
+std::optional<shell::AppHandle> snap_handle;
+
+}  // namespace
+
+shell::Locked<PopState> lock_pop_state() { return value_of<PopState>().lock(); }
+shell::Locked<std::optional<Instant>> lock_last_own_activation() { return instant_of<LastOwnActivation>().lock(); }
+shell::Locked<std::optional<Instant>> lock_last_input() { return instant_of<LastInput>().lock(); }
+shell::Locked<std::vector<RecentTable>> lock_recent_tables() { return value_of<std::vector<RecentTable>>().lock(); }
+shell::Locked<std::optional<MoveStart>> lock_move_start() { return value_of<std::optional<MoveStart>>().lock(); }
+
+void arm_guard(desktop::WindowId table, Instant now) {
+  auto recent = lock_recent_tables();
+  std::erase_if(*recent, [&](const RecentTable& entry) {
+    return entry.hwnd == table || now - entry.since >= guard_span;
+  });
+  recent->push_back({table, now});
+}
+
+bool set_snap_app(const shell::AppHandle& app) {
+  const std::lock_guard lock(snap_mutex);
+  if (snap_handle) return false;
+  snap_handle = app;
+  return true;
+}
+
+std::optional<shell::AppHandle> snap_app() {
+  const std::lock_guard lock(snap_mutex);
+  return snap_handle;
+}
+
+}  // namespace selvanite::tiles

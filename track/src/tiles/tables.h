@@ -1,0 +1,29 @@
+#pragma once
+// The poker tables open now, front to back.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/desktop.h"
+
+namespace selvanite::tiles {
+
+using desktop::Rect;
+
+// One poker-table window as seen at one moment; a copy that nothing updates.
+struct TableWindow {
+  std::string title;
+  std::string room;  // "Winamax", "PokerStars" or "iPoker"
+  desktop::WindowId hwnd = desktop::no_window;
+  Rect rect;  // the frame; while minimised, the far-off place minimised windows report
+  bool operator==(const TableWindow&) const = default;
+};
+
+// The table that a listed top-level window is: none when it is not visible, has an owner, has no
+// title, or its executable and title name no room.
+[[nodiscard]] std::optional<TableWindow> table_of(const desktop::WindowInfo& window);
+
+// Every table among the top-level windows, in their front-to-back order. Empty when none is open.
+[[nodiscard]] std::vector<TableWindow> collect_tables(desktop::Desktop& desktop);
+
+}  // namespace selvanite::tiles

@@ -1,0 +1,21 @@
+#pragma once
+// Moving a table into a cell, bringing it to the front, handing it the keyboard.
+#include "desktop/desktop.h"
+#include "tiles/shared_values.h"
+
+namespace selvanite::tiles {
+
+// Restores a minimised or maximised window without activating it, then gives it this
+// rectangle with no change of stacking order or activation. Whether the move was accepted.
+bool place_window(desktop::Desktop& desktop, desktop::WindowId window, Rect rect);
+
+// Brings the table to the front with the keyboard (restoring it when minimised), stamping
+// last_own_activation first, also when it is in front already. Whether it came to the front.
+bool raise_table(desktop::Desktop& desktop, desktop::WindowId table, Instant now = Clock::now());
+
+// Hands the table the keyboard unless it has it already (then nothing happens, no stamp). A
+// refusal is logged ("hover: table 0x... refused the keyboard (joined the window in front: ...)");
+// "joined" tells whether there was a window in front whose place the request named.
+void focus_table(desktop::Desktop& desktop, desktop::WindowId table, Instant now = Clock::now());
+
+}  // namespace selvanite::tiles
