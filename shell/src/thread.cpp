@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace shell {
 namespace {
@@ -45,7 +46,7 @@ selvanite::Result<void> run_on_thread(std::function<void()> body, std::size_t st
   auto started = start(std::move(body), stack_size, false);
   if (!started) return std::unexpected(started.error());
   if (int error = pthread_join(*started, nullptr); error != 0) {
-    return selvanite::fail(std::strerror(error));
+    return selvanite::fail(std::string(join_failure_prefix) + std::strerror(error));
   }
   return {};
 }

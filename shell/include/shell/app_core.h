@@ -47,6 +47,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   virtual Result<void> set_input_region(std::string_view label, std::vector<Bounds> region) = 0;
   [[nodiscard]] virtual Result<std::uint64_t> native_handle(std::string_view label) = 0;
   virtual Result<void> on_window_event(std::string_view label, WindowEventHandler handler) = 0;
+  // The options the window was built with; a backend that does not keep them fails.
+  [[nodiscard]] virtual Result<WindowOptions> window_options(std::string_view label) {
+    (void)label;
+    return selvanite::fail("window options are not kept");
+  }
 
   virtual Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) = 0;
   virtual Result<void> emit_all(std::string_view event, const Json& payload) = 0;

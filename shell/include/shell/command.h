@@ -35,6 +35,8 @@ class Responder {
   // Rejects with a JSON value; the program rejects only with strings.
   void reject(const Json& value);
   void reject(std::string_view text) { reject(Json(std::string(text))); }
+  void reject(const std::string& text) { reject(std::string_view(text)); }
+  void reject(const char* text) { reject(std::string_view(text)); }
 
   [[nodiscard]] bool pending() const;
 

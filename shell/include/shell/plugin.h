@@ -29,6 +29,9 @@ class Plugin {
     (void)app;
     return {};
   }
+  // Script run at document start in the top frame of every page of the program, after the page
+  // bridge (`window.__SELVANITE__`) exists; empty for none.
+  [[nodiscard]] virtual std::string init_script() const { return {}; }
   // Handles one page command of this plugin; false when the command is unknown to it.
   virtual bool handle(PluginCall& call) {
     (void)call;

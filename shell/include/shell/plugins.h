@@ -92,6 +92,14 @@ struct Shortcut {
 
 enum class ShortcutState { Pressed, Released };
 
+// An accelerator text: modifier words ("Ctrl", "Alt", "Shift", "Super"; also "Control", "Option",
+// "Meta", "Cmd", "Command", "CommandOrControl"; any letter case), then one key code value ("KeyU",
+// "F9", "ArrowRight"; a single letter or digit names its key), joined by "+" without blanks.
+// The error names the offending text.
+[[nodiscard]] Result<Shortcut> parse_shortcut(std::string_view text);
+// "Ctrl+Alt+Shift+Super+CODE" with the modifiers present, in that order.
+[[nodiscard]] std::string shortcut_text(const Shortcut& shortcut);
+
 using ShortcutHandler =
     std::function<void(const AppHandle& app, const Shortcut& shortcut, ShortcutState state)>;
 

@@ -1,0 +1,21 @@
+#pragma once
+// Page calls arriving from the bridge: script messages (AppWindow::page_message) and raw-body
+// calls POSTed to the page origin. Both check the invoke key and take the calling window and its
+// page's origin from the web view itself, never from the request.
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+
+namespace shell::gtk {
+
+class GtkApp;
+
+// Answers a POST to /__invoke/NAME: the command's reply envelope as JSON, status 200.
+void answer_raw_invoke(GtkApp& app, WebKitURISchemeRequest* request);
+
+// Finishes a scheme request with a body, a content type and the page origin header.
+void finish_scheme_request(WebKitURISchemeRequest* request, int status, const char* content_type,
+                           std::string_view body, const std::string& allow_origin);
+
+}  // namespace shell::gtk

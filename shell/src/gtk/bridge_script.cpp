@@ -1,0 +1,153 @@
+#include "gtk/bridge_script.h"
+
+#include <nlohmann/json.hpp>
+
+#include "gtk/page_request.h"
+
+namespace shell::gtk {
+namespace {
+
+std::string js_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false,
+                                                 nlohmann::json::error_handler_t::replace);
+}
+
+constexpr std::string_view page_world = R"JS(
+(() => {
+  if (window.__SELVANITE__) return;
+  const pending = new Map();
+  const listeners = new Map();
+  let nextCall = 1;
+  let nextListener = 1;
+  document.addEventListener('selvanite:reply', (event) => {
+    const text = event.detail;
+    if (typeof text !== 'string') return;
+    const colon = text.indexOf(':');
+    const id = Number(text.slice(0, colon));
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    let reply;
+    try {
+      reply = JSON.parse(text.slice(colon + 1));
+    } catch (error) {
+      call.reject(String(error));
+      return;
+    }
+    if (reply && reply.ok === true) call.resolve(reply.value);
+    else call.reject(reply ? reply.value : 'no answer');
+  });
+  const send = (detail) => new Promise((resolve, reject) => {
+    const id = nextCall++;
+    pending.set(id, { resolve, reject });
+    detail.id = id;
+    document.dispatchEvent(new CustomEvent('selvanite:request', { detail }));
+  });
+  const invoke = (name, args) => {
+    let text;
+    try {
+      text = JSON.stringify(args === undefined ? {} : args);
+    } catch (error) {
+      return Promise.reject(String(error));
+    }
+    return send({ cmd: String(name), args: text });
+  };
+  const invokeRaw = (name, body, headers) => {
+    let bytes;
+    if (typeof body === 'string') bytes = new TextEncoder().encode(body);
+    else if (body instanceof Uint8Array) bytes = body;
+    else if (ArrayBuffer.isView(body)) bytes = new Uint8Array(body.buffer, body.byteOffset, body.byteLength);
+    else bytes = new Uint8Array(body);
+    const clean = {};
+    for (const [key, value] of Object.entries(headers || {})) clean[String(key).toLowerCase()] = String(value);
+    return send({ cmd: String(name), bytes, headers: clean });
+  };
+  const listen = async (event, callback) => {
+    // Kept before the native side knows it, so an event sent meanwhile is not lost.
+    const handler = nextListener++;
+    listeners.set(handler, { event, callback });
+    let eventId;
+    try {
+      eventId = await invoke('plugin:event|listen', { event, handler });
+    } catch (error) {
+      listeners.delete(handler);
+      throw error;
+    }
+    return () => {
+      if (!listeners.delete(handler)) return;
+      invoke('plugin:event|unlisten', { event, eventId }).catch(() => {});
+    };
+  };
+  const emit = (event, payload) => {
+    for (const listener of [...listeners.values()]) {
+      if (listener.event !== event) continue;
+      try {
+        listener.callback(payload);
+      } catch (error) {
+        console.error('[bridge] listener of "' + event + '" failed', error);
+      }
+    }
+  };
+  Object.defineProperty(window, '__SELVANITE__', {
+    value: Object.freeze({ invoke, invokeRaw, listen, label: LABEL, __emit: emit }),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();
+)JS";
+
+constexpr std::string_view bridge_world_body = R"JS(
+(() => {
+  const handler = window.webkit.messageHandlers[HANDLER];
+  document.addEventListener('selvanite:request', (event) => {
+    const detail = event.detail;
+    if (!detail || typeof detail !== 'object' || typeof detail.id !== 'number') return;
+    const id = detail.id;
+    const reply = (text) =>
+      document.dispatchEvent(new CustomEvent('selvanite:reply', { detail: id + ':' + text }));
+    const failed = (error) =>
+      reply(JSON.stringify({ ok: false, value: String((error && error.message) || error) }));
+    if (detail.bytes !== undefined) {
+      const headers = {};
+      for (const [key, value] of Object.entries(detail.headers || {})) headers[String(key)] = String(value);
+      headers[KEY_HEADER] = KEY;
+      fetch(ORIGIN + INVOKE_PATH + encodeURIComponent(String(detail.cmd)), {
+        method: 'POST',
+        body: detail.bytes,
+        headers,
+      }).then((response) => response.text()).then(reply, failed);
+      return;
+    }
+    handler
+      .postMessage(JSON.stringify({ key: KEY, cmd: String(detail.cmd), args: String(detail.args) }))
+      .then(reply, failed);
+  });
+})();
+)JS";
+
+}  // namespace
+
+std::string page_world_script(std::string_view label, std::span<const std::string> plugin_scripts) {
+  std::string script = "(() => {\nconst LABEL = " + js_string(label) + ";\n";
+  script.append(page_world);
+  script.append("})();\n");
+  for (const std::string& plugin_script : plugin_scripts) {
+    script.append("\n;");
+    script.append(plugin_script);
+  }
+  return script;
+}
+
+std::string bridge_world_script(std::string_view invoke_key) {
+  std::string script = "(() => {\nconst KEY = " + js_string(invoke_key) +
+                       ";\nconst HANDLER = " + js_string(message_handler) +
+                       ";\nconst KEY_HEADER = " + js_string(key_header) +
+                       ";\nconst ORIGIN = " + js_string(page_origin) +
+                       ";\nconst INVOKE_PATH = " + js_string(invoke_path) + ";\n";
+  script.append(bridge_world_body);
+  script.append("})();\n");
+  return script;
+}
+
+}  // namespace shell::gtk

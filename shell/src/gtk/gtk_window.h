@@ -1,0 +1,76 @@
+#pragma once
+// One window of the application: a GtkWindow built from its options, holding one web view that
+// shows an embedded page with the page bridge. Event-loop thread only.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/app_core.h"
+
+namespace shell::gtk {
+
+class GtkApp;
+
+class AppWindow {
+ public:
+  static Result<std::unique_ptr<AppWindow>> create(GtkApp& app, WindowOptions options);
+  ~AppWindow();
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  [[nodiscard]] const std::string& label() const { return m_options.label; }
+  [[nodiscard]] const WindowOptions& options() const { return m_options; }
+  [[nodiscard]] WebKitWebView* view() const { return m_view; }
+  [[nodiscard]] bool gone() const { return m_window == nullptr; }
+
+  Result<void> apply(WindowOp op);
+  Result<void> set_title(std::string title);
+  Result<void> set_position(Position position);
+  Result<void> set_size(Size size);
+  Result<void> begin_resize(std::string_view edge);
+  [[nodiscard]] bool is_maximized() const;
+  [[nodiscard]] bool is_minimized() const;
+  [[nodiscard]] bool is_visible() const;
+  [[nodiscard]] bool is_focused() const;
+  [[nodiscard]] Bounds outer_bounds() const;
+  [[nodiscard]] Size inner_size() const;
+  [[nodiscard]] double scale_factor() const;
+  Result<void> set_input_region(const std::vector<Bounds>* region);  // null: everywhere
+  [[nodiscard]] Result<std::uint64_t> native_handle();
+  void add_handler(WindowEventHandler handler) { m_handlers.push_back(std::move(handler)); }
+  void run_script(const std::string& script);
+
+  // Signal handlers.
+  bool close_requested();
+  void fire(WindowEventKind kind);
+  void destroyed();
+  bool edge_motion(GdkEventMotion* event);
+  bool edge_press(GdkEventButton* event);
+  void load_started();
+  void page_message(JSCValue* value, WebKitScriptMessageReply* reply);
+
+ private:
+  AppWindow(GtkApp& app, WindowOptions options);
+  Result<void> build();
+  void build_view();
+  void destroy_now();
+  [[nodiscard]] bool edge_resizable() const;
+
+  GtkApp& m_app;
+  WindowOptions m_options;
+  GtkWindow* m_window = nullptr;  // null once destroyed
+  WebKitWebView* m_view = nullptr;
+  WebKitUserContentManager* m_content = nullptr;
+  std::vector<WindowEventHandler> m_handlers;
+  GdkWindowState m_state = static_cast<GdkWindowState>(0);
+  bool m_edge_cursor = false;
+  std::vector<gulong> m_content_signals;
+
+  friend gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
+};
+
+}  // namespace shell::gtk

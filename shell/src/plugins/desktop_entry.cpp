@@ -1,0 +1,128 @@
+#include "plugins/desktop_entry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "base/text.h"
+
+namespace shell::plugins {
+namespace {
+
+bool is_reserved(char c) {
+  switch (c) {
+    case ' ': case '\t': case '\n': case '"': case '\'': case '\\': case '>': case '<': case '~':
+    case '|': case '&': case ';': case '$': case '*': case '?': case '#': case '(': case ')':
+    case '`':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string system_error_text(int error) { return std::generic_category().message(error); }
+
+}  // namespace
+
+std::string escape_string_value(std::string_view value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case ' ': out += i == 0 ? "\\s" : " "; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string quote_exec_argument(std::string_view argument) {
+  std::string doubled;
+  bool reserved = argument.empty();
+  for (const char c : argument) {
+    doubled += c;
+    if (c == '%') doubled += '%';
+    reserved = reserved || is_reserved(c);
+  }
+  if (!reserved) return doubled;
+  std::string quoted = "\"";
+  for (const char c : doubled) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+selvanite::Result<std::string> exec_value(const std::vector<std::string>& command,
+                                          std::string_view field_codes) {
+  if (command.empty()) return selvanite::fail("an Exec line needs a program");
+  std::string line;
+  for (const std::string& argument : command) {
+    if (!selvanite::text::is_utf8(argument) || argument.find('\0') != std::string::npos) {
+      return selvanite::fail("cannot write a launcher for a path that is not UTF-8 text: " +
+                             selvanite::text::lossy_utf8(argument));
+    }
+    if (!line.empty()) line += ' ';
+    line += quote_exec_argument(argument);
+  }
+  if (!field_codes.empty()) line += " " + std::string(field_codes);
+  return escape_string_value(line);
+}
+
+std::string render_desktop_entry(const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string text = "[Desktop Entry]\n";
+  for (const auto& [key, value] : keys) text += key + "=" + value + "\n";
+  return text;
+}
+
+selvanite::Result<void> write_file_atomically(const std::filesystem::path& requested,
+                                              std::string_view content, mode_t mode) {
+  std::error_code error;
+  std::filesystem::path path = requested;
+  if (std::filesystem::is_symlink(requested, error)) {
+    path = std::filesystem::weakly_canonical(requested, error);
+    if (error) return selvanite::fail("cannot follow " + requested.string() + ": " + error.message());
+  }
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (error) {
+    return selvanite::fail("cannot create " + path.parent_path().string() + ": " + error.message());
+  }
+  std::string temp = path.string() + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return selvanite::fail("cannot write " + path.string() + ": " + system_error_text(errno));
+  auto give_up = [&](int code) -> selvanite::Result<void> {
+    close(fd);
+    unlink(temp.c_str());
+    return selvanite::fail("cannot write " + path.string() + ": " + system_error_text(code));
+  };
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return give_up(errno);
+    written += static_cast<std::size_t>(n);
+  }
+  if (fchmod(fd, mode) != 0) return give_up(errno);
+  if (fsync(fd) != 0) return give_up(errno);
+  if (close(fd) != 0) {
+    const int code = errno;
+    unlink(temp.c_str());
+    return selvanite::fail("cannot write " + path.string() + ": " + system_error_text(code));
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    const int code = errno;
+    unlink(temp.c_str());
+    return selvanite::fail("cannot write " + path.string() + ": " + system_error_text(code));
+  }
+  return {};
+}
+
+}  // namespace shell::plugins

@@ -1,0 +1,104 @@
+#pragma once
+// The single-instance claim and the hand-over of a second launch.
+//
+// The first instance takes an exclusive flock on IDENTIFIER.lock and listens on the Unix socket
+// IDENTIFIER.sock, both in the claim folder. A later launch that finds the lock taken connects,
+// sends one message (a 4-byte big-endian length, then JSON {"args": [...], "cwd": "..."}) and
+// waits for the one-byte acknowledgement that the running instance sends once it has queued the
+// message. The kernel drops the lock when the holder exits, so a socket file left behind by a
+// crash is stale and the next first instance replaces it.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace shell::plugins {
+
+struct LaunchMessage {
+  std::vector<std::string> args;  // the program path first
+  std::string cwd;
+  friend bool operator==(const LaunchMessage&, const LaunchMessage&) = default;
+};
+
+inline constexpr std::size_t max_launch_message_size = 1024 * 1024;
+
+// $XDG_RUNTIME_DIR when it is an absolute path to a folder; else the private folder
+// /tmp/IDENTIFIER-UID, created with mode 0700 (refused when it is a link or another user's).
+[[nodiscard]] selvanite::Result<std::filesystem::path> claim_folder(std::string_view identifier);
+
+struct ClaimPaths {
+  std::filesystem::path lock;
+  std::filesystem::path socket;
+};
+[[nodiscard]] ClaimPaths claim_paths(const std::filesystem::path& folder, std::string_view identifier);
+
+// The first instance's claim: the lock held and the socket listening. Releasing it (destruction)
+// removes the socket file and drops the lock.
+class InstanceClaim {
+ public:
+  // No value inside: another instance holds the claim.
+  static selvanite::Result<std::optional<InstanceClaim>> take(const ClaimPaths& paths);
+
+  InstanceClaim(InstanceClaim&& other) noexcept;
+  InstanceClaim& operator=(InstanceClaim&& other) noexcept;
+  InstanceClaim(const InstanceClaim&) = delete;
+  InstanceClaim& operator=(const InstanceClaim&) = delete;
+  ~InstanceClaim();
+
+  [[nodiscard]] int listening_socket() const { return m_socket; }
+
+ private:
+  InstanceClaim(int lock, int socket, std::filesystem::path socket_path);
+  void release();
+
+  int m_lock = -1;
+  int m_socket = -1;
+  std::filesystem::path m_socket_path;
+};
+
+[[nodiscard]] std::string encode_launch_message(const LaunchMessage& message);
+[[nodiscard]] selvanite::Result<LaunchMessage> decode_launch_message(std::string_view json);
+
+// Second launch: sends the message and waits for the acknowledgement. Connection attempts are
+// repeated until the timeout, since the running instance may hold the lock before it listens.
+selvanite::Result<void> hand_over(const std::filesystem::path& socket, const LaunchMessage& message,
+                                  std::chrono::milliseconds timeout);
+
+struct ReceiveRules {
+  uid_t uid;  // the only user whose launches are taken
+  std::size_t max_size = max_launch_message_size;
+  std::chrono::milliseconds timeout{2000};  // for the whole message
+};
+
+// Reads one message from an accepted connection: the peer's user, the size limit, the shape.
+selvanite::Result<LaunchMessage> receive_launch(int connection, const ReceiveRules& rules);
+
+// Serves the listening socket on a thread of its own until destroyed. A message that passes the
+// checks goes to on_message; when that takes it (true), the sender gets its acknowledgement.
+// Refusals are logged and have no other effect.
+class LaunchListener {
+ public:
+  using OnMessage = std::function<bool(LaunchMessage message)>;
+
+  static selvanite::Result<std::unique_ptr<LaunchListener>> start(int listening_socket,
+                                                                  ReceiveRules rules,
+                                                                  OnMessage on_message);
+  LaunchListener(const LaunchListener&) = delete;
+  LaunchListener& operator=(const LaunchListener&) = delete;
+  ~LaunchListener();
+
+ private:
+  struct State;
+  explicit LaunchListener(std::unique_ptr<State> state);
+  std::unique_ptr<State> m_state;
+};
+
+}  // namespace shell::plugins

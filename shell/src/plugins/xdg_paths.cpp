@@ -1,0 +1,45 @@
+#include "plugins/xdg_paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace shell::plugins {
+namespace {
+
+selvanite::Result<std::filesystem::path> home() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr &&
+                                                 entry->pw_dir[0] == '/') {
+    return entry->pw_dir;
+  }
+  return selvanite::fail("no home folder: HOME is not set");
+}
+
+selvanite::Result<std::filesystem::path> base_dir(const char* variable, const char* fallback) {
+  if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') return value;
+  auto base = home();
+  if (!base) return base;
+  return *base / fallback;
+}
+
+}  // namespace
+
+selvanite::Result<std::filesystem::path> data_home() {
+  return base_dir("XDG_DATA_HOME", ".local/share");
+}
+
+selvanite::Result<std::filesystem::path> config_home() {
+  return base_dir("XDG_CONFIG_HOME", ".config");
+}
+
+selvanite::Result<std::filesystem::path> executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return selvanite::fail("the program's own path is unknown: " + error.message());
+  return path;
+}
+
+}  // namespace shell::plugins

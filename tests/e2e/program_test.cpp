@@ -1,0 +1,251 @@
+// The program as a user starts it: its main window from outside, its pages through WebDriver.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/process.h"
+#include "support/temp_home.h"
+#include "support/webdriver.h"
+#include "support/x_session.h"
+#include "support/x_windows.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using selv_test::Environment;
+using selv_test::Process;
+using selv_test::TempHome;
+using selv_test::WebDriver;
+using selv_test::XEnvironment;
+
+const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+const std::string program = SELV_PROGRAM;
+
+// Calls a command from the page through the bridge: {"answer": value} or {"rejected": value}.
+json call(WebDriver& driver, const std::string& name, const json& args = json::object()) {
+  return driver.execute_async(R"JS(
+    const [name, args, done] = arguments;
+    window.__SELVANITE__.invoke(name, args).then(
+      (answer) => done({ answer }), (rejected) => done({ rejected }));
+  )JS",
+                              json::array({name, args}));
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  [[nodiscard]] Environment environment() const {
+    return home.environment(XEnvironment::session().display());
+  }
+  [[nodiscard]] std::filesystem::path log(const std::string& name) const {
+    return home.root() / name;
+  }
+  // A WebDriver session on the program's main window, started with --automation.
+  std::unique_ptr<WebDriver> drive() {
+    auto driver = std::make_unique<WebDriver>(environment(), log("webdriver.log"));
+    driver->start_session(program, {"--automation"});
+    return driver;
+  }
+
+  TempHome home;
+};
+
+TEST_F(ProgramTest, MainWindowOpensWithTheConfiguredTitleSizeAndNoFrame) {
+  Process selvanite({program}, environment(), log("program.log"));
+  const auto window = selv_test::wait_for_window(XEnvironment::session().display(), "Tavelrune", 60s);
+  ASSERT_TRUE(window) << selvanite.log_text();
+  EXPECT_EQ(window->pid, selvanite.pid());
+  EXPECT_EQ(window->width, 1280);
+  EXPECT_EQ(window->height, 860);
+  EXPECT_EQ(window->min_width, 720);
+  EXPECT_EQ(window->min_height, 480);
+  EXPECT_FALSE(window->decorated);
+  // Centred on the 1920 x 1080 screen, which openbox leaves whole as the work area.
+  EXPECT_EQ(window->x, (1920 - 1280) / 2);
+  EXPECT_EQ(window->y, (1080 - 860) / 2);
+
+  // A close request on the main window ends the program in order.
+  selv_test::request_close(XEnvironment::session().display(), window->id);
+  EXPECT_EQ(selvanite.wait(30s), 0) << selvanite.log_text();
+}
+
+TEST_F(ProgramTest, PageCommandsRoundTripThroughTheBridge) {
+  auto driver = drive();
+  struct Case {
+    std::string name;
+    json args;
+    json expected;  // {"answer": value} or {"rejected": value}
+  };
+  const std::vector<Case> cases{
+      {"plugin:app|version", json::object(), {{"answer", "0.1.3"}}},
+      {"plugin:app|name", json::object(), {{"answer", "Tavelrune"}}},
+      {"plugin:app|identifier", json::object(), {{"answer", "app.tavelrune.tracker"}}},
+      {"plugin:window|is_maximized", json::object(), {{"answer", false}}},
+      {"plugin:window|title", json::object(), {{"answer", "Tavelrune"}}},
+      {"plugin:window|inner_size", json::object(), {{"answer", {{"width", 1280}, {"height", 860}}}}},
+      {"no_such_command", json::object(), {{"rejected", "Command no_such_command not found"}}},
+      {"plugin:window|set_title", {{"value", "x"}},
+       {{"rejected", "Command plugin:window|set_title not allowed by ACL"}}},
+      {"plugin:Window|close", json::object(),
+       {{"rejected", "Command plugin:Window|close not allowed by ACL"}}},
+      {"plugin:event|listen", {{"event", "bad name!"}},
+       {{"rejected", "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(call(*driver, c.name, c.args), c.expected) << c.name;
+  }
+
+  // An event emitted by a page reaches the page's listener with its payload.
+  const json heard = driver->execute_async(R"JS(
+    const done = arguments[0];
+    const bridge = window.__SELVANITE__;
+    bridge.listen('selv-test', (payload) => done(payload)).then(() =>
+      bridge.invoke('plugin:event|emit', { event: 'selv-test', payload: { n: 7, text: 'é' } }));
+  )JS");
+  EXPECT_EQ(heard, json({{"n", 7}, {"text", "é"}}));
+
+  // After unlisten the page hears nothing more.
+  const json after = driver->execute_async(R"JS(
+    const done = arguments[0];
+    const bridge = window.__SELVANITE__;
+    let count = 0;
+    bridge.listen('selv-once', () => { count += 1; }).then(async (unlisten) => {
+      await bridge.invoke('plugin:event|emit', { event: 'selv-once', payload: 1 });
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      unlisten();
+      await bridge.invoke('plugin:event|emit', { event: 'selv-once', payload: 2 });
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      done(count);
+    });
+  )JS");
+  EXPECT_EQ(after, 1);
+
+  // A raw body travels as a POST and gets the same answer.
+  const json raw = driver->execute_async(R"JS(
+    const done = arguments[0];
+    window.__SELVANITE__.invokeRaw('plugin:app|version', new Uint8Array([1, 2, 3]), { 'x-path': '/p' })
+      .then((answer) => done({ answer }), (rejected) => done({ rejected }));
+  )JS");
+  EXPECT_EQ(raw, json({{"answer", "0.1.3"}}));
+
+  // WebDriver drives the real window: a click reaches the page, a screenshot is a PNG.
+  driver->execute(R"JS(
+    const button = document.createElement('button');
+    button.id = 'selv-click';
+    button.textContent = 'click me';
+    button.style.cssText = 'position:fixed;left:100px;top:100px;width:120px;height:40px;z-index:99';
+    button.onclick = () => { window.__clicked = true; };
+    document.body.appendChild(button);
+  )JS");
+  driver->click(driver->find_css("#selv-click"));
+  EXPECT_EQ(driver->execute("return window.__clicked === true;"), true);
+  EXPECT_TRUE(driver->screenshot_png_base64().starts_with("iVBORw0KGgo"));
+}
+
+TEST_F(ProgramTest, RequestsWithoutTheKeyFromSubFramesOrOtherOriginsAreRefused) {
+  auto driver = drive();
+  // The page's own script world cannot reach the native handler at all.
+  EXPECT_EQ(driver->execute(
+                "return typeof (window.webkit && window.webkit.messageHandlers && "
+                "window.webkit.messageHandlers.selvanite);"),
+            "undefined");
+
+  // A raw-body call is refused without the key and with a wrong one.
+  const json refused = driver->execute_async(R"JS(
+    const done = arguments[0];
+    const url = 'selvanite://localhost/__invoke/' + encodeURIComponent('plugin:app|version');
+    const post = (headers) => fetch(url, { method: 'POST', body: 'x', headers }).then((r) => r.json());
+    Promise.all([post({}), post({ 'x-selvanite-key': '00000000000000000000' })]).then(done);
+  )JS");
+  EXPECT_EQ(refused, json::array({{{"ok", false}, {"value", "request refused: no invoke key"}},
+                                  {{"ok", false}, {"value", "request refused: wrong invoke key"}}}));
+
+  // A sub-frame gets no bridge, no handler, and no answer to a request of its own.
+  const json frame = driver->execute_async(R"JS(
+    const done = arguments[0];
+    const frame = document.createElement('iframe');
+    frame.srcdoc = '<p>frame</p>';
+    frame.onload = () => {
+      const w = frame.contentWindow;
+      let answered = false;
+      w.document.addEventListener('selvanite:reply', () => { answered = true; });
+      w.document.dispatchEvent(new w.CustomEvent('selvanite:request', {
+        detail: { id: 1, cmd: 'plugin:app|version', args: '{}' } }));
+      setTimeout(() => done({
+        bridge: typeof w.__SELVANITE__,
+        handler: typeof (w.webkit && w.webkit.messageHandlers && w.webkit.messageHandlers.selvanite),
+        answered,
+      }), 300);
+    };
+    document.body.appendChild(frame);
+  )JS");
+  EXPECT_EQ(frame, json({{"bridge", "undefined"}, {"handler", "undefined"}, {"answered", false}}));
+
+  // A page of another origin gets no bridge.
+  driver->navigate("about:blank");
+  EXPECT_EQ(driver->execute("return typeof window.__SELVANITE__;"), "undefined");
+}
+
+TEST_F(ProgramTest, PageStoragePersistsAcrossRuns) {
+  {
+    auto driver = drive();
+    driver->execute("localStorage.setItem('selv-session', 'kept');");
+    const auto window = selv_test::wait_for_window(XEnvironment::session().display(), "Tavelrune", 30s);
+    ASSERT_TRUE(window);
+    // The program closes in order (its storage written) before the driver lets it go.
+    driver->execute(
+        "setTimeout(() => window.__SELVANITE__.invoke('plugin:window|close'), 50); return true;");
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (::kill(window->pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+    driver->end_session();
+  }
+  auto driver = drive();
+  EXPECT_EQ(driver->execute("return localStorage.getItem('selv-session');"), "kept");
+}
+
+TEST_F(ProgramTest, SecondLaunchWithALinkHandsOverAndThePageHearsTheLink) {
+  auto driver = drive();
+  driver->execute_async(R"JS(
+    const done = arguments[0];
+    window.__links = [];
+    window.__SELVANITE__.listen('deep-link://new-url', (urls) => window.__links.push(urls))
+      .then(() => done(true));
+  )JS");
+
+  Process second({program, "TAVELRUNE://auth-callback?code=1"}, environment(), log("second.log"));
+  EXPECT_EQ(second.wait(30s), 0) << second.log_text();
+
+  json links;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  do {
+    links = driver->execute("return window.__links;");
+    if (!links.empty()) break;
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(links, json::array({json::array({"tavelrune://auth-callback?code=1"})}));
+
+  // A second launch without a link hands over too, and sends no event.
+  Process third({program}, environment(), log("third.log"));
+  EXPECT_EQ(third.wait(30s), 0) << third.log_text();
+  EXPECT_EQ(driver->execute("return window.__links.length;"), 1);
+}
+
+TEST_F(ProgramTest, SetupFailureEndsWith101AndItsLine) {
+  Environment env = environment();
+  env.erase("HOME");
+  env.erase("XDG_DATA_HOME");
+  Process selvanite({program}, env, log("program.log"));
+  EXPECT_EQ(selvanite.wait(30s), 101) << selvanite.log_text();
+  EXPECT_NE(selvanite.log_text().find(
+                "Failed to setup app: error encountered during setup hook: unknown path"),
+            std::string::npos)
+      << selvanite.log_text();
+}
+
+}  // namespace

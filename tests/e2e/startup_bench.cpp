@@ -1,0 +1,80 @@
+// Cold start of the real program to its main page loaded, and the bridge round trip (page ->
+// native -> page), each reported as the median of repeated runs.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "support/temp_home.h"
+#include "support/webdriver.h"
+#include "support/x_session.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::unique_ptr<selv_test::XSession> session;
+
+// Milliseconds since the UNIX epoch, the clock of the page's performance.timing.
+double epoch_ms() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// From the moment the program is asked to start until its main page has fired "load".
+void ColdStartToMainPageLoaded(benchmark::State& state) {
+  for (auto _ : state) {
+    selv_test::TempHome home;  // a first start: no caches, no storage
+    selv_test::WebDriver driver(home.environment(session->display()), home.root() / "driver.log");
+    const double asked = epoch_ms();
+    driver.start_session(SELV_PROGRAM, {"--automation"});
+    const json loaded = driver.execute_async(R"JS(
+      const done = arguments[0];
+      const finish = () => done(performance.timing.loadEventEnd);
+      if (document.readyState === 'complete' && performance.timing.loadEventEnd > 0) finish();
+      else window.addEventListener('load', () => setTimeout(finish, 0));
+    )JS");
+    state.SetIterationTime((loaded.get<double>() - asked) / 1000.0);
+    driver.end_session();
+  }
+}
+BENCHMARK(ColdStartToMainPageLoaded)->UseManualTime()->Iterations(1)->Repetitions(7)
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// One invoke of a shell command from the page until its answer is back in the page, timed in
+// the page. The page's clock is coarse (1 ms), so each iteration times 200 calls in a row and
+// reports their mean; the repetitions give the median of those.
+void BridgeRoundTrip(benchmark::State& state) {
+  selv_test::TempHome home;
+  selv_test::WebDriver driver(home.environment(session->display()), home.root() / "driver.log");
+  driver.start_session(SELV_PROGRAM, {"--automation"});
+  for (auto _ : state) {
+    const json mean = driver.execute_async(R"JS(
+      const done = arguments[0];
+      (async () => {
+        const calls = 200;
+        const start = performance.now();
+        for (let i = 0; i < calls; i += 1) await window.__SELVANITE__.invoke('plugin:app|version');
+        done((performance.now() - start) / calls);
+      })();
+    )JS");
+    state.SetIterationTime(mean.get<double>() / 1000.0);
+  }
+  driver.end_session();
+}
+BENCHMARK(BridgeRoundTrip)->UseManualTime()->Iterations(1)->Repetitions(9)
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  session = std::make_unique<selv_test::XSession>();
+  ::setenv("DISPLAY", session->display().c_str(), 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  session.reset();
+  return 0;
+}

@@ -1,0 +1,25 @@
+// A launch of a program that uses the single-instance plugin, for the hand-over tests.
+//   single_instance_probe IDENTIFIER [ARG...]
+// Exit codes: 0 when it handed over to a running instance (the plugin ends the process),
+// 3 when it became the first instance, 101 when the plugin's start failed.
+#include <cstdio>
+
+#include "shell/context.h"
+#include "shell/plugins.h"
+#include "shell/testing/fake_app.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  shell::Context context;
+  context.identifier = argv[1];
+  std::vector<std::string> args{argv[0]};
+  for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
+  auto fake = std::make_shared<shell::testing::FakeApp>(context, args);
+  auto plugin = shell::make_single_instance({});
+  const auto started = plugin->start(shell::AppHandle(fake));
+  if (!started) {
+    std::fprintf(stderr, "%s\n", started.error().text.c_str());
+    return 101;
+  }
+  return 3;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A private home for one test: HOME, the XDG folders and a runtime folder, removed at the end.
+#include <filesystem>
+
+#include "support/process.h"
+
+namespace selv_test {
+
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& root() const { return m_root; }
+  // The environment of a program run as this user on `display`: HOME, XDG_*, no session bus.
+  [[nodiscard]] Environment environment(const std::string& display) const;
+
+ private:
+  std::filesystem::path m_root;
+};
+
+}  // namespace selv_test

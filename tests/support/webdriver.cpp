@@ -1,0 +1,148 @@
+#include "support/webdriver.h"
+
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace selv_test {
+namespace {
+
+using nlohmann::json;
+
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t length = sizeof(address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+size_t collect(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+// One HTTP exchange; the status and body, or none when the server could not be reached.
+std::optional<std::pair<long, std::string>> http(const std::string& method, const std::string& url,
+                                                 const std::string& body) {
+  CURL* curl = curl_easy_init();
+  std::string answer;
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (method != "GET") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  const CURLcode code = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  if (code != CURLE_OK) return std::nullopt;
+  return std::pair{status, answer};
+}
+
+}  // namespace
+
+WebDriver::WebDriver(const Environment& env, const std::filesystem::path& log) {
+  const int port = free_port();
+  m_base = "http://127.0.0.1:" + std::to_string(port);
+  m_driver = std::make_unique<Process>(
+      std::vector<std::string>{"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port)}, env,
+      log);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!http("GET", m_base + "/status", "")) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error("WebKitWebDriver did not answer: " + m_driver->log_text());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+WebDriver::~WebDriver() {
+  try {
+    end_session();
+  } catch (...) {
+  }
+}
+
+json WebDriver::request(const std::string& method, const std::string& path, const json& body) {
+  auto answer = http(method, m_base + path, body.is_null() ? "{}" : body.dump());
+  if (!answer) throw std::runtime_error("WebDriver request failed: " + method + " " + path);
+  json parsed = json::parse(answer->second, nullptr, false);
+  if (parsed.is_discarded() || !parsed.contains("value")) {
+    throw std::runtime_error("WebDriver answered " + std::to_string(answer->first) + ": " +
+                             answer->second);
+  }
+  const json& value = parsed["value"];
+  if (answer->first >= 400 || (value.is_object() && value.contains("error"))) {
+    throw std::runtime_error("WebDriver error on " + path + ": " + value.dump());
+  }
+  return value;
+}
+
+json WebDriver::session_request(const std::string& method, const std::string& path,
+                                const json& body) {
+  if (m_session.empty()) throw std::runtime_error("no WebDriver session");
+  return request(method, "/session/" + m_session + path, body);
+}
+
+void WebDriver::start_session(const std::string& binary, const std::vector<std::string>& args) {
+  const json capabilities = {
+      {"capabilities",
+       {{"alwaysMatch",
+         {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}}}}}}};
+  const json value = request("POST", "/session", capabilities);
+  m_session = value.at("sessionId").get<std::string>();
+}
+
+void WebDriver::end_session() {
+  if (m_session.empty()) return;
+  const std::string session = std::exchange(m_session, {});
+  (void)http("DELETE", m_base + "/session/" + session, "");
+}
+
+json WebDriver::execute(const std::string& script, const json& args) {
+  return session_request("POST", "/execute/sync", {{"script", script}, {"args", args}});
+}
+
+json WebDriver::execute_async(const std::string& script, const json& args) {
+  return session_request("POST", "/execute/async", {{"script", script}, {"args", args}});
+}
+
+void WebDriver::navigate(const std::string& url) {
+  (void)session_request("POST", "/url", {{"url", url}});
+}
+
+std::string WebDriver::current_url() {
+  return session_request("GET", "/url", nullptr).get<std::string>();
+}
+
+std::string WebDriver::find_css(const std::string& selector) {
+  const json element =
+      session_request("POST", "/element", {{"using", "css selector"}, {"value", selector}});
+  return element.begin().value().get<std::string>();
+}
+
+void WebDriver::click(const std::string& element) {
+  (void)session_request("POST", "/element/" + element + "/click", json::object());
+}
+
+std::string WebDriver::screenshot_png_base64() {
+  return session_request("GET", "/screenshot", nullptr).get<std::string>();
+}
+
+}  // namespace selv_test

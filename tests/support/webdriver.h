@@ -1,0 +1,48 @@
+#pragma once
+// A small W3C WebDriver client for WebKitWebDriver, which starts the program under test itself
+// (capability "webkitgtk:browserOptions": the binary and its arguments).
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace selv_test {
+
+class WebDriver {
+ public:
+  // Starts /usr/bin/WebKitWebDriver on a free port; the program it starts gets `env`.
+  WebDriver(const Environment& env, const std::filesystem::path& log);
+  ~WebDriver();
+  WebDriver(const WebDriver&) = delete;
+  WebDriver& operator=(const WebDriver&) = delete;
+
+  // Starts the program and a session on its main window. Throws on failure.
+  void start_session(const std::string& binary, const std::vector<std::string>& args);
+  void end_session();
+
+  // Runs a script in the page; the value it returns.
+  nlohmann::json execute(const std::string& script, const nlohmann::json& args = nlohmann::json::array());
+  // Runs a script whose last argument is the callback that delivers its value.
+  nlohmann::json execute_async(const std::string& script,
+                               const nlohmann::json& args = nlohmann::json::array());
+  void navigate(const std::string& url);
+  [[nodiscard]] std::string current_url();
+  [[nodiscard]] std::string find_css(const std::string& selector);  // the element reference
+  void click(const std::string& element);
+  [[nodiscard]] std::string screenshot_png_base64();
+
+ private:
+  nlohmann::json request(const std::string& method, const std::string& path,
+                         const nlohmann::json& body);
+  nlohmann::json session_request(const std::string& method, const std::string& path,
+                                 const nlohmann::json& body);
+
+  std::unique_ptr<Process> m_driver;
+  std::string m_base;
+  std::string m_session;
+};
+
+}  // namespace selv_test
