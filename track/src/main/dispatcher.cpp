@@ -1,8 +1,143 @@
-// Placeholder until the dispatcher lands: no command is handled yet.
 #include "main/dispatcher.h"
 
-namespace selvanite::app {
+#include <array>
+#include <exception>
+#include <memory>
 
-bool invoke_handler(shell::CommandRequest&) { return false; }
+#include "main/arguments.h"
+#include "main/command_names.h"
+#include "main/commands.h"
+#include "main/proxy_commands.h"
+
+namespace selvanite::app {
+namespace {
+
+using shell::CommandRequest;
+using Handler = void (*)(CommandRequest&);
+
+void answer_null(CommandRequest& r) { r.responder.answer_text("null"); }
+
+// Rejects with the argument error and reports whether it did.
+template <class T>
+bool rejected(CommandRequest& r, const Result<T>& decoded) {
+  if (decoded) return false;
+  r.responder.reject(decoded.error().text);
+  return true;
+}
+
+// Moves the call into a task on the shell's pool; the task answers.
+template <void (*Task)(CommandRequest&, const sync::Timeouts&)>
+void as_task(CommandRequest& r) {
+  const shell::AppHandle app = r.app;
+  auto call = std::make_shared<CommandRequest>(std::move(r));
+  app.spawn_task([call] {
+    try {
+      Task(*call, sync::Timeouts{});
+    } catch (const std::exception& error) {
+      call->responder.reject(std::string("the command's task failed: ") + error.what());
+    } catch (...) {
+      call->responder.reject("the command's task failed");
+    }
+  });
+}
+
+void run_site(CommandRequest& r) { r.responder.answer_text(commands::site()); }
+
+void run_status(CommandRequest& r) { r.responder.answer_text(commands::status(r.app)); }
+
+void run_sync_now(CommandRequest& r) {
+  commands::sync_now(r.app);
+  answer_null(r);
+}
+
+void run_set_session(CommandRequest& r) {
+  auto token = Arguments(r.name, r.body).optional_text("token");
+  if (rejected(r, token)) return;
+  commands::set_session(r.app, std::move(*token));
+  answer_null(r);
+}
+
+void run_add_folder(CommandRequest& r) {
+  auto path = Arguments(r.name, r.body).text("path");
+  if (rejected(r, path)) return;
+  r.responder.answer_text(commands::add_folder(r.app, std::move(*path)));
+}
+
+void run_remove_folder(CommandRequest& r) {
+  auto path = Arguments(r.name, r.body).text("path");
+  if (rejected(r, path)) return;
+  r.responder.answer_text(commands::remove_folder(r.app, std::move(*path)));
+}
+
+void run_notify(CommandRequest& r) {
+  auto body = Arguments(r.name, r.body).text("body");
+  if (rejected(r, body)) return;
+  commands::notify(r.app, *body);
+  answer_null(r);
+}
+
+void run_set_hud(CommandRequest& r) {
+  auto on = Arguments(r.name, r.body).flag("on");
+  if (rejected(r, on)) return;
+  commands::set_hud(r.app, *on);
+  answer_null(r);
+}
+
+void run_hud_def_rows(CommandRequest& r) {
+  const Arguments args(r.name, r.body);
+  auto id = args.text("id");
+  if (rejected(r, id)) return;
+  auto rows = args.rows("rows");
+  if (rejected(r, rows)) return;
+  commands::hud_def_rows(r.app, *id, *rows);
+  answer_null(r);
+}
+
+void run_opponent_target(CommandRequest& r) { r.responder.answer_text(commands::opponent_target(r.app)); }
+
+void run_update_pending(CommandRequest& r) { r.responder.answer_text(commands::update_pending()); }
+
+// The handler of each command, by command; none while the module that does its work has not
+// landed (the shell then answers "Command NAME not found").
+constexpr std::array<Handler, command_count> handlers = [] {
+  std::array<Handler, command_count> table{};
+  auto set = [&](Command command, Handler handler) { table[static_cast<std::size_t>(command)] = handler; };
+  set(Command::site, run_site);
+  set(Command::site_base, run_site);
+  set(Command::status, run_status);
+  set(Command::sync_now, run_sync_now);
+  set(Command::set_session, run_set_session);
+  set(Command::add_folder, run_add_folder);
+  set(Command::remove_folder, run_remove_folder);
+  set(Command::api_fetch, as_task<api_fetch_task>);
+  set(Command::api_upload, as_task<api_upload_task>);
+  set(Command::notify, run_notify);
+  set(Command::set_hud, run_set_hud);
+  set(Command::hud_def_rows, run_hud_def_rows);
+  set(Command::opponent_target, run_opponent_target);
+  set(Command::update_pending, run_update_pending);
+  // Waiting for their modules: hud_defs, hud_layout, hud_rows, hud_move, hud_data, hud_panels,
+  // hud_drag, hud_mark, open_opponent (the HUD); hotkeys, set_hotkeys, hotkeys_pause,
+  // tables_view, tables_grid, tables_place (table management); update_install_and_restart
+  // (the updates).
+  return table;
+}();
+
+}  // namespace
+
+bool invoke_handler(CommandRequest& request) {
+  const auto command = find_command(request.name);
+  if (!command) return false;
+  const Handler handler = handlers[static_cast<std::size_t>(*command)];
+  if (!handler) return false;
+  try {
+    handler(request);
+  } catch (const std::exception& error) {
+    request.responder.reject(std::string("the command failed: ") + error.what());
+  } catch (...) {
+    request.responder.reject("the command failed");
+  }
+  return true;
+}
 
 }  // namespace selvanite::app

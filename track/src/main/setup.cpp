@@ -1,8 +1,92 @@
-// Placeholder until the setup step lands: nothing to prepare yet.
 #include "main/setup.h"
 
-namespace selvanite::app {
+#include <algorithm>
+#include <span>
 
-shell::Result<void> setup(const shell::AppHandle&) { return {}; }
+#include "base/log.h"
+#include "hud/hud_state.h"
+#include "main/worker_threads.h"
+#include "shell/plugins.h"
+#include "sync/shared.h"
+#include "sync/state_file.h"
+#include "tiles/tiles_state.h"
+#include "updates/main_close.h"
+#include "updates/updates_paths.h"
+
+namespace selvanite::app {
+namespace {
+
+// Registers the configured schemes for this user; the first failure ends the step, unreported.
+void register_deep_link_schemes(const shell::AppHandle& app) {
+  auto* deep_link = app.plugin<shell::DeepLink>();
+  if (!deep_link) return;
+  for (const auto& scheme : deep_link->schemes()) {
+    if (!deep_link->register_scheme(scheme)) return;
+  }
+}
+
+void register_managed_states(const shell::AppHandle& app, const std::filesystem::path& state_path) {
+  sync::StateFileRead read = sync::read_state_file(state_path);
+  sync::Shared shared;
+  shared.custom = std::move(read.saved.custom);
+  shared.sent = std::move(read.saved.sent);
+  shared.state_path = state_path;
+  shared.keep_unreadable_file = read.unreadable;
+  app.manage(std::move(shared));
+  app.manage(hud::HudState{});
+  app.manage(tiles::TilesState{});
+}
+
+// The entry is written again at every start, so one the user removed comes back.
+void enable_start_at_logon(const shell::AppHandle& app) {
+  auto* autostart = app.plugin<shell::Autostart>();
+  if (!autostart) {
+    log_error("start-up launch not set", "no start-at-logon service");
+    return;
+  }
+  if (auto enabled = autostart->enable(); !enabled) log_error("start-up launch not set", enabled.error());
+}
+
+void start_or_end(const shell::AppHandle& app, std::span<const WorkerThread> rows) {
+  if (auto started = start_worker_threads(app, rows); !started) end_for_unspawned_thread(started.error());
+}
+
+}  // namespace
+
+bool asks_minimized(const std::vector<std::string>& args) {
+  return std::find(args.begin(), args.end(), "--minimized") != args.end();
+}
+
+shell::Result<void> setup(const shell::AppHandle& app) {
+  register_deep_link_schemes(app);
+
+  const auto data_dir = app.app_data_dir();
+  if (!data_dir) return std::unexpected(data_dir.error());
+  register_managed_states(app, *data_dir / "state.json");
+
+  enable_start_at_logon(app);
+
+  if (asks_minimized(app.args())) {
+    if (auto main = app.get_window("main")) (void)main->minimize();
+  }
+
+  const auto log_dir = app.app_log_dir();
+  if (!log_dir) return std::unexpected(log_dir.error());
+  std::error_code ignored;
+  std::filesystem::create_directories(*log_dir, ignored);
+
+  (void)updates::updates_paths().set({*log_dir / "updates.log", "tavelrune-update"});
+
+  const std::span<const WorkerThread> threads = worker_threads();
+  if (update_thread_wanted()) start_or_end(app, threads.first(1));
+
+  // The hotkeys are registered here (default bindings until the main page hands over the
+  // player's own), before the pop thread's input guard needs them.
+
+  if (auto main = app.get_window("main")) (void)main->on_event(updates::main_close_handler(app));
+
+  start_or_end(app, threads.subspan(1));
+  return {};
+}
 
 }  // namespace selvanite::app

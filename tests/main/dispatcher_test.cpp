@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+
+#include "hud/hud_state.h"
+#include "main/command_names.h"
+#include "main/dispatcher.h"
+#include "shell/context.h"
+#include "shell/plugins.h"
+#include "shell/testing/fake_app.h"
+#include "sync/shared.h"
+#include "sync/temp_dir.h"
+#include "tools/fake_web_service.h"
+#include "updates/pending_installer.h"
+
+using namespace selvanite;
+namespace fixtures = selvanite::testing;
+using Json = nlohmann::json;
+using fixtures::EmptyWindowsRoots;
+using fixtures::TempDir;
+
+namespace {
+
+class RecordingNotifications : public shell::Notification {
+ public:
+  std::vector<std::string> bodies;
+  shell::Result<void> show(std::string_view, std::string_view body) override {
+    bodies.emplace_back(body);
+    return {};
+  }
+};
+
+struct Answer {
+  bool done = false;
+  bool ok = false;
+  std::string text;
+};
+
+struct Call {
+  bool handled = false;
+  std::shared_ptr<Answer> answer;
+};
+
+class Dispatcher : public ::testing::Test {
+ protected:
+  Dispatcher() {
+    ::setenv("SELVANITE_API", "https://api.test", 1);
+    shell::Context context;
+    context.product_name = "Tavelrune";
+    core = std::make_shared<shell::testing::FakeApp>(context);
+    shell::WindowOptions main_window;
+    main_window.label = "main";
+    core->add_window(main_window);
+    core->add_plugin(typeid(shell::Notification), &notifications);
+    app = std::make_unique<shell::AppHandle>(core);
+    sync::Shared shared;
+    shared.state_path = dir.path() / "state.json";
+    app->manage(std::move(shared));
+    app->manage(hud::HudState{});
+  }
+  ~Dispatcher() override { ::unsetenv("SELVANITE_API"); }
+
+  Call call(std::string name, shell::CommandBody body = Json::object(),
+            std::map<std::string, std::string> headers = {}) {
+    auto answer = std::make_shared<Answer>();
+    shell::CommandRequest request{std::move(name), std::move(body), std::move(headers), "main", *app,
+                                  shell::Responder([answer](bool ok, std::string text) {
+                                    answer->done = true;
+                                    answer->ok = ok;
+                                    answer->text = std::move(text);
+                                  })};
+    const bool handled = app::invoke_handler(request);
+    if (!handled) unhandled.push_back(std::move(request));  // the shell keeps it and answers itself
+    return {handled, answer};
+  }
+
+  // Calls and expects an answer (not a rejection) at once.
+  std::string answered(std::string name, shell::CommandBody body = Json::object()) {
+    const Call c = call(std::move(name), std::move(body));
+    EXPECT_TRUE(c.handled);
+    EXPECT_TRUE(c.answer->done);
+    EXPECT_TRUE(c.answer->ok) << c.answer->text;
+    return c.answer->text;
+  }
+
+  sync::Shared shared() { return *sync::lock_shared(*app); }
+  hud::HudState hud_state() { return *hud::lock_hud(*app); }
+
+  EmptyWindowsRoots roots;
+  TempDir dir;
+  RecordingNotifications notifications;
+  std::shared_ptr<shell::testing::FakeApp> core;
+  std::unique_ptr<shell::AppHandle> app;
+  std::vector<shell::CommandRequest> unhandled;
+};
+
+Json parse(std::string_view text) { return Json::parse(text); }
+
+}  // namespace
+
+TEST(CommandNames, ExactlyTheThirtyNames) {
+  const std::vector<std::string> all = {
+      "site", "site_base", "status", "sync_now", "set_session", "add_folder", "remove_folder",
+      "api_fetch", "api_upload", "notify", "set_hud", "hud_defs", "hud_def_rows", "hud_layout",
+      "hud_rows", "hud_move", "hud_data", "hud_panels", "hud_drag", "hud_mark", "open_opponent",
+      "opponent_target", "hotkeys", "set_hotkeys", "hotkeys_pause", "tables_view", "tables_grid",
+      "tables_place", "update_pending", "update_install_and_restart"};
+  ASSERT_EQ(all.size(), app::command_count);
+  for (const auto& name : all) {
+    const auto command = app::find_command(name);
+    ASSERT_TRUE(command) << name;
+    EXPECT_EQ(app::command_name(*command), name);
+  }
+  const std::string near_misses[] = {"Status", "status ", " status", "sync-now", "SITE", "", "sit",
+                                     "hud_defss", "update_install_and_restar",
+                                     "update_install_and_restartx", "tables", "hud"};
+  for (const auto& name : near_misses) EXPECT_FALSE(app::find_command(name)) << name;
+  EXPECT_FALSE(app::find_command(std::string_view("status\0", 7)));
+  EXPECT_FALSE(app::find_command(std::string_view("set_hud\0", 8)));
+}
+
+TEST_F(Dispatcher, NamesNotHandledAreLeftToTheShell) {
+  const std::string names[] = {
+      "Status", "status ", "sync-now", "unknown", "",
+      // waiting for their modules
+      "hud_defs", "hud_layout", "hud_rows", "hud_move", "hud_data", "hud_panels", "hud_drag",
+      "hud_mark", "open_opponent", "hotkeys", "set_hotkeys", "hotkeys_pause", "tables_view",
+      "tables_grid", "tables_place", "update_install_and_restart"};
+  for (const auto& name : names) {
+    const Call c = call(name);
+    EXPECT_FALSE(c.handled) << name;
+    EXPECT_FALSE(c.answer->done) << name;  // the responder is left to the shell
+  }
+}
+
+TEST_F(Dispatcher, ArgumentErrorsAnswerTheExactTextAndChangeNothing) {
+  struct Case {
+    std::string name;
+    shell::CommandBody body;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"set_hud", parse(R"({})"), "invalid args `on` for command `set_hud`: command set_hud missing required key on"},
+      {"set_hud", parse(R"({"on":"true"})"),
+       "invalid args `on` for command `set_hud`: invalid type: string \"true\", expected a boolean"},
+      {"set_hud", parse(R"({"on":1})"),
+       "invalid args `on` for command `set_hud`: invalid type: integer `1`, expected a boolean"},
+      {"set_session", shell::RawBody{'t'},
+       "invalid args `token` for command `set_session`: command set_session expected a value for key token but "
+       "the IPC call used a bytes payload"},
+      {"set_session", parse(R"({"token":1})"),
+       "invalid args `token` for command `set_session`: invalid type: integer `1`, expected a string"},
+      {"add_folder", parse(R"({"folder":"/x"})"),
+       "invalid args `path` for command `add_folder`: command add_folder missing required key path"},
+      {"remove_folder", parse(R"({"path":["/x"]})"),
+       "invalid args `path` for command `remove_folder`: invalid type: sequence, expected a string"},
+      {"notify", parse(R"({"body":null})"),
+       "invalid args `body` for command `notify`: invalid type: null, expected a string"},
+      {"hud_def_rows", parse(R"({"rows":[]})"),
+       "invalid args `id` for command `hud_def_rows`: command hud_def_rows missing required key id"},
+      {"hud_def_rows", parse(R"({"id":"a","rows":[["x",2]]})"),
+       "invalid args `rows` for command `hud_def_rows`: invalid type: integer `2`, expected a string"},
+  };
+  {
+    auto hud = hud::lock_hud(*app);
+    hud->huds = parse(R"([{"id":"a","rows":[]}])");
+  }
+  for (const auto& c : cases) {
+    const Call got = call(c.name, c.body);
+    ASSERT_TRUE(got.handled) << c.name;
+    ASSERT_TRUE(got.answer->done) << c.name;
+    EXPECT_FALSE(got.answer->ok) << c.name;
+    EXPECT_EQ(got.answer->text, Json(c.text).dump()) << c.name;
+  }
+  const auto s = shared();
+  EXPECT_FALSE(s.token);
+  EXPECT_FALSE(s.sync_now);
+  EXPECT_TRUE(s.custom.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "state.json"));
+  const auto h = hud_state();
+  EXPECT_FALSE(h.on);
+  EXPECT_FALSE(h.refresh_now);
+  EXPECT_EQ(h.huds, parse(R"([{"id":"a","rows":[]}])"));
+  EXPECT_TRUE(core->emitted().empty());
+  EXPECT_TRUE(notifications.bodies.empty());
+}
+
+TEST_F(Dispatcher, SiteAndSiteBaseAnswerTheApiBase) {
+  EXPECT_EQ(answered("site"), R"("https://api.test")");
+  EXPECT_EQ(answered("site_base", shell::RawBody{1}), R"("https://api.test")");
+  ::unsetenv("SELVANITE_API");
+  EXPECT_EQ(parse(answered("site")).get<std::string>().rfind("https://", 0), 0u);
+}
+
+TEST_F(Dispatcher, SessionAndSyncRequests) {
+  struct Step {
+    const char* name;
+    shell::CommandBody body;
+    std::optional<std::string> token;
+    bool sync_now;
+  };
+  const Step steps[] = {
+      {"set_session", parse(R"({"token":"t1"})"), "t1", true},
+      {"set_session", parse(R"({"token":"t2"})"), "t2", false},
+      {"set_session", parse(R"({"token":null})"), std::nullopt, false},
+      {"set_session", parse(R"({})"), std::nullopt, false},
+      {"set_session", parse(R"({"token":""})"), "", true},
+      {"sync_now", parse("null"), "", true},
+      {"sync_now", shell::RawBody{9}, "", true},
+  };
+  for (const auto& step : steps) {
+    sync::lock_shared(*app)->sync_now = false;
+    EXPECT_EQ(answered(step.name, step.body), "null");
+    EXPECT_EQ(shared().token, step.token) << step.name;
+    EXPECT_EQ(shared().sync_now, step.sync_now) << step.name;
+  }
+}
+
+TEST_F(Dispatcher, StatusAndFolders) {
+  const std::string empty_status =
+      R"({"api":"https://api.test","signed_in":false,"folders":[],"synced_ago_s":null,"busy":false,)"
+      R"("error":null,"marks_today":0,"marks_pending":0,"uploads":0})";
+  EXPECT_EQ(answered("status"), empty_status);
+
+  const auto added = parse(answered("add_folder", parse(R"({"path":"/hh/My HH"})")));
+  EXPECT_EQ(added["folders"], parse(R"([{"room":"My HH","account":"","path":"/hh/My HH","custom":true}])"));
+  EXPECT_EQ(fixtures::read_file(dir.path() / "state.json"), R"({"custom":["/hh/My HH"],"sent":{}})");
+  EXPECT_TRUE(shared().sync_now);
+
+  (void)answered("add_folder", parse(R"({"path":"/b"})"));
+  const auto moved = parse(answered("add_folder", parse(R"({"path":"/hh/My HH"})")));
+  EXPECT_EQ(moved["folders"].size(), 2u);
+  EXPECT_EQ(moved["folders"][1]["path"], "/hh/My HH");
+
+  sync::lock_shared(*app)->sync_now = false;
+  const auto removed = parse(answered("remove_folder", parse(R"({"path":"/hh/My HH"})")));
+  EXPECT_EQ(removed["folders"].size(), 1u);
+  EXPECT_FALSE(shared().sync_now);
+  std::filesystem::remove(dir.path() / "state.json");
+  (void)answered("remove_folder", parse(R"({"path":"/not/listed"})"));
+  EXPECT_EQ(fixtures::read_file(dir.path() / "state.json"), R"({"custom":["/b"],"sent":{}})");
+}
+
+TEST_F(Dispatcher, NotifyPassesTheBodyOn) {
+  EXPECT_EQ(answered("notify", parse(R"({"body":""})")), "null");
+  EXPECT_EQ(answered("notify", parse(R"({"body":"\u2605 Hand marked","x":1})")), "null");
+  EXPECT_EQ(notifications.bodies, (std::vector<std::string>{"", "\xE2\x98\x85 Hand marked"}));
+}
+
+TEST_F(Dispatcher, SetHudChangesOnlyTheSwitch) {
+  EXPECT_EQ(answered("set_hud", parse(R"({"on":true,"extra":1})")), "null");
+  auto h = hud_state();
+  EXPECT_TRUE(h.on);
+  EXPECT_FALSE(h.refresh_now);
+  EXPECT_EQ(answered("set_hud", parse(R"({"on":false})")), "null");
+  EXPECT_FALSE(hud_state().on);
+}
+
+TEST_F(Dispatcher, HudDefinitionRows) {
+  struct Case {
+    const char* name;
+    Json huds;
+    std::string id;
+    Json rows;
+    Json after;
+  };
+  const Case cases[] = {
+      {"only the first definition with the id", parse(R"([{"id":"a","rows":[["x"]]},{"id":"a"}])"), "a",
+       parse(R"([["vpip","pfr"]])"), parse(R"([{"id":"a","rows":[["vpip","pfr"]]},{"id":"a"}])")},
+      {"a member is added, others stay", parse(R"([{"name":"n","id":"b","stats":[1]}])"), "b", parse("[]"),
+       parse(R"([{"name":"n","id":"b","stats":[1],"rows":[]}])")},
+      {"a number id is not the text", parse(R"([{"id":1,"rows":[]},"a",null,{"id":"1"}])"), "1",
+       parse(R"([["h"]])"), parse(R"([{"id":1,"rows":[]},"a",null,{"id":"1","rows":[["h"]]}])")},
+      {"no definition has the id", parse(R"([{"id":"a"}])"), "z", parse(R"([["h"]])"), parse(R"([{"id":"a"}])")},
+      {"definitions null", Json(nullptr), "a", parse(R"([["h"]])"), Json(nullptr)},
+      {"definitions an object", parse(R"({"id":"a"})"), "a", parse(R"([["h"]])"), parse(R"({"id":"a"})")},
+      {"bytes compare exactly", parse(R"([{"id":"A"},{"id":"a "},{"id":"a"}])"), "a", parse(R"([["h"]])"),
+       parse(R"([{"id":"A"},{"id":"a "},{"id":"a","rows":[["h"]]}])")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto hud = hud::lock_hud(*app);
+      hud->huds = c.huds;
+      hud->refresh_now = false;
+    }
+    core->clear_emitted();
+    EXPECT_EQ(answered("hud_def_rows", Json{{"id", c.id}, {"rows", c.rows}}), "null");
+    const auto h = hud_state();
+    EXPECT_EQ(h.huds, c.after);
+    EXPECT_TRUE(h.refresh_now);
+    const auto sent = core->emitted();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].label, "main");
+    EXPECT_EQ(sent[0].event, "hud-defs-save");
+    EXPECT_EQ(sent[0].payload, c.after);
+  }
+}
+
+TEST_F(Dispatcher, HudDefinitionRowsWithoutTheMainWindowStillAnswers) {
+  (void)core->fire("main", shell::WindowEventKind::CloseRequested);  // no listener: it closes
+  ASSERT_FALSE(core->has_window("main"));
+  hud::lock_hud(*app)->huds = parse(R"([{"id":"a"}])");
+  EXPECT_EQ(answered("hud_def_rows", parse(R"({"id":"a","rows":[["x"]]})")), "null");
+  EXPECT_EQ(hud_state().huds, parse(R"([{"id":"a","rows":[["x"]]}])"));
+}
+
+TEST_F(Dispatcher, OpponentTarget) {
+  EXPECT_EQ(answered("opponent_target"), "null");
+  hud::lock_hud(*app)->opponent = parse(R"({"player":"Bob","site":"winamax"})");
+  EXPECT_EQ(answered("opponent_target", parse(R"({"ignored":true})")), R"({"player":"Bob","site":"winamax"})");
+}
+
+TEST_F(Dispatcher, UpdatePendingNeverChangesTheSlot) {
+  (void)updates::take_pending();
+  EXPECT_EQ(answered("update_pending"), "null");
+  updates::store_pending({"1.2.0", "", std::vector<std::uint8_t>(1000)});
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(answered("update_pending"), R"({"version":"1.2.0","notes":"","bytes":1000})");
+  }
+  updates::store_pending({"1.3.0", "Notes \"quoted\"\nline", std::vector<std::uint8_t>(7)});
+  EXPECT_EQ(answered("update_pending"), R"({"version":"1.3.0","notes":"Notes \"quoted\"\nline","bytes":7})");
+  (void)updates::take_pending();
+  EXPECT_EQ(answered("update_pending"), "null");
+}
+
+class ProxyCommands : public Dispatcher {
+ protected:
+  ProxyCommands() { ::setenv("SELVANITE_API", service.base_url().c_str(), 1); }
+  fixtures::FakeWebService service;
+};
+
+TEST_F(ProxyCommands, RunAsTasksAndAnswerFromThere) {
+  fixtures::ScriptedAnswer not_found;
+  not_found.status = 404;
+  not_found.body = R"({"error":"no such hand"})";
+  service.script({not_found});
+  sync::lock_shared(*app)->token = "stored";
+
+  const Call fetch = call("api_fetch", parse(R"({"method":"GET","path":"/api/stats/hand/parsed/7","body":null})"));
+  EXPECT_TRUE(fetch.handled);
+  EXPECT_FALSE(fetch.answer->done);  // the dispatcher returns before the request is made
+  EXPECT_EQ(core->pending_tasks(), 1u);
+  EXPECT_TRUE(service.requests().empty());
+  core->run_pending();
+  ASSERT_TRUE(fetch.answer->done);
+  EXPECT_TRUE(fetch.answer->ok);
+  EXPECT_EQ(fetch.answer->text,
+            R"({"status":404,"content_type":"application/json","body":"{\"error\":\"no such hand\"}"})");
+  const auto received = service.requests();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].header("authorization"), "Bearer stored");
+
+  const Call upload = call("api_upload", shell::RawBody{'a', 0, 'b'},
+                           {{"x-method", "POST"}, {"x-path", "/api/user-hand-import"},
+                            {"content-type", "application/octet-stream"}, {"x-token", "page"}});
+  core->run_pending();
+  ASSERT_TRUE(upload.answer->done);
+  EXPECT_TRUE(upload.answer->ok) << upload.answer->text;
+  const auto uploaded = service.requests().back();
+  EXPECT_EQ(uploaded.body, std::string("a\0b", 3));
+  EXPECT_EQ(uploaded.header("authorization"), "Bearer page");
+  EXPECT_EQ(uploaded.header("content-type"), "application/octet-stream");
+}
+
+TEST_F(ProxyCommands, RejectionsComeFromTheTask) {
+  struct Case {
+    const char* name;
+    shell::CommandBody body;
+    std::map<std::string, std::string> headers;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"api_fetch", parse(R"({"method":"GET"})"), {},
+       "invalid args `path` for command `api_fetch`: command api_fetch missing required key path"},
+      {"api_fetch", parse(R"({"method":"GET","path":"/api/feedback","body":{}})"), {},
+       "invalid args `body` for command `api_fetch`: invalid type: map, expected a string"},
+      {"api_fetch", shell::RawBody{}, {},
+       "invalid args `method` for command `api_fetch`: command api_fetch expected a value for key method but the "
+       "IPC call used a bytes payload"},
+      {"api_fetch", parse(R"({"method":"GET","path":"/api/admin"})"), {}, "/api/admin: not a route Selvanite reads"},
+      {"api_fetch", parse(R"({"method":"PATCH","path":"/api/feedback"})"), {},
+       "PATCH /api/feedback: method not sent"},
+      {"api_upload", parse(R"({"method":"GET"})"), {}, "api_upload: a raw body is expected"},
+      {"api_upload", shell::RawBody{}, {{"x-method", "POST"}},
+       "api_upload: x-method, x-path and content-type are expected"},
+  };
+  for (const auto& c : cases) {
+    const Call got = call(c.name, c.body, c.headers);
+    EXPECT_TRUE(got.handled);
+    EXPECT_FALSE(got.answer->done);
+    core->run_pending();
+    ASSERT_TRUE(got.answer->done) << c.text;
+    EXPECT_FALSE(got.answer->ok);
+    EXPECT_EQ(got.answer->text, Json(c.text).dump());
+  }
+  EXPECT_TRUE(service.requests().empty());
+}

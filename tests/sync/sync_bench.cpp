@@ -1,0 +1,162 @@
+// Timing figures of the sync state, the status and the page proxy.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "shell/testing/fake_app.h"
+#include "sync/proxy.h"
+#include "sync/shared.h"
+#include "sync/state_file.h"
+#include "sync/sync_status.h"
+#include "temp_dir.h"
+#include "tools/fake_web_service.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace selvanite::sync;
+namespace fs = std::filesystem;
+
+constexpr int sent_entries = 100'000;
+
+SentFiles many_sent_files() {
+  SentFiles sent;
+  sent.reserve(sent_entries);
+  for (int i = 0; i < sent_entries; ++i) {
+    sent["/home/player/.wine/drive_c/users/player/AppData/Local/PokerStars.FR/HandHistory/Player/"
+         "HH20240101 Table " +
+         std::to_string(i) + " - 0.01-0.02 - EUR No Limit Hold'em.txt"] = {
+        static_cast<std::uint64_t>(i) * 1021, 1700000000ULL + static_cast<std::uint64_t>(i)};
+  }
+  return sent;
+}
+
+// "state.json" with 100,000 sent entries (about 15 MB): written whole, flushed and renamed.
+void BM_SaveState(benchmark::State& state) {
+  selvanite::testing::TempDir dir;
+  Shared shared;
+  shared.state_path = dir.path() / "state.json";
+  shared.custom = {"/home/player/hh", "D:\\HH"};
+  shared.sent = many_sent_files();
+  for (auto _ : state) save_state(shared);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(shared.state_path)));
+}
+BENCHMARK(BM_SaveState)->Unit(benchmark::kMillisecond);
+
+// The strict reading of the same file at start-up.
+void BM_ReadState(benchmark::State& state) {
+  const std::string text = saved_json({"/home/player/hh"}, many_sent_files());
+  for (auto _ : state) {
+    auto saved = parse_saved(text);
+    if (!saved || saved->sent.size() != sent_entries) state.SkipWithError("not read");
+    benchmark::DoNotOptimize(saved);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadState)->Unit(benchmark::kMillisecond);
+
+// The same from the file, as setup reads it.
+void BM_ReadStateFile(benchmark::State& state) {
+  selvanite::testing::TempDir dir;
+  const auto path = dir.path() / "state.json";
+  selvanite::testing::write_file(path, saved_json({"/home/player/hh"}, many_sent_files()));
+  for (auto _ : state) {
+    auto read = read_state_file(path);
+    if (read.unreadable || read.saved.sent.size() != sent_entries) state.SkipWithError("not read");
+    benchmark::DoNotOptimize(read);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
+}
+BENCHMARK(BM_ReadStateFile)->Unit(benchmark::kMillisecond);
+
+// The status command with every room's folders present and 100,000 hand-history files beneath
+// them: it lists folders only, so the files must not cost anything.
+void BM_Status(benchmark::State& state) {
+  selvanite::testing::EmptyWindowsRoots roots;
+  std::vector<fs::path> folders;
+  for (int account = 0; account < 4; ++account) {
+    const std::string name = "player" + std::to_string(account);
+    folders.push_back(roots.root("APPDATA") / "winamax/documents/accounts" / name / "history");
+    folders.push_back(roots.root("USERPROFILE") / "Documents/Winamax Poker/accounts" / name / "history");
+    folders.push_back(roots.root("LOCALAPPDATA") / "PokerStars.FR/HandHistory" / name);
+    folders.push_back(roots.root("LOCALAPPDATA") / "PokerStars.EU/HandHistory" / name);
+    folders.push_back(roots.root("LOCALAPPDATA") / "Betclic Poker/data" / name / "History/Data/Tables");
+    folders.push_back(roots.root("LOCALAPPDATA") / "Unibet/data" / name / "History/Data/Tables");
+    folders.push_back(roots.root("wine") / "drive_c/ACR Poker/handHistory" / name);
+  }
+  const int per_folder = 100'000 / static_cast<int>(folders.size()) + 1;
+  for (const auto& folder : folders) {
+    fs::create_directories(folder / "2024");
+    for (int i = 0; i < per_folder; ++i) {
+      selvanite::testing::write_file(folder / "2024" / ("HH" + std::to_string(i) + ".txt"), "x");
+    }
+  }
+  auto core = std::make_shared<shell::testing::FakeApp>();
+  const shell::AppHandle app(core);
+  Shared shared;
+  shared.custom = {(roots.root("APPDATA") / "custom one").string(), "/nowhere/else"};
+  app.manage(std::move(shared));
+  std::size_t listed = 0;
+  for (auto _ : state) {
+    const auto status = sync_status(app);
+    const std::string json = sync_status_json(status);
+    benchmark::DoNotOptimize(json);
+    listed = status.folders.size();
+  }
+  state.counters["folders"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_Status)->Unit(benchmark::kMillisecond);
+
+// One proxied request against the local stand-in of the web service...
+void BM_ProxyRequest(benchmark::State& state) {
+  selvanite::testing::FakeWebService service;
+  ::setenv("SELVANITE_API", service.base_url().c_str(), 1);
+  auto core = std::make_shared<shell::testing::FakeApp>();
+  const shell::AppHandle app(core);
+  app.manage(Shared{});
+  const ApiRequest request{"GET", "/api/stats/games?variant=nlh", {}, "token"};
+  for (auto _ : state) {
+    auto reply = proxy_request(app, request);
+    if (!reply) state.SkipWithError(reply.error().text.c_str());
+    benchmark::DoNotOptimize(reply);
+  }
+  ::unsetenv("SELVANITE_API");
+}
+BENCHMARK(BM_ProxyRequest)->Unit(benchmark::kMillisecond);
+
+// ...and the same request made by the curl command line, for comparison.
+void BM_CurlCommandLine(benchmark::State& state) {
+  if (::access("/usr/bin/curl", X_OK) != 0) {
+    state.SkipWithError("no curl command line");
+    return;
+  }
+  selvanite::testing::FakeWebService service;
+  const std::string url = service.base_url() + "/api/stats/games?variant=nlh";
+  char curl[] = "curl";
+  char quiet[] = "-s";
+  char out[] = "-o";
+  char null_file[] = "/dev/null";
+  char header[] = "-H";
+  char auth[] = "Authorization: Bearer token";
+  std::string url_arg = url;
+  char* argv[] = {curl, quiet, out, null_file, header, auth, url_arg.data(), nullptr};
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, "/usr/bin/curl", nullptr, nullptr, argv, environ) != 0) {
+      state.SkipWithError("curl not started");
+      break;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+}
+BENCHMARK(BM_CurlCommandLine)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,61 @@
+#include "main/worker_threads.h"
+
+#include <cstdlib>
+#include <exception>
+
+#include "base/log.h"
+#include "shell/thread.h"
+
+namespace selvanite::app {
+namespace {
+
+// Each row's loop is wired here by the issue that brings it.
+constexpr std::array<WorkerThread, 8> table = {{
+    {"update", nullptr},
+    {"sync", nullptr},
+    {"HUD refresh", nullptr},
+    {"HUD tracking", nullptr},
+    {"tiles", nullptr},
+    {"move hook", nullptr},
+    {"hover", nullptr},
+    {"pop", nullptr},
+}};
+
+void run_guarded(std::string_view name, ThreadBody body, const shell::AppHandle& app) {
+  try {
+    body(app);
+  } catch (const std::exception& error) {
+    log_error("the " + std::string(name) + " thread stopped", error.what());
+  } catch (...) {
+    log_error("the " + std::string(name) + " thread stopped", "unknown failure");
+  }
+}
+
+}  // namespace
+
+const std::array<WorkerThread, 8>& worker_threads() { return table; }
+
+bool update_thread_wanted() { return std::getenv("SELV_UPDATE_DISABLE") == nullptr; }
+
+Result<void> start_worker_threads(const shell::AppHandle& app, std::span<const WorkerThread> rows,
+                                  const Spawn& spawn) {
+  for (const WorkerThread& worker : rows) {
+    if (!worker.body) continue;
+    auto started = spawn([name = worker.name, body = worker.body, app] { run_guarded(name, body, app); });
+    if (!started) return started;
+  }
+  return {};
+}
+
+Result<void> start_worker_threads(const shell::AppHandle& app, std::span<const WorkerThread> rows) {
+  return start_worker_threads(app, rows, [](std::function<void()> body) {
+    return shell::spawn_detached(std::move(body));
+  });
+}
+
+void end_for_unspawned_thread(const Error& error) {
+  write_stderr_line("failed to spawn thread: " + error.text);
+  std::_Exit(101);
+}
+
+}  // namespace selvanite::app

@@ -1,0 +1,16 @@
+#include "sync/api_base.h"
+
+#include <cstdlib>
+
+#include "base/text.h"
+
+namespace selvanite::sync {
+
+std::string api_base() {
+  if (const char* value = std::getenv("SELVANITE_API"); value && text::is_utf8(value)) {
+    return value;
+  }
+  return std::string(default_api_base);
+}
+
+}  // namespace selvanite::sync

@@ -1,0 +1,73 @@
+#pragma once
+// The sync and session state: custom folders and files already uploaded (both kept in
+// "state.json"), pending and delivered hand marks, the session token, the last sync failure, the
+// upload's times and counters and its flags. One record behind one lock, registered by setup before
+// any worker runs; every field is read and written under that lock.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/state.h"
+
+namespace selvanite::sync {
+
+// A hand-history file as it was uploaded.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint64_t mtime = 0;  // whole UNIX seconds
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// File path (UTF-8) to its state when it was uploaded.
+using SentFiles = std::unordered_map<std::string, FileStamp>;
+
+// One hand mark waiting for delivery; found again by marked_at.
+struct Mark {
+  std::string title;      // the window in front when the hand was marked
+  double marked_at = 0;   // UNIX seconds
+  double next_try = 0;    // UNIX seconds; no delivery is tried before it
+};
+
+struct Shared {
+  std::vector<std::string> custom;  // the player's own folders, in the order added
+  SentFiles sent;
+  std::filesystem::path state_path;  // "state.json" in the application data folder
+  std::vector<Mark> marks;
+  std::vector<double> delivered;  // UNIX seconds of delivered hand marks
+  std::optional<std::string> token;  // absent: signed out; an empty text counts as signed in
+  std::optional<std::string> error;  // the last sync failure
+  std::optional<std::chrono::steady_clock::time_point> last_attempt;
+  std::uint64_t uploads = 0;
+  std::optional<std::chrono::system_clock::time_point> last_success;
+  bool more_pending = false;
+  bool sync_now = false;  // an upload is wanted at the next tick, whatever the interval
+  bool busy = false;
+  // The file at state_path could not be read as the saved record: it is copied aside before the
+  // first save replaces it.
+  bool keep_unreadable_file = false;
+};
+
+// The managed Shared, locked until the hold ends. Lock order: this before the HUD state.
+[[nodiscard]] shell::Locked<Shared> lock_shared(const shell::AppHandle& app);
+
+// A new session token (none: signed out). Only a change from signed out to signed in asks for an
+// upload.
+void set_session(Shared& shared, std::optional<std::string> token);
+
+// Asks for an upload at the sync loop's next tick.
+void request_sync(Shared& shared);
+
+// Removes every custom folder equal to the text (byte for byte); when adding, appends it at the
+// end and asks for an upload. Does not save.
+void edit_custom_folders(Shared& shared, const std::string& folder, bool add);
+
+// The folder edit behind add_folder and remove_folder: edits and saves "state.json" under one hold
+// of the lock, in both cases.
+void set_custom_folder(const shell::AppHandle& app, std::string folder, bool add);
+
+}  // namespace selvanite::sync

@@ -1,0 +1,16 @@
+#pragma once
+// The main window's close handler: closing the main window ends the whole program (overlays and
+// the opponent window with it) with exit code 0.
+#include "shell/app.h"
+
+namespace selvanite::updates {
+
+// Acts on a close request only: keeps the window from closing itself and asks the shell to end
+// the application with code 0.
+void on_main_close(const shell::AppHandle& app, shell::WindowEvent& event);
+
+// The listener to attach to the window "main"; it reaches the application through a weak
+// reference, so the window's listener list never keeps the application alive.
+[[nodiscard]] shell::WindowEventHandler main_close_handler(const shell::AppHandle& app);
+
+}  // namespace selvanite::updates
