@@ -14,6 +14,9 @@ void log_line(std::string_view text);
 void log_error(std::string_view text, const Error& error);
 void log_error(std::string_view text, std::string_view error_text);
 
+// Writes all bytes to a file descriptor, retrying after interruptions; false on a write error.
+bool write_all(int fd, std::string_view bytes);
+
 // Writes a whole line (a line break is added) to standard error, without the product prefix.
 void write_stderr_line(std::string_view line);
 
