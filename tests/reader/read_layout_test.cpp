@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"pot_word":1})", "invalid type: integer `1`, expected a string at line 1 column 13"},
         Refusal{R"({"deep":[1,]})", "trailing comma at line 1 column 12"},
         Refusal{R"({"deep":tru})", "expected ident at line 1 column 12"},
+        Refusal{R"({"zz":[1e400]})", "number out of range at line 1 column 12"},
         Refusal{nested(127), "recursion limit exceeded at line 1 column 135"},
         Refusal{R"({"line":[1,2])", "EOF while parsing an object at line 1 column 13"},
         Refusal{R"({"line" [1,2]})", "expected `:` at line 1 column 9"},
@@ -147,6 +148,12 @@ TEST(ReadLayout, EscapedMemberNamesMatch) {
   ASSERT_TRUE(layout) << layout.error().text;
   EXPECT_EQ(layout->line, (Pair{1, 2}));
   EXPECT_EQ(layout->pot_word, "\xC3\xA9\xF0\x9F\x98\x80");
+}
+
+TEST(ReadLayout, AnEscapedNulIsText) {
+  const auto layout = read_layout(R"({"pot_word":"Pot\u0000"})");
+  ASSERT_TRUE(layout) << layout.error().text;
+  EXPECT_EQ(layout->pot_word, std::string("Pot\0", 4));
 }
 
 }  // namespace

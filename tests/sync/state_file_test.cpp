@@ -49,6 +49,11 @@ const std::vector<ReadCase>& read_cases() {
       {"duplicate folders kept", R"({"custom":["a","a"],"sent":{}})", Expected{{"a", "a"}, {}}},
       {"non-ASCII text", "{\"custom\":[\"C:\\\\M\xC3\xBCller\"],\"sent\":{}}",
        Expected{{"C:\\M\xC3\xBCller"}, {}}},
+      {"escaped NUL kept", R"({"custom":["a\u0000b"],"sent":{"\u0000":[1,2]}})",
+       Expected{{std::string("a\0b", 3)}, {{std::string(1, '\0'), {1, 2}}}}},
+      {"tiny number in a skipped member", R"({"x":[1e-400,-0.0],"custom":[],"sent":{}})", Expected{}},
+      {"deeply nested skipped member",
+       "{\"x\":" + std::string(10000, '[') + std::string(10000, ']') + ",\"custom\":[],\"sent\":{}}", Expected{}},
 
       {"empty file", "", std::nullopt},
       {"only whitespace", " \n", std::nullopt},
@@ -94,6 +99,7 @@ const std::vector<ReadCase>& read_cases() {
       {"raw control character in text", "{\"custom\":[\"a\tb\"],\"sent\":{}}", std::nullopt},
       {"lone surrogate escape", R"({"custom":["\ud800"],"sent":{}})", std::nullopt},
       {"form feed as whitespace", "{\"custom\":[],\f\"sent\":{}}", std::nullopt},
+      {"number beyond a double in a skipped member", R"({"x":1e400,"custom":[],"sent":{}})", std::nullopt},
   };
   return cases;
 }
@@ -105,6 +111,7 @@ TEST(StateFile, StrictReading) {
     SCOPED_TRACE(c.name);
     const auto saved = parse_saved(c.bytes);
     ASSERT_EQ(saved.has_value(), c.expected.has_value());
+    EXPECT_EQ(selvanite::testing::library_reading(c.bytes).has_value(), c.expected.has_value());
     if (!saved) continue;
     EXPECT_EQ(saved->custom, c.expected->custom);
     EXPECT_EQ(ordered(saved->sent), c.expected->sent);

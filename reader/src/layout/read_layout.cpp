@@ -5,8 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "base/json_cursor.h"
 #include "base/json_reader.h"
-#include "json_cursor.h"
 #include "reader/layout.h"
 
 namespace selvanite::reader {
@@ -41,12 +41,12 @@ Result<void> each_element(JsonCursor& c, F&& read_item) {
 Result<float> read_f32(JsonCursor& c) {
   auto found = c.scalar("f32");
   if (!found) return std::unexpected(found.error());
-  if (found->kind == Scalar::Kind::number) {
-    const Number& n = found->number;
+  if (found->kind == JsonScalar::Kind::number) {
+    const JsonNumber& n = found->number;
     switch (n.kind) {
-      case Number::Kind::unsigned_integer: return static_cast<float>(n.u);
-      case Number::Kind::signed_integer: return static_cast<float>(n.i);
-      case Number::Kind::floating: return static_cast<float>(n.f);
+      case JsonNumber::Kind::unsigned_integer: return static_cast<float>(n.u);
+      case JsonNumber::Kind::signed_integer: return static_cast<float>(n.i);
+      case JsonNumber::Kind::floating: return static_cast<float>(n.f);
     }
   }
   return std::unexpected(c.error("invalid type: " + describe(*found) + ", expected f32"));
@@ -55,9 +55,9 @@ Result<float> read_f32(JsonCursor& c) {
 Result<std::uint64_t> read_u64(JsonCursor& c) {
   auto found = c.scalar("u64");
   if (!found) return std::unexpected(found.error());
-  if (found->kind == Scalar::Kind::number) {
-    if (found->number.kind == Number::Kind::unsigned_integer) return found->number.u;
-    if (found->number.kind == Number::Kind::signed_integer) {
+  if (found->kind == JsonScalar::Kind::number) {
+    if (found->number.kind == JsonNumber::Kind::unsigned_integer) return found->number.u;
+    if (found->number.kind == JsonNumber::Kind::signed_integer) {
       return std::unexpected(c.error("invalid value: " + describe(*found) + ", expected u64"));
     }
   }
@@ -67,14 +67,14 @@ Result<std::uint64_t> read_u64(JsonCursor& c) {
 Result<bool> read_bool(JsonCursor& c) {
   auto found = c.scalar("a boolean");
   if (!found) return std::unexpected(found.error());
-  if (found->kind == Scalar::Kind::boolean) return found->boolean;
+  if (found->kind == JsonScalar::Kind::boolean) return found->boolean;
   return std::unexpected(c.error("invalid type: " + describe(*found) + ", expected a boolean"));
 }
 
 Result<std::string> read_text(JsonCursor& c) {
   auto found = c.scalar("a string");
   if (!found) return std::unexpected(found.error());
-  if (found->kind == Scalar::Kind::text) return std::move(found->text);
+  if (found->kind == JsonScalar::Kind::text) return std::move(found->text);
   return std::unexpected(c.error("invalid type: " + describe(*found) + ", expected a string"));
 }
 
@@ -201,7 +201,7 @@ Result<Paint> read_paint(JsonCursor& c) {
   if (auto r = c.colon(); !r) return std::unexpected(r.error());
   auto unit = c.scalar("unit");
   if (!unit) return std::unexpected(unit.error());
-  if (unit->kind != Scalar::Kind::null) {
+  if (unit->kind != JsonScalar::Kind::null) {
     return std::unexpected(c.error("invalid type: " + describe(*unit) + ", expected unit"));
   }
   if (c.peek_ws() != '}') return std::unexpected(c.error("expected value"));

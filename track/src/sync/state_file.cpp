@@ -11,299 +11,87 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/json_cursor.h"
+#include "base/json_reader.h"
 #include "base/log.h"
 #include "base/text.h"
 
 namespace selvanite::sync {
 namespace {
 
-// A strict reader of the two shapes of "state.json" over bytes already checked as UTF-8: RFC 8259
-// tokens and whitespace only, every skipped member validated as well, duplicates seen. Built for
-// this one record so that a file of 100,000 entries reads at disk speed.
-class SavedReader {
- public:
-  explicit SavedReader(std::string_view bytes) : m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
+using json_reader::invalid_length;
+using json_reader::missing_field;
 
-  std::optional<Saved> read() {
-    Saved saved;
-    whitespace();
-    if (at('{')) {
-      if (!object_form(saved)) return std::nullopt;
-    } else if (at('[')) {
-      if (!array_form(saved)) return std::nullopt;
-    } else {
-      return std::nullopt;
-    }
-    whitespace();
-    if (m_p != m_end) return std::nullopt;
+constexpr std::string_view record_expected = "the custom folders and the sent files";
+constexpr std::string_view stamp_expected = "a size and a modification time";
+
+// Exactly two whole numbers: the file's size and modification time when it was sent.
+Result<FileStamp> read_stamp(JsonCursor& c) {
+  FileStamp stamp;
+  std::uint64_t* const fields[] = {&stamp.size, &stamp.mtime};
+  std::size_t given = 0;
+  auto read = c.elements(stamp_expected, [&]() -> Result<void> {
+    if (given == std::size(fields)) return std::unexpected(c.peek_error("trailing characters"));
+    auto number = c.u64();
+    if (!number) return std::unexpected(number.error());
+    *fields[given++] = *number;
+    return {};
+  });
+  if (!read) return std::unexpected(read.error());
+  if (given < std::size(fields)) return std::unexpected(c.error(invalid_length(given, stamp_expected)));
+  return stamp;
+}
+
+Result<void> read_custom(JsonCursor& c, std::vector<std::string>& custom) {
+  return c.elements("a sequence", [&]() -> Result<void> {
+    auto folder = c.text();
+    if (!folder) return std::unexpected(folder.error());
+    custom.push_back(std::move(*folder));
+    return {};
+  });
+}
+
+Result<void> read_sent(JsonCursor& c, SentFiles& sent) {
+  return c.members("a map", [&](std::string&& path) -> Result<void> {
+    auto stamp = read_stamp(c);
+    if (!stamp) return std::unexpected(stamp.error());
+    sent.insert_or_assign(std::move(path), *stamp);  // a path listed twice keeps its later stamp
+    return {};
+  });
+}
+
+// {"custom":[...],"sent":{...}} with each of the two exactly once and other members skipped, or
+// [custom, sent].
+Result<Saved> read_saved(JsonCursor& c) {
+  Saved saved;
+  if (c.peek_ws() == '[') {
+    std::size_t given = 0;
+    auto read = c.elements(record_expected, [&]() -> Result<void> {
+      switch (given++) {
+        case 0: return read_custom(c, saved.custom);
+        case 1: return read_sent(c, saved.sent);
+        default: return std::unexpected(c.peek_error("trailing characters"));
+      }
+    });
+    if (!read) return std::unexpected(read.error());
+    if (given < 2) return std::unexpected(c.error(invalid_length(given, record_expected)));
     return saved;
   }
-
- private:
-  bool at(char c) const { return m_p != m_end && *m_p == c; }
-
-  bool take(char c) {
-    whitespace();
-    if (!at(c)) return false;
-    ++m_p;
-    return true;
-  }
-
-  void whitespace() {
-    while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
-  }
-
-  bool object_form(Saved& saved) {
-    ++m_p;  // {
-    bool seen_custom = false;
-    bool seen_sent = false;
-    std::string key;
-    do {
-      whitespace();
-      if (!string(key) || !take(':')) return false;
-      whitespace();
-      if (key == "custom") {
-        if (seen_custom || !custom_list(saved.custom)) return false;
-        seen_custom = true;
-      } else if (key == "sent") {
-        if (seen_sent || !sent_map(saved.sent)) return false;
-        seen_sent = true;
-      } else if (!skip_value()) {
-        return false;
-      }
-    } while (take(','));
-    return take('}') && seen_custom && seen_sent;
-  }
-
-  bool array_form(Saved& saved) {
-    ++m_p;  // [
-    whitespace();
-    if (!custom_list(saved.custom) || !take(',')) return false;
-    whitespace();
-    return sent_map(saved.sent) && take(']');
-  }
-
-  bool custom_list(std::vector<std::string>& custom) {
-    if (!at('[')) return false;
-    ++m_p;
-    if (take(']')) return true;
-    do {
-      whitespace();
-      if (!string(custom.emplace_back())) return false;
-    } while (take(','));
-    return take(']');
-  }
-
-  bool sent_map(SentFiles& sent) {
-    if (!at('{')) return false;
-    ++m_p;
-    if (take('}')) return true;
-    do {
-      whitespace();
-      std::string path;
-      FileStamp stamp;
-      if (!string(path) || !take(':') || !take('[')) return false;
-      whitespace();
-      if (!whole_number(stamp.size) || !take(',')) return false;
-      whitespace();
-      if (!whole_number(stamp.mtime) || !take(']')) return false;
-      sent.insert_or_assign(std::move(path), stamp);
-    } while (take(','));
-    return take('}');
-  }
-
-  // An integer from 0 to 2^64-1 without sign, fraction or exponent (what follows is the caller's).
-  bool whole_number(std::uint64_t& value) {
-    if (m_p == m_end || *m_p < '0' || *m_p > '9') return false;
-    if (*m_p == '0') {
-      ++m_p;
-      value = 0;
-      return !digit_follows() && !fraction_or_exponent_follows();
-    }
-    value = 0;
-    while (m_p != m_end && *m_p >= '0' && *m_p <= '9') {
-      const auto digit = static_cast<std::uint64_t>(*m_p - '0');
-      if (value > (UINT64_MAX - digit) / 10) return false;
-      value = value * 10 + digit;
-      ++m_p;
-    }
-    return !fraction_or_exponent_follows();
-  }
-
-  bool digit_follows() const { return m_p != m_end && *m_p >= '0' && *m_p <= '9'; }
-  bool fraction_or_exponent_follows() const {
-    return m_p != m_end && (*m_p == '.' || *m_p == 'e' || *m_p == 'E');
-  }
-
-  // A JSON string at the current position, its escapes decoded into out (which is replaced).
-  bool string(std::string& out) {
-    out.clear();
-    if (!at('"')) return false;
-    ++m_p;
-    for (;;) {
-      const char* run = m_p;
-      while (m_p != m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20) ++m_p;
-      out.append(run, m_p);
-      if (m_p == m_end || static_cast<unsigned char>(*m_p) < 0x20) return false;
-      if (*m_p == '"') {
-        ++m_p;
-        return true;
-      }
-      ++m_p;  // backslash
-      if (m_p == m_end) return false;
-      const char escape = *m_p++;
-      switch (escape) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u':
-          if (!unicode_escape(out)) return false;
-          break;
-        default: return false;
-      }
-    }
-  }
-
-  bool hex4(std::uint32_t& unit) {
-    if (m_end - m_p < 4) return false;
-    unit = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = *m_p++;
-      unit <<= 4;
-      if (c >= '0' && c <= '9') {
-        unit |= static_cast<std::uint32_t>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        unit |= static_cast<std::uint32_t>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        unit |= static_cast<std::uint32_t>(c - 'A' + 10);
-      } else {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  // After "\\u": one code unit, or a surrogate pair written as two escapes; a lone surrogate fails.
-  bool unicode_escape(std::string& out) {
-    std::uint32_t code = 0;
-    if (!hex4(code)) return false;
-    if (code >= 0xDC00 && code <= 0xDFFF) return false;
-    if (code >= 0xD800 && code <= 0xDBFF) {
-      std::uint32_t low = 0;
-      if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u') return false;
-      m_p += 2;
-      if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-    }
-    if (code < 0x80) {
-      out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-    return true;
-  }
-
-  bool literal(std::string_view word) {
-    if (static_cast<std::size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word) {
-      return false;
-    }
-    m_p += word.size();
-    return true;
-  }
-
-  // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
-  bool number() {
-    if (at('-')) ++m_p;
-    if (at('0')) {
-      ++m_p;
-    } else if (digit_follows()) {
-      while (digit_follows()) ++m_p;
-    } else {
-      return false;
-    }
-    if (at('.')) {
-      ++m_p;
-      if (!digit_follows()) return false;
-      while (digit_follows()) ++m_p;
-    }
-    if (at('e') || at('E')) {
-      ++m_p;
-      if (at('+') || at('-')) ++m_p;
-      if (!digit_follows()) return false;
-      while (digit_follows()) ++m_p;
-    }
-    return true;
-  }
-
-  bool scalar() {
-    if (m_p == m_end) return false;
-    switch (*m_p) {
-      case '"': return string(m_scratch);
-      case 't': return literal("true");
-      case 'f': return literal("false");
-      case 'n': return literal("null");
-      default: return number();
-    }
-  }
-
-  // Any JSON value, checked and dropped; nesting is followed with a stack of closers, not recursion.
-  bool skip_value() {
-    std::vector<char> closers;
-    for (;;) {
-      whitespace();  // a value begins
-      if (at('{') || at('[')) {
-        const char closer = *m_p == '{' ? '}' : ']';
-        ++m_p;
-        if (take(closer)) {
-          if (!after_value(closers)) return false;
-        } else {
-          closers.push_back(closer);
-          if (closer == '}' && !member_name()) return false;
-          continue;
-        }
-      } else if (!scalar() || !after_value(closers)) {
-        return false;
-      }
-      if (closers.empty()) return true;
-    }
-  }
-
-  // After a value inside skipped containers: closes what ends here and stops before the next value.
-  bool after_value(std::vector<char>& closers) {
-    while (!closers.empty()) {
-      if (take(',')) return closers.back() != '}' || member_name();
-      if (!take(closers.back())) return false;
-      closers.pop_back();
-    }
-    return true;
-  }
-
-  bool member_name() {
-    whitespace();
-    return string(m_scratch) && take(':');
-  }
-
-  const char* m_p;
-  const char* m_end;
-  std::string m_scratch;
-};
-
-bool starts_with_bom(std::string_view bytes) { return bytes.starts_with("\xEF\xBB\xBF"); }
+  bool seen_custom = false;
+  bool seen_sent = false;
+  auto read = c.members(record_expected, [&](std::string&& name) -> Result<void> {
+    const bool custom = name == "custom";
+    if (!custom && name != "sent") return c.skip_value();
+    bool& seen = custom ? seen_custom : seen_sent;
+    if (seen) return std::unexpected(c.error("duplicate field `" + name + "`"));
+    seen = true;
+    return custom ? read_custom(c, saved.custom) : read_sent(c, saved.sent);
+  });
+  if (!read) return std::unexpected(read.error());
+  if (!seen_custom) return std::unexpected(c.error(missing_field("custom")));
+  if (!seen_sent) return std::unexpected(c.error(missing_field("sent")));
+  return saved;
+}
 
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char hex_digits[] = "0123456789abcdef";
@@ -407,8 +195,13 @@ Result<void> replace_file(const std::filesystem::path& target, std::string_view 
 }  // namespace
 
 std::optional<Saved> parse_saved(std::string_view bytes) {
-  if (starts_with_bom(bytes) || !text::is_utf8(bytes)) return std::nullopt;
-  return SavedReader(bytes).read();
+  // No check of the whole file is needed first: a byte-order mark or any byte that is not ASCII is
+  // no JSON outside strings, and the cursor checks every string as UTF-8. Skipped members may
+  // nest as deep as they like.
+  JsonCursor cursor(bytes, JsonCursor::no_depth_limit);
+  auto saved = read_saved(cursor);
+  if (!saved || !cursor.end()) return std::nullopt;
+  return std::move(*saved);
 }
 
 StateFileRead read_state_file(const std::filesystem::path& path) {

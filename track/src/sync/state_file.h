@@ -23,10 +23,11 @@ struct StateFileRead {
   bool unreadable = false;
 };
 
-// Strict: valid UTF-8 without a byte-order mark; RFC 8259 JSON; either {"custom":[...],
-// "sent":{...}} (each member exactly once, any order, other members skipped) or [custom, sent];
-// each sent value exactly two unsigned 64-bit integers without sign, fraction or exponent; a path
-// listed twice keeps its later value; only whitespace after the value. None when anything is off.
+// Strict: valid UTF-8 without a byte-order mark; RFC 8259 JSON, every number (skipped ones too)
+// within a double's range; either {"custom":[...],"sent":{...}} (each member exactly once, any
+// order, other members skipped) or [custom, sent]; each sent value exactly two unsigned 64-bit
+// integers without sign, fraction or exponent; a path listed twice keeps its later value; only
+// whitespace after the value. None when anything is off.
 [[nodiscard]] std::optional<Saved> parse_saved(std::string_view bytes);
 
 // Reads the file; a missing or unopenable file gives the empty record.
