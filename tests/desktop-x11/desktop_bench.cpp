@@ -7,8 +7,8 @@
 
 #include "desktop/memory.h"
 #include "desktop/x11.h"
+#include "support/x_session.h"
 #include "tools/fake_table_client.h"
-#include "x_session.h"
 
 namespace {
 
@@ -54,15 +54,18 @@ void run_table_search(benchmark::State& state, desktop::Desktop& d) {
 }
 
 struct X11Scene {
-  std::unique_ptr<x11_testing::XSession> session;
+  std::unique_ptr<selv_test::XSession> session;
   std::vector<std::unique_ptr<tools::FakeTableClient>> clients;
   std::unique_ptr<desktop::Desktop> desktop;
 };
 
+std::unique_ptr<X11Scene> g_scene;  // made by the first X11 benchmark that runs
+
 X11Scene* x11_scene() {
-  static X11Scene* scene = [] {
-    auto* s = new X11Scene();
-    s->session = x11_testing::XSession::start();
+  if (!g_scene) {
+    g_scene = std::make_unique<X11Scene>();
+    X11Scene* s = g_scene.get();
+    s->session = selv_test::XSession::start();
     if (!s->session) {
       return s;
     }
@@ -100,9 +103,8 @@ X11Scene* x11_scene() {
     s->desktop = std::move(*connected);
     s->session->wait_until([&] { return s->desktop->windows().size() >= table_count + other_count; },
                            std::chrono::seconds(60));
-    return s;
-  }();
-  return scene;
+  }
+  return g_scene.get();
 }
 
 void BM_ListWindowsX11(benchmark::State& state) {
@@ -158,6 +160,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   // Ends the clients, the window manager and the display.
-  delete x11_scene();
+  g_scene.reset();
   return 0;
 }

@@ -7,8 +7,8 @@
 
 #include "desktop/x11.h"
 #include "outside.h"
+#include "support/x_session.h"
 #include "tools/fake_table_client.h"
-#include "x_session.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using std::chrono::milliseconds;
 
 class DesktopX11 : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_session = x11_testing::XSession::start().release(); }
+  static void SetUpTestSuite() { s_session = selv_test::XSession::start().release(); }
   static void TearDownTestSuite() {
     delete s_session;
     s_session = nullptr;
@@ -113,12 +113,12 @@ class DesktopX11 : public ::testing::Test {
     (void)name;
   }
 
-  static x11_testing::XSession* s_session;
+  static selv_test::XSession* s_session;
   std::unique_ptr<desktop::Desktop> m_desktop;
   std::unique_ptr<x11_testing::Outside> m_outside;
 };
 
-x11_testing::XSession* DesktopX11::s_session = nullptr;
+selv_test::XSession* DesktopX11::s_session = nullptr;
 
 // --- Windows, titles, executables ---
 
@@ -531,9 +531,10 @@ TEST_F(DesktopX11, FlashNoticesWhenAWindowAsksForAttention) {
   EXPECT_EQ(flashed, (std::vector<WindowId>{std::min(later, waiting), std::max(later, waiting)}));
   EXPECT_EQ(std::count(flashed.begin(), flashed.end(), quiet), 0);
 
-  const auto refused = m_desktop->watch(desktop::Watch::flashes | desktop::Watch::move_size);
+  const auto refused = m_desktop->watch(desktop::Watch::flashes | desktop::Watch::input);
   ASSERT_FALSE(refused.has_value());
   EXPECT_NE(refused.error().text.find("not available yet"), std::string::npos);
+  EXPECT_TRUE(m_desktop->watch(desktop::Watch::flashes | desktop::Watch::move_size).has_value());
 }
 
 // --- Windows that vanish ---

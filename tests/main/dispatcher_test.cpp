@@ -125,8 +125,7 @@ TEST_F(Dispatcher, NamesNotHandledAreLeftToTheShell) {
       "Status", "status ", "sync-now", "unknown", "",
       // waiting for their modules
       "hud_defs", "hud_layout", "hud_rows", "hud_move", "hud_data", "hud_panels", "hud_drag",
-      "hud_mark", "open_opponent", "hotkeys", "set_hotkeys", "hotkeys_pause", "tables_view",
-      "tables_grid", "tables_place", "update_install_and_restart"};
+      "hud_mark", "open_opponent", "hotkeys", "set_hotkeys", "hotkeys_pause", "update_install_and_restart"};
   for (const auto& name : names) {
     const Call c = call(name);
     EXPECT_FALSE(c.handled) << name;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "desktop/memory.h"
 #include "hud/hud_state.h"
 #include "main/setup.h"
 #include "main/worker_threads.h"
@@ -10,6 +11,7 @@
 #include "shell/testing/fake_app.h"
 #include "sync/shared.h"
 #include "sync/temp_dir.h"
+#include "tiles/thread_desktop.h"
 #include "tiles/tiles_state.h"
 #include "updates/updates_paths.h"
 
@@ -18,6 +20,14 @@ namespace fixtures = selvanite::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The worker threads that setup starts (the tiles loop, the move hook) look at an empty memory
+// desktop, never at a display.
+[[maybe_unused]] const bool threads_see_memory_desktop = [] {
+  auto shared = std::make_shared<desktop::MemoryDesktop>();
+  tiles::set_desktop_maker([shared]() -> selvanite::Result<std::shared_ptr<desktop::Desktop>> { return shared; });
+  return true;
+}();
 
 class FakeDeepLink : public shell::DeepLink {
  public:

@@ -86,12 +86,16 @@ TEST(GtkApp, WindowOperationsFromAnotherThreadReachTheRealWindow) {
       ASSERT_TRUE(main->set_size({520, 360}));
       EXPECT_TRUE(eventually([&] { return find(*id)->width == 520 && find(*id)->height == 360; }));
 
+      // The shape reaches the server when GTK flushes its requests, a moment after the call.
+      const auto shaped = [&](int rectangles) {
+        return eventually([&] { return input_rectangles(*id) == rectangles; });
+      };
       ASSERT_TRUE(main->set_input_region({{0, 0, 10, 10}, {20, 0, 10, 10}}));
-      EXPECT_EQ(input_rectangles(*id), 2);
+      EXPECT_TRUE(shaped(2)) << input_rectangles(*id);
       ASSERT_TRUE(main->set_ignore_cursor_events(true));
-      EXPECT_EQ(input_rectangles(*id), 0);
+      EXPECT_TRUE(shaped(0)) << input_rectangles(*id);
       ASSERT_TRUE(main->set_ignore_cursor_events(false));
-      EXPECT_EQ(input_rectangles(*id), 1);  // the whole window again
+      EXPECT_TRUE(shaped(1)) << input_rectangles(*id);  // the whole window again
 
       ASSERT_TRUE(main->minimize());
       EXPECT_TRUE(eventually([&] { return *main->is_minimized(); }));

@@ -3,23 +3,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <stdexcept>
-
 namespace selv_test {
 
-TempHome::TempHome() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "selv-home-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  m_root = pattern;
+TempHome::TempHome() : m_root("selv-home-") {
   for (const char* dir : {"home", "data", "config", "state", "cache", "runtime"}) {
-    std::filesystem::create_directories(m_root / dir);
+    std::filesystem::create_directories(root() / dir);
   }
-  ::chmod((m_root / "runtime").c_str(), 0700);
-}
-
-TempHome::~TempHome() {
-  std::error_code ignored;
-  std::filesystem::remove_all(m_root, ignored);
+  ::chmod((root() / "runtime").c_str(), 0700);
 }
 
 Environment TempHome::environment(const std::string& display) const {
@@ -28,12 +18,12 @@ Environment TempHome::environment(const std::string& display) const {
     if (const char* value = ::getenv(keep)) env[keep] = value;
   }
   env["DISPLAY"] = display;
-  env["HOME"] = (m_root / "home").string();
-  env["XDG_DATA_HOME"] = (m_root / "data").string();
-  env["XDG_CONFIG_HOME"] = (m_root / "config").string();
-  env["XDG_STATE_HOME"] = (m_root / "state").string();
-  env["XDG_CACHE_HOME"] = (m_root / "cache").string();
-  env["XDG_RUNTIME_DIR"] = (m_root / "runtime").string();
+  env["HOME"] = (root() / "home").string();
+  env["XDG_DATA_HOME"] = (root() / "data").string();
+  env["XDG_CONFIG_HOME"] = (root() / "config").string();
+  env["XDG_STATE_HOME"] = (root() / "state").string();
+  env["XDG_CACHE_HOME"] = (root() / "cache").string();
+  env["XDG_RUNTIME_DIR"] = (root() / "runtime").string();
   env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
   env["NO_AT_BRIDGE"] = "1";
   env["SELV_UPDATE_DISABLE"] = "1";

@@ -58,18 +58,25 @@ std::optional<std::pair<long, std::string>> http(const std::string& method, cons
 }  // namespace
 
 WebDriver::WebDriver(const Environment& env, const std::filesystem::path& log) {
-  const int port = free_port();
-  m_base = "http://127.0.0.1:" + std::to_string(port);
-  m_driver = std::make_unique<Process>(
-      std::vector<std::string>{"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port)}, env,
-      log);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!http("GET", m_base + "/status", "")) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      throw std::runtime_error("WebKitWebDriver did not answer: " + m_driver->log_text());
+  // The free port is only free until someone takes it: a driver that cannot listen ends at once,
+  // and then another port is tried (never another test's driver that happens to answer there).
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int port = free_port();
+    m_base = "http://127.0.0.1:" + std::to_string(port);
+    m_driver = std::make_unique<Process>(
+        std::vector<std::string>{"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port)},
+        env, log);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool answered = false;
+    while (m_driver->running() && !(answered = http("GET", m_base + "/status", "").has_value())) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        throw std::runtime_error("WebKitWebDriver did not answer: " + m_driver->log_text());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (answered && m_driver->running()) return;
   }
+  throw std::runtime_error("WebKitWebDriver did not start: " + m_driver->log_text());
 }
 
 WebDriver::~WebDriver() {
@@ -77,6 +84,10 @@ WebDriver::~WebDriver() {
     end_session();
   } catch (...) {
   }
+  // The program and its web processes end on their own first (a network process still writing
+  // the pages' storage must not be cut short); what is left after that is killed.
+  m_driver->wait_for_helpers(std::chrono::seconds(10));
+  m_driver->stop(std::chrono::seconds(2));
 }
 
 json WebDriver::request(const std::string& method, const std::string& path, const json& body) {

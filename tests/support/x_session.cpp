@@ -1,112 +1,242 @@
 #include "support/x_session.h"
 
 #include <X11/Xatom.h>
-#include <fcntl.h>
 #include <X11/Xlib.h>
-#include <signal.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace selv_test {
 namespace {
 
-pid_t spawn(const std::vector<std::string>& argv, const std::string& display, int keep_fd) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    ::setenv("NO_AT_BRIDGE", "1", 1);
-    for (int fd = 3; fd < 1024; ++fd) {
-      if (fd != keep_fd) ::close(fd);
-    }
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr seconds start_timeout{30};
+
+bool readable(int fd, milliseconds timeout) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, static_cast<int>(timeout.count())) > 0;
+}
+
+void drain(Display* x) {
+  while (XPending(x) > 0) {
+    XEvent event;
+    XNextEvent(x, &event);
   }
-  return pid;
 }
 
-void stop(int pid) {
-  if (pid <= 0) return;
-  ::kill(-pid, SIGTERM);
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-}
-
-// Whether a window manager announces itself on the root window.
-bool window_manager_ready(const std::string& display) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (x == nullptr) return false;
-  const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+std::vector<Window> window_list(Display* x, const char* property) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW,
-                                        &type, &format, &count, &after, &data);
-  const bool ready = status == Success && count == 1;
+  std::vector<Window> windows;
+  if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, property, False), 0, 65536, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr && format == 32) {
+    const auto* ids = reinterpret_cast<const unsigned long*>(data);
+    windows.assign(ids, ids + count);
+  }
   if (data != nullptr) XFree(data);
-  XCloseDisplay(x);
-  return ready;
+  return windows;
+}
+
+bool listed(Display* x, Window window) {
+  for (const Window w : window_list(x, "_NET_CLIENT_LIST")) {
+    if (w == window) return true;
+  }
+  return false;
+}
+
+std::string text_of(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace
 
-XSession::XSession() {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  m_xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
-                  "-nolisten", "tcp", "-noreset"},
-                 "", fds[1]);
-  ::close(fds[1]);
-  std::string number;
-  char c = 0;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-  ::close(fds[0]);
-  if (number.empty()) {
-    stop(m_xvfb);
-    throw std::runtime_error("Xvfb did not start");
+XSession::XSession(Options options) : m_home("selv-x-session-") {
+  for (const char* dir : {"config", "cache", "data", "runtime"}) {
+    std::filesystem::create_directories(home() / dir);
   }
-  m_display = ":" + number;
-  m_wm = spawn({"openbox", "--sm-disable"}, m_display, -1);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!window_manager_ready(m_display)) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      stop(m_wm);
-      stop(m_xvfb);
-      throw std::runtime_error("openbox did not start on " + m_display);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::chmod((home() / "runtime").c_str(), 0700);
+  start_server();
+  if (options.window_manager) start_window_manager();
+}
+
+std::unique_ptr<XSession> XSession::start(Options options) {
+  try {
+    return std::make_unique<XSession>(options);
+  } catch (const std::exception& e) {
+    std::cerr << "x session: " << e.what() << '\n';
+    return nullptr;
   }
 }
 
+void XSession::CloseDisplay::operator()(_XDisplay* display) const { XCloseDisplay(display); }
+
 XSession::~XSession() {
-  stop(m_wm);
-  stop(m_xvfb);
+  m_observer.reset();
+  // The window manager first, so that it does not see its display vanish; SIGTERM lets Xvfb
+  // remove its socket.
+  if (m_window_manager) m_window_manager->stop(seconds(5));
+  if (m_server) m_server->stop(seconds(5));
+}
+
+Environment XSession::environment() const {
+  Environment env;
+  if (const char* path = ::getenv("PATH")) env["PATH"] = path;
+  env["DISPLAY"] = m_display;
+  env["HOME"] = home().string();
+  env["XDG_CONFIG_HOME"] = (home() / "config").string();
+  env["XDG_CACHE_HOME"] = (home() / "cache").string();
+  env["XDG_DATA_HOME"] = (home() / "data").string();
+  env["XDG_RUNTIME_DIR"] = (home() / "runtime").string();
+  env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
+  env["NO_AT_BRIDGE"] = "1";
+  return env;
+}
+
+void XSession::start_server() {
+  // Xvfb picks the first display number whose sockets are free and writes it to descriptor 3
+  // once it accepts connections.
+  int number_pipe[2];
+  if (::pipe2(number_pipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+  try {
+    m_server = std::make_unique<Process>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24",
+                                 "-nolisten", "tcp", "-noreset"},
+        environment(), home() / "xvfb.log", number_pipe[1]);
+  } catch (...) {
+    ::close(number_pipe[0]);
+    ::close(number_pipe[1]);
+    throw;
+  }
+  ::close(number_pipe[1]);
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + start_timeout;
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    if (!readable(number_pipe[0], milliseconds(200))) continue;
+    char buffer[16];
+    const ssize_t got = ::read(number_pipe[0], buffer, sizeof buffer);
+    if (got <= 0) break;  // Xvfb ended
+    number.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(number_pipe[0]);
+  if (number.find('\n') == std::string::npos) {
+    throw std::runtime_error("Xvfb did not start: " + text_of(home() / "xvfb.log"));
+  }
+  m_display = ":" + number.substr(0, number.find('\n'));
+  m_observer.reset(XOpenDisplay(m_display.c_str()));
+  if (!m_observer) throw std::runtime_error("cannot open " + m_display);
+  Display* x = m_observer.get();
+  XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask | PropertyChangeMask);
+  XSync(x, False);
+}
+
+void XSession::start_window_manager() {
+  m_window_manager = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                               environment(), home() / "openbox.log");
+  Display* x = m_observer.get();
+  const Window root = DefaultRootWindow(x);
+  // A probe window, mapped at once: openbox has taken over when it manages it. Until then every
+  // few milliseconds a property change on the root window wakes openbox, which then also handles
+  // the events it had read while starting.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = False;
+  const Window probe = XCreateWindow(x, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect, &attributes);
+  XMapWindow(x, probe);
+  const Atom wake = XInternAtom(x, "_SELV_TEST_WAKE", False);
+  long nudges = 0;
+  auto last_nudge = std::chrono::steady_clock::now();
+  bool ended = false;
+  const bool managed = wait_until(
+      [&] {
+        if (listed(x, probe)) return true;
+        ended = !m_window_manager->running();
+        if (ended) return true;
+        // Not on every wake-up: each nudge also wakes this wait.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_nudge >= milliseconds(20)) {
+          last_nudge = now;
+          ++nudges;
+          XChangeProperty(x, root, wake, XA_CARDINAL, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(&nudges), 1);
+          XFlush(x);
+        }
+        return false;
+      },
+      start_timeout);
+  XDestroyWindow(x, probe);
+  XDeleteProperty(x, root, wake);
+  XSync(x, False);
+  if (!managed || ended) throw std::runtime_error("openbox did not take over: " + describe());
+  // The tests begin on an empty desktop.
+  if (!wait_until([&] { return !listed(x, probe); }, start_timeout)) {
+    throw std::runtime_error("openbox did not let the probe go: " + describe());
+  }
+}
+
+bool XSession::run(const std::vector<std::string>& command) {
+  try {
+    Process tool(command, environment(), home() / "run.log");
+    const auto code = tool.wait(seconds(60));
+    if (code != 0) std::cerr << "x session: " << command[0] << ": " << tool.log_text() << '\n';
+    return code == 0;
+  } catch (const std::exception& e) {
+    std::cerr << "x session: " << e.what() << '\n';
+    return false;
+  }
+}
+
+bool XSession::wait_until(const std::function<bool()>& done, milliseconds timeout) {
+  Display* x = m_observer.get();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    drain(x);
+    if (done()) return true;
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    // Woken by any change the screen reports; a change it does not report is seen a moment later.
+    if (XPending(x) == 0) readable(ConnectionNumber(x), std::min(left, milliseconds(10)));
+  }
+}
+
+std::string XSession::describe() {
+  const auto state = [](Process* p) -> std::string {
+    if (!p) return "not started";
+    const auto code = p->wait(milliseconds(0));
+    return code ? "exited with " + std::to_string(*code) : "running";
+  };
+  return "display " + m_display + ", Xvfb " + state(m_server.get()) + ", openbox " +
+         state(m_window_manager.get()) + "; openbox log: " + text_of(home() / "openbox.log");
 }
 
 std::unique_ptr<XSession> XEnvironment::s_session;
 
 void XEnvironment::SetUp() {
-  s_session = std::make_unique<XSession>();
+  try {
+    s_session = std::make_unique<XSession>();
+  } catch (const std::exception& e) {
+    FAIL() << "no X session: " << e.what();
+  }
   ::setenv("DISPLAY", s_session->display().c_str(), 1);
 }
 
 void XEnvironment::TearDown() { s_session.reset(); }
 
-const XSession& XEnvironment::session() { return *s_session; }
+XSession& XEnvironment::session() { return *s_session; }
 
 }  // namespace selv_test

@@ -6,9 +6,9 @@
 
 #include "desktop/memory.h"
 #include "desktop/x11.h"
+#include "support/x_session.h"
 #include "tiles/tables.h"
 #include "tools/fake_table_client.h"
-#include "x_session.h"
 
 namespace {
 
@@ -27,15 +27,18 @@ void run_collection(benchmark::State& state, desktop::Desktop& d) {
 }
 
 struct X11Scene {
-  std::unique_ptr<x11_testing::XSession> session;
+  std::unique_ptr<selv_test::XSession> session;
   std::vector<std::unique_ptr<tools::FakeTableClient>> clients;
   std::unique_ptr<desktop::Desktop> desktop;
 };
 
+std::unique_ptr<X11Scene> g_scene;  // made by the first X11 benchmark that runs
+
 X11Scene* x11_scene() {
-  static X11Scene* scene = [] {
-    auto* s = new X11Scene();
-    s->session = x11_testing::XSession::start();
+  if (!g_scene) {
+    g_scene = std::make_unique<X11Scene>();
+    X11Scene* s = g_scene.get();
+    s->session = selv_test::XSession::start();
     if (!s->session) return s;
     const auto start = [&](const std::string& name, const std::string& argv0 = {}) {
       tools::FakeTableClient::Options options;
@@ -73,9 +76,8 @@ X11Scene* x11_scene() {
     const bool all = s->session->wait_until(
         [&] { return s->desktop->windows().size() >= table_count + other_count; }, std::chrono::seconds(60));
     if (!all) std::cerr << "only " << s->desktop->windows().size() << " windows are managed\n";
-    return s;
-  }();
-  return scene;
+  }
+  return g_scene.get();
 }
 
 void BM_collect_tables_x11(benchmark::State& state) {
@@ -104,4 +106,12 @@ BENCHMARK(BM_collect_tables_memory)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // Ends the clients (and their folders), the window manager and the display.
+  g_scene.reset();
+  return 0;
+}

@@ -6,11 +6,11 @@
 #include "desktop/x11.h"
 #include "outside.h"
 #include "rooms/recognition.h"
+#include "support/x_session.h"
 #include "tiles/cells.h"
 #include "tiles/tables.h"
 #include "tiles/window_moves.h"
 #include "tools/fake_table_client.h"
-#include "x_session.h"
 
 namespace selvanite::tiles {
 namespace {
@@ -20,7 +20,7 @@ using std::chrono::milliseconds;
 
 class TablesX11 : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_session = x11_testing::XSession::start().release(); }
+  static void SetUpTestSuite() { s_session = selv_test::XSession::start().release(); }
   static void TearDownTestSuite() {
     delete s_session;
     s_session = nullptr;
@@ -67,12 +67,12 @@ class TablesX11 : public ::testing::Test {
     return ids;
   }
 
-  static x11_testing::XSession* s_session;
+  static selv_test::XSession* s_session;
   std::unique_ptr<desktop::Desktop> m_desktop;
   std::unique_ptr<x11_testing::Outside> m_outside;
 };
 
-x11_testing::XSession* TablesX11::s_session = nullptr;
+selv_test::XSession* TablesX11::s_session = nullptr;
 
 TEST_F(TablesX11, RecognisesTablesAndRoomsOfNativeAndWineClients) {
   struct Case {

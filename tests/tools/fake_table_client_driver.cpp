@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "support/leftovers.h"
 #include "tools/fake_table_client.h"
 
 extern char** environ;
@@ -25,6 +26,7 @@ std::unique_ptr<FakeTableClient> FakeTableClient::start(const Options& options) 
     return nullptr;
   }
   client->m_dir = dir_template;
+  selv_test::remove_folder_at_exit(client->m_dir);
   client->m_path = client->m_dir + "/" + options.executable_name;
   std::error_code error;
   // A copy, not a link: /proc/PID/exe names the file that was executed.
@@ -44,6 +46,12 @@ std::unique_ptr<FakeTableClient> FakeTableClient::start(const Options& options) 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // A process group of its own, ended with the test process however that ends.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
 
   std::vector<std::string> args{options.argv0.empty() ? client->m_path : options.argv0};
   if (!options.class_instance.empty()) {
@@ -69,8 +77,10 @@ std::unique_ptr<FakeTableClient> FakeTableClient::start(const Options& options) 
     envp.push_back(e.data());
   }
   envp.push_back(nullptr);
-  const int spawned = ::posix_spawn(&client->m_pid, client->m_path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned =
+      ::posix_spawn(&client->m_pid, client->m_path.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   client->m_in = in_pipe[1];
@@ -80,6 +90,7 @@ std::unique_ptr<FakeTableClient> FakeTableClient::start(const Options& options) 
     std::cerr << "fake table client: cannot start: " << std::strerror(spawned) << '\n';
     return nullptr;
   }
+  selv_test::end_group_at_exit(client->m_pid);
   return client;
 }
 
@@ -88,6 +99,7 @@ FakeTableClient::~FakeTableClient() {
   if (!m_dir.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(m_dir, ignored);
+    selv_test::folder_removed(m_dir);
   }
 }
 
@@ -101,11 +113,11 @@ void FakeTableClient::stop() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (read_more(deadline)) {
     }
+    // The group goes too: the client's id stays ours until it is reaped below.
+    ::kill(-m_pid, SIGKILL);
     int status = 0;
-    if (::waitpid(m_pid, &status, WNOHANG) == 0) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, &status, 0);
-    }
+    ::waitpid(m_pid, &status, 0);
+    selv_test::group_ended(m_pid);
     m_pid = -1;
   }
   if (m_out >= 0) {

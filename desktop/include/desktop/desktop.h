@@ -143,6 +143,9 @@ struct DesktopEvent {
   bool down = false;            // key, button: pressed rather than released
   Point at;                     // button: the pointer on the screen
   bool injected = false;        // key, button: synthesised by a program rather than typed
+  // move_size_start: the window's frame as it was before the move began (the event is seen once
+  // the window has started to move); empty when unknown.
+  Rect frame;
   friend bool operator==(const DesktopEvent&, const DesktopEvent&) = default;
 };
 

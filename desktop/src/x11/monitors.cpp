@@ -9,12 +9,11 @@
 namespace desktop::x11 {
 namespace {
 
-std::vector<Strut> read_struts(Connection& c, Rect screen) {
+// The strut of each client, from its partial strut or else its legacy one.
+std::vector<Strut> read_struts(Connection& c, const Property& clients, Rect screen) {
   const Atoms& atoms = c.atoms();
-  const Property list = take_property(
-      c.xcb(), xcb_get_property(c.xcb(), 0, c.root(), atoms.net_client_list, XCB_ATOM_WINDOW, 0, 1u << 16));
   std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
-  for (const std::uint32_t w : list.cards) {
+  for (const std::uint32_t w : clients.cards) {
     cookies.emplace_back(xcb_get_property(c.xcb(), 0, w, atoms.net_wm_strut_partial, XCB_ATOM_CARDINAL, 0, 12),
                          xcb_get_property(c.xcb(), 0, w, atoms.net_wm_strut, XCB_ATOM_CARDINAL, 0, 4));
   }
@@ -35,28 +34,37 @@ std::vector<Strut> read_struts(Connection& c, Rect screen) {
 }  // namespace
 
 std::vector<Monitor> read_monitors(Connection& c) {
-  Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c.xcb(), xcb_get_geometry(c.xcb(), c.root()), nullptr));
-  const Rect screen = root ? Rect{0, 0, root->width, root->height}
-                           : Rect{0, 0, c.screen().width_in_pixels, c.screen().height_in_pixels};
-  std::vector<Monitor> monitors;
+  // Few round trips: the root's size and the client list travel with the monitor request, the
+  // monitors' names with the clients' struts.
+  const auto root_cookie = xcb_get_geometry(c.xcb(), c.root());
+  const auto clients_cookie =
+      xcb_get_property(c.xcb(), 0, c.root(), c.atoms().net_client_list, XCB_ATOM_WINDOW, 0, 1u << 16);
+  xcb_flush(c.xcb());
   int count = 0;
   XRRMonitorInfo* info = XRRGetMonitors(c.display(), static_cast<Window>(c.root()), True, &count);
+  Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c.xcb(), root_cookie, nullptr));
+  const Rect screen = root ? Rect{0, 0, root->width, root->height}
+                           : Rect{0, 0, c.screen().width_in_pixels, c.screen().height_in_pixels};
+  const Property clients = take_property(c.xcb(), clients_cookie);
+
+  std::vector<Monitor> monitors;
+  std::vector<xcb_get_atom_name_cookie_t> names;
+  for (int i = 0; info != nullptr && i < count; ++i) {
+    names.push_back(xcb_get_atom_name(c.xcb(), static_cast<xcb_atom_t>(info[i].name)));
+  }
+  const std::vector<Strut> struts = read_struts(c, clients, screen);
+  for (int i = 0; info != nullptr && i < count; ++i) {
+    Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c.xcb(), names[static_cast<std::size_t>(i)], nullptr));
+    Monitor m;
+    if (name) {
+      m.name.assign(xcb_get_atom_name_name(name.get()),
+                    static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
+    }
+    m.rect = Rect{info[i].x, info[i].y, info[i].width, info[i].height};
+    m.primary = info[i].primary != 0;
+    monitors.push_back(std::move(m));
+  }
   if (info != nullptr) {
-    std::vector<xcb_get_atom_name_cookie_t> names;
-    for (int i = 0; i < count; ++i) {
-      names.push_back(xcb_get_atom_name(c.xcb(), static_cast<xcb_atom_t>(info[i].name)));
-    }
-    for (int i = 0; i < count; ++i) {
-      Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c.xcb(), names[static_cast<std::size_t>(i)], nullptr));
-      Monitor m;
-      if (name) {
-        m.name.assign(xcb_get_atom_name_name(name.get()),
-                      static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
-      }
-      m.rect = Rect{info[i].x, info[i].y, info[i].width, info[i].height};
-      m.primary = info[i].primary != 0;
-      monitors.push_back(std::move(m));
-    }
     XRRFreeMonitors(info);
   }
   if (monitors.empty()) {
@@ -67,7 +75,6 @@ std::vector<Monitor> read_monitors(Connection& c) {
                                      [](const Monitor& m) { return m.rect.contains(Point{0, 0}); });
     (origin != monitors.end() ? *origin : monitors.front()).primary = true;
   }
-  const std::vector<Strut> struts = read_struts(c, screen);
   for (Monitor& m : monitors) {
     m.work = work_area(m.rect, struts, screen);
   }

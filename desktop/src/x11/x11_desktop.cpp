@@ -34,6 +34,10 @@ constexpr std::uint32_t gravity_north_west = 1;
 constexpr std::uint32_t move_resize_all = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
 constexpr std::uint32_t urgency_hint = 1u << 8;
 
+// A move or resize of the player's has the pointer on the window, or on its edge (or a little
+// beyond it, while the window catches up) when resizing.
+constexpr std::int32_t pointer_slack = 32;
+
 // How long a request waits for the window manager to restore a window or hand over the focus.
 constexpr std::chrono::milliseconds restore_wait{500};
 constexpr std::chrono::milliseconds focus_wait{500};
@@ -335,9 +339,113 @@ bool X11Desktop::set_owner(WindowId window, WindowId owner) {
 // --- Events ---
 
 void X11Desktop::select_properties(xcb_window_t window, bool on) {
-  const std::uint32_t mask = on ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
+  std::uint32_t mask = on ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
+  if (window == m_c.root() && has(m_watch, Watch::move_size)) {
+    mask |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  }
   xcb_change_window_attributes(m_c.xcb(), window, XCB_CW_EVENT_MASK, &mask);
   xcb_flush(m_c.xcb());
+}
+
+std::map<xcb_window_t, Rect> X11Desktop::read_tops() {
+  std::map<xcb_window_t, Rect> tops;
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_c.xcb(), xcb_query_tree(m_c.xcb(), m_c.root()), nullptr));
+  if (!tree) {
+    return tops;
+  }
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  std::vector<xcb_get_geometry_cookie_t> cookies;
+  for (int i = 0; i < count; ++i) {
+    cookies.push_back(xcb_get_geometry(m_c.xcb(), children[i]));
+  }
+  for (int i = 0; i < count; ++i) {
+    Reply<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(m_c.xcb(), cookies[static_cast<std::size_t>(i)], nullptr));
+    if (g) {
+      tops.emplace(children[i], Rect{g->x, g->y, g->width, g->height});
+    }
+  }
+  return tops;
+}
+
+WindowId X11Desktop::client_in(xcb_window_t top) {
+  xcb_connection_t* x = m_c.xcb();
+  std::vector<xcb_window_t> level{top};
+  for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+    std::vector<xcb_get_property_cookie_t> states;
+    std::vector<xcb_query_tree_cookie_t> trees;
+    for (const xcb_window_t w : level) {
+      states.push_back(xcb_get_property(x, 0, w, m_c.atoms().wm_state, m_c.atoms().wm_state, 0, 0));
+      trees.push_back(xcb_query_tree(x, w));
+    }
+    std::vector<xcb_window_t> next;
+    WindowId found = no_window;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      if (take_property(x, states[i]).present() && found == no_window) {
+        found = level[i];
+      }
+      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, trees[i], nullptr));
+      if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
+      }
+    }
+    if (found != no_window) {
+      return found;
+    }
+    level = std::move(next);
+  }
+  return no_window;
+}
+
+void X11Desktop::on_configured(xcb_window_t top, Rect geometry) {
+  const auto before = m_moves.configured(top, geometry);
+  if (!before) {
+    return;
+  }
+  // Windows that move by themselves, or that another program moves, while the player holds the
+  // button somewhere else are no move of the player's. The pointer and the window are compared
+  // as they are now: the event may be a few motions old.
+  const WindowId client = client_in(top);
+  if (client == no_window) {
+    return;
+  }
+  const auto top_geometry = [&]() -> std::optional<Rect> {
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c.xcb(), xcb_get_geometry(m_c.xcb(), top), nullptr));
+    return g ? std::optional<Rect>(Rect{g->x, g->y, g->width, g->height}) : std::nullopt;
+  };
+  // The frame and its top-level window read at one moment: while the window keeps changing, the
+  // two reads agree only when the top-level window did not change between them.
+  std::optional<Rect> top_now = top_geometry();
+  std::optional<Rect> now;
+  for (int attempt = 0; attempt < 4 && top_now; ++attempt) {
+    now = frame(client);
+    const auto again = top_geometry();
+    const bool steady = again == top_now;
+    top_now = again;
+    if (steady) {
+      break;
+    }
+  }
+  const auto at = pointer();
+  if (!at || !now || !top_now) {
+    return;
+  }
+  const Rect reach{top_now->x - pointer_slack, top_now->y - pointer_slack, top_now->width + 2 * pointer_slack,
+                   top_now->height + 2 * pointer_slack};
+  if (!reach.contains(at->at)) {
+    return;
+  }
+  // The frame moves and sizes with its top-level window: the frame before the move is the one
+  // now, less what the top-level window has changed since the button went down.
+  m_moves.started(top, client);
+  DesktopEvent start;
+  start.kind = EventKind::move_size_start;
+  start.window = client;
+  start.frame = Rect{before->x + (now->x - top_now->x), before->y + (now->y - top_now->y),
+                     before->width + (now->width - top_now->width), before->height + (now->height - top_now->height)};
+  m_events.push_back(start);
 }
 
 bool X11Desktop::attention_of(xcb_window_t window) {
@@ -366,7 +474,7 @@ void X11Desktop::follow_clients() {
     select_properties(w, true);
     const bool attention = attention_of(w);
     if (attention) {
-      m_events.push_back(DesktopEvent{EventKind::flash, w, 0, false, {}, false});
+      m_events.push_back(DesktopEvent{EventKind::flash, w, 0, false, {}, false, {}});
     }
     next.emplace(w, attention);
   }
@@ -378,6 +486,39 @@ void X11Desktop::pump() {
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
+    if (m_raw_buttons && has(m_watch, Watch::move_size)) {
+      if (const auto button = m_raw_buttons->decode(display, event)) {
+        if (button->button != 1) {
+          continue;
+        }
+        if (const auto ended = m_moves.button_1(button->down)) {
+          DesktopEvent end;
+          end.kind = EventKind::move_size_end;
+          end.window = *ended;
+          m_events.push_back(end);
+        }
+        continue;
+      }
+      const xcb_window_t root = m_c.root();
+      if (event.type == ConfigureNotify && event.xconfigure.event == root) {
+        const XConfigureEvent& c = event.xconfigure;
+        on_configured(static_cast<xcb_window_t>(c.window), Rect{c.x, c.y, c.width, c.height});
+        continue;
+      }
+      if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+        const XCreateWindowEvent& c = event.xcreatewindow;
+        m_moves.created(static_cast<xcb_window_t>(c.window), Rect{c.x, c.y, c.width, c.height});
+        continue;
+      }
+      if (event.type == DestroyNotify && event.xdestroywindow.event == root) {
+        m_moves.gone(static_cast<xcb_window_t>(event.xdestroywindow.window));
+        continue;
+      }
+      if (event.type == ReparentNotify && event.xreparent.event == root && event.xreparent.parent != root) {
+        m_moves.gone(static_cast<xcb_window_t>(event.xreparent.window));
+        continue;
+      }
+    }
     if (!has(m_watch, Watch::flashes) || event.type != PropertyNotify) {
       continue;
     }
@@ -398,7 +539,7 @@ void X11Desktop::pump() {
     }
     const bool attention = attention_of(w);
     if (attention && !known->second) {
-      m_events.push_back(DesktopEvent{EventKind::flash, w, 0, false, {}, false});
+      m_events.push_back(DesktopEvent{EventKind::flash, w, 0, false, {}, false, {}});
     }
     known->second = attention;
   }
@@ -433,18 +574,31 @@ bool X11Desktop::await(xcb_window_t window, std::chrono::milliseconds timeout, c
 }
 
 selvanite::Result<void> X11Desktop::watch(Watch what) {
-  if (has(what, Watch::move_size)) {
-    return selvanite::fail("watching window moves is not available yet");
-  }
   if (has(what, Watch::input)) {
     return selvanite::fail("watching raw input is not available yet");
   }
+  const bool moves = has(what, Watch::move_size);
+  if (moves && !m_raw_buttons) {
+    auto opened = RawButtons::open(m_c);
+    if (!opened) {
+      return std::unexpected(opened.error());
+    }
+    m_raw_buttons = *opened;
+  }
+  const bool moves_changed = moves != has(m_watch, Watch::move_size);
   const bool flashes = has(what, Watch::flashes);
-  if (flashes == has(m_watch, Watch::flashes)) {
-    m_watch = what;
+  const bool flashes_changed = flashes != has(m_watch, Watch::flashes);
+  m_watch = what;
+  if (moves_changed) {
+    // The root's structure first, so that no window created meanwhile is missed.
+    select_properties(m_c.root(), flashes);
+    m_raw_buttons->select(m_c, moves);
+    m_moves.reset(moves ? read_tops() : std::map<xcb_window_t, Rect>{});
+  }
+  if (!flashes_changed) {
+    pump();
     return {};
   }
-  m_watch = what;
   select_properties(m_c.root(), flashes);
   if (flashes) {
     m_attention.clear();

@@ -8,6 +8,7 @@
 #include "desktop/desktop.h"
 #include "desktop/geometry.h"
 #include "x11/connection.h"
+#include "x11/move_watch.h"
 
 namespace desktop::x11 {
 
@@ -54,12 +55,20 @@ class X11Desktop final : public Desktop {
   void select_properties(xcb_window_t window, bool on);
   [[nodiscard]] bool attention_of(xcb_window_t window);
   void follow_clients();
+  // Moves and resizes: the root window's children with their geometries now.
+  [[nodiscard]] std::map<xcb_window_t, Rect> read_tops();
+  // A child of the root window has this geometry now: perhaps the start of the player's move.
+  void on_configured(xcb_window_t top, Rect geometry);
+  // The managed window inside a top-level window (itself, or a child of a window manager frame).
+  [[nodiscard]] WindowId client_in(xcb_window_t top);
 
   std::unique_ptr<Connection> m_connection;
   Connection& m_c;
   Watch m_watch = Watch::none;
   std::map<xcb_window_t, bool> m_attention;  // watched clients: whether each asks for attention
   std::vector<DesktopEvent> m_events;
+  std::optional<RawButtons> m_raw_buttons;  // opened at the first watch of moves
+  MoveTracker m_moves;
 };
 
 }  // namespace desktop::x11

@@ -8,6 +8,10 @@
 #include "main/command_names.h"
 #include "main/commands.h"
 #include "main/proxy_commands.h"
+#include "tiles/grid.h"
+#include "tiles/place_tables.h"
+#include "tiles/tables_view.h"
+#include "tiles/thread_desktop.h"
 
 namespace selvanite::app {
 namespace {
@@ -97,6 +101,37 @@ void run_opponent_target(CommandRequest& r) { r.responder.answer_text(commands::
 
 void run_update_pending(CommandRequest& r) { r.responder.answer_text(commands::update_pending()); }
 
+// Runs table-management work with the event-loop thread's desktop and answers with its JSON.
+template <class Work>
+void with_desktop(CommandRequest& r, const Work& work) {
+  auto desktop = tiles::thread_desktop();
+  if (!desktop) {
+    r.responder.reject(desktop.error().text);
+    return;
+  }
+  // Window titles were made valid UTF-8 by the desktop layer; replace rather than throw all the same.
+  r.responder.answer_text(work(**desktop).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void run_tables_view(CommandRequest& r) {
+  with_desktop(r, [&](desktop::Desktop& d) { return tiles::tables_view_json(r.app, d); });
+}
+
+void run_tables_grid(CommandRequest& r) {
+  auto value = Arguments(r.name, r.body).value("grid");
+  if (rejected(r, value)) return;
+  auto grid = tiles::decode_grid(*value);
+  if (!grid) {
+    r.responder.reject("invalid args `grid` for command `" + r.name + "`: " + grid.error().text);
+    return;
+  }
+  with_desktop(r, [&](desktop::Desktop& d) { return tiles::tables_grid(r.app, d, *grid); });
+}
+
+void run_tables_place(CommandRequest& r) {
+  with_desktop(r, [&](desktop::Desktop& d) { return tiles::tables_place(r.app, d); });
+}
+
 // The handler of each command, by command; none while the module that does its work has not
 // landed (the shell then answers "Command NAME not found").
 constexpr std::array<Handler, command_count> handlers = [] {
@@ -116,10 +151,12 @@ constexpr std::array<Handler, command_count> handlers = [] {
   set(Command::hud_def_rows, run_hud_def_rows);
   set(Command::opponent_target, run_opponent_target);
   set(Command::update_pending, run_update_pending);
+  set(Command::tables_view, run_tables_view);
+  set(Command::tables_grid, run_tables_grid);
+  set(Command::tables_place, run_tables_place);
   // Waiting for their modules: hud_defs, hud_layout, hud_rows, hud_move, hud_data, hud_panels,
-  // hud_drag, hud_mark, open_opponent (the HUD); hotkeys, set_hotkeys, hotkeys_pause,
-  // tables_view, tables_grid, tables_place (table management); update_install_and_restart
-  // (the updates).
+  // hud_drag, hud_mark, open_opponent (the HUD); hotkeys, set_hotkeys, hotkeys_pause (the
+  // hotkeys); update_install_and_restart (the updates).
   return table;
 }();
 

@@ -5,6 +5,8 @@
 
 #include "base/log.h"
 #include "shell/thread.h"
+#include "tiles/snap_on_drop.h"
+#include "tiles/tiles_loop.h"
 
 namespace selvanite::app {
 namespace {
@@ -15,8 +17,8 @@ constexpr std::array<WorkerThread, 8> table = {{
     {"sync", nullptr},
     {"HUD refresh", nullptr},
     {"HUD tracking", nullptr},
-    {"tiles", nullptr},
-    {"move hook", nullptr},
+    {"tiles", tiles::tiles_loop},
+    {"move hook", tiles::move_hook_thread},
     {"hover", nullptr},
     {"pop", nullptr},
 }};

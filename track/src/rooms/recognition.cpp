@@ -53,6 +53,11 @@ Room room_rule(std::string_view exe_stem, std::string_view title) {
   return std::nullopt;
 }
 
+bool some_room_accepts_title(std::string_view title) {
+  // One executable stem of each room above.
+  return room_rule("winamax", title) || room_rule("pokerstars", title) || room_rule("pokerclient", title);
+}
+
 std::string exe_stem(std::string_view executable_path) {
   const std::string path = text::lossy_utf8(executable_path);
   // The path and its terminating NUL must fit the image-name buffer.

@@ -25,6 +25,10 @@ using Room = std::optional<std::string_view>;
 // case-sensitive on its bytes.
 [[nodiscard]] Room room_rule(std::string_view exe_stem, std::string_view title);
 
+// Whether the client of some room would have a table with this title: when none would, the window
+// is no table whatever its executable, so its process need not be looked at.
+[[nodiscard]] bool some_room_accepts_title(std::string_view title);
+
 // The stem of an executable path text (Linux or Windows form): its last component less the last
 // extension. Empty for a path without a file name, and for a path of 512 UTF-16 units or more
 // (the most a client's image path may hold).

@@ -15,24 +15,26 @@ std::optional<TableWindow> table_of(const desktop::WindowInfo& window) {
 
 std::vector<TableWindow> collect_tables(desktop::Desktop& desktop) {
   using desktop::Facts;
-  // Everything but the frames for all windows, then the frames of the tables alone: each fact
-  // costs the window system requests per window, and most windows are no table.
-  std::vector<TableWindow> found;
+  // Each fact costs the window system requests per window, and most windows are no table: the
+  // titles and owners of all windows first, then the state, frame and process of those alone
+  // whose title some room's client could give a table.
+  std::vector<desktop::WindowInfo> candidates;
   std::vector<desktop::WindowId> ids;
-  for (const auto& window : desktop.windows(Facts::title | Facts::owner | Facts::state | Facts::process)) {
-    if (auto table = table_of(window)) {
-      ids.push_back(window.id);
-      found.push_back(std::move(*table));
-    }
+  for (auto& window : desktop.windows(Facts::title | Facts::owner)) {
+    if (window.owner != desktop::no_window || !window.title || window.title->empty()) continue;
+    if (!rooms::some_room_accepts_title(*window.title)) continue;
+    ids.push_back(window.id);
+    candidates.push_back(std::move(window));
   }
-  if (found.empty()) return found;
-  const auto frames = desktop.facts_of(ids, Facts::frame);
+  if (ids.empty()) return {};
+  const auto facts = desktop.facts_of(ids, Facts::frame | Facts::process);
   std::vector<TableWindow> tables;
-  tables.reserve(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (i >= frames.size() || !frames[i]) continue;  // closed in the meantime
-    found[i].rect = frames[i]->frame;
-    tables.push_back(std::move(found[i]));
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (i >= facts.size() || !facts[i]) continue;  // closed in the meantime
+    desktop::WindowInfo window = *facts[i];
+    window.title = std::move(candidates[i].title);
+    window.owner = candidates[i].owner;
+    if (auto table = table_of(window)) tables.push_back(std::move(*table));
   }
   return tables;
 }
