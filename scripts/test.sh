@@ -8,19 +8,42 @@ build=${SELV_BUILD_DIR:-$root/build}
 "$root/scripts/deps.sh"
 "$root/scripts/build.sh"
 
-status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE 'bench|x11|e2e' || status=1
+# Every stage runs; the ones that failed are named again at the end, where a log's tail shows them.
+failed=()
+stage() {
+  local name=$1
+  shift
+  "$@" || failed+=("$name")
+}
+failed_list="$build/Testing/Temporary/LastTestsFailed.log"
+failed_tests() {
+  [[ -s "$failed_list" ]] && sed 's/^/    /' "$failed_list"
+  rm -f "$failed_list"
+}
+rm -f "$failed_list"
+
+stage "native unit tests" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE 'bench|x11|e2e'
+unit_failures=$(failed_tests)
 # Tests that drive real windows run one binary at a time: each owns a display, but they share the CPU.
-ctest --test-dir "$build" --output-on-failure -j 2 -L 'x11|e2e' || status=1
+stage "X11 and end-to-end tests" ctest --test-dir "$build" --output-on-failure -j 2 -L 'x11|e2e'
+x11_failures=$(failed_tests)
 
 if [[ -f "$root/frontend/package.json" ]]; then
-  (cd "$root/frontend" && npm test) || status=1
-  (cd "$root/frontend" && npm run test:e2e) || status=1
+  stage "page unit tests" bash -c "cd '$root/frontend' && npm test"
+  stage "page browser tests" bash -c "cd '$root/frontend' && npm run test:e2e"
 fi
 
 if [[ "${SELV_SANITIZE:-0}" == 1 ]]; then
   SELV_BUILD_DIR="$root/build-sanitize" "$root/scripts/build.sh" -DSELV_SANITIZE=ON -DSELV_EMBED_PAGES=OFF
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$(nproc)" -L unit || status=1
+    stage "sanitized unit tests" ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$(nproc)" -L unit
 fi
-exit $status
+
+if ((${#failed[@]} == 0)); then
+  echo "All tests passed."
+  exit 0
+fi
+echo "FAILED: ${failed[*]}" >&2
+[[ -n "$unit_failures" ]] && printf 'Unit test failures:\n%s\n' "$unit_failures" >&2
+[[ -n "$x11_failures" ]] && printf 'X11 and end-to-end failures:\n%s\n' "$x11_failures" >&2
+exit 1

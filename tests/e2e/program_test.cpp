@@ -196,9 +196,10 @@ TEST_F(ProgramTest, PageStoragePersistsAcrossRuns) {
     driver->execute("localStorage.setItem('selv-session', 'kept');");
     const auto window = selv_test::wait_for_window(XEnvironment::session().display(), "Tavelrune", 30s);
     ASSERT_TRUE(window);
-    // The program closes in order (its storage written) before the driver lets it go.
-    driver->execute(
-        "setTimeout(() => window.__SELVANITE__.invoke('plugin:window|close'), 50); return true;");
+    // The player closes the window: the program ends in order, its storage written, before the
+    // driver lets it go. The request comes from outside so that no driver call waits on a page
+    // that is going away.
+    selv_test::request_close(XEnvironment::session().display(), window->id);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (::kill(window->pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(20ms);

@@ -69,12 +69,15 @@ Result<void> wait_for(int fd, short events, Clock::time_point deadline) {
   }
 }
 
+// The peer hung up: for a second launch, the running instance turned it away unread.
+constexpr std::string_view closed_early = "connection closed early";
+
 Result<void> read_exactly(int fd, char* out, std::size_t size, Clock::time_point deadline) {
   std::size_t done = 0;
   while (done < size) {
     if (auto ready = wait_for(fd, POLLIN, deadline); !ready) return ready;
     const ssize_t n = recv(fd, out + done, size - done, MSG_DONTWAIT);
-    if (n == 0) return fail("connection closed early");
+    if (n == 0) return fail(std::string(closed_early));
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       return fail(errno_text(errno));
@@ -91,6 +94,7 @@ Result<void> write_all(int fd, std::string_view data, Clock::time_point deadline
     const ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      if (errno == EPIPE || errno == ECONNRESET) return fail(std::string(closed_early));
       return fail(errno_text(errno));
     }
     done += static_cast<std::size_t>(n);
@@ -261,6 +265,10 @@ Result<void> hand_over(const std::filesystem::path& socket_path, const LaunchMes
   for (int i = 0; i < 4; ++i) frame[static_cast<std::size_t>(i)] = static_cast<char>(size >> (24 - 8 * i));
   frame += body;
   if (auto sent = write_all(connection.get(), frame, deadline); !sent) {
+    // An instance that refuses a sender closes without reading; the send can see that first.
+    if (sent.error().text == closed_early) {
+      return fail("the running instance did not take the launch: " + sent.error().text);
+    }
     return fail("cannot send the launch to the running instance: " + sent.error().text);
   }
   shutdown(connection.get(), SHUT_WR);
