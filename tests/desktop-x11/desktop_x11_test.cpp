@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "desktop/x11.h"
-#include "outside.h"
+#include "support/outside.h"
 #include "support/x_session.h"
 #include "tools/fake_table_client.h"
 
@@ -165,7 +165,7 @@ TEST_F(DesktopX11, ListsWindowsFrontToBackWithTitlesAndExecutables) {
   // Front to back as the server stacks the frames (once the window manager has settled).
   const auto on_screen = [&] {
     std::vector<WindowId> order;
-    for (const Window frame : m_outside->mapped_top_levels()) {
+    for (const x11_testing::Window frame : m_outside->mapped_top_levels()) {
       for (const WindowId id : ids) {
         if (m_outside->top_level_of(id) == frame) {
           order.push_back(id);
@@ -278,7 +278,7 @@ TEST_F(DesktopX11, MonitorsWithNamesPrimaryFlagAndWorkAreas) {
   ASSERT_TRUE(s_session->run({"xrandr", "--setmonitor", "LEFT-1", "960/254x1080/286+0+0", "none"}));
   ASSERT_TRUE(s_session->run({"xrandr", "--setmonitor", "RIGHT-1", "960/254x1080/286+960+0", "none"}));
   // A bar at the bottom of the right half only.
-  const Window dock = m_outside->open_dock({960, 1040, 960, 40}, {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 960, 1919});
+  const x11_testing::Window dock = m_outside->open_dock({960, 1040, 960, 40}, {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 960, 1919});
   ASSERT_TRUE(eventually([&] {
     const auto monitors = m_desktop->monitors();
     return std::any_of(monitors.begin(), monitors.end(),
@@ -431,7 +431,7 @@ TEST_F(DesktopX11, PointerButtonsModifiersAndTheWindowUnderAPoint) {
     EXPECT_EQ(m_desktop->window_at(k.p), k.window) << k.p.x << "," << k.p.y;
   }
 
-  m_outside->move_pointer(123, 456);
+  m_outside->move_pointer({123, 456});
   auto pointer = m_desktop->pointer();
   ASSERT_TRUE(pointer.has_value());
   EXPECT_EQ(pointer->at, (Point{123, 456}));
@@ -517,6 +517,10 @@ TEST_F(DesktopX11, FlashNoticesWhenAWindowAsksForAttention) {
   // Off and on again: a second notice. A window opened later is followed too.
   c->send("urgent waiting off");
   ASSERT_TRUE(c->sync());
+  // A notice is a change from off to on: let the desktop see the flag down (a round trip brings
+  // in what the server sent it) before it goes up again.
+  (void)m_desktop->foreground();
+  EXPECT_TRUE(m_desktop->take_events().empty());
   const WindowId later = open(*c, "later", "Later");
   c->send("urgent later on");
   c->send("urgent waiting on");

@@ -26,15 +26,6 @@ const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvir
 
 const std::string program = SELV_PROGRAM;
 
-// Calls a command from the page through the bridge: {"answer": value} or {"rejected": value}.
-json call(WebDriver& driver, const std::string& name, const json& args = json::object()) {
-  return driver.execute_async(R"JS(
-    const [name, args, done] = arguments;
-    window.__SELVANITE__.invoke(name, args).then(
-      (answer) => done({ answer }), (rejected) => done({ rejected }));
-  )JS",
-                              json::array({name, args}));
-}
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -96,7 +87,7 @@ TEST_F(ProgramTest, PageCommandsRoundTripThroughTheBridge) {
        {{"rejected", "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."}}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(call(*driver, c.name, c.args), c.expected) << c.name;
+    EXPECT_EQ(driver->invoke(c.name, c.args), c.expected) << c.name;
   }
 
   // An event emitted by a page reaches the page's listener with its payload.

@@ -29,14 +29,6 @@ namespace fs = std::filesystem;
 const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 const std::string program = SELV_PROGRAM;
 
-json call(WebDriver& driver, const std::string& name, const json& args = json::object()) {
-  return driver.execute_async(R"JS(
-    const [name, args, done] = arguments;
-    window.__SELVANITE__.invoke(name, args).then(
-      (answer) => done({ answer }), (rejected) => done({ rejected }));
-  )JS",
-                              json::array({name, args}));
-}
 
 // The main window as the window manager lists it, minimised or not.
 std::optional<selv_test::ClientWindow> find_main_window(std::chrono::milliseconds timeout) {
@@ -99,7 +91,7 @@ TEST_F(SetupSeenFromOutside, TheStateFileIsReadAndTheStatesAnswerTheFirstRequest
   WebDriver driver(env, log("webdriver.log"));
   driver.start_session(program, {"--automation"});
 
-  const json status = call(driver, "status");
+  const json status = driver.invoke("status");
   ASSERT_TRUE(status.contains("answer")) << status.dump();
   EXPECT_EQ(status["answer"]["api"], service.base_url());
   EXPECT_EQ(status["answer"]["signed_in"], false);
@@ -123,10 +115,10 @@ TEST_F(SetupSeenFromOutside, TheStateFileIsReadAndTheStatesAnswerTheFirstRequest
       {"api_fetch", {{"method", "GET"}, {"path", "/api/admin"}},
        {{"rejected", "/api/admin: not a route Selvanite reads"}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(call(driver, c.name, c.args), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(driver.invoke(c.name, c.args), c.expected) << c.name;
 
   // A proxied request reaches the web service with the session token handed over above.
-  const json reply = call(driver, "api_fetch", {{"method", "GET"}, {"path", "/api/stats/games?variant=nlh"}});
+  const json reply = driver.invoke("api_fetch", {{"method", "GET"}, {"path", "/api/stats/games?variant=nlh"}});
   EXPECT_EQ(reply, json({{"answer", {{"status", 200}, {"content_type", "application/json"}, {"body", "{}"}}}}));
   const auto received = service.requests();
   ASSERT_EQ(received.size(), 1u);
@@ -134,7 +126,7 @@ TEST_F(SetupSeenFromOutside, TheStateFileIsReadAndTheStatesAnswerTheFirstRequest
   EXPECT_EQ(received[0].header("authorization"), "Bearer tok-1");
 
   // A folder change rewrites "state.json" whole, private to the user.
-  const json added = call(driver, "add_folder", {{"path", "/other"}});
+  const json added = driver.invoke("add_folder", {{"path", "/other"}});
   ASSERT_TRUE(added.contains("answer")) << added.dump();
   EXPECT_EQ(added["answer"]["signed_in"], true);
   EXPECT_EQ(selvanite::testing::read_file(data_dir() / "state.json"),

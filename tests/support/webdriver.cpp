@@ -134,6 +134,15 @@ json WebDriver::execute_async(const std::string& script, const json& args) {
   return session_request("POST", "/execute/async", {{"script", script}, {"args", args}});
 }
 
+json WebDriver::invoke(const std::string& command, const json& args) {
+  return execute_async(R"JS(
+    const [name, args, done] = arguments;
+    window.__SELVANITE__.invoke(name, args).then(
+      (answer) => done({ answer }), (rejected) => done({ rejected }));
+  )JS",
+                       json::array({command, args}));
+}
+
 void WebDriver::navigate(const std::string& url) {
   (void)session_request("POST", "/url", {{"url", url}});
 }

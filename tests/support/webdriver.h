@@ -28,6 +28,9 @@ class WebDriver {
   // Runs a script whose last argument is the callback that delivers its value.
   nlohmann::json execute_async(const std::string& script,
                                const nlohmann::json& args = nlohmann::json::array());
+  // Calls a program command through the page's bridge: {"answer": value} or {"rejected": text}.
+  nlohmann::json invoke(const std::string& command,
+                        const nlohmann::json& args = nlohmann::json::object());
   void navigate(const std::string& url);
   [[nodiscard]] std::string current_url();
   [[nodiscard]] std::string find_css(const std::string& selector);  // the element reference

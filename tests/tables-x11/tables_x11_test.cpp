@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "desktop/x11.h"
-#include "outside.h"
+#include "support/outside.h"
 #include "rooms/recognition.h"
 #include "support/x_session.h"
 #include "tiles/cells.h"

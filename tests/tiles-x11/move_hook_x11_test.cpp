@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "desktop/x11.h"
-#include "hand.h"
+#include "support/outside.h"
 #include "hud/hud_state.h"
 #include "shell/testing/fake_app.h"
 #include "support/x_session.h"
@@ -26,7 +26,7 @@ using desktop::DesktopEvent;
 using desktop::EventKind;
 using desktop::WindowId;
 using std::chrono::milliseconds;
-using tiles_x11::Hand;
+using x11_testing::Outside;
 
 const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new selv_test::XEnvironment);
 
@@ -91,7 +91,7 @@ class MoveHookX11 : public ::testing::Test {
     auto connected = desktop::connect_x11(display());
     ASSERT_TRUE(connected) << connected.error().text;
     screen = std::move(*connected);
-    hand = std::make_unique<Hand>(display());
+    hand = std::make_unique<Outside>(display());
     ASSERT_TRUE(hand->connected());
     tools::FakeTableClient::Options options;
     options.executable_name = "Winamax.exe";
@@ -129,7 +129,7 @@ class MoveHookX11 : public ::testing::Test {
   static desktop::Point title_bar(Rect frame) { return {frame.x + frame.width / 2, frame.y + 6}; }
 
   std::unique_ptr<desktop::Desktop> screen;
-  std::unique_ptr<Hand> hand;
+  std::unique_ptr<Outside> hand;
   std::unique_ptr<tools::FakeTableClient> client;
   std::unique_ptr<Listener> listener;
 };

@@ -18,7 +18,7 @@
 
 #include "desktop/memory.h"
 #include "desktop/x11.h"
-#include "hand.h"
+#include "support/outside.h"
 #include "hud/hud_state.h"
 #include "shell/testing/fake_app.h"
 #include "support/x_session.h"
@@ -104,7 +104,7 @@ struct X11Scene {
   std::vector<std::unique_ptr<tools::FakeTableClient>> clients;  // [0], [1]: tables; [2]: others
   std::vector<std::uint64_t> tables;                             // 12 of each table client
   std::unique_ptr<desktop::Desktop> desktop;
-  std::unique_ptr<tiles_x11::Hand> hand;
+  std::unique_ptr<x11_testing::Outside> hand;
   std::optional<shell::AppHandle> running;  // the state of the tiles and move-hook threads
 };
 
@@ -132,7 +132,7 @@ X11Scene& x11() {
     auto connected = desktop::connect_x11(display);
     if (!connected) return s;
     s->desktop = std::move(*connected);
-    s->hand = std::make_unique<tiles_x11::Hand>(display);
+    s->hand = std::make_unique<x11_testing::Outside>(display);
     if (!s->session->wait_until([&] { return tiles::collect_tables(*s->desktop).size() == 24; }, 60s)) {
       std::cerr << "not every table is managed\n";
     }

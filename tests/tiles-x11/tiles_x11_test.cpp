@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "hand.h"
+#include "support/outside.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
@@ -18,21 +18,12 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using selv_test::WebDriver;
 using selv_test::XEnvironment;
-using tiles_x11::Hand;
-using tiles_x11::Rect;
+using x11_testing::Outside;
+using desktop::Rect;
 
 const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 const std::string program = SELV_PROGRAM;
 
-// A command called from the main window's page: {"answer": value} or {"rejected": value}.
-json call(WebDriver& driver, const std::string& name, const json& args = json::object()) {
-  return driver.execute_async(R"JS(
-    const [name, args, done] = arguments;
-    window.__SELVANITE__.invoke(name, args).then(
-      (answer) => done({ answer }), (rejected) => done({ rejected }));
-  )JS",
-                              json::array({name, args}));
-}
 
 // Two monitors of 960 x 1080 side by side, each cut in 2 rows of 3 cells of 320 x 540: LEFT's six
 // cells first (row by row), then RIGHT's.
@@ -64,7 +55,7 @@ class TilesX11 : public ::testing::Test {
     auto& session = XEnvironment::session();
     ASSERT_TRUE(session.run({"xrandr", "--setmonitor", "LEFT", "960/254x1080/286+0+0", "none"}));
     ASSERT_TRUE(session.run({"xrandr", "--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"}));
-    hand = std::make_unique<Hand>(session.display());
+    hand = std::make_unique<Outside>(session.display());
     ASSERT_TRUE(hand->connected());
     tools::FakeTableClient::Options options;
     options.executable_name = "Winamax.exe";
@@ -97,7 +88,7 @@ class TilesX11 : public ::testing::Test {
   static desktop::Point title_bar(Rect frame) { return {frame.x + frame.width / 2, frame.y + 6}; }
 
   selv_test::TempHome home;
-  std::unique_ptr<Hand> hand;
+  std::unique_ptr<Outside> hand;
   std::unique_ptr<tools::FakeTableClient> client;
   std::unique_ptr<WebDriver> driver;
   const std::vector<Rect> cells = grid_cells();
@@ -105,7 +96,7 @@ class TilesX11 : public ::testing::Test {
 
 TEST_F(TilesX11, TheProgramPlacesKeepsAndSwapsTables) {
   const json grid = {{"auto", true}, {"cells", {{"LEFT", 6}, {"RIGHT", 6}}}};
-  const json answer = call(*driver, "tables_grid", {{"grid", grid}});
+  const json answer = driver->invoke("tables_grid", {{"grid", grid}});
   ASSERT_TRUE(answer.contains("answer")) << answer.dump();
   EXPECT_EQ(answer["answer"]["grid"],
             json::parse(R"({"auto":true,"cells":{"LEFT":6,"RIGHT":6},"hover":false,"pop":false})"));
@@ -145,7 +136,7 @@ TEST_F(TilesX11, TheProgramPlacesKeepsAndSwapsTables) {
 
   // The snap works with automatic placement off too. Off, the loop does not spread the stack a
   // dragged table makes for a moment in a cell it crosses (the stack step would, with auto on).
-  const json off = call(*driver, "tables_grid", {{"grid", {{"cells", {{"LEFT", 6}, {"RIGHT", 6}}}}}});
+  const json off = driver->invoke("tables_grid", {{"grid", {{"cells", {{"LEFT", 6}, {"RIGHT", 6}}}}}});
   ASSERT_TRUE(off.contains("answer")) << off.dump();
   {
     SCOPED_TRACE("a table dragged onto another cell swaps with the table there");

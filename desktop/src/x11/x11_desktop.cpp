@@ -158,31 +158,9 @@ WindowId X11Desktop::window_at(Point point) {
         xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, m_c.root(), w, px, py), nullptr));
     w = next ? next->child : XCB_NONE;
   }
-  // The point is on the decorations: the client is elsewhere in the frame; search it level by level.
-  std::vector<xcb_window_t> level{top};
-  for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
-    std::vector<xcb_query_tree_cookie_t> trees;
-    std::vector<xcb_get_property_cookie_t> states;
-    for (const xcb_window_t v : level) {
-      states.push_back(xcb_get_property(x, 0, v, m_c.atoms().wm_state, m_c.atoms().wm_state, 0, 0));
-      trees.push_back(xcb_query_tree(x, v));
-    }
-    std::vector<xcb_window_t> next;
-    xcb_window_t found = XCB_NONE;
-    for (std::size_t i = 0; i < level.size(); ++i) {
-      if (take_property(x, states[i]).present() && found == XCB_NONE) {
-        found = level[i];
-      }
-      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, trees[i], nullptr));
-      if (tree) {
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
-      }
-    }
-    if (found != XCB_NONE) {
-      return found;
-    }
-    level = std::move(next);
+  // The point is on the decorations: the client is elsewhere in the frame.
+  if (const WindowId client = client_in(top); client != no_window) {
+    return client;
   }
   // An unmanaged window (a pop-up or an overlay): itself.
   return top;

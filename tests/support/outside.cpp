@@ -1,7 +1,11 @@
 #include "outside.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace x11_testing {
 
@@ -74,8 +78,8 @@ std::vector<Window> Outside::mapped_top_levels() {
   return out;
 }
 
-void Outside::move_pointer(int x, int y) {
-  XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+void Outside::move_pointer(desktop::Point to) {
+  XTestFakeMotionEvent(m_display, -1, to.x, to.y, CurrentTime);
   XSync(m_display, False);
 }
 
@@ -88,6 +92,19 @@ void Outside::key(const char* keysym_name, bool down) {
   const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(keysym_name));
   XTestFakeKeyEvent(m_display, code, down ? True : False, CurrentTime);
   XSync(m_display, False);
+}
+
+void Outside::drag(desktop::Point from, desktop::Point to, unsigned which) {
+  move_pointer(from);
+  button(which, true);
+  constexpr int steps = 12;
+  for (int i = 1; i <= steps; ++i) {
+    // Paced like a hand: the window manager follows motion as it comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    move_pointer({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  button(which, false);
 }
 
 Window Outside::open_dock(desktop::Rect rect, const std::vector<long>& strut_partial) {
