@@ -16,26 +16,7 @@ using json_reader::invalid_length;
 using json_reader::missing_field;
 
 std::unexpected<Error> mismatch(JsonCursor& c, std::string_view expected) {
-  auto found = c.scalar(expected);
-  if (!found) return std::unexpected(found.error());
-  return std::unexpected(c.error("invalid type: " + describe(*found) + ", expected " + std::string(expected)));
-}
-
-// Reads an array whose elements read_item reads one by one.
-template <class F>
-Result<void> each_element(JsonCursor& c, F&& read_item) {
-  if (auto r = c.enter(); !r) return r;
-  c.eat();
-  bool first = true;
-  for (;;) {
-    auto more = c.next_element(first);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
-    if (auto r = read_item(); !r) return r;
-  }
-  if (auto r = c.end_seq(); !r) return r;
-  c.leave();
-  return {};
+  return std::unexpected(c.mismatch(expected));
 }
 
 Result<float> read_f32(JsonCursor& c) {
@@ -49,34 +30,19 @@ Result<float> read_f32(JsonCursor& c) {
       case JsonNumber::Kind::floating: return static_cast<float>(n.f);
     }
   }
-  return std::unexpected(c.error("invalid type: " + describe(*found) + ", expected f32"));
+  return std::unexpected(c.invalid_type(*found, "f32"));
 }
 
-Result<std::uint64_t> read_u64(JsonCursor& c) {
-  auto found = c.scalar("u64");
-  if (!found) return std::unexpected(found.error());
-  if (found->kind == JsonScalar::Kind::number) {
-    if (found->number.kind == JsonNumber::Kind::unsigned_integer) return found->number.u;
-    if (found->number.kind == JsonNumber::Kind::signed_integer) {
-      return std::unexpected(c.error("invalid value: " + describe(*found) + ", expected u64"));
-    }
-  }
-  return std::unexpected(c.error("invalid type: " + describe(*found) + ", expected u64"));
-}
+Result<std::uint64_t> read_u64(JsonCursor& c) { return c.u64(); }
 
 Result<bool> read_bool(JsonCursor& c) {
   auto found = c.scalar("a boolean");
   if (!found) return std::unexpected(found.error());
   if (found->kind == JsonScalar::Kind::boolean) return found->boolean;
-  return std::unexpected(c.error("invalid type: " + describe(*found) + ", expected a boolean"));
+  return std::unexpected(c.invalid_type(*found, "a boolean"));
 }
 
-Result<std::string> read_text(JsonCursor& c) {
-  auto found = c.scalar("a string");
-  if (!found) return std::unexpected(found.error());
-  if (found->kind == JsonScalar::Kind::text) return std::move(found->text);
-  return std::unexpected(c.error("invalid type: " + describe(*found) + ", expected a string"));
-}
+Result<std::string> read_text(JsonCursor& c) { return c.text(); }
 
 // An array of exactly N numbers.
 template <std::size_t N>
@@ -118,11 +84,8 @@ Result<Seat> read_seat(JsonCursor& c) {
 
 template <class T, Result<T> (*Read)(JsonCursor&)>
 Result<std::vector<T>> read_list(JsonCursor& c) {
-  const auto peek = c.peek_ws();
-  if (!peek) return std::unexpected(c.peek_error("EOF while parsing a value"));
-  if (*peek != '[') return mismatch(c, "a sequence");
   std::vector<T> out;
-  auto done = each_element(c, [&]() -> Result<void> {
+  auto done = c.elements("a sequence", [&]() -> Result<void> {
     auto item = Read(c);
     if (!item) return std::unexpected(item.error());
     out.push_back(std::move(*item));
@@ -135,24 +98,14 @@ Result<std::vector<T>> read_list(JsonCursor& c) {
 // A map from any text to a value; a key given twice keeps its later value.
 template <class T, Result<T> (*Read)(JsonCursor&)>
 Result<std::map<std::string, T>> read_map(JsonCursor& c) {
-  const auto peek = c.peek_ws();
-  if (!peek) return std::unexpected(c.peek_error("EOF while parsing a value"));
-  if (*peek != '{') return mismatch(c, "a map");
-  if (auto r = c.enter(); !r) return std::unexpected(r.error());
-  c.eat();
   std::map<std::string, T> out;
-  bool first = true;
-  for (;;) {
-    auto key = c.next_key(first);
-    if (!key) return std::unexpected(key.error());
-    if (!*key) break;
-    if (auto r = c.colon(); !r) return std::unexpected(r.error());
+  auto done = c.members("a map", [&](std::string key) -> Result<void> {
     auto value = Read(c);
     if (!value) return std::unexpected(value.error());
-    out.insert_or_assign(std::move(**key), std::move(*value));
-  }
-  if (auto r = c.end_map(); !r) return std::unexpected(r.error());
-  c.leave();
+    out.insert_or_assign(std::move(key), std::move(*value));
+    return {};
+  });
+  if (!done) return std::unexpected(done.error());
   return out;
 }
 
@@ -202,7 +155,7 @@ Result<Paint> read_paint(JsonCursor& c) {
   auto unit = c.scalar("unit");
   if (!unit) return std::unexpected(unit.error());
   if (unit->kind != JsonScalar::Kind::null) {
-    return std::unexpected(c.error("invalid type: " + describe(*unit) + ", expected unit"));
+    return std::unexpected(c.invalid_type(*unit, "unit"));
   }
   if (c.peek_ws() != '}') return std::unexpected(c.error("expected value"));
   c.eat();
