@@ -15,18 +15,19 @@ stage() {
   shift
   "$@" || failed+=("$name")
 }
-failed_list="$build/Testing/Temporary/LastTestsFailed.log"
+# The tests of the last ctest run in a build folder that failed, indented; forgotten once named.
 failed_tests() {
-  [[ -s "$failed_list" ]] && sed 's/^/    /' "$failed_list"
-  rm -f "$failed_list"
+  local list="$1/Testing/Temporary/LastTestsFailed.log"
+  [[ -s "$list" ]] && sed 's/^/    /' "$list"
+  rm -f "$list"
 }
-rm -f "$failed_list"
+failed_tests "$build" >/dev/null
 
 stage "native unit tests" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE 'bench|x11|e2e'
-unit_failures=$(failed_tests)
+unit_failures=$(failed_tests "$build")
 # Tests that drive real windows run one binary at a time: each owns a display, but they share the CPU.
 stage "X11 and end-to-end tests" ctest --test-dir "$build" --output-on-failure -j 2 -L 'x11|e2e'
-x11_failures=$(failed_tests)
+x11_failures=$(failed_tests "$build")
 
 if [[ -f "$root/frontend/package.json" ]]; then
   stage "page unit tests" bash -c "cd '$root/frontend' && npm test"
@@ -37,6 +38,7 @@ if [[ "${SELV_SANITIZE:-0}" == 1 ]]; then
   SELV_BUILD_DIR="$root/build-sanitize" "$root/scripts/build.sh" -DSELV_SANITIZE=ON -DSELV_EMBED_PAGES=OFF
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     stage "sanitized unit tests" ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$(nproc)" -L unit
+  sanitized_failures=$(failed_tests "$root/build-sanitize")
 fi
 
 if ((${#failed[@]} == 0)); then
@@ -46,4 +48,5 @@ fi
 echo "FAILED: ${failed[*]}" >&2
 [[ -n "$unit_failures" ]] && printf 'Unit test failures:\n%s\n' "$unit_failures" >&2
 [[ -n "$x11_failures" ]] && printf 'X11 and end-to-end failures:\n%s\n' "$x11_failures" >&2
+[[ -n "${sanitized_failures:-}" ]] && printf 'Sanitized unit test failures:\n%s\n' "$sanitized_failures" >&2
 exit 1
