@@ -72,6 +72,8 @@ function(selv_embed_pages target)
     DEPENDS ${installed} ${page_sources} ${page_settings}
     COMMENT "Building the pages (npm run build)"
     VERBATIM)
+  set_property(GLOBAL PROPERTY SELV_PAGES_BUILT ${built})
+  set_property(GLOBAL PROPERTY SELV_PAGES_TARGET ${target})
 
   # The page folder is rewritten by the page build, so its listing comes from the stamp, not a glob.
   string(MAKE_C_IDENTIFIER selvanite::config::embedded_pages stem)
@@ -82,6 +84,41 @@ function(selv_embed_pages target)
     COMMENT "Embedding the pages"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# selv_embed_test_pages(TARGET FOLDER DIR SETTINGS VAR=VALUE...)
+# Creates the object library TARGET defining selvanite::config::embedded_pages() over a second
+# page build into DIR, made with the Vite variables SETTINGS (pages for a test program, e.g. one
+# whose sign-in goes to a local stand-in). A program that links TARGET carries these pages: its
+# own object defines the function, so the archive member of selv_config holding the normal table
+# is never pulled into that link. Needs SELV_EMBED_PAGES and a selv_embed_pages call before it.
+function(selv_embed_test_pages target)
+  cmake_parse_arguments(P "" "FOLDER" "SETTINGS" ${ARGN})
+  get_property(normal_build GLOBAL PROPERTY SELV_PAGES_BUILT)
+  get_property(normal_target GLOBAL PROPERTY SELV_PAGES_TARGET)
+  if(NOT normal_build)
+    message(FATAL_ERROR "selv_embed_test_pages(${target}) needs the normal page build first")
+  endif()
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/generated/${target}.stamp)
+  # After the normal build: its packages are installed, and two Vite builds never share the CPUs.
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E env ${P_SETTINGS}
+      ${SELV_NPM} run build -- --outDir ${P_FOLDER} --emptyOutDir --logLevel warn
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    WORKING_DIRECTORY ${SELV_FRONTEND_DIR}
+    DEPENDS ${normal_build}
+    COMMENT "Building the pages of ${target}"
+    VERBATIM)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${target}.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND selv_embed_pages ${out} selvanite::config::embedded_pages ${P_FOLDER}
+    DEPENDS selv_embed_pages ${stamp}
+    COMMENT "Embedding the pages of ${target}"
+    VERBATIM)
+  add_library(${target} OBJECT ${out})
+  add_dependencies(${target} ${normal_target})
+  target_link_libraries(${target} PRIVATE selv_shell)
+  selv_warnings(${target})
 endfunction()
 
 # Adds to TARGET selvanite::config::detail::embedded_icon_pixels() from icons-public/32x32.png.

@@ -1,0 +1,225 @@
+// Sign-in in the real program: its embedded main page signs in by password against a local
+// stand-in for the hosted service, and the program then holds the session token that service
+// issued (seen from outside: the stand-in's record and the web service the program calls).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "support/process.h"
+#include "support/temp_home.h"
+#include "support/webdriver.h"
+#include "support/x_session.h"
+#include "tools/fake_web_service.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using selv_test::Environment;
+using selv_test::Process;
+using selv_test::TempHome;
+using selv_test::WebDriver;
+using selv_test::XEnvironment;
+
+const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+const std::string program = SELV_PROGRAM;
+const std::string stand_in_port = SELV_STAND_IN_PORT;
+const std::string stand_in_key = SELV_STAND_IN_KEY;
+const std::string page_origin = "selvanite://localhost";
+const std::string email = "player@example.org";
+const std::string password = "correct-horse";
+
+// Waits until `done` holds; whether it did within the timeout. Generous bounds: the program and
+// its web process start slowly on a loaded machine.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// The hosted service's stand-in on its fixed loopback port (the test pages are built for it),
+// recording every exchange into a file.
+class HostedStandIn {
+ public:
+  explicit HostedStandIn(const std::filesystem::path& folder)
+      : m_record(folder / "stand-in.jsonl"),
+        m_process({"node", HOSTED_STAND_IN_SCRIPT, HOSTED_SERVICE_MODULE, stand_in_port,
+                   m_record.string()},
+                  selv_test::current_environment(), folder / "stand-in.log") {
+    const auto listening = [&] {
+      return m_process.log_text().find("listening ") != std::string::npos;
+    };
+    const bool up = eventually([&] { return !m_process.running() || listening(); }, 30s);
+    if (!up || !m_process.running()) {
+      throw std::runtime_error("the hosted-service stand-in did not start: " +
+                               m_process.log_text());
+    }
+  }
+
+  // Every line recorded so far.
+  [[nodiscard]] std::vector<json> exchanges() const {
+    std::vector<json> lines;
+    std::ifstream in(m_record);
+    for (std::string line; std::getline(in, line);) {
+      json parsed = json::parse(line, nullptr, false);
+      if (!parsed.is_discarded()) lines.push_back(std::move(parsed));
+    }
+    return lines;
+  }
+  [[nodiscard]] std::vector<json> recorded(const std::string& kind, const std::string& method,
+                                           const std::string& path) const {
+    std::vector<json> found;
+    for (json& line : exchanges()) {
+      if (line.value("kind", "") == kind && line.value("method", "") == method &&
+          line.value("path", "") == path) {
+        found.push_back(std::move(line));
+      }
+    }
+    return found;
+  }
+  [[nodiscard]] std::string dump() const {
+    std::string text;
+    for (const json& line : exchanges()) text += line.dump() + "\n";
+    return text;
+  }
+
+ private:
+  std::filesystem::path m_record;
+  Process m_process;
+};
+
+class SignInTest : public ::testing::Test {
+ protected:
+  [[nodiscard]] Environment environment() const {
+    Environment env = home.environment(XEnvironment::session().display());
+    env["SELVANITE_API"] = web_service.base_url();
+    return env;
+  }
+
+  void start() {
+    driver = std::make_unique<WebDriver>(environment(), home.root() / "webdriver.log");
+    driver->start_session(program, {"--automation"});
+  }
+
+  [[nodiscard]] bool page_shows(const std::string& selector) {
+    return driver->execute("return document.querySelector(arguments[0]) !== null;",
+                           json::array({selector})) == true;
+  }
+
+  // The program's status (an empty object when it answers none).
+  [[nodiscard]] json status() {
+    const json reply = driver->invoke("status");
+    const json answer = reply.value("answer", json::object());
+    return answer.is_object() ? answer : json::object();
+  }
+
+  // Types into the login card as the player would (input events the page hears) and presses
+  // "Sign In".
+  void sign_in(const std::string& with_email, const std::string& with_password) {
+    driver->execute(R"JS(
+      const [fields] = arguments;
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+      for (const [selector, value] of Object.entries(fields)) {
+        const input = document.querySelector(selector);
+        input.focus();
+        setValue.call(input, value);
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        input.dispatchEvent(new Event('change', { bubbles: true }));
+      }
+    )JS",
+                    json::array({{{"#login-email", with_email},
+                                  {"#login-password", with_password}}}));
+    driver->click(driver->find_css("#login-submit"));
+  }
+
+  [[nodiscard]] std::string alert_text() {
+    const json text = driver->execute(
+        "const alert = document.querySelector('[role=alert]');"
+        "return alert ? alert.textContent : null;");
+    return text.is_string() ? text.get<std::string>() : "";
+  }
+
+  TempHome home;
+  HostedStandIn stand_in{home.root()};
+  selvanite::testing::FakeWebService web_service;
+  std::unique_ptr<WebDriver> driver;
+};
+
+TEST_F(SignInTest, PasswordSignInHandsTheIssuedTokenToTheProgram) {
+  start();
+  ASSERT_TRUE(eventually([&] { return page_shows("#login-email"); }, 60s))
+      << "no login card; the stand-in saw:\n" << stand_in.dump();
+  EXPECT_EQ(status().value("signed_in", true), false);
+
+  // A wrong password: the service's message, and the program stays signed out.
+  sign_in(email, "wrong");
+  EXPECT_TRUE(eventually([&] { return alert_text() == "Invalid login credentials"; }, 30s))
+      << "alert: " << alert_text() << "\nthe stand-in saw:\n" << stand_in.dump();
+  EXPECT_EQ(status().value("signed_in", true), false);
+
+  sign_in(email, password);
+  ASSERT_TRUE(eventually([&] { return status().value("signed_in", false); }, 60s))
+      << "alert: " << alert_text() << "\nthe stand-in saw:\n" << stand_in.dump();
+  EXPECT_TRUE(eventually([&] { return page_shows("[data-testid=main-app]"); }, 30s));
+
+  // The stand-in saw both password grants, from the page's origin with its key, the browser's
+  // pre-flight included, and issued one token.
+  const auto grants = stand_in.recorded("request", "POST", "/auth/v1/token");
+  ASSERT_EQ(grants.size(), 2u) << stand_in.dump();
+  for (const json& grant : grants) EXPECT_EQ(grant.value("query", ""), "?grant_type=password");
+  const std::string typed[] = {"wrong", password};
+  for (std::size_t i = 0; i < grants.size(); ++i) {
+    EXPECT_EQ(grants[i]["body"].value("email", ""), email) << grants[i].dump();
+    EXPECT_EQ(grants[i]["body"].value("password", ""), typed[i]) << grants[i].dump();
+  }
+
+  const auto answers = stand_in.recorded("answer", "POST", "/auth/v1/token");
+  ASSERT_EQ(answers.size(), 2u) << stand_in.dump();
+  EXPECT_EQ(answers[0].value("status", 0), 400);
+  EXPECT_EQ(answers[1].value("status", 0), 200);
+  for (const json& answer : answers) {
+    EXPECT_EQ(answer.value("origin", ""), page_origin);
+    EXPECT_EQ(answer.value("apikey", ""), stand_in_key);
+  }
+  EXPECT_FALSE(stand_in.recorded("answer", "OPTIONS", "/auth/v1/token").empty()) << stand_in.dump();
+  const std::string token = answers[1]["reply"].value("access_token", "");
+  ASSERT_TRUE(token.starts_with("ey")) << answers[1].dump();
+  const std::string bearer = "Bearer " + token;
+
+  // After signing in the page reads its stored settings with that session.
+  EXPECT_TRUE(eventually(
+      [&] {
+        for (const json& read : stand_in.recorded("request", "GET", "/rest/v1/user_viewer_prefs")) {
+          if (read.value("authorization", "") == bearer) return true;
+        }
+        return false;
+      },
+      30s))
+      << stand_in.dump();
+
+  // The program holds the issued token: a proxied call that names none carries it to the web
+  // service.
+  const std::string check = "/api/stats/games?variant=signin-check";
+  const json reply = driver->invoke("api_fetch", {{"method", "GET"}, {"path", check}});
+  ASSERT_TRUE(reply.contains("answer")) << reply.dump();
+  bool carried = false;
+  for (const auto& request : web_service.requests()) {
+    if (request.path == check) {
+      carried = true;
+      EXPECT_EQ(request.header("authorization"), bearer);
+    } else if (const auto authorization = request.header("authorization")) {
+      // Whatever else reached the web service carried the same session.
+      EXPECT_EQ(*authorization, bearer) << request.method << " " << request.path;
+    }
+  }
+  EXPECT_TRUE(carried);
+}
+
+}  // namespace
