@@ -6,8 +6,7 @@
 #include <algorithm>
 
 #include "desktop/x11.h"
-#include "support/outside.h"
-#include "support/x_session.h"
+#include "support/x11_desktop_test.h"
 #include "tools/fake_table_client.h"
 
 namespace {
@@ -19,46 +18,13 @@ using desktop::WindowId;
 using desktop::WindowInfo;
 using std::chrono::milliseconds;
 
-class DesktopX11 : public ::testing::Test {
+class DesktopX11 : public selv_test::X11DesktopTest {
  protected:
-  static void SetUpTestSuite() { s_session = selv_test::XSession::start().release(); }
-  static void TearDownTestSuite() {
-    delete s_session;
-    s_session = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(s_session, nullptr) << "no X session";
-    auto connected = desktop::connect_x11(s_session->display());
-    ASSERT_TRUE(connected.has_value()) << connected.error().text;
-    m_desktop = std::move(*connected);
-    m_outside = std::make_unique<x11_testing::Outside>(s_session->display());
-    ASSERT_TRUE(m_outside->connected());
+    X11DesktopTest::SetUp();
+    if (HasFatalFailure()) return;
     // The windows of an earlier test in this process are gone (and the focus has settled).
     ASSERT_TRUE(eventually([&] { return m_desktop->windows(desktop::Facts::state).empty(); }));
-  }
-
-  // A fake table client running as a copy named `executable`, started as `argv0` when given.
-  std::unique_ptr<tools::FakeTableClient> client(const std::string& executable = "PokerStars.exe",
-                                                 const std::string& argv0 = {},
-                                                 const std::string& class_instance = {}) {
-    tools::FakeTableClient::Options options;
-    options.executable_name = executable;
-    options.argv0 = argv0;
-    options.class_instance = class_instance;
-    options.display = s_session->display();
-    auto started = tools::FakeTableClient::start(options);
-    EXPECT_NE(started, nullptr);
-    return started;
-  }
-
-  std::optional<WindowInfo> listed(WindowId id) {
-    for (auto& info : m_desktop->windows()) {
-      if (info.id == id) {
-        return info;
-      }
-    }
-    return std::nullopt;
   }
 
   std::vector<WindowId> order_of(const std::vector<WindowId>& ours) {
@@ -71,54 +37,12 @@ class DesktopX11 : public ::testing::Test {
     return order;
   }
 
-  // Generous: a loaded machine may keep the window manager waiting for seconds.
-  bool eventually(const std::function<bool()>& done, milliseconds timeout = milliseconds(15000)) {
-    return s_session->wait_until(done, timeout);
-  }
-
-  // Opens a window and waits until the window manager shows it.
-  WindowId open(tools::FakeTableClient& c, const std::string& name, const std::string& title, int width = 400,
-                int height = 300) {
-    const WindowId id = c.open(name, width, height, title);
-    EXPECT_NE(id, 0u);
-    const bool shown = eventually([&] {
-      const auto info = listed(id);
-      return info && info->visible && m_outside->frame_of(id).has_value() &&
-             m_desktop->frame(id) == m_outside->frame_of(id);
-    });
-    EXPECT_TRUE(shown) << describe(id) << " on " << s_session->display() << " "
-                       << ::testing::PrintToString(c.lines()) << " listed: " << m_desktop->windows().size();
-    return id;
-  }
-
-  std::string describe(WindowId id) {
-    const auto info = listed(id);
-    if (!info) {
-      return "not listed";
-    }
-    const auto text = [](const std::optional<Rect>& r) {
-      return r ? std::to_string(r->x) + "," + std::to_string(r->y) + " " + std::to_string(r->width) + "x" +
-                     std::to_string(r->height)
-               : std::string("none");
-    };
-    return "visible=" + std::to_string(info->visible) + " frame=" + text(info->frame) +
-           " outside=" + text(m_outside->frame_of(id));
-  }
-
-  // Places a window's frame through the client itself and waits for the window manager.
-  void place(tools::FakeTableClient& c, const std::string& name, WindowId id, Rect frame) {
+  // Puts a window's frame at `frame` and waits until it is seen there, inside and out.
+  void place(WindowId id, Rect frame) {
     ASSERT_TRUE(m_desktop->move_resize(id, frame));
     ASSERT_TRUE(eventually([&] { return m_outside->frame_of(id) == frame && m_desktop->frame(id) == frame; }));
-    (void)c;
-    (void)name;
   }
-
-  static selv_test::XSession* s_session;
-  std::unique_ptr<desktop::Desktop> m_desktop;
-  std::unique_ptr<x11_testing::Outside> m_outside;
 };
-
-selv_test::XSession* DesktopX11::s_session = nullptr;
 
 // --- Windows, titles, executables ---
 
@@ -275,8 +199,8 @@ TEST_F(DesktopX11, MonitorsWithNamesPrimaryFlagAndWorkAreas) {
   EXPECT_TRUE(single[0].primary);
   EXPECT_FALSE(single[0].name.empty());
 
-  ASSERT_TRUE(s_session->run({"xrandr", "--setmonitor", "LEFT-1", "960/254x1080/286+0+0", "none"}));
-  ASSERT_TRUE(s_session->run({"xrandr", "--setmonitor", "RIGHT-1", "960/254x1080/286+960+0", "none"}));
+  ASSERT_TRUE(session().run({"xrandr", "--setmonitor", "LEFT-1", "960/254x1080/286+0+0", "none"}));
+  ASSERT_TRUE(session().run({"xrandr", "--setmonitor", "RIGHT-1", "960/254x1080/286+960+0", "none"}));
   // A bar at the bottom of the right half only.
   const x11_testing::Window dock = m_outside->open_dock({960, 1040, 960, 40}, {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 960, 1919});
   ASSERT_TRUE(eventually([&] {
@@ -303,8 +227,8 @@ TEST_F(DesktopX11, MonitorsWithNamesPrimaryFlagAndWorkAreas) {
   EXPECT_EQ(std::count_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; }), 1);
 
   m_outside->destroy(dock);
-  s_session->run({"xrandr", "--delmonitor", "LEFT-1"});
-  s_session->run({"xrandr", "--delmonitor", "RIGHT-1"});
+  session().run({"xrandr", "--delmonitor", "LEFT-1"});
+  session().run({"xrandr", "--delmonitor", "RIGHT-1"});
   EXPECT_TRUE(eventually([&] { return m_desktop->monitors().size() == 1; }));
 }
 
@@ -409,8 +333,8 @@ TEST_F(DesktopX11, PointerButtonsModifiersAndTheWindowUnderAPoint) {
   auto c = client();
   const WindowId back = open(*c, "back", "Back");
   const WindowId front = open(*c, "front", "Front");
-  place(*c, "back", back, {0, 0, 800, 600});
-  place(*c, "front", front, {400, 300, 800, 600});
+  place(back, {0, 0, 800, 600});
+  place(front, {400, 300, 800, 600});
   ASSERT_TRUE(m_desktop->raise_no_focus(front));
   ASSERT_TRUE(eventually([&] { return order_of({back, front}) == std::vector<WindowId>{front, back}; }));
   const Rect front_client = *m_desktop->client_rect(front);
@@ -456,8 +380,8 @@ TEST_F(DesktopX11, ScreenPixelsShowWhatIsDrawn) {
   auto c = client();
   const WindowId red = open(*c, "red", "Red");
   const WindowId blue = open(*c, "blue", "Blue");
-  place(*c, "red", red, {0, 0, 400, 300});
-  place(*c, "blue", blue, {500, 0, 400, 300});
+  place(red, {0, 0, 400, 300});
+  place(blue, {500, 0, 400, 300});
   c->send("paint red c81e1e");
   c->send("paint blue 1e32f0");
   ASSERT_TRUE(c->sync());
@@ -483,7 +407,7 @@ TEST_F(DesktopX11, ScreenPixelsShowWhatIsDrawn) {
 TEST_F(DesktopX11, PostedClicksReachTheWindowAsProgramInput) {
   auto c = client();
   const WindowId table = open(*c, "t", "PokerStars - Table 1");
-  place(*c, "t", table, {200, 100, 640, 480});
+  place(table, {200, 100, 640, 480});
   const Rect area = *m_desktop->client_rect(table);
   const Point at{area.x + 30, area.y + 40};
   ASSERT_TRUE(m_desktop->post_mouse(table, desktop::MouseMessage::move, at).has_value());

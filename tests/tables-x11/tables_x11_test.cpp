@@ -4,9 +4,8 @@
 #include <algorithm>
 
 #include "desktop/x11.h"
-#include "support/outside.h"
 #include "rooms/recognition.h"
-#include "support/x_session.h"
+#include "support/x11_desktop_test.h"
 #include "tiles/cells.h"
 #include "tiles/tables.h"
 #include "tiles/window_moves.h"
@@ -16,63 +15,15 @@ namespace selvanite::tiles {
 namespace {
 
 using desktop::WindowId;
-using std::chrono::milliseconds;
 
-class TablesX11 : public ::testing::Test {
+class TablesX11 : public selv_test::X11DesktopTest {
  protected:
-  static void SetUpTestSuite() { s_session = selv_test::XSession::start().release(); }
-  static void TearDownTestSuite() {
-    delete s_session;
-    s_session = nullptr;
-  }
-
-  void SetUp() override {
-    ASSERT_NE(s_session, nullptr) << "no X session";
-    auto connected = desktop::connect_x11(s_session->display());
-    ASSERT_TRUE(connected.has_value()) << connected.error().text;
-    m_desktop = std::move(*connected);
-    m_outside = std::make_unique<x11_testing::Outside>(s_session->display());
-    ASSERT_TRUE(m_outside->connected());
-  }
-
-  std::unique_ptr<tools::FakeTableClient> client(const std::string& executable, const std::string& argv0 = {}) {
-    tools::FakeTableClient::Options options;
-    options.executable_name = executable;
-    options.argv0 = argv0;
-    options.display = s_session->display();
-    auto started = tools::FakeTableClient::start(options);
-    EXPECT_NE(started, nullptr) << executable;
-    return started;
-  }
-
-  bool eventually(const std::function<bool()>& done, milliseconds timeout = milliseconds(10000)) {
-    return s_session->wait_until(done, timeout);
-  }
-
-  // Opens a window and waits until the window manager shows it.
-  WindowId open(tools::FakeTableClient& c, const std::string& name, const std::string& title, int width = 400,
-                int height = 300) {
-    const WindowId id = c.open(name, width, height, title);
-    EXPECT_NE(id, 0U) << title;
-    EXPECT_TRUE(eventually([&] {
-      const auto info = m_desktop->window(id);
-      return info && info->visible && m_outside->frame_of(id) && m_desktop->frame(id) == m_outside->frame_of(id);
-    })) << title;
-    return id;
-  }
-
   [[nodiscard]] std::vector<WindowId> table_ids() {
     std::vector<WindowId> ids;
     for (const auto& t : collect_tables(*m_desktop)) ids.push_back(t.hwnd);
     return ids;
   }
-
-  static selv_test::XSession* s_session;
-  std::unique_ptr<desktop::Desktop> m_desktop;
-  std::unique_ptr<x11_testing::Outside> m_outside;
 };
-
-selv_test::XSession* TablesX11::s_session = nullptr;
 
 TEST_F(TablesX11, RecognisesTablesAndRoomsOfNativeAndWineClients) {
   struct Case {
@@ -145,8 +96,8 @@ TEST_F(TablesX11, RecognisesTablesAndRoomsOfNativeAndWineClients) {
 }
 
 TEST_F(TablesX11, MovesTablesIntoTheCellsOfEachMonitor) {
-  ASSERT_TRUE(s_session->run({"xrandr", "--setmonitor", "LEFT-1", "960/254x1080/286+0+0", "none"}));
-  ASSERT_TRUE(s_session->run({"xrandr", "--setmonitor", "RIGHT-1", "960/254x1080/286+960+0", "none"}));
+  ASSERT_TRUE(session().run({"xrandr", "--setmonitor", "LEFT-1", "960/254x1080/286+0+0", "none"}));
+  ASSERT_TRUE(session().run({"xrandr", "--setmonitor", "RIGHT-1", "960/254x1080/286+960+0", "none"}));
   ASSERT_TRUE(eventually([&] { return collect_monitors(*m_desktop).size() >= 2; }));
 
   Grid grid;
@@ -186,8 +137,8 @@ TEST_F(TablesX11, MovesTablesIntoTheCellsOfEachMonitor) {
     EXPECT_EQ(table_ids(), (std::vector<WindowId>{front, table})) << k.name << ": nor restacks";
   }
 
-  s_session->run({"xrandr", "--delmonitor", "LEFT-1"});
-  s_session->run({"xrandr", "--delmonitor", "RIGHT-1"});
+  session().run({"xrandr", "--delmonitor", "LEFT-1"});
+  session().run({"xrandr", "--delmonitor", "RIGHT-1"});
   EXPECT_TRUE(eventually([&] { return collect_monitors(*m_desktop).size() == 1; }));
 }
 
