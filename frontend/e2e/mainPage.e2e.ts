@@ -1,49 +1,27 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startFakeHostedService, type FakeHostedService } from '../scripts/fake-hosted-service.mjs';
-import { DIST, emitEvent, fakeCalls, launchChromium, type OpenedPage } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import { emitEvent, fakeCalls } from './support/browser';
 import { mainScript, openMainPage, PLAYER, signInByPassword, STATUS } from './support/mainPage';
-import { serveDirectory, type Served } from './support/staticServer';
+import { useSignInSuite } from './support/suite';
 
-let browser: Browser;
-let served: Served;
-let service: FakeHostedService;
-let opened: OpenedPage | null = null;
-
-beforeAll(async () => {
-  browser = await launchChromium();
-  served = await serveDirectory(DIST);
-});
-afterAll(async () => {
-  await browser?.close();
-  await served?.close();
-});
-beforeEach(async () => {
-  service = await startFakeHostedService();
-});
-afterEach(async () => {
-  await opened?.context.close();
-  opened = null;
-  await service.close();
-});
+const suite = useSignInSuite();
 
 const HAND_OVER = ['set_session', 'set_hud', 'hud_layout', 'hud_defs', 'tables_grid', 'set_hotkeys'];
 
 async function signedIn(script = mainScript(), viewport?: { width: number; height: number }) {
-  opened = await openMainPage(browser, served.origin, service.url, script, viewport);
-  await signInByPassword(opened.page);
-  await opened.page.getByTestId('main-app').waitFor();
-  return opened;
+  suite.opened = await openMainPage(suite.browser, suite.served.origin, suite.service.url, script, viewport);
+  await signInByPassword(suite.opened.page);
+  await suite.opened.page.getByTestId('main-app').waitFor();
+  return suite.opened;
 }
 
 const handOver = async () =>
-  (await fakeCalls(opened!.page)).filter((c) => HAND_OVER.includes(c.name)).map((c) => [c.name, c.args] as const);
+  (await fakeCalls(suite.opened!.page)).filter((c) => HAND_OVER.includes(c.name)).map((c) => [c.name, c.args] as const);
 
 function store(key: string, payload: unknown) {
-  service.tables.user_viewer_prefs.push({ user_id: service.userId(PLAYER.email), key, payload, updated_at: '2026-01-01T00:00:00Z' });
+  suite.service.tables.user_viewer_prefs.push({ user_id: suite.service.userId(PLAYER.email), key, payload, updated_at: '2026-01-01T00:00:00Z' });
 }
 function storeToggle(key: string, on: boolean) {
-  service.tables.user_grid_settings.push({ user_id: service.userId(PLAYER.email), grid_key: key, column_ids: [on ? '__gto_true__' : '__gto_false__'], updated_at: '2026-01-01T00:00:00Z' });
+  suite.service.tables.user_grid_settings.push({ user_id: suite.service.userId(PLAYER.email), grid_key: key, column_ids: [on ? '__gto_true__' : '__gto_false__'], updated_at: '2026-01-01T00:00:00Z' });
 }
 
 describe('the hand-over at mount', () => {
@@ -83,11 +61,11 @@ describe('the hand-over at mount', () => {
 
   it('sends nothing for a setting whose read failed, and goes on with the others', async () => {
     store('track_tables', { cells: {}, auto: false, pop: true, hover: false });
-    service.fault('GET /rest/v1/user_viewer_prefs?select=payload&user_id=', { status: 500 });
+    suite.service.fault('GET /rest/v1/user_viewer_prefs?select=payload&user_id=', { status: 500 });
     await signedIn();
     await expect.poll(async () => (await handOver()).map(([name]) => name).sort()).toEqual(['hud_defs', 'set_hud', 'set_session']);
-    expect(opened!.problems.some((p) => p.startsWith('console: [selvanite] HUD layout not read'))).toBe(true);
-    expect(opened!.problems.some((p) => p.startsWith('console: [selvanite] tables grid not read'))).toBe(true);
+    expect(suite.opened!.problems.some((p) => p.startsWith('console: [selvanite] HUD layout not read'))).toBe(true);
+    expect(suite.opened!.problems.some((p) => p.startsWith('console: [selvanite] tables grid not read'))).toBe(true);
   });
 });
 
@@ -142,14 +120,14 @@ describe('the frame', () => {
     });
     await expect.poll(() => page.getByRole('checkbox', { name: 'HUD' }).isChecked()).toBe(true);
     await page.waitForTimeout(1000);
-    const rows = service.tables.user_grid_settings.filter((r) => r.grid_key === 'track_hud');
+    const rows = suite.service.tables.user_grid_settings.filter((r) => r.grid_key === 'track_hud');
     expect(rows.map((r) => r.column_ids)).toEqual([['__gto_true__']]);
   });
 });
 
 describe('moving and sizing the window', () => {
   const windowCalls = async () =>
-    (await fakeCalls(opened!.page)).filter((c) => /plugin:window\|(start_dragging|toggle_maximize|minimize|start_resize_dragging)/.test(c.name)).map((c) => c.name);
+    (await fakeCalls(suite.opened!.page)).filter((c) => /plugin:window\|(start_dragging|toggle_maximize|minimize|start_resize_dragging)/.test(c.name)).map((c) => c.name);
 
   it('drags from free title-bar space and toggles maximised on a double click', async () => {
     const { page } = await signedIn();

@@ -1,20 +1,8 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DIST, fakeCalls, launchChromium, newPageWithFakeBridge } from './support/browser';
-import { serveDirectory, type Served } from './support/staticServer';
+import { describe, expect, it } from 'vitest';
+import { fakeCalls, newPageWithFakeBridge } from './support/browser';
+import { useBuiltPages } from './support/suite';
 
-let browser: Browser;
-let served: Served;
-
-beforeAll(async () => {
-  browser = await launchChromium();
-  served = await serveDirectory(DIST);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await served?.close();
-});
+const suite = useBuiltPages();
 
 describe('the pages share one frame', () => {
   it.each([
@@ -22,8 +10,8 @@ describe('the pages share one frame', () => {
     { page: 'hud.html', title: 'Tavelrune HUD', htmlClass: null, viewport: false, transport: false },
     { page: 'opponent.html', title: 'Tavelrune', htmlClass: 'selvanite', viewport: true, transport: true },
   ])('$page', async ({ page: name, title, htmlClass, viewport, transport }) => {
-    const { page, context, problems } = await newPageWithFakeBridge(browser, {});
-    await page.goto(`${served.origin}/${name}`);
+    const { page, context, problems } = await newPageWithFakeBridge(suite.browser, {});
+    await page.goto(`${suite.served.origin}/${name}`);
     await page.locator('#root > *').first().waitFor();
     const frame = await page.evaluate(() => {
       const head = [...document.head.children];
@@ -62,8 +50,8 @@ describe('the pages share one frame', () => {
   });
 
   it('the opponent page reports a start-up failure in the page', async () => {
-    const { page, context } = await newPageWithFakeBridge(browser, {});
-    await page.goto(`${served.origin}/opponent.html`);
+    const { page, context } = await newPageWithFakeBridge(suite.browser, {});
+    await page.goto(`${suite.served.origin}/opponent.html`);
     await page.evaluate(() => {
       setTimeout(() => {
         throw new Error('boom');
@@ -82,13 +70,13 @@ describe('the pages share one frame', () => {
 
 describe('the page transport in the browser', () => {
   it('sends form data through api_upload as multipart, and fetches through api_fetch', async () => {
-    const { page, context } = await newPageWithFakeBridge(browser, {
+    const { page, context } = await newPageWithFakeBridge(suite.browser, {
       answers: {
         api_upload: { ok: { status: 202, content_type: 'application/json', body: '{"job":"queued"}' } },
         api_fetch: { ok: { status: 204, content_type: 'application/json', body: 'ignored' } },
       },
     });
-    await page.goto(`${served.origin}/track.html`);
+    await page.goto(`${suite.served.origin}/track.html`);
     const result = await page.evaluate(async () => {
       const form = new FormData();
       form.append('files', new Blob(['PokerStars Hand #1'], { type: 'text/plain' }), 'h.txt');

@@ -1,35 +1,13 @@
 import { createHash } from 'node:crypto';
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startFakeHostedService, type FakeHostedService } from '../scripts/fake-hosted-service.mjs';
-import { DIST, emitEvent, fakeCalls, launchChromium, type OpenedPage } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import { emitEvent, fakeCalls } from './support/browser';
 import { mainScript, openMainPage, PLAYER, signInByPassword } from './support/mainPage';
-import { serveDirectory, type Served } from './support/staticServer';
+import { useSignInSuite } from './support/suite';
 
-let browser: Browser;
-let served: Served;
-let service: FakeHostedService;
-let opened: OpenedPage | null = null;
+const suite = useSignInSuite();
 
-beforeAll(async () => {
-  browser = await launchChromium();
-  served = await serveDirectory(DIST);
-});
-afterAll(async () => {
-  await browser?.close();
-  await served?.close();
-});
-beforeEach(async () => {
-  service = await startFakeHostedService();
-});
-afterEach(async () => {
-  await opened?.context.close();
-  opened = null;
-  await service.close();
-});
-
-const open = async (script = mainScript()) => (opened = await openMainPage(browser, served.origin, service.url, script));
-const callsNamed = async (name: string) => (await fakeCalls(opened!.page)).filter((c) => c.name === name);
+const open = async (script = mainScript()) => (suite.opened = await openMainPage(suite.browser, suite.served.origin, suite.service.url, script));
+const callsNamed = async (name: string) => (await fakeCalls(suite.opened!.page)).filter((c) => c.name === name);
 
 describe('sign-in', () => {
   it('by password shows the main page and hands the token over', async () => {
@@ -42,7 +20,7 @@ describe('sign-in', () => {
     await page.getByTestId('main-app').waitFor();
     const tokens = (await callsNamed('set_session')).map((c) => (c.args as { token: unknown }).token);
     expect(tokens.at(-1)).toMatch(/^ey/);
-    expect(service.requests.some((r) => r.path === '/auth/v1/token' && r.query === '?grant_type=password')).toBe(true);
+    expect(suite.service.requests.some((r) => r.path === '/auth/v1/token' && r.query === '?grant_type=password')).toBe(true);
     expect(problems).toEqual([]);
   });
 
@@ -50,19 +28,19 @@ describe('sign-in', () => {
     { name: 'a wrong password', arrange: () => undefined, password: 'wrong', shown: 'Invalid login credentials' },
     {
       name: 'a service answering errors',
-      arrange: () => service.fault('POST /auth/v1/token', { status: 422, body: { msg: 'Email not confirmed' } }),
+      arrange: () => suite.service.fault('POST /auth/v1/token', { status: 422, body: { msg: 'Email not confirmed' } }),
       password: PLAYER.password,
       shown: 'Email not confirmed',
     },
     {
       name: 'a failing service',
-      arrange: () => service.fault('POST /auth/v1/token', { status: 503, body: {} }),
+      arrange: () => suite.service.fault('POST /auth/v1/token', { status: 503, body: {} }),
       password: PLAYER.password,
       shown: 'The sign-in service is unavailable (HTTP 503). Try again.',
     },
     {
       name: 'an unreachable service',
-      arrange: () => service.fault('POST /auth/v1/token', { drop: true }),
+      arrange: () => suite.service.fault('POST /auth/v1/token', { drop: true }),
       password: PLAYER.password,
       shown: 'The sign-in service could not be reached. Try again.',
     },
@@ -88,7 +66,7 @@ describe('sign-in', () => {
     expect(address.searchParams.get('nonce')).toBe(createHash('sha256').update(nonce!).digest('hex'));
     await emitEvent(page, 'deep-link://new-url', ['tavelrune://auth?id_token=google-id-token-1']);
     await page.getByTestId('main-app').waitFor();
-    const grant = service.requests.find((r) => r.query === '?grant_type=id_token');
+    const grant = suite.service.requests.find((r) => r.query === '?grant_type=id_token');
     expect(grant?.body).toMatchObject({ provider: 'google', id_token: 'google-id-token-1', nonce });
     expect(await page.evaluate(() => localStorage.getItem('selv.googleNonce'))).toBeNull();
   });
@@ -142,7 +120,7 @@ describe('sign-in', () => {
       await page.waitForTimeout(300);
       expect(await page.getByRole('alert').count()).toBe(0);
       expect(await page.getByTestId('main-app').count()).toBe(0);
-      expect(service.requests.filter((r) => r.path === '/auth/v1/token')).toEqual([]);
+      expect(suite.service.requests.filter((r) => r.path === '/auth/v1/token')).toEqual([]);
     },
   );
 
