@@ -411,8 +411,7 @@ void AppWindow::run_script(const std::string& script) {
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void AppWindow::fire(WindowEventKind kind) {
-  WindowEvent event{kind};
+void AppWindow::dispatch(WindowEvent& event) {
   const auto handlers = m_handlers;  // a handler may add handlers or end the window
   for (const auto& handler : handlers) {
     try {
@@ -425,18 +424,14 @@ void AppWindow::fire(WindowEventKind kind) {
   }
 }
 
+void AppWindow::fire(WindowEventKind kind) {
+  WindowEvent event{kind};
+  dispatch(event);
+}
+
 bool AppWindow::close_requested() {
   WindowEvent event{WindowEventKind::CloseRequested};
-  const auto handlers = m_handlers;
-  for (const auto& handler : handlers) {
-    try {
-      handler(event);
-    } catch (const std::exception& error) {
-      selvanite::log_error("window event handler failed", error.what());
-    } catch (...) {
-      selvanite::log_error("window event handler failed", "unknown exception");
-    }
-  }
+  dispatch(event);
   if (event.prevent_close) return false;
   destroy_now();
   return true;

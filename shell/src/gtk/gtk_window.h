@@ -47,6 +47,8 @@ class AppWindow {
   // Signal handlers.
   bool close_requested();
   void fire(WindowEventKind kind);
+  // Hands the event to every handler; a handler's failure is logged and the others still run.
+  void dispatch(WindowEvent& event);
   void destroyed();
   bool edge_motion(GdkEventMotion* event);
   bool edge_press(GdkEventButton* event);

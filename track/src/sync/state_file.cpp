@@ -161,17 +161,7 @@ Result<void> replace_file(const std::filesystem::path& target, std::string_view 
     ::unlink(temp.c_str());
     return fail(errno_text(error));
   };
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return abandon(errno);
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  if (!write_all(fd, bytes)) return abandon(errno);
   if (::fsync(fd) != 0) return abandon(errno);
   if (::close(fd) != 0) {
     const int error = errno;
