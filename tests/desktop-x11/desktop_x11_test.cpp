@@ -199,8 +199,7 @@ TEST_F(DesktopX11, MonitorsWithNamesPrimaryFlagAndWorkAreas) {
   EXPECT_TRUE(single[0].primary);
   EXPECT_FALSE(single[0].name.empty());
 
-  ASSERT_TRUE(session().run({"xrandr", "--setmonitor", "LEFT-1", "960/254x1080/286+0+0", "none"}));
-  ASSERT_TRUE(session().run({"xrandr", "--setmonitor", "RIGHT-1", "960/254x1080/286+960+0", "none"}));
+  ASSERT_TRUE(session().split_screen("LEFT-1", "RIGHT-1"));
   // A bar at the bottom of the right half only.
   const x11_testing::Window dock = m_outside->open_dock({960, 1040, 960, 40}, {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 960, 1919});
   ASSERT_TRUE(eventually([&] {
@@ -227,8 +226,7 @@ TEST_F(DesktopX11, MonitorsWithNamesPrimaryFlagAndWorkAreas) {
   EXPECT_EQ(std::count_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; }), 1);
 
   m_outside->destroy(dock);
-  session().run({"xrandr", "--delmonitor", "LEFT-1"});
-  session().run({"xrandr", "--delmonitor", "RIGHT-1"});
+  session().join_screen("LEFT-1", "RIGHT-1");
   EXPECT_TRUE(eventually([&] { return m_desktop->monitors().size() == 1; }));
 }
 

@@ -201,6 +201,16 @@ bool XSession::run(const std::vector<std::string>& command) {
   }
 }
 
+bool XSession::split_screen(const std::string& left, const std::string& right) {
+  return run({"xrandr", "--setmonitor", left, "960/254x1080/286+0+0", "none"}) &&
+         run({"xrandr", "--setmonitor", right, "960/254x1080/286+960+0", "none"});
+}
+
+bool XSession::join_screen(const std::string& left, const std::string& right) {
+  const bool left_gone = run({"xrandr", "--delmonitor", left});
+  return run({"xrandr", "--delmonitor", right}) && left_gone;
+}
+
 bool XSession::wait_until(const std::function<bool()>& done, milliseconds timeout) {
   Display* x = m_observer.get();
   const auto deadline = std::chrono::steady_clock::now() + timeout;

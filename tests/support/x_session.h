@@ -58,6 +58,10 @@ class XSession {
 
   // Runs a program on this display and waits for it; whether it exited with 0.
   bool run(const std::vector<std::string>& command);
+  // Cuts the screen into two monitors of 960 x 1080 side by side (RandR monitors named `left`
+  // and `right`), or joins them back into one; whether xrandr took it.
+  bool split_screen(const std::string& left, const std::string& right);
+  bool join_screen(const std::string& left, const std::string& right);
   // Checks `done` whenever the screen reports a change (window, property, stacking) and every
   // few milliseconds, up to the timeout; whether it held. For what the window manager or another
   // client brings about asynchronously. One thread at a time.

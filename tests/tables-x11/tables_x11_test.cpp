@@ -96,8 +96,7 @@ TEST_F(TablesX11, RecognisesTablesAndRoomsOfNativeAndWineClients) {
 }
 
 TEST_F(TablesX11, MovesTablesIntoTheCellsOfEachMonitor) {
-  ASSERT_TRUE(session().run({"xrandr", "--setmonitor", "LEFT-1", "960/254x1080/286+0+0", "none"}));
-  ASSERT_TRUE(session().run({"xrandr", "--setmonitor", "RIGHT-1", "960/254x1080/286+960+0", "none"}));
+  ASSERT_TRUE(session().split_screen("LEFT-1", "RIGHT-1"));
   ASSERT_TRUE(eventually([&] { return collect_monitors(*m_desktop).size() >= 2; }));
 
   Grid grid;
@@ -137,8 +136,7 @@ TEST_F(TablesX11, MovesTablesIntoTheCellsOfEachMonitor) {
     EXPECT_EQ(table_ids(), (std::vector<WindowId>{front, table})) << k.name << ": nor restacks";
   }
 
-  session().run({"xrandr", "--delmonitor", "LEFT-1"});
-  session().run({"xrandr", "--delmonitor", "RIGHT-1"});
+  session().join_screen("LEFT-1", "RIGHT-1");
   EXPECT_TRUE(eventually([&] { return collect_monitors(*m_desktop).size() == 1; }));
 }
 

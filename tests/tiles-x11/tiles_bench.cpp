@@ -116,8 +116,7 @@ X11Scene& x11() {
     s->session = selv_test::XSession::start();
     if (!s->session) return s;
     const std::string display = s->session->display();
-    s->session->run({"xrandr", "--setmonitor", "LEFT", "960/254x1080/286+0+0", "none"});
-    s->session->run({"xrandr", "--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"});
+    s->session->split_screen("LEFT", "RIGHT");
     for (const char* executable : {"Winamax.exe", "Winamax.exe", "editor"}) {
       tools::FakeTableClient::Options options;
       options.executable_name = executable;

@@ -53,8 +53,7 @@ class TilesX11 : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& session = XEnvironment::session();
-    ASSERT_TRUE(session.run({"xrandr", "--setmonitor", "LEFT", "960/254x1080/286+0+0", "none"}));
-    ASSERT_TRUE(session.run({"xrandr", "--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"}));
+    ASSERT_TRUE(session.split_screen("LEFT", "RIGHT"));
     hand = std::make_unique<Outside>(session.display());
     ASSERT_TRUE(hand->connected());
     tools::FakeTableClient::Options options;
