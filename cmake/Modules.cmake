@@ -9,18 +9,26 @@ function(selv_add_subfolders dir)
   endforeach()
 endfunction()
 
-# selv_test(NAME LABEL <unit|x11|e2e|bench> SOURCES ... LIBS ... [PROPERTIES ...])
-# One GoogleTest executable, its cases registered with CTest under the label.
+# selv_test(NAME LABEL <unit|x11|e2e|bench> SOURCES ... LIBS ... [TIMEOUT S] [ENVIRONMENT ...]
+#           [RESOURCE_LOCK NAME])
+# One GoogleTest executable, its cases registered with CTest under the label. Cases that take the
+# same RESOURCE_LOCK (a fixed port, say) never run at the same time.
 function(selv_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   selv_warnings(${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # Tests that hold one fixed resource (a fixed port) never run at the same time. The lock comes
+  # before ENVIRONMENT: an empty environment would otherwise take the next word as its value.
+  set(lock)
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}")
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${lock} ENVIRONMENT "${T_ENVIRONMENT}")
 endfunction()

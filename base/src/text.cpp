@@ -4,15 +4,16 @@
 
 namespace selvanite::text {
 
-bool is_utf8(std::string_view bytes) {
-  return g_utf8_validate_len(bytes.data(), static_cast<gsize>(bytes.size()), nullptr);
-}
+// U+0000 is a character like any other here (GLib's own checks take it for the end of a text).
+bool is_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
 
 std::string lossy_utf8(std::string_view bytes) {
-  if (is_utf8(bytes)) return std::string(bytes);
-  gchar* fixed = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-  std::string result(fixed);
-  g_free(fixed);
+  const std::size_t valid = valid_utf8_prefix(bytes);
+  if (valid == bytes.size()) return std::string(bytes);
+  std::string result;
+  result.reserve(bytes.size() + 16);
+  result.append(bytes.substr(0, valid));
+  append_lossy_utf8(result, bytes.substr(valid));
   return result;
 }
 
@@ -35,6 +36,58 @@ bool is_alphanumeric(char32_t c) {
     default:
       return false;
   }
+}
+
+namespace {
+
+bool prints(gunichar c) {
+  if (c == ' ') return true;
+  switch (g_unichar_type(c)) {
+    case G_UNICODE_CONTROL:
+    case G_UNICODE_FORMAT:
+    case G_UNICODE_SURROGATE:
+    case G_UNICODE_PRIVATE_USE:
+    case G_UNICODE_UNASSIGNED:
+    case G_UNICODE_LINE_SEPARATOR:
+    case G_UNICODE_PARAGRAPH_SEPARATOR:
+    case G_UNICODE_SPACE_SEPARATOR:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool combining(gunichar c) {
+  const GUnicodeType type = g_unichar_type(c);
+  return type == G_UNICODE_NON_SPACING_MARK || type == G_UNICODE_ENCLOSING_MARK;
+}
+
+}  // namespace
+
+std::string literal(std::string_view utf8) {
+  const std::string valid = lossy_utf8(utf8);
+  std::string out = "\"";
+  const char* const end = valid.data() + valid.size();
+  for (const char* p = valid.data(); p < end; p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    switch (c) {
+      case '\0': out += "\\0"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default:
+        if (prints(c) && !(p == valid.data() && combining(c))) {
+          out.append(p, static_cast<std::size_t>(g_utf8_next_char(p) - p));
+        } else {
+          char code[16];
+          g_snprintf(code, sizeof code, "\\u{%x}", c);
+          out += code;
+        }
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace selvanite::text

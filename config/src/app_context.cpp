@@ -1,6 +1,7 @@
 #include "config/app_context.h"
 
 #include "config/permission_tables.h"
+#include "config/release_settings.h"
 #include "config/window_icon.h"
 
 namespace selvanite::config {
@@ -10,14 +11,6 @@ namespace {
 constexpr std::string_view k_product_name = "Tavelrune";
 constexpr std::string_view k_identifier = "app.tavelrune.tracker";
 constexpr std::string_view k_deep_link_scheme = "tavelrune";
-
-// The release check replaces the placeholders with the system and the processor architecture.
-constexpr std::string_view k_release_endpoint =
-    "https://tavelrune.app/releases/{{target}}/{{arch}}/latest.json";
-
-// The minisign public key file (comment line with the key id, then the key) as base64. A build
-// may carry another key (SELV_UPDATE_PUBKEY); releases are signed with the maker's own.
-constexpr std::string_view k_update_pubkey = SELV_UPDATE_PUBKEY;
 
 [[nodiscard]] shell::WindowOptions main_window() {
   shell::WindowOptions window;
@@ -51,7 +44,7 @@ constexpr std::string_view k_update_pubkey = SELV_UPDATE_PUBKEY;
   return {
       {"deep-link", {{"desktop", {{"schemes", nlohmann::json::array({k_deep_link_scheme})}}}}},
       {"updater",
-       {{"endpoints", nlohmann::json::array({k_release_endpoint})}, {"pubkey", k_update_pubkey}}},
+       {{"endpoints", nlohmann::json::array({release_endpoint()})}, {"pubkey", update_pubkey()}}},
   };
 }
 

@@ -39,6 +39,9 @@ Result<void> Window::set_position(Position position) const {
   return m_core->set_position(m_label, position);
 }
 Result<void> Window::set_size(Size size) const { return m_core->set_size(m_label, size); }
+Result<void> Window::set_physical_bounds(Bounds bounds) const {
+  return m_core->set_physical_bounds(m_label, bounds);
+}
 Result<std::string> Window::title() const { return m_core->title(m_label); }
 Result<bool> Window::is_maximized() const { return m_core->is_maximized(m_label); }
 Result<bool> Window::is_minimized() const { return m_core->is_minimized(m_label); }

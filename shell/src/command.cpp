@@ -2,26 +2,51 @@
 
 #include <mutex>
 
+#include "base/json_writer.h"
+
 namespace shell {
+
+std::string Reply::whole() && {
+  if (!apart) return std::move(json);
+  std::string out = std::move(json);
+  // The head is an object: its closing brace gives way to the member.
+  while (!out.empty() && out.back() != '}') out.pop_back();
+  if (out.empty()) out = "{}";
+  out.pop_back();
+  if (out.size() > 1) out.push_back(',');
+  selvanite::json_writer::append_string(out, apart->member);
+  out.push_back(':');
+  selvanite::json_writer::append_string(out, apart->text);
+  out.push_back('}');
+  return out;
+}
 
 struct Responder::Channel {
   std::mutex mutex;
-  Sink sink;
+  ReplySink sink;
   bool done = false;
 
-  void finish(bool ok, std::string text) {
-    Sink taken;
+  void finish(Reply reply) {
+    ReplySink taken;
     {
       const std::lock_guard lock(mutex);
       if (done) return;
       done = true;
       taken = std::move(sink);
     }
-    if (taken) taken(ok, std::move(text));
+    if (taken) taken(std::move(reply));
   }
+  void finish(bool ok, std::string text) { finish(Reply{ok, std::move(text), std::nullopt}); }
 };
 
 Responder::Responder(Sink sink) : m_channel(std::make_shared<Channel>()) {
+  m_channel->sink = [sink = std::move(sink)](Reply reply) {
+    const bool ok = reply.ok;
+    if (sink) sink(ok, std::move(reply).whole());
+  };
+}
+
+Responder::Responder(ReplySink sink) : m_channel(std::make_shared<Channel>()) {
   m_channel->sink = std::move(sink);
 }
 
@@ -42,6 +67,10 @@ void Responder::answer_text(std::string json_text) {
 }
 
 void Responder::answer(const Json& value) { answer_text(value.dump()); }
+
+void Responder::answer_with_text(std::string head, std::string member, std::string text) {
+  if (m_channel) m_channel->finish(Reply{true, std::move(head), Reply::Text{std::move(member), std::move(text)}});
+}
 
 void Responder::reject(const Json& value) {
   if (m_channel) m_channel->finish(false, value.dump());

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "desktop/x11.h"
 #include "support/x11_desktop_test.h"
@@ -127,6 +128,7 @@ TEST_F(DesktopX11, ListsWindowsFrontToBackWithTitlesAndExecutables) {
   for (std::size_t i = 0; i < full.size(); ++i) {
     WindowInfo expected = full[i];
     expected.frame = Rect{};
+    expected.normal = Rect{};
     EXPECT_EQ(cheap[i], expected) << i;
   }
   std::vector<WindowId> asked{ids[0], 0x7ffffff, ids[2]};
@@ -149,6 +151,8 @@ TEST_F(DesktopX11, OwnersAndStatesAsTheWindowManagerKeepsThem) {
   EXPECT_EQ(m_desktop->root_owner(dialog), main);
   EXPECT_EQ(m_desktop->owner(main), desktop::no_window);
 
+  const auto shown = m_desktop->frame(other);
+  ASSERT_TRUE(shown);
   c->send("minimise other");
   c->send("maximise main");
   ASSERT_TRUE(eventually([&] {
@@ -159,9 +163,11 @@ TEST_F(DesktopX11, OwnersAndStatesAsTheWindowManagerKeepsThem) {
   const auto minimised = m_desktop->window(other);
   EXPECT_TRUE(minimised->visible) << "a minimised window is still visible, as on Windows";
   EXPECT_EQ(minimised->frame, desktop::minimised_frame);
+  EXPECT_EQ(minimised->normal, *shown) << "where it comes back to";
   EXPECT_EQ(m_desktop->client_rect(other), std::nullopt);
   const auto maximised = m_desktop->window(main);
   EXPECT_FALSE(maximised->minimised);
+  EXPECT_EQ(maximised->normal, maximised->frame);
   // A maximised frame covers the monitor (its edges may reach just beyond it).
   EXPECT_GE(maximised->frame.width, 1920);
   EXPECT_GE(maximised->frame.height, 1060);
@@ -396,6 +402,15 @@ TEST_F(DesktopX11, ScreenPixelsShowWhatIsDrawn) {
   EXPECT_EQ(strip->at(0, 0), 0xc81e1eu);
   EXPECT_EQ(strip->at(strip->width - 1, 0), 0x1e32f0u);
 
+  // A rectangle painted inside a window, as a client draws a lit button.
+  c->send("rect red 20 30 10 5 00ff00");
+  ASSERT_TRUE(c->sync());
+  ASSERT_TRUE(eventually([&] {
+    const auto p = m_desktop->read_pixels({r.x + 19, r.y + 32, 12, 1});
+    return p && p->at(1, 0) == 0x00ff00u && p->at(10, 0) == 0x00ff00u && p->at(0, 0) == 0xc81e1eu &&
+           p->at(11, 0) == 0xc81e1eu;
+  }));
+
   for (const Rect bad : {Rect{1919, 0, 2, 1}, Rect{-1, 0, 1, 1}, Rect{0, 0, 0, 1}, Rect{0, 1079, 1, 2}}) {
     const auto refused = m_desktop->read_pixels(bad);
     EXPECT_FALSE(refused.has_value()) << bad.x << "," << bad.y << " " << bad.width << "x" << bad.height;
@@ -457,10 +472,171 @@ TEST_F(DesktopX11, FlashNoticesWhenAWindowAsksForAttention) {
   EXPECT_EQ(flashed, (std::vector<WindowId>{std::min(later, waiting), std::max(later, waiting)}));
   EXPECT_EQ(std::count(flashed.begin(), flashed.end(), quiet), 0);
 
-  const auto refused = m_desktop->watch(desktop::Watch::flashes | desktop::Watch::input);
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().text.find("not available yet"), std::string::npos);
+  EXPECT_TRUE(m_desktop->watch(desktop::Watch::flashes | desktop::Watch::input).has_value());
   EXPECT_TRUE(m_desktop->watch(desktop::Watch::flashes | desktop::Watch::move_size).has_value());
+}
+
+// A loop that sleeps until something it looks at changes: each watch of changes reports its own
+// kind of change (one notice, however many changes wait) and nothing else.
+TEST_F(DesktopX11, ChangesAreReportedForWhatIsWatchedOnly) {
+  using desktop::Watch;
+  auto c = client();
+  const WindowId a = open(*c, "a", "A");
+  const WindowId b = open(*c, "b", "B");
+  auto other = desktop::connect_x11(session().display());
+  ASSERT_TRUE(other);
+  const Rect a_frame = *m_desktop->frame(a);
+  int step = 0;
+  enum Act { focus, button, motion, move, title };
+  const auto act = [&](Act what) {
+    ++step;
+    switch (what) {
+      case focus:
+        ASSERT_TRUE((*other)->focus(step % 2 == 0 ? a : b));
+        break;
+      case button:  // the wheel over A: no focus change, no raise
+        m_outside->button(4, true);
+        m_outside->button(4, false);
+        break;
+      case motion:
+        m_outside->move_pointer({a_frame.x + 50 + step, a_frame.y + 60});
+        break;
+      case move:
+        c->send("move b " + std::to_string(600 + step) + " 300 300 200");
+        break;
+      case title:
+        c->send("title a Title " + std::to_string(step));
+        break;
+    }
+    ASSERT_TRUE(c->sync());
+  };
+  struct Case {
+    Watch watch;
+    Act act;
+    bool reported;
+  };
+  const Case cases[] = {
+      {Watch::foreground, focus, true},  {Watch::foreground, button, false}, {Watch::foreground, motion, false},
+      {Watch::foreground, move, false},  {Watch::buttons, button, true},     {Watch::buttons, motion, false},
+      {Watch::buttons, focus, false},    {Watch::motion, motion, true},      {Watch::motion, button, false},
+      {Watch::motion, move, false},      {Watch::foreground, title, false},
+  };
+  m_outside->move_pointer({a_frame.x + 50, a_frame.y + 60});
+  for (const Case& each : cases) {
+    SCOPED_TRACE("watch " + std::to_string(static_cast<unsigned>(each.watch)) + ", act " +
+                 std::to_string(static_cast<int>(each.act)));
+    ASSERT_TRUE(m_desktop->watch(each.watch).has_value());
+    // What earlier steps brought about has arrived and gone.
+    (void)m_desktop->wait_for_events(milliseconds(200));
+    (void)m_desktop->take_events();
+    act(each.act);
+    if (!each.reported) {
+      act(each.act);
+      EXPECT_FALSE(m_desktop->wait_for_events(milliseconds(300)));
+      EXPECT_TRUE(m_desktop->take_events().empty());
+      continue;
+    }
+    act(each.act);  // two changes, one notice
+    ASSERT_TRUE(m_desktop->wait_for_events(milliseconds(5000)));
+    std::this_thread::sleep_for(milliseconds(300));  // the second change has come in too
+    const auto events = m_desktop->take_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, desktop::EventKind::changed);
+  }
+  ASSERT_TRUE(m_desktop->watch(Watch::none).has_value());
+}
+
+// --- The server's stacking, unmanaged windows ---
+
+TEST_F(DesktopX11, StackingOrderHoldsUnmanagedWindowsAndRestacksThemAboveAFrame) {
+  auto c = client();
+  const WindowId low = open(*c, "low", "Low");
+  const WindowId high = open(*c, "high", "High");
+  ASSERT_TRUE(m_desktop->focus(high));
+  const WindowId popup = c->popup("pop", 50, 60, 200, 100);
+  ASSERT_NE(popup, desktop::no_window);
+  const auto position = [&](WindowId client) -> std::ptrdiff_t {
+    const auto order = m_desktop->stacking_order();
+    const auto at = std::find_if(order.begin(), order.end(),
+                                 [&](const desktop::StackedWindow& w) { return w.client == client; });
+    return at == order.end() ? -1 : at - order.begin();
+  };
+  ASSERT_TRUE(eventually([&] { return position(popup) == 0 && position(high) >= 0 && position(low) >= 0; }));
+  EXPECT_LT(position(high), position(low));
+  for (const auto& w : m_desktop->stacking_order()) {
+    if (w.client == popup) {
+      EXPECT_TRUE(w.unmanaged && w.viewable);
+      EXPECT_EQ(w.top, popup);
+    }
+    if (w.client == low) {
+      EXPECT_FALSE(w.unmanaged);
+      EXPECT_EQ(w.top, m_outside->top_level_of(low)) << "a managed window stands in its frame";
+    }
+  }
+  const auto managed = m_desktop->windows();
+  EXPECT_TRUE(std::none_of(managed.begin(), managed.end(), [&](const WindowInfo& info) { return info.id == popup; }))
+      << "the window manager's list leaves unmanaged windows out";
+
+  // Right above the lower frame: between the two managed windows, and seen so from outside.
+  ASSERT_TRUE(m_desktop->restack_above(popup, low));
+  EXPECT_TRUE(eventually([&] { return position(popup) == position(low) - 1; }));
+  EXPECT_LT(position(high), position(popup));
+  const auto on_screen = m_outside->mapped_top_levels();
+  const auto outside = [&](std::uint64_t id) {
+    return std::find(on_screen.begin(), on_screen.end(), m_outside->top_level_of(id)) - on_screen.begin();
+  };
+  EXPECT_EQ(outside(popup) + 1, outside(low));
+  EXPECT_FALSE(m_desktop->restack_above(popup, popup));
+}
+
+TEST_F(DesktopX11, ShownClientAreasLeaveOutMinimisedAndHiddenWindows) {
+  auto c = client();
+  const WindowId shown = open(*c, "shown", "Shown");
+  const WindowId small = open(*c, "small", "Small");
+  place(shown, {100, 100, 500, 400});
+  const WindowId popup = c->popup("pop", 30, 40, 120, 80);
+  const std::vector<WindowId> ids{shown, small, popup};
+  std::vector<std::optional<Rect>> areas;
+  ASSERT_TRUE(eventually([&] {
+    areas = m_desktop->shown_client_rects(ids);
+    return areas[0] == m_desktop->client_rect(shown) && areas[1].has_value() && areas[2].has_value();
+  }));
+  EXPECT_EQ(areas[2], (Rect{30, 40, 120, 80}));
+
+  c->send("minimise small");
+  EXPECT_TRUE(eventually([&] { return !m_desktop->shown_client_rects(ids)[1].has_value(); }));
+  c->send("desktop shown 1");
+  EXPECT_TRUE(eventually([&] { return !m_desktop->shown_client_rects(ids)[0].has_value(); }))
+      << "a window on another desktop is not shown";
+  EXPECT_TRUE(m_desktop->window(shown)->visible) << "yet the window manager still lists it as visible";
+  EXPECT_TRUE(m_desktop->shown_client_rects(ids)[2].has_value());
+}
+
+TEST_F(DesktopX11, StructureWatchSeesTopLevelWindowsChange) {
+  auto c = client();
+  const WindowId table = open(*c, "t", "T");
+  ASSERT_TRUE(m_desktop->watch(desktop::Watch::structure).has_value());
+  (void)m_desktop->take_events();
+  ASSERT_TRUE(m_desktop->move_resize(table, {200, 150, 400, 300}));
+  const auto frame = m_outside->top_level_of(table);
+  const auto restacked_frame = [&] {
+    for (const auto& event : m_desktop->take_events()) {
+      if (event.kind == desktop::EventKind::restacked && event.window == frame) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(eventually(restacked_frame)) << "a move of the frame";
+  const WindowId popup = c->popup("pop", 0, 0, 50, 50);
+  EXPECT_TRUE(eventually([&] {
+    for (const auto& event : m_desktop->take_events()) {
+      if (event.kind == desktop::EventKind::restacked && event.window == popup) return true;
+    }
+    return false;
+  })) << "an unmanaged window shown";
+  ASSERT_TRUE(m_desktop->watch(desktop::Watch::none).has_value());
+  c->send("move pop 10 10 60 60");
+  ASSERT_TRUE(c->sync());
+  EXPECT_FALSE(m_desktop->wait_for_events(milliseconds(200)));
 }
 
 // --- Windows that vanish ---
@@ -485,6 +661,9 @@ TEST_F(DesktopX11, VanishedWindowsAnswerNoneAndNothingBreaks) {
     EXPECT_FALSE(m_desktop->insert_after(id, kept));
     EXPECT_FALSE(m_desktop->insert_after(kept, id));
     EXPECT_FALSE(m_desktop->focus(id));
+    EXPECT_FALSE(m_desktop->restack_above(id, kept));
+    EXPECT_FALSE(m_desktop->restack_above(kept, id));
+    EXPECT_EQ(m_desktop->shown_client_rects(std::vector<WindowId>{id}), std::vector<std::optional<Rect>>{std::nullopt});
     EXPECT_FALSE(m_desktop->post_mouse(id, desktop::MouseMessage::left_down, {1, 1}).has_value());
   }
   // A whole client that dies: its windows leave the listing; the connection goes on working.

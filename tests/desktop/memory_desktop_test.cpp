@@ -153,6 +153,30 @@ TEST(MemoryDesktop, MoveResizeRestoresAndPlacesWithoutStackingOrFocus) {
   }
 }
 
+TEST(MemoryDesktop, MovesAndSettlesAppliedOnesAndLeavesLateOnesPending) {
+  MemoryDesktop d;
+  const WindowId quick = d.open(table("Quick", {0, 0, 400, 300}));
+  MemoryWindow late = table("Late", {0, 0, 400, 300});
+  late.moves_late = true;
+  const WindowId slow = d.open(late);
+  MemoryWindow refusing = table("Refusing", {0, 0, 400, 300});
+  refusing.refuses_move = true;
+  const WindowId stuck = d.open(refusing);
+  const Rect target{640, 0, 640, 480};
+  const std::vector<MoveRequest> moves{{quick, target}, {slow, target}, {stuck, target}, {0xdead, target}};
+
+  EXPECT_EQ(d.move_and_settle(moves, std::chrono::milliseconds(500)),
+            (std::vector<MoveOutcome>{MoveOutcome::applied, MoveOutcome::pending, MoveOutcome::refused,
+                                      MoveOutcome::refused}));
+  EXPECT_EQ(d.peek(quick)->frame, target);
+  EXPECT_EQ(d.peek(slow)->frame, (Rect{0, 0, 400, 300})) << "the window manager has not got to it";
+  d.apply_late_moves();
+  EXPECT_EQ(d.peek(slow)->frame, target);
+  // Without a wait nothing is known to have been applied.
+  EXPECT_EQ(d.move_and_settle(std::span(moves).first(1), std::chrono::milliseconds(0)),
+            std::vector<MoveOutcome>{MoveOutcome::pending});
+}
+
 TEST(MemoryDesktop, RaiseInsertAfterAndFocusChangeTheStackingAsWindowsDoes) {
   MemoryDesktop d;
   const WindowId a = d.open(table("A"));
@@ -185,6 +209,33 @@ TEST(MemoryDesktop, RaiseInsertAfterAndFocusChangeTheStackingAsWindowsDoes) {
   EXPECT_FALSE(d.focus(s));
   EXPECT_EQ(d.foreground(), a) << "a refusal changes nothing";
   EXPECT_EQ(d.requests().back(), (MemoryRequest{Kind::focus, s, {}, no_window, MouseMessage::move, {}, false}));
+}
+
+TEST(MemoryDesktop, UnmanagedWindowsStackWithTheOthersAndAreShownOnlyWhenViewable) {
+  MemoryDesktop d;
+  const WindowId low = d.open(table("Low", {0, 0, 400, 300}));
+  const WindowId high = d.open(table("High", {100, 0, 400, 300}));
+  MemoryWindow overlay = table("", {-50, -50, 500, 400});
+  overlay.unmanaged = true;
+  const WindowId o = d.open(overlay);
+  EXPECT_EQ(ids(d.windows()), (std::vector<WindowId>{high, low})) << "the listing leaves unmanaged windows out";
+  const auto order = d.stacking_order();
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0], (StackedWindow{o, o, true, true}));
+  EXPECT_EQ(order[2], (StackedWindow{low, low, false, true}));
+
+  EXPECT_TRUE(d.restack_above(o, low));
+  EXPECT_EQ(d.stacking(), (std::vector<WindowId>{high, o, low}));
+  EXPECT_FALSE(d.restack_above(o, o));
+  EXPECT_EQ(d.requests().back(), (MemoryRequest{Kind::restack_above, o, {}, o, MouseMessage::move, {}, false}));
+
+  d.edit(low, [](MemoryWindow& w) { w.minimised = true; });
+  d.edit(high, [](MemoryWindow& w) { w.other_desktop = true; });
+  const std::vector<WindowId> asked{low, high, o, 0x999};
+  EXPECT_EQ(d.shown_client_rects(asked),
+            (std::vector<std::optional<Rect>>{std::nullopt, std::nullopt, Rect{-50, -50, 500, 400}, std::nullopt}));
+  EXPECT_FALSE(d.stacking_order()[0].viewable);
+  EXPECT_TRUE(d.window(high)->visible) << "a window on another desktop stays visible";
 }
 
 TEST(MemoryDesktop, WindowAtIsTheFrontVisibleWindowThere) {
@@ -258,8 +309,8 @@ TEST(MemoryDesktop, PixelsAreTheLastPaintOrBlack) {
 
 TEST(MemoryDesktop, EventsArriveOnlyForWatchedKinds) {
   MemoryDesktop d;
-  const DesktopEvent flash{EventKind::flash, 7, 0, false, {}, false, {}};
-  const DesktopEvent click{EventKind::button, no_window, 1, true, {5, 6}, true, {}};
+  const DesktopEvent flash{EventKind::flash, 7, 0, false, {}, false, {}, 0, 0};
+  const DesktopEvent click{EventKind::button, no_window, 1, true, {5, 6}, true, {}, 0, 0};
   d.inject(flash);
   d.inject(click);
   EXPECT_FALSE(d.wait_for_events(std::chrono::milliseconds(100)));

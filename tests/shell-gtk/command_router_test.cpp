@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include "config/permission_tables.h"
@@ -31,6 +33,22 @@ class DeepLinkStub : public shell::Plugin {
     call.responder.answer(Json::array({"tavelrune://x"}));
     return true;
   }
+};
+
+// The plugin commands the pages may use, answered as their plugins would.
+class PluginStub : public shell::Plugin {
+ public:
+  PluginStub(std::string name, std::vector<std::string> commands) : m_name(std::move(name)), m_commands(std::move(commands)) {}
+  std::string_view name() const override { return m_name; }
+  bool handle(shell::PluginCall& call) override {
+    if (std::find(m_commands.begin(), m_commands.end(), call.command) == m_commands.end()) return false;
+    call.responder.answer(nullptr);
+    return true;
+  }
+
+ private:
+  std::string m_name;
+  std::vector<std::string> m_commands;
 };
 
 struct Answer {
@@ -164,6 +182,58 @@ TEST_F(CommandRouterTest, EachCallIsJudgedThenAnsweredOnce) {
                                           shell::WindowOp::StartDragging}));
   EXPECT_TRUE(app->window(overlay)->ops.empty());
   EXPECT_TRUE(app->window("opponent")->ops.empty());
+}
+
+TEST_F(CommandRouterTest, EveryGrantedNameSettlesAtOnceWorkingOrNotAvailable) {
+  PluginStub dialog("dialog", {"message", "open", "save"});
+  PluginStub opener("opener", {"open_url", "reveal_item_in_dir"});
+  routes.plugins = {&deep_link, &dialog, &opener};
+  // What works here; every other granted name is refused as not available.
+  const std::set<std::string> working{
+      "plugin:app|bundle_type", "plugin:app|identifier", "plugin:app|name", "plugin:app|register_listener",
+      "plugin:app|remove_listener", "plugin:app|shell_version", "plugin:app|supports_multiple_windows",
+      "plugin:app|version", "plugin:deep-link|get_current", "plugin:dialog|message", "plugin:dialog|open",
+      "plugin:dialog|save", "plugin:event|emit", "plugin:event|emit_to", "plugin:event|listen",
+      "plugin:event|unlisten", "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
+      "plugin:window|close", "plugin:window|get_all_windows", "plugin:window|inner_position",
+      "plugin:window|inner_size", "plugin:window|internal_toggle_maximize", "plugin:window|is_always_on_top",
+      "plugin:window|is_closable", "plugin:window|is_decorated", "plugin:window|is_enabled",
+      "plugin:window|is_focused", "plugin:window|is_fullscreen", "plugin:window|is_maximizable",
+      "plugin:window|is_maximized", "plugin:window|is_minimizable", "plugin:window|is_minimized",
+      "plugin:window|is_resizable", "plugin:window|is_visible", "plugin:window|maximize", "plugin:window|minimize",
+      "plugin:window|outer_position", "plugin:window|outer_size", "plugin:window|scale_factor",
+      "plugin:window|start_dragging", "plugin:window|theme", "plugin:window|title", "plugin:window|toggle_maximize",
+      "plugin:window|unmaximize"};
+  const std::set<std::string> main_only{
+      "plugin:deep-link|get_current", "plugin:dialog|message", "plugin:dialog|open", "plugin:dialog|save",
+      "plugin:window|close", "plugin:window|maximize", "plugin:window|minimize", "plugin:window|start_dragging",
+      "plugin:window|toggle_maximize", "plugin:window|unmaximize"};
+  const std::set<std::string> main_and_opponent{"plugin:opener|open_url", "plugin:opener|reveal_item_in_dir"};
+  ASSERT_EQ(permissions.allowed.size(), 104u);
+
+  std::map<std::string, std::size_t> granted;
+  for (const std::string label : {"main", overlay, "opponent"}) {
+    for (const auto& [name, entries] : permissions.allowed) {
+      if (!app->window(label)) app->add_window(window(label, "page.html", "Tavelrune"));  // closed by a call before
+      const bool allowed = main_only.contains(name) ? label == "main"
+                           : main_and_opponent.contains(name) ? label != overlay
+                                                              : true;
+      const Json args = {{"event", "selv-x"}, {"target", label}, {"eventId", 1}, {"payload", nullptr}};
+      const Answer got = call(label, name, args);
+      SCOPED_TRACE(label + " " + name + ": " + got.value.dump());
+      ASSERT_FALSE(got.value.is_null() && !got.ok) << "not settled";
+      if (!allowed) {
+        EXPECT_EQ(got, acl(name));
+      } else if (working.contains(name)) {
+        ++granted[label];
+        EXPECT_TRUE(got.ok || (got.value.is_string() && !got.value.get<std::string>().starts_with("Command ")));
+      } else {
+        ++granted[label];
+        EXPECT_EQ(got, refused("Command " + name + " is not available here"));
+      }
+    }
+  }
+  EXPECT_EQ(granted, (std::map<std::string, std::size_t>{{"main", 104}, {overlay, 92}, {"opponent", 94}}));
 }
 
 TEST_F(CommandRouterTest, PagesOfAnotherOriginAreRefusedEveryCommand) {

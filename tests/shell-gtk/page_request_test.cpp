@@ -76,6 +76,39 @@ TEST(PageRequest, ParsesTheBridgeMessage) {
   }
 }
 
+TEST(PageRequest, DeepArgumentsAreAnArgumentError) {
+  auto message = [](const std::string& cmd, const std::string& args) {
+    return shell::Json{{"key", "k"}, {"cmd", cmd}, {"args", args}}.dump();
+  };
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  struct Case {
+    std::string cmd;
+    std::string args;
+    std::string error;  // "" when it parses
+  };
+  const std::vector<Case> cases{
+      {"tables_grid", R"({"grid":)" + nested(100000) + "}",
+       "invalid args `grid` for command `tables_grid`: nested deeper than 512 levels"},
+      {"plugin:event|emit", R"({"event":"x","payload":{"a":)" + nested(600) + "}}",
+       "invalid args `payload` for command `plugin:event|emit`: nested deeper than 512 levels"},
+      {"x", R"({"a\"b":"[{",)" R"("c\u0041":)" + nested(513) + "}",
+       "invalid args `cA` for command `x`: nested deeper than 512 levels"},
+      {"x", nested(513), "invalid args for command `x`: nested deeper than 512 levels"},
+      {"x", R"({"grid":)" + nested(511) + "}", ""},
+      {"x", nested(512), ""},
+      {"x", R"({"text":")" + std::string(100000, '[') + R"("})", ""},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse_page_request(message(c.cmd, c.args));
+    ASSERT_EQ(parsed.has_value(), c.error.empty()) << c.args.substr(0, 40);
+    if (!parsed) {
+      EXPECT_EQ(parsed.error().text, c.error);
+    }
+  }
+  EXPECT_EQ(parse_page_request(R"({"key":"k","cmd":"x","more":)" + nested(20) + "}").error().text,
+            "invalid request: nested too deeply");
+}
+
 TEST(PageRequest, KeyCheck) {
   EXPECT_TRUE(check_invoke_key("abcde", "abcde"));
   const std::vector<std::pair<std::string, std::string>> refused{

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "plugins/desktop_entry.h"
 #include "plugins/mimeapps.h"
 #include "plugins/scheme_handler.h"
@@ -114,6 +116,39 @@ TEST(MimeApps, EditsTheFileThroughASymbolicLink) {
             "[Default Applications]\na/b=1;\nx/y=z.desktop;\n");
 }
 
+TEST(MimeApps, LeavesAFileItCannotReadAsItIs) {
+  ScratchFolder folder;
+  const auto file = folder.path() / "mimeapps.list";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a FIFO (an open that would block)", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+      {"a link to a device that reads without end",
+       [&] { std::filesystem::create_symlink("/dev/zero", file); }},
+      {"a folder", [&] { std::filesystem::create_directory(file); }},
+      {"over the size cap",
+       [&] { write_text(file, "[Default Applications]\n" + std::string(shell::plugins::max_mimeapps_size, '#')); }},
+  };
+  for (const auto& c : cases) {
+    c.plant();
+    struct stat before {};
+    ASSERT_EQ(lstat(file.c_str(), &before), 0) << c.name;
+    const auto set = shell::plugins::set_default_application(file, "x/y", "z.desktop");
+    ASSERT_FALSE(set.has_value()) << c.name;
+    EXPECT_NE(set.error().text.find("cannot read " + file.string()), std::string::npos) << set.error().text;
+    struct stat after {};
+    ASSERT_EQ(lstat(file.c_str(), &after), 0) << c.name;
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_EQ(after.st_size, before.st_size) << c.name;
+    std::filesystem::remove(file);
+  }
+  // Missing is no failure: the file is made.
+  ASSERT_TRUE(shell::plugins::set_default_application(file, "x/y", "z.desktop"));
+  EXPECT_EQ(read_text(file), "[Default Applications]\nx/y=z.desktop;\n");
+}
+
 TEST(SchemeHandler, WritesTheEntryAndTheDefault) {
   ScratchFolder folder;
   write_text(folder.path() / "config/mimeapps.list", "[Default Applications]\ntext/html=f.desktop;\n");
@@ -154,6 +189,37 @@ shell::Context product_context() {
   context.product_name = "Tavelrune";
   context.identifier = "app.tavelrune.tracker";
   return context;
+}
+
+TEST(LaunchPath, TheInstallersCommandWhenItLeadsToTheProgram) {
+  ScratchFolder folder;
+  const auto tree = folder.path() / "lib" / "tavelrune" / "0.1.3";
+  const auto program = tree / "bin" / "selvanite";
+  const auto command = folder.path() / "bin" / "tavelrune";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::create_directories(command.parent_path());
+  std::ofstream(program) << "program";
+  std::filesystem::create_symlink(program, command);
+  const auto other = folder.path() / "other";
+  std::ofstream(other) << "another program";
+
+  struct Case {
+    std::string marker;  // "" for no marker file
+    std::filesystem::path expected;
+  };
+  const std::vector<Case> cases{
+      {"", program},
+      {command.string() + "\n", command},
+      {command.string(), command},
+      {other.string() + "\n", program},                       // leads elsewhere
+      {(folder.path() / "missing").string() + "\n", program},  // leads nowhere
+      {"bin/tavelrune\n", program},                           // not absolute
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(tree / "launch-link");
+    if (!c.marker.empty()) std::ofstream(tree / "launch-link") << c.marker;
+    EXPECT_EQ(shell::plugins::launch_path(program), c.expected) << c.marker;
+  }
 }
 
 TEST(Autostart, EnableWritesTheEntryDisableRemovesIt) {

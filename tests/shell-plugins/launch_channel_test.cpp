@@ -1,10 +1,14 @@
 // The single-instance claim and the hand-over of a second launch, in one process and between two.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -81,6 +85,17 @@ class LaunchChannel : public ::testing::Test {
     return n == 1 && answer == 1;
   }
 
+  // A connection that sends nothing (or only the start of a message) and stays open.
+  int connect_idle(const std::string& bytes = "") const {
+    const auto address = shell::plugins::launch_address(m_paths.socket);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length), 0);
+    if (!bytes.empty()) {
+      EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+    return fd;
+  }
+
   static std::string frame(std::uint32_t size, const std::string& body) {
     std::string bytes{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
                       static_cast<char>(size >> 8), static_cast<char>(size)};
@@ -149,6 +164,35 @@ TEST_F(LaunchChannel, RefusesBadMessagesAndServesTheNextLaunch) {
   EXPECT_EQ(m_inbox.messages(), std::vector<LaunchMessage>{good});
 }
 
+TEST_F(LaunchChannel, LaunchesThatNeverFinishHoldUpNoOtherAndEndAtTheirLimit) {
+  const auto idle_connections = [&] {
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i) idle.push_back(connect_idle(i % 2 == 0 ? "" : frame(40, R"({"args":)")));
+    return idle;
+  };
+  {
+    // Each idle connection may take the whole patience: served one after another, they would
+    // outlast the hand-over's own time limit.
+    auto listener = LaunchListener::start(m_claim->listening_socket(), {getuid(), 1024, patience}, m_inbox.taker());
+    ASSERT_TRUE(listener.has_value()) << listener.error().text;
+    const auto idle = idle_connections();
+    const LaunchMessage message{{"selvanite", "tavelrune://x"}, "/"};
+    const auto handed = shell::plugins::hand_over(m_paths.socket, message, patience / 2);
+    ASSERT_TRUE(handed.has_value()) << handed.error().text;
+    EXPECT_EQ(m_inbox.messages(), std::vector<LaunchMessage>{message});
+    for (const int fd : idle) close(fd);
+  }
+  // Past its limit the listener closes a connection unacknowledged.
+  auto listener = LaunchListener::start(m_claim->listening_socket(), {getuid(), 1024, 50ms}, m_inbox.taker());
+  ASSERT_TRUE(listener.has_value()) << listener.error().text;
+  for (const int fd : idle_connections()) {
+    char answer = 0;
+    EXPECT_EQ(recv(fd, &answer, 1, 0), 0);
+    close(fd);
+  }
+  EXPECT_EQ(m_inbox.messages().size(), 1u);
+}
+
 TEST_F(LaunchChannel, RefusesALaunchOfAnotherUser) {
   listen(getuid() + 1);  // as if this process ran for someone else
   const auto handed = shell::plugins::hand_over(m_paths.socket, {{"selvanite"}, "/"}, patience);
@@ -157,11 +201,64 @@ TEST_F(LaunchChannel, RefusesALaunchOfAnotherUser) {
   EXPECT_TRUE(m_inbox.messages().empty());
 }
 
+// On an abstract socket no file right keeps another user out: whoever listens there first would be
+// handed the arguments (a sign-in code among them) unless the launch checks who listens.
+TEST(LaunchAddress, ALaunchIsNotHandedToAListenerOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  const std::filesystem::path socket_path = "/" + std::string(120, 'a') + "/app.selvanite.test.sock";
+  const auto address = shell::plugins::launch_address(socket_path);
+  ASSERT_TRUE(address.abstract);
+  std::array<int, 2> ready{};
+  ASSERT_EQ(pipe(ready.data()), 0);
+  const pid_t squatter = fork();
+  if (squatter == 0) {
+    // Only calls that are safe after a fork of a threaded process.
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0 || listen(fd, 4) != 0) {
+      _exit(1);
+    }
+    const char byte = 1;
+    (void)!write(ready[1], &byte, 1);
+    for (;;) pause();
+  }
+  ASSERT_GT(squatter, 0);
+  close(ready[1]);
+  char byte = 0;
+  const bool listening = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  std::optional<selvanite::Result<void>> handed;
+  if (listening) handed = shell::plugins::hand_over(socket_path, {{"selvanite", "tavelrune://x?code=secret"}, "/"}, 2s);
+  kill(squatter, SIGKILL);
+  waitpid(squatter, nullptr, 0);
+  ASSERT_TRUE(listening);
+  ASSERT_FALSE(handed->has_value());
+  EXPECT_NE(handed->error().text.find("runs for another user (uid 65534)"), std::string::npos) << handed->error().text;
+}
+
 TEST_F(LaunchChannel, AnInstanceThatDoesNotTakeTheMessageRefusesIt) {
   auto listener = LaunchListener::start(m_claim->listening_socket(), {getuid()},
                                         [](LaunchMessage) { return false; });
   ASSERT_TRUE(listener.has_value());
   EXPECT_FALSE(shell::plugins::hand_over(m_paths.socket, {{"selvanite"}, "/"}, patience).has_value());
+}
+
+TEST(LaunchAddress, ThePathOrAnAbstractNameWhenThePathIsTooLong) {
+  const auto near = shell::plugins::launch_address("/run/user/1000/app.selvanite.sock");
+  EXPECT_FALSE(near.abstract);
+  EXPECT_STREQ(near.address.sun_path, "/run/user/1000/app.selvanite.sock");
+  EXPECT_EQ(near.shown, "/run/user/1000/app.selvanite.sock");
+
+  const std::string deep = "/" + std::string(120, 'd') + "/app.selvanite.sock";
+  const auto far = shell::plugins::launch_address(deep);
+  EXPECT_TRUE(far.abstract);
+  EXPECT_EQ(far.address.sun_path[0], '\0');
+  ASSERT_EQ(far.shown.size(), 1 + 17 + 64u);
+  EXPECT_EQ(far.shown.substr(0, 18), "@selvanite-launch-");
+  EXPECT_EQ(far.length, offsetof(sockaddr_un, sun_path) + far.shown.size());
+  // The same path always gives the same name, another path another.
+  EXPECT_EQ(shell::plugins::launch_address(deep).shown, far.shown);
+  EXPECT_NE(shell::plugins::launch_address(deep + "x").shown, far.shown);
 }
 
 TEST(LaunchMessages, RoundTripAndRefusals) {
@@ -257,6 +354,43 @@ TEST_F(SecondLaunch, HandsOverExitsZeroAndTheRunningInstanceRunsTheHandler) {
   EXPECT_EQ(calls[1].first, (std::vector<std::string>{SELV_SINGLE_INSTANCE_PROBE}));
 
   plugin.reset();  // the running instance exits: the next launch is a first one
+  EXPECT_EQ(launch({}), 3) << m_log;
+}
+
+TEST_F(SecondLaunch, IdleConnectionsDoNotStopARealLaunch) {
+  auto plugin = shell::make_single_instance({});
+  shell::Context context;
+  context.identifier = m_identifier;
+  auto fake = std::make_shared<shell::testing::FakeApp>(context);
+  ASSERT_TRUE(plugin->start(shell::AppHandle(fake)));
+  const auto address =
+      shell::plugins::launch_address(shell::plugins::claim_paths(m_folder.path(), m_identifier).socket);
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) {
+    idle.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(connect(idle.back(), reinterpret_cast<const sockaddr*>(&address.address), address.length), 0);
+  }
+  EXPECT_EQ(launch({"tavelrune://auth-callback?code=x"}), 0) << m_log;
+  for (const int fd : idle) close(fd);
+  // The launch's work holds the app: it must run for both to be freed.
+  EXPECT_EQ(fake->run_pending(), 1u);
+}
+
+TEST_F(SecondLaunch, ARuntimeFolderTooDeepForASocketPathServesOnAnAbstractSocket) {
+  const auto deep = m_folder.path() / std::string(60, 'r') / std::string(60, 'u');
+  std::filesystem::create_directories(deep);
+  m_folder.set_env("XDG_RUNTIME_DIR", deep.string());
+  shell::Context context;
+  context.identifier = m_identifier;
+  auto fake = std::make_shared<shell::testing::FakeApp>(context);
+  int calls = 0;
+  auto plugin = shell::make_single_instance([&](const shell::AppHandle&, auto, auto) { ++calls; });
+  const auto started = plugin->start(shell::AppHandle(fake));
+  ASSERT_TRUE(started) << started.error().text;
+  EXPECT_EQ(launch({}), 0) << m_log;
+  EXPECT_EQ(fake->run_pending(), 1u);
+  EXPECT_EQ(calls, 1);
+  plugin.reset();  // the abstract name goes with its listener
   EXPECT_EQ(launch({}), 3) << m_log;
 }
 

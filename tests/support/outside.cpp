@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 
 #include <chrono>
 #include <thread>
@@ -78,6 +79,16 @@ std::vector<Window> Outside::mapped_top_levels() {
   return out;
 }
 
+std::vector<desktop::Rect> Outside::input_shape(std::uint64_t window) {
+  int count = 0;
+  int ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(m_display, static_cast<Window>(window), ShapeInput, &count, &ordering);
+  std::vector<desktop::Rect> out;
+  for (int i = 0; i < count; ++i) out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+  if (rects != nullptr) XFree(rects);
+  return out;
+}
+
 void Outside::move_pointer(desktop::Point to) {
   XTestFakeMotionEvent(m_display, -1, to.x, to.y, CurrentTime);
   XSync(m_display, False);
@@ -91,6 +102,78 @@ void Outside::button(unsigned button, bool down) {
 void Outside::key(const char* keysym_name, bool down) {
   const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(keysym_name));
   XTestFakeKeyEvent(m_display, code, down ? True : False, CurrentTime);
+  XSync(m_display, False);
+}
+
+bool Outside::can_grab_keyboard_and_pointer() {
+  const Window root = DefaultRootWindow(m_display);
+  const int keyboard = XGrabKeyboard(m_display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  const int pointer = XGrabPointer(m_display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                                   CurrentTime);
+  XUngrabKeyboard(m_display, CurrentTime);
+  XUngrabPointer(m_display, CurrentTime);
+  XSync(m_display, False);
+  return keyboard == GrabSuccess && pointer == GrabSuccess;
+}
+
+namespace {
+// Errors of a request checked by this client, for the one thread that checks at a time.
+thread_local bool t_refused = false;
+int note_refusal(Display*, XErrorEvent*) {
+  t_refused = true;
+  return 0;
+}
+}  // namespace
+
+bool Outside::can_grab_key(const char* keysym_name, unsigned modifiers) {
+  const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(keysym_name));
+  const Window root = DefaultRootWindow(m_display);
+  XSync(m_display, False);
+  t_refused = false;
+  const auto previous = XSetErrorHandler(note_refusal);
+  XGrabKey(m_display, code, modifiers, root, False, GrabModeAsync, GrabModeAsync);
+  XSync(m_display, False);
+  const bool grabbed = !t_refused;
+  if (grabbed) XUngrabKey(m_display, code, modifiers, root);
+  XSync(m_display, False);
+  XSetErrorHandler(previous);
+  return grabbed;
+}
+
+namespace {
+// One 32-bit value of a property of the root window; 0 when it is not there.
+unsigned long root_value(Display* display, const char* name, Atom type) {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False), 0, 1, False, type,
+                         &actual, &format, &count, &after, &data) != Success) {
+    return 0;
+  }
+  unsigned long value = 0;
+  if (data != nullptr && count == 1 && format == 32) value = *reinterpret_cast<unsigned long*>(data);
+  if (data != nullptr) XFree(data);
+  return value;
+}
+}  // namespace
+
+Window Outside::active_window() { return root_value(m_display, "_NET_ACTIVE_WINDOW", XA_WINDOW); }
+
+long Outside::desktop_count() {
+  return static_cast<long>(root_value(m_display, "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL));
+}
+
+void Outside::set_desktop_count(long count) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = DefaultRootWindow(m_display);
+  event.xclient.message_type = XInternAtom(m_display, "_NET_NUMBER_OF_DESKTOPS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = count;
+  XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
   XSync(m_display, False);
 }
 

@@ -29,10 +29,25 @@ class Outside {
   // The root window's children that are mapped, front to back (frames and unmanaged windows).
   [[nodiscard]] std::vector<Window> mapped_top_levels();
   [[nodiscard]] Window top_level_of(std::uint64_t window);
+  // Where the window takes mouse input (its input shape), from its corner.
+  [[nodiscard]] std::vector<desktop::Rect> input_shape(std::uint64_t window);
   // Pointer and buttons through XTest, as the player would.
   void move_pointer(desktop::Point to);
   void button(unsigned button, bool down);
   void key(const char* keysym_name, bool down);
+  // Whether this client can grab the keyboard and the pointer now (no other client holds them);
+  // lets go at once.
+  bool can_grab_keyboard_and_pointer();
+  // Whether this client can grab the key (by keysym name) with exactly these core modifiers
+  // (ShiftMask, ControlMask, Mod1Mask ...) on the root window now, as a global shortcut does:
+  // false while another client holds it. Lets go at once.
+  [[nodiscard]] bool can_grab_key(const char* keysym_name, unsigned modifiers = 0);
+  // The window manager's active window (_NET_ACTIVE_WINDOW); 0 for none.
+  [[nodiscard]] Window active_window();
+  // Asks the window manager for this many virtual desktops, and reads how many it has
+  // (_NET_NUMBER_OF_DESKTOPS; 0 when unknown).
+  void set_desktop_count(long count);
+  [[nodiscard]] long desktop_count();
   // Presses the button at `from`, moves to `to` in small paced steps as a hand does, lets go.
   void drag(desktop::Point from, desktop::Point to, unsigned button = 1);
   // A docked bar with a partial strut, as a panel sets it.

@@ -120,6 +120,10 @@ void WebDriver::start_session(const std::string& binary, const std::vector<std::
   m_session = value.at("sessionId").get<std::string>();
 }
 
+void WebDriver::set_script_timeout(std::chrono::milliseconds timeout) {
+  (void)session_request("POST", "/timeouts", {{"script", timeout.count()}});
+}
+
 void WebDriver::end_session() {
   if (m_session.empty()) return;
   const std::string session = std::exchange(m_session, {});
@@ -143,6 +147,30 @@ json WebDriver::invoke(const std::string& command, const json& args) {
                        json::array({command, args}));
 }
 
+std::vector<std::string> WebDriver::window_handles() {
+  return session_request("GET", "/window/handles", nullptr).get<std::vector<std::string>>();
+}
+
+std::string WebDriver::window_handle() { return session_request("GET", "/window", nullptr).get<std::string>(); }
+
+void WebDriver::switch_to(const std::string& handle) {
+  (void)session_request("POST", "/window", {{"handle", handle}});
+}
+
+double WebDriver::mean_round_trip_ms(const std::string& command, int calls, const json& args) {
+  const json mean = execute_async(R"JS(
+    const [name, args, calls, done] = arguments;
+    (async () => {
+      const start = performance.now();
+      for (let i = 0; i < calls; i += 1) await window.__SELVANITE__.invoke(name, args);
+      done((performance.now() - start) / calls);
+    })().catch((error) => done(String(error)));
+  )JS",
+                                  json::array({command, args, calls}));
+  if (!mean.is_number()) throw std::runtime_error(command + " failed: " + mean.dump());
+  return mean.get<double>();
+}
+
 void WebDriver::navigate(const std::string& url) {
   (void)session_request("POST", "/url", {{"url", url}});
 }
@@ -159,6 +187,10 @@ std::string WebDriver::find_css(const std::string& selector) {
 
 void WebDriver::click(const std::string& element) {
   (void)session_request("POST", "/element/" + element + "/click", json::object());
+}
+
+void WebDriver::set_window_size(int width, int height) {
+  (void)session_request("POST", "/window/rect", {{"width", width}, {"height", height}});
 }
 
 std::string WebDriver::screenshot_png_base64() {

@@ -1,6 +1,7 @@
 #pragma once
 // A small W3C WebDriver client for WebKitWebDriver, which starts the program under test itself
 // (capability "webkitgtk:browserOptions": the binary and its arguments).
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,8 @@ class WebDriver {
   // Starts the program and a session on its main window. Throws on failure.
   void start_session(const std::string& binary, const std::vector<std::string>& args);
   void end_session();
+  // How long a script may run before the driver gives up on it (30 s unless set).
+  void set_script_timeout(std::chrono::milliseconds timeout);
 
   // Runs a script in the page; the value it returns.
   nlohmann::json execute(const std::string& script, const nlohmann::json& args = nlohmann::json::array());
@@ -31,11 +34,22 @@ class WebDriver {
   // Calls a program command through the page's bridge: {"answer": value} or {"rejected": text}.
   nlohmann::json invoke(const std::string& command,
                         const nlohmann::json& args = nlohmann::json::object());
+  // The program's web views (one per window: the main window, each overlay...) and the one that
+  // the commands above drive.
+  [[nodiscard]] std::vector<std::string> window_handles();
+  [[nodiscard]] std::string window_handle();
+  void switch_to(const std::string& handle);
+  // The mean time of one call of a program command from the page until its answer is back in the
+  // page, in milliseconds, over `calls` calls in a row timed in the page (its clock is coarse).
+  double mean_round_trip_ms(const std::string& command, int calls,
+                            const nlohmann::json& args = nlohmann::json::object());
   void navigate(const std::string& url);
   [[nodiscard]] std::string current_url();
   [[nodiscard]] std::string find_css(const std::string& selector);  // the element reference
   void click(const std::string& element);
   [[nodiscard]] std::string screenshot_png_base64();
+  // Sizes the program's window (its outer size, as the window manager frames it).
+  void set_window_size(int width, int height);
 
  private:
   nlohmann::json request(const std::string& method, const std::string& path,

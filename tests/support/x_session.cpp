@@ -73,6 +73,7 @@ XSession::XSession(Options options) : m_home("selv-x-session-") {
   ::chmod((home() / "runtime").c_str(), 0700);
   start_server();
   if (options.window_manager) start_window_manager();
+  if (options.compositor) start_compositor();
 }
 
 std::unique_ptr<XSession> XSession::start(Options options) {
@@ -90,6 +91,7 @@ XSession::~XSession() {
   m_observer.reset();
   // The window manager first, so that it does not see its display vanish; SIGTERM lets Xvfb
   // remove its socket.
+  if (m_compositor) m_compositor->stop(seconds(5));
   if (m_window_manager) m_window_manager->stop(seconds(5));
   if (m_server) m_server->stop(seconds(5));
 }
@@ -236,9 +238,24 @@ std::string XSession::describe() {
 
 std::unique_ptr<XSession> XEnvironment::s_session;
 
+void XSession::start_compositor() {
+  m_compositor = std::make_unique<Process>(std::vector<std::string>{"xcompmgr"}, environment(), home() / "xcompmgr.log");
+  // Composing once it owns the screen's compositing-manager selection.
+  Display* x = m_observer.get();
+  const Atom selection = XInternAtom(x, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(x))).c_str(), False);
+  bool ended = false;
+  const bool owned = wait_until(
+      [&] {
+        ended = !m_compositor->running();
+        return ended || XGetSelectionOwner(x, selection) != None;
+      },
+      start_timeout);
+  if (!owned || ended) throw std::runtime_error("xcompmgr did not start: " + text_of(home() / "xcompmgr.log"));
+}
+
 void XEnvironment::SetUp() {
   try {
-    s_session = std::make_unique<XSession>();
+    s_session = std::make_unique<XSession>(m_options);
   } catch (const std::exception& e) {
     FAIL() << "no X session: " << e.what();
   }

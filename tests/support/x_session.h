@@ -34,6 +34,9 @@ namespace selv_test {
 
 struct XSessionOptions {
   bool window_manager = true;  // false: the bare server, no openbox
+  // xcompmgr as the compositing manager, so that clear areas of windows with an alpha channel
+  // show what lies beneath (without one they are black).
+  bool compositor = false;
 };
 
 class XSession {
@@ -74,6 +77,7 @@ class XSession {
  private:
   void start_server();
   void start_window_manager();
+  void start_compositor();
 
   struct CloseDisplay {
     void operator()(_XDisplay* display) const;
@@ -82,6 +86,7 @@ class XSession {
   TempFolder m_home;
   std::unique_ptr<Process> m_server;
   std::unique_ptr<Process> m_window_manager;
+  std::unique_ptr<Process> m_compositor;
   std::string m_display;
   std::unique_ptr<_XDisplay, CloseDisplay> m_observer;  // watches the root window for wait_until
 };
@@ -91,11 +96,13 @@ class XSession {
 // the binary fails with the reason.
 class XEnvironment : public ::testing::Environment {
  public:
+  explicit XEnvironment(XSessionOptions options = {}) : m_options(options) {}
   void SetUp() override;
   void TearDown() override;
   [[nodiscard]] static XSession& session();
 
  private:
+  XSessionOptions m_options;
   static std::unique_ptr<XSession> s_session;
 };
 

@@ -3,6 +3,8 @@
 //
 // Commands, one per line on standard input (also accepted as command-line arguments, run first):
 //   open NAME WIDTH HEIGHT TITLE...    a new window at (0, 0); answers "opened NAME 0xID"
+//   popup NAME X Y WIDTH HEIGHT        an unmanaged (override-redirect) window, shown at once;
+//                                      answers "opened NAME 0xID"
 //   close NAME                         answers "closed NAME"
 //   title NAME TITLE...                sets _NET_WM_NAME and WM_NAME
 //   legacy-title NAME TITLE...         sets WM_NAME only (Latin-1) and removes _NET_WM_NAME
@@ -10,7 +12,9 @@
 //   urgent NAME on|off                 the urgency hint and the demands-attention state
 //   owner NAME OWNER                   WM_TRANSIENT_FOR (OWNER "none" clears it)
 //   minimise NAME | maximise NAME      asks the window manager
+//   desktop NAME N                     asks the window manager to move it to virtual desktop N
 //   paint NAME RRGGBB                  fills the window with one colour
+//   rect NAME X Y WIDTH HEIGHT RRGGBB  fills a rectangle of the window (kept, drawn again on exposure)
 //   no-pid NAME                        removes _NET_WM_PID (the class name is then all there is)
 //   sync                               answers "synced" once the server has everything
 //   quit
@@ -49,6 +53,12 @@ struct Client {
   std::string instance;
   std::ofstream log;
   std::map<std::string, Window> windows;
+  struct Filled {
+    int x, y, width, height;
+    unsigned long colour;
+  };
+  std::map<Window, std::vector<Filled>> rects;  // drawn in order, later over earlier
+  GC gc = nullptr;
   std::string pending_input;  // bytes of standard input not yet ended by a line break
   bool quit = false;
 
@@ -130,10 +140,30 @@ struct Client {
     report("opened " + name + " " + id);
   }
 
+  void popup(const std::string& name, int x, int y, int width, int height) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x204060;
+    const Window w = XCreateWindow(display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                   CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                   &attributes);
+    XSelectInput(display, w, ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(display, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XMapRaised(display, w);
+    windows[name] = w;
+    XSync(display, False);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", w);
+    report("opened " + name + " " + id);
+  }
+
   void close(const std::string& name) {
     if (const Window w = find(name)) {
       XDestroyWindow(display, w);
       windows.erase(name);
+      rects.erase(w);
       XSync(display, False);
       report("closed " + name);
     }
@@ -148,6 +178,14 @@ struct Client {
     copy.flags = on ? (copy.flags | XUrgencyHint) : (copy.flags & ~XUrgencyHint);
     XSetWMHints(display, w, &copy);
     send_state(w, on ? 1 : 0, atom("_NET_WM_STATE_DEMANDS_ATTENTION"), 0);
+  }
+
+  void draw(Window w) {
+    if (gc == nullptr) gc = XCreateGC(display, w, 0, nullptr);
+    for (const Filled& r : rects[w]) {
+      XSetForeground(display, gc, r.colour);
+      XFillRectangle(display, w, gc, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+    }
   }
 
   void run(const std::string& line);
@@ -207,6 +245,16 @@ void Client::run(const std::string& line) {
     open(name, width, height, rest(in));
     return;
   }
+  if (command == "popup") {
+    int x = 0, y = 0, width = 0, height = 0;
+    in >> x >> y >> width >> height;
+    if (name.empty() || width <= 0 || height <= 0) {
+      report("error bad popup: " + line);
+      return;
+    }
+    popup(name, x, y, width, height);
+    return;
+  }
   if (command == "close") {
     close(name);
     return;
@@ -243,11 +291,29 @@ void Client::run(const std::string& line) {
     XIconifyWindow(display, w, DefaultScreen(display));
   } else if (command == "maximise") {
     send_state(w, 1, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+  } else if (command == "desktop") {
+    long number = 0;
+    in >> number;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = atom("_NET_WM_DESKTOP");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = number;
+    event.xclient.data.l[1] = 2;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   } else if (command == "paint") {
     std::string colour;
     in >> colour;
     XSetWindowBackground(display, w, std::strtoul(colour.c_str(), nullptr, 16));
     XClearWindow(display, w);
+  } else if (command == "rect") {
+    Filled r{};
+    std::string colour;
+    in >> r.x >> r.y >> r.width >> r.height >> colour;
+    r.colour = std::strtoul(colour.c_str(), nullptr, 16);
+    rects[w].push_back(r);
+    draw(w);
   } else if (command == "no-pid") {
     XDeleteProperty(display, w, atom("_NET_WM_PID"));
   } else {
@@ -288,6 +354,9 @@ void Client::handle(const XEvent& event) {
     case FocusIn:
     case FocusOut:
       report("focus " + name + (event.type == FocusIn ? " in" : " out"));
+      break;
+    case Expose:
+      if (event.xexpose.count == 0) draw(event.xexpose.window);
       break;
     case ClientMessage:
       if (static_cast<Atom>(event.xclient.data.l[0]) == atom("WM_DELETE_WINDOW")) {

@@ -39,6 +39,8 @@ class FakeTableClient {
   void send(const std::string& command);
   // Opens a window and waits for it; its X window id, or 0 on failure.
   std::uint64_t open(const std::string& name, int width, int height, const std::string& title);
+  // Opens an unmanaged (override-redirect) window there and waits for it; its id, or 0.
+  std::uint64_t popup(const std::string& name, int x, int y, int width, int height);
   // Waits until the client has sent everything to the X server.
   bool sync();
   // Waits for the first report line that begins with `prefix` and has not matched before; any

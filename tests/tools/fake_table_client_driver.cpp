@@ -196,6 +196,16 @@ std::uint64_t FakeTableClient::open(const std::string& name, int width, int heig
   return std::strtoull(line->c_str() + line->rfind(' ') + 1, nullptr, 16);
 }
 
+std::uint64_t FakeTableClient::popup(const std::string& name, int x, int y, int width, int height) {
+  send("popup " + name + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+       std::to_string(height));
+  const auto line = expect("opened " + name + " ");
+  if (!line) {
+    return 0;
+  }
+  return std::strtoull(line->c_str() + line->rfind(' ') + 1, nullptr, 16);
+}
+
 bool FakeTableClient::sync() {
   send("sync");
   return expect("synced").has_value();

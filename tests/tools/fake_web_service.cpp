@@ -27,6 +27,7 @@ std::string to_hex(std::string_view bytes) {
 std::string from_hex(std::string_view hex) {
   auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
   std::string out;
+  out.reserve(hex.size() / 2);
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
     out.push_back(static_cast<char>(value(hex[i]) * 16 + value(hex[i + 1])));
   }
@@ -42,7 +43,7 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
   return std::nullopt;
 }
 
-FakeWebService::FakeWebService() {
+FakeWebService::FakeWebService(std::uint16_t port) {
   int to_child[2];
   int from_child[2];
   if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
@@ -55,7 +56,9 @@ FakeWebService::FakeWebService() {
   // The system's interpreter when there is one: wrappers such as pyenv's add seconds per start.
   char python[] = "python3";
   char script[] = FAKE_WEB_SERVICE_SCRIPT;
-  char* argv[] = {python, script, nullptr};
+  char port_option[] = "--port";
+  std::string port_text = std::to_string(port);
+  char* argv[] = {python, script, port_option, port_text.data(), nullptr};
   const char* program = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   const int spawned = ::posix_spawnp(&m_pid, program, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -93,18 +96,44 @@ std::string FakeWebService::command(const std::string& line) {
   throw std::runtime_error("fake web service: no answer");
 }
 
-void FakeWebService::script(const std::vector<ScriptedAnswer>& answers) {
+namespace {
+
+nlohmann::json answer_list(const std::vector<ScriptedAnswer>& answers) {
   nlohmann::json list = nlohmann::json::array();
   for (const auto& answer : answers) {
     nlohmann::json entry = {{"status", answer.status},
-                            {"body_hex", to_hex(answer.body)},
                             {"delay_ms", answer.delay_ms},
                             {"truncate", answer.truncate},
-                            {"drop", answer.drop}};
+                            {"drop", answer.drop},
+                            {"headers", answer.headers},
+                            {"ranges", answer.ranges},
+                            {"stall_ms", answer.stall_ms},
+                            {"no_length", answer.no_length},
+                            {"fill", answer.fill}};
+    if (answer.body_file) {
+      entry["body_file"] = *answer.body_file;
+    } else {
+      entry["body_hex"] = to_hex(answer.body);
+    }
     entry["content_type"] = answer.content_type ? nlohmann::json(*answer.content_type) : nullptr;
+    if (answer.etag) entry["etag"] = *answer.etag;
+    if (answer.last_modified) entry["last_modified"] = *answer.last_modified;
+    if (answer.cut_at) entry["cut_at"] = *answer.cut_at;
+    if (answer.stall_at) entry["stall_at"] = *answer.stall_at;
+    if (answer.announce) entry["announce"] = *answer.announce;
     list.push_back(std::move(entry));
   }
-  (void)command(nlohmann::json{{"answers", list}}.dump());
+  return list;
+}
+
+}  // namespace
+
+void FakeWebService::script(const std::vector<ScriptedAnswer>& answers) {
+  (void)command(nlohmann::json{{"answers", answer_list(answers)}}.dump());
+}
+
+void FakeWebService::route(const std::string& path, const std::vector<ScriptedAnswer>& answers) {
+  (void)command(nlohmann::json{{"routes", {{path, answer_list(answers)}}}}.dump());
 }
 
 std::vector<RecordedRequest> FakeWebService::requests() {
@@ -118,11 +147,26 @@ std::vector<RecordedRequest> FakeWebService::requests() {
       request.headers.emplace_back(header.at(0).get<std::string>(), header.at(1).get<std::string>());
     }
     request.body = from_hex(entry.at("body_hex").get<std::string>());
+    request.body_size = entry.at("body_size").get<std::size_t>();
     out.push_back(std::move(request));
   }
   return out;
 }
 
 void FakeWebService::clear() { (void)command(R"({"clear":true})"); }
+
+void FakeWebService::hold(const std::string& prefix) { (void)command(nlohmann::json{{"hold", prefix}}.dump()); }
+
+std::size_t FakeWebService::wait_held(std::size_t count, std::chrono::milliseconds timeout) {
+  const auto answer =
+      nlohmann::json::parse(command(nlohmann::json{{"wait_held", count}, {"timeout_ms", timeout.count()}}.dump()));
+  return answer.at("held").get<std::size_t>();
+}
+
+void FakeWebService::release() { (void)command(R"({"release":true})"); }
+
+void FakeWebService::keep_bodies(bool keep) {
+  (void)command(nlohmann::json{{"keep_bodies", keep}}.dump());
+}
 
 }  // namespace selvanite::testing

@@ -76,6 +76,7 @@ struct WindowInfo {
   bool maximised = false;  // maximised in either direction, or full-screen
   bool topmost = false;    // kept above ordinary windows
   Rect frame;              // the outer rectangle with decorations; minimised_frame while minimised
+  Rect normal;             // the frame when shown normally: while minimised, the one it comes back to
   std::int32_t process = 0;  // the owning process id; 0 when unknown
   // The executable of the owning process as a path text: a Linux path, or for a program that
   // runs under Wine the Windows path it was started as ("C:\\...\\PokerStars.exe"); the window
@@ -101,6 +102,19 @@ enum class Facts : unsigned {
 [[nodiscard]] constexpr bool has(Facts set, Facts one) {
   return (static_cast<unsigned>(set) & static_cast<unsigned>(one)) != 0;
 }
+
+// One top-level window of the screen as the server stacks it, managed by the window manager or not.
+struct StackedWindow {
+  // The window at the top of the tree: the window manager's frame around a managed window, or an
+  // unmanaged window itself.
+  WindowId top = no_window;
+  // The application's window: the managed window inside the frame, or the unmanaged window
+  // itself; no_window for a frame that holds no application window.
+  WindowId client = no_window;
+  bool unmanaged = false;  // placed by its program alone (pop-ups, menus, overlays); never framed
+  bool viewable = false;   // mapped: shown on the current desktop, not minimised
+  friend bool operator==(const StackedWindow&, const StackedWindow&) = default;
+};
 
 // The pointer: where it is and what is held down now.
 struct PointerState {
@@ -132,17 +146,30 @@ enum class EventKind : std::uint8_t {
   flash,            // a window asks for attention (urgency / demands-attention turned on)
   move_size_start,  // the player started moving or sizing a window
   move_size_end,    // ... and let go
-  key,              // a key went down or up anywhere (raw input)
-  button,           // a mouse button went down or up anywhere (raw input)
+  key,              // a key went down or up anywhere (raw input), or a held key press
+  button,           // a mouse button went down or up anywhere (raw input), or a held button press
+  restacked,        // a top-level window moved, changed size or stacking, or was shown or hidden
+  // Something that the watches of changes follow changed: the window in front, a mouse button or
+  // the pointer's place. At most one waits.
+  changed,
 };
 
 struct DesktopEvent {
   EventKind kind = EventKind::flash;
-  WindowId window = no_window;  // flash, move/size: the window concerned
-  std::uint32_t code = 0;       // key: the key code; button: 1 left, 2 middle, 3 right
+  WindowId window = no_window;  // flash, move/size: the window concerned; restacked: the top-level
+                                // window (a frame or an unmanaged window, as StackedWindow::top)
+  // key: the Windows virtual-key code of the key (VK_*, by its place on a US keyboard; 0 for a key
+  // without one); button: 1 left, 2 middle, 3 right.
+  std::uint32_t code = 0;
   bool down = false;            // key, button: pressed rather than released
   Point at;                     // button: the pointer on the screen
   bool injected = false;        // key, button: synthesised by a program rather than typed
+  // key, button: a press held by hold_input, waiting for settle(held, ...); 0 for input that is
+  // only observed. Every press is observed once; a held one is reported a second time, held.
+  std::uint64_t held = 0;
+  // key, button: the window system's time of the input in milliseconds; the observed press and
+  // its held report carry the same time.
+  std::uint32_t time = 0;
   // move_size_start: the window's frame as it was before the move began (the event is seen once
   // the window has started to move); empty when unknown.
   Rect frame;
@@ -155,6 +182,13 @@ enum class Watch : unsigned {
   flashes = 1,
   move_size = 2,
   input = 4,
+  structure = 8,  // restacked
+  // Changes, each reported as EventKind::changed: of the window in front (foreground()), of the
+  // mouse buttons held, of the pointer's place. A loop that looks at these on a tick can sleep
+  // until one comes (or a window is restacked) instead of ticking while nothing changes.
+  foreground = 16,
+  buttons = 32,
+  motion = 64,
 };
 [[nodiscard]] constexpr Watch operator|(Watch a, Watch b) {
   return static_cast<Watch>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
@@ -162,6 +196,20 @@ enum class Watch : unsigned {
 [[nodiscard]] constexpr bool has(Watch set, Watch one) {
   return (static_cast<unsigned>(set) & static_cast<unsigned>(one)) != 0;
 }
+
+// One move of several asked at once: the window's frame is to have this rectangle.
+struct MoveRequest {
+  WindowId window = no_window;
+  Rect frame;
+  friend bool operator==(const MoveRequest&, const MoveRequest&) = default;
+};
+
+// What became of a move asked with move_and_settle.
+enum class MoveOutcome : std::uint8_t {
+  refused,  // the window is gone, or refused the move
+  applied,  // the window manager has given the window its new frame (or it had it already)
+  pending,  // accepted, but not seen applied within the wait
+};
 
 // A mouse message posted to a window (not typed by the player).
 enum class MouseMessage : std::uint8_t { move, left_down, left_up };
@@ -200,6 +248,13 @@ class Desktop {
   // The window that has the keyboard (the active window), or no_window.
   [[nodiscard]] virtual WindowId foreground() = 0;
 
+  // Every top-level window front to back as the server stacks them, unmanaged ones included
+  // (windows() lists the managed ones only, in the window manager's order).
+  [[nodiscard]] virtual std::vector<StackedWindow> stacking_order() = 0;
+  // For each window, its client area on the screen while the player can see it: none when it is
+  // gone, withdrawn, minimised or not viewable (unmapped, as on another virtual desktop). One batch.
+  [[nodiscard]] virtual std::vector<std::optional<Rect>> shown_client_rects(std::span<const WindowId> windows) = 0;
+
   // Follows owners up to the top: the window itself when it has no owner; no_window when gone.
   [[nodiscard]] WindowId root_owner(WindowId window);
 
@@ -219,6 +274,11 @@ class Desktop {
   // rectangle without a change of stacking order or activation. Whether the request was accepted
   // (false: the window is gone or refused); the window manager applies it asynchronously.
   virtual bool move_resize(WindowId window, Rect frame) = 0;
+  // move_resize for each request in order, then a wait (at most `wait` in all, after the last
+  // request) until the window manager has applied every accepted move, so that what is read
+  // afterwards shows them. Per request, in order; with no wait, every accepted move is pending.
+  virtual std::vector<MoveOutcome> move_and_settle(std::span<const MoveRequest> moves,
+                                                   std::chrono::milliseconds wait) = 0;
   // Brings the window to the front of the ordinary windows without giving it the keyboard.
   virtual bool raise_no_focus(WindowId window) = 0;
   // Places the window just behind `after` in the stacking order (front to back: after, window),
@@ -229,6 +289,10 @@ class Desktop {
   virtual bool focus(WindowId window) = 0;
   // Makes `owner` the owner of `window` (a dialog or overlay of it), or clears it with no_window.
   virtual bool set_owner(WindowId window, WindowId owner) = 0;
+  // Stacks an unmanaged window right in front of `anchor` (in front of its frame when it has one).
+  // Whether the request was sent: false when either window is gone. The window manager keeps
+  // managed windows in its own order, so only windows that it does not manage (overlays) go here.
+  virtual bool restack_above(WindowId window, WindowId anchor) = 0;
 
   // --- Events and posted input (later work: may answer "not yet") ---
 
@@ -241,6 +305,21 @@ class Desktop {
   // Posts a mouse message to the window at a screen point (converted to the window's own
   // coordinates), as a program would rather than the player.
   virtual selvanite::Result<void> post_mouse(WindowId window, MouseMessage message, Point screen) = 0;
+  // Makes a wait_for_events in progress, or the next one, return at once. The one call that any
+  // thread may make.
+  virtual void wake() = 0;
+
+  // --- Holding the player's input (needs Watch::input) ---
+
+  // While on, key and button presses are held before they reach any window and reported as held
+  // events; later input waits behind a held press until it is settled. Off lets go of everything
+  // held. Hold only for short spans: the desktop lets go by itself 1 s after the last call with
+  // true, and passes on a press left unsettled for a quarter of a second.
+  virtual selvanite::Result<void> hold_input(bool on) = 0;
+  // A held press goes on to its window (pass) or is dropped. A dropped button press takes what
+  // follows up to the release of the buttons with it, so that no window sees a release without
+  // its press; a dropped key press's release goes on. Unknown or already settled: nothing.
+  virtual void settle(std::uint64_t held, bool pass) = 0;
 };
 
 }  // namespace desktop

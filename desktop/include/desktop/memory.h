@@ -4,6 +4,7 @@
 // pointer; pixels; windows that refuse moves or focus or vanish mid-way; injected events. It
 // records every request made of it. It locks internally, so several threads may share one.
 #include <functional>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -23,18 +24,27 @@ struct MemoryWindow {
   bool maximised = false;
   bool topmost = false;
   Rect frame;  // the restored frame (kept while minimised)
+  bool unmanaged = false;      // an overlay or pop-up: stacked and listed by stacking_order only
+  bool other_desktop = false;  // on another virtual desktop: listed and visible, not viewable
   Insets decorations;
   bool refuses_move = false;   // move_resize answers false and changes nothing
   bool refuses_focus = false;  // focus answers false and changes nothing
+  // Accepts moves but applies them only at apply_late_moves(), as a window manager that is slow
+  // to answer: a wait for them runs out.
+  bool moves_late = false;
+  std::optional<Rect> late_frame;  // the move accepted and not yet applied
 };
 
 // A request made of the memory desktop, as recorded.
 struct MemoryRequest {
-  enum class Kind : std::uint8_t { move_resize, raise_no_focus, insert_after, focus, set_owner, post_mouse };
+  enum class Kind : std::uint8_t {
+    move_resize, raise_no_focus, insert_after, focus, set_owner, post_mouse, restack_above
+  };
   Kind kind = Kind::move_resize;
   WindowId window = no_window;
   Rect rect;                    // move_resize
-  WindowId other = no_window;   // insert_after: the window in front; set_owner: the owner
+  WindowId other = no_window;   // insert_after: the window in front; set_owner: the owner;
+                                // restack_above: the anchor
   MouseMessage message = MouseMessage::move;  // post_mouse
   Point at;                     // post_mouse: the screen point
   bool accepted = false;
@@ -63,10 +73,14 @@ class MemoryDesktop final : public Desktop {
   // Paints a rectangle of the screen (later paint covers earlier); unpainted pixels are black.
   void paint(Rect area, std::uint32_t rgb);
   void set_screen(Rect screen);  // the screen's extent for read_pixels; default 0,0 1920x1080
+  // Applies the moves that windows with moves_late have accepted.
+  void apply_late_moves();
   // Queues an event for take_events (delivered only while its kind is watched).
   void inject(DesktopEvent event);
   // When set, watch() fails with this text (a platform that cannot observe).
   void refuse_watch(std::string text);
+  // When set, hold_input(true) fails with this text.
+  void refuse_hold(std::string text);
 
   // --- What happened ---
 
@@ -75,6 +89,11 @@ class MemoryDesktop final : public Desktop {
   void clear_requests();
   [[nodiscard]] std::optional<MemoryWindow> peek(WindowId window) const;  // no vanishing count
   [[nodiscard]] Watch watching() const;
+  [[nodiscard]] bool holding() const;
+  // Every settle() call, in order: the held id and whether it passed.
+  [[nodiscard]] std::vector<std::pair<std::uint64_t, bool>> settled() const;
+  // How often wake() was called.
+  [[nodiscard]] int wakes() const;
 
   // --- Desktop ---
 
@@ -91,18 +110,25 @@ class MemoryDesktop final : public Desktop {
   [[nodiscard]] std::optional<Rect> client_rect(WindowId window) override;
   [[nodiscard]] WindowId window_at(Point point) override;
   [[nodiscard]] WindowId foreground() override;
+  [[nodiscard]] std::vector<StackedWindow> stacking_order() override;
+  [[nodiscard]] std::vector<std::optional<Rect>> shown_client_rects(std::span<const WindowId> windows) override;
   [[nodiscard]] std::vector<Monitor> monitors() override;
   [[nodiscard]] std::optional<PointerState> pointer() override;
   [[nodiscard]] selvanite::Result<Pixels> read_pixels(Rect area) override;
   bool move_resize(WindowId window, Rect frame) override;
+  std::vector<MoveOutcome> move_and_settle(std::span<const MoveRequest> moves, std::chrono::milliseconds wait) override;
   bool raise_no_focus(WindowId window) override;
   bool insert_after(WindowId window, WindowId after) override;
   bool focus(WindowId window) override;
   bool set_owner(WindowId window, WindowId owner) override;
+  bool restack_above(WindowId window, WindowId anchor) override;
   selvanite::Result<void> watch(Watch what) override;
   [[nodiscard]] std::vector<DesktopEvent> take_events() override;
   bool wait_for_events(std::chrono::milliseconds timeout) override;
   selvanite::Result<void> post_mouse(WindowId window, MouseMessage message, Point screen) override;
+  void wake() override;
+  selvanite::Result<void> hold_input(bool on) override;
+  void settle(std::uint64_t held, bool pass) override;
 
  private:
   struct Entry {
@@ -133,6 +159,10 @@ class MemoryDesktop final : public Desktop {
   std::vector<DesktopEvent> m_events;
   Watch m_watch = Watch::none;
   std::string m_watch_refusal;
+  std::string m_hold_refusal;
+  bool m_holding = false;
+  std::vector<std::pair<std::uint64_t, bool>> m_settled;
+  int m_wakes = 0;
   std::vector<MemoryRequest> m_requests;
 };
 

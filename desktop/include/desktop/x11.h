@@ -15,3 +15,12 @@ namespace desktop {
 [[nodiscard]] selvanite::Result<std::unique_ptr<Desktop>> connect_x11(const std::string& display = {});
 
 }  // namespace desktop
+
+namespace desktop {
+
+// Input from the XTEST devices (software that types and clicks) counts as the player's rather
+// than as injected. For tests on a virtual display, where all input comes through XTEST; the
+// shipped program never calls it.
+void count_xtest_as_player(bool on);
+
+}  // namespace desktop

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "base/log.h"
 #include "desktop/memory.h"
@@ -99,6 +100,26 @@ void MemoryDesktop::refuse_watch(std::string text) {
   m_watch_refusal = std::move(text);
 }
 
+void MemoryDesktop::refuse_hold(std::string text) {
+  std::lock_guard lock(m_mutex);
+  m_hold_refusal = std::move(text);
+}
+
+bool MemoryDesktop::holding() const {
+  std::lock_guard lock(m_mutex);
+  return m_holding;
+}
+
+std::vector<std::pair<std::uint64_t, bool>> MemoryDesktop::settled() const {
+  std::lock_guard lock(m_mutex);
+  return m_settled;
+}
+
+int MemoryDesktop::wakes() const {
+  std::lock_guard lock(m_mutex);
+  return m_wakes;
+}
+
 // --- What happened ---
 
 std::vector<WindowId> MemoryDesktop::stacking() const {
@@ -175,6 +196,7 @@ WindowInfo MemoryDesktop::info_of(const Entry& entry, Facts facts) const {
   }
   if (has(facts, Facts::frame)) {
     info.frame = w.minimised ? minimised_frame : w.frame;
+    info.normal = w.frame;
   }
   if (has(facts, Facts::process)) {
     info.process = w.process;
@@ -207,7 +229,9 @@ std::vector<WindowInfo> MemoryDesktop::windows(Facts facts) {
   std::lock_guard lock(m_mutex);
   std::vector<WindowId> ids;
   for (const Entry& e : m_windows) {
-    ids.push_back(e.id);
+    if (!e.window.unmanaged) {
+      ids.push_back(e.id);
+    }
   }
   std::vector<WindowInfo> out;
   out.reserve(ids.size());
@@ -280,7 +304,7 @@ std::optional<Rect> MemoryDesktop::client_rect(WindowId window) {
 WindowId MemoryDesktop::window_at(Point point) {
   std::lock_guard lock(m_mutex);
   for (const Entry& e : m_windows) {
-    if (e.window.visible && !e.window.minimised && e.window.frame.contains(point)) {
+    if (e.window.visible && !e.window.minimised && !e.window.other_desktop && e.window.frame.contains(point)) {
       return e.id;
     }
   }
@@ -290,6 +314,34 @@ WindowId MemoryDesktop::window_at(Point point) {
 WindowId MemoryDesktop::foreground() {
   std::lock_guard lock(m_mutex);
   return find(m_foreground) == nullptr ? no_window : m_foreground;
+}
+
+std::vector<StackedWindow> MemoryDesktop::stacking_order() {
+  std::lock_guard lock(m_mutex);
+  std::vector<WindowId> ids;
+  for (const Entry& e : m_windows) {
+    ids.push_back(e.id);
+  }
+  std::vector<StackedWindow> out;
+  for (const WindowId id : ids) {
+    if (const Entry* e = touch(id)) {
+      const MemoryWindow& w = e->window;
+      out.push_back(StackedWindow{id, id, w.unmanaged, w.visible && !w.minimised && !w.other_desktop});
+    }
+  }
+  return out;
+}
+
+std::vector<std::optional<Rect>> MemoryDesktop::shown_client_rects(std::span<const WindowId> windows) {
+  std::lock_guard lock(m_mutex);
+  std::vector<std::optional<Rect>> out;
+  out.reserve(windows.size());
+  for (const WindowId id : windows) {
+    const Entry* e = touch(id);
+    const bool shown = e != nullptr && e->window.visible && !e->window.minimised && !e->window.other_desktop;
+    out.push_back(shown ? std::optional<Rect>(client_inside(e->window.frame, e->window.decorations)) : std::nullopt);
+  }
+  return out;
 }
 
 std::vector<Monitor> MemoryDesktop::monitors() {
@@ -332,13 +384,42 @@ bool MemoryDesktop::move_resize(WindowId window, Rect frame) {
   std::lock_guard lock(m_mutex);
   Entry* e = touch(window);
   const bool accepted = e != nullptr && !e->window.refuses_move;
-  if (accepted) {
+  if (accepted && e->window.moves_late) {
+    e->window.late_frame = frame;
+  } else if (accepted) {
     e->window.minimised = false;
     e->window.maximised = false;
     e->window.frame = frame;
   }
   record(MemoryRequest{MemoryRequest::Kind::move_resize, window, frame, no_window, MouseMessage::move, {}, accepted});
   return accepted;
+}
+
+std::vector<MoveOutcome> MemoryDesktop::move_and_settle(std::span<const MoveRequest> moves,
+                                                        std::chrono::milliseconds wait) {
+  std::vector<MoveOutcome> outcomes;
+  for (const MoveRequest& move : moves) {
+    if (!move_resize(move.window, move.frame)) {
+      outcomes.push_back(MoveOutcome::refused);
+      continue;
+    }
+    // Moves apply at once here, except for a window that moves late: the wait runs out on it.
+    const auto w = peek(move.window);
+    const bool late = w && w->late_frame.has_value();
+    outcomes.push_back(wait.count() > 0 && !late ? MoveOutcome::applied : MoveOutcome::pending);
+  }
+  return outcomes;
+}
+
+void MemoryDesktop::apply_late_moves() {
+  std::lock_guard lock(m_mutex);
+  for (Entry& e : m_windows) {
+    if (e.window.late_frame) {
+      e.window.minimised = false;
+      e.window.maximised = false;
+      e.window.frame = *std::exchange(e.window.late_frame, std::nullopt);
+    }
+  }
 }
 
 bool MemoryDesktop::raise_no_focus(WindowId window) {
@@ -391,6 +472,22 @@ bool MemoryDesktop::set_owner(WindowId window, WindowId owner) {
   return accepted;
 }
 
+bool MemoryDesktop::restack_above(WindowId window, WindowId anchor) {
+  std::lock_guard lock(m_mutex);
+  const bool accepted = window != anchor && touch(window) != nullptr && touch(anchor) != nullptr;
+  if (accepted) {
+    const auto it =
+        std::find_if(m_windows.begin(), m_windows.end(), [window](const Entry& e) { return e.id == window; });
+    Entry entry = std::move(*it);
+    m_windows.erase(it);
+    const auto at =
+        std::find_if(m_windows.begin(), m_windows.end(), [anchor](const Entry& e) { return e.id == anchor; });
+    m_windows.insert(at, std::move(entry));
+  }
+  record(MemoryRequest{MemoryRequest::Kind::restack_above, window, {}, anchor, MouseMessage::move, {}, accepted});
+  return accepted;
+}
+
 // --- Desktop: events ---
 
 selvanite::Result<void> MemoryDesktop::watch(Watch what) {
@@ -414,6 +511,10 @@ Watch kind_watch(EventKind kind) {
     case EventKind::key:
     case EventKind::button:
       return Watch::input;
+    case EventKind::restacked:
+      return Watch::structure;
+    case EventKind::changed:
+      return Watch::foreground | Watch::buttons | Watch::motion;
   }
   return Watch::none;
 }
@@ -446,6 +547,23 @@ selvanite::Result<void> MemoryDesktop::post_mouse(WindowId window, MouseMessage 
     return selvanite::fail("the window " + selvanite::hex(window) + " is gone");
   }
   return {};
+}
+
+void MemoryDesktop::wake() {
+  std::lock_guard lock(m_mutex);
+  ++m_wakes;
+}
+
+selvanite::Result<void> MemoryDesktop::hold_input(bool on) {
+  std::lock_guard lock(m_mutex);
+  if (on && !m_hold_refusal.empty()) return selvanite::fail(m_hold_refusal);
+  m_holding = on;
+  return {};
+}
+
+void MemoryDesktop::settle(std::uint64_t held, bool pass) {
+  std::lock_guard lock(m_mutex);
+  m_settled.emplace_back(held, pass);
 }
 
 }  // namespace desktop

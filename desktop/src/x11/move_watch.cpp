@@ -2,11 +2,14 @@
 
 #include <X11/extensions/XInput2.h>
 
+#include <algorithm>
 #include <array>
+#include <mutex>
+#include <vector>
 
 namespace desktop::x11 {
 
-selvanite::Result<RawButtons> RawButtons::open(Connection& c) {
+selvanite::Result<RawPointer> RawPointer::open(Connection& c) {
   int opcode = 0;
   int first_event = 0;
   int first_error = 0;
@@ -19,23 +22,35 @@ selvanite::Result<RawButtons> RawButtons::open(Connection& c) {
   if (XIQueryVersion(c.display(), &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) {
     return selvanite::fail("the X server has no XInput 2.2");
   }
-  RawButtons buttons;
-  buttons.m_opcode = opcode;
-  return buttons;
+  RawPointer pointer;
+  pointer.m_opcode = opcode;
+  return pointer;
 }
 
-void RawButtons::select(Connection& c, bool on) const {
+void RawPointer::select(Connection& c, bool buttons, bool motion) const {
   std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
-  if (on) {
+  if (buttons) {
     XISetMask(bits.data(), XI_RawButtonPress);
     XISetMask(bits.data(), XI_RawButtonRelease);
   }
+  if (motion) XISetMask(bits.data(), XI_RawMotion);
   XIEventMask mask{XIAllMasterDevices, static_cast<int>(bits.size()), bits.data()};
   XISelectEvents(c.display(), static_cast<Window>(c.root()), &mask, 1);
   XFlush(c.display());
 }
 
-std::optional<RawButton> RawButtons::decode(Display* display, XEvent& event) const {
+bool RawPointer::is_motion(const XEvent& event) const {
+  const XGenericEventCookie& cookie = event.xcookie;
+  return cookie.type == GenericEvent && cookie.extension == m_opcode && cookie.evtype == XI_RawMotion;
+}
+
+bool RawPointer::is_button(const XEvent& event) const {
+  const XGenericEventCookie& cookie = event.xcookie;
+  return cookie.type == GenericEvent && cookie.extension == m_opcode &&
+         (cookie.evtype == XI_RawButtonPress || cookie.evtype == XI_RawButtonRelease);
+}
+
+std::optional<RawButton> RawPointer::decode(Display* display, XEvent& event) const {
   XGenericEventCookie& cookie = event.xcookie;
   if (cookie.type != GenericEvent || cookie.extension != m_opcode) return std::nullopt;
   if (cookie.evtype != XI_RawButtonPress && cookie.evtype != XI_RawButtonRelease) return std::nullopt;
@@ -48,45 +63,146 @@ std::optional<RawButton> RawButtons::decode(Display* display, XEvent& event) con
 
 void MoveTracker::reset(std::map<xcb_window_t, Rect> tops) {
   m_tops = std::move(tops);
-  m_at_press.clear();
+  for (const auto& [top, geometry] : m_tops) {
+    (void)take_own_move(top, geometry);
+  }
   m_held = false;
-  m_top = 0;
-  m_client = no_window;
+  m_pressed = {};
+  m_moving = false;
 }
 
 void MoveTracker::created(xcb_window_t top, Rect geometry) { m_tops.insert_or_assign(top, geometry); }
 
 void MoveTracker::gone(xcb_window_t top) {
   m_tops.erase(top);
-  m_at_press.erase(top);
-  if (top == m_top) {
-    m_top = 0;
-    m_client = no_window;
+  if (top == m_pressed.top) {
+    m_pressed = {};
+    m_moving = false;
   }
 }
 
-std::optional<WindowId> MoveTracker::button_1(bool down) {
+namespace {
+
+Rect grown(Rect r, std::int32_t by) { return Rect{r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
+
+}  // namespace
+
+bool MoveTracker::holds(xcb_window_t top, desktop::Point at) const {
+  const auto known = m_tops.find(top);
+  return known != m_tops.end() && grown(known->second, pointer_slack).contains(at);
+}
+
+std::optional<Rect> MoveTracker::geometry(xcb_window_t top) const {
+  const auto known = m_tops.find(top);
+  return known == m_tops.end() ? std::nullopt : std::optional(known->second);
+}
+
+xcb_window_t MoveTracker::pressed_at(desktop::Point at, std::span<const xcb_window_t> front_to_back) const {
+  for (const std::int32_t reach : {0, pointer_slack}) {
+    for (const xcb_window_t top : front_to_back) {
+      const auto known = m_tops.find(top);
+      if (known != m_tops.end() && grown(known->second, reach).contains(at)) {
+        return top;
+      }
+    }
+  }
+  return 0;
+}
+
+std::optional<WindowId> MoveTracker::button_1(bool down, const Pressed& pressed) {
   // A press without a release (one missed) ends the earlier move all the same.
-  const WindowId ended = m_client;
+  const std::optional<WindowId> ended = m_moving ? std::optional(m_pressed.client) : std::nullopt;
   m_held = down;
-  m_at_press = down ? m_tops : std::map<xcb_window_t, Rect>{};
-  m_top = 0;
-  m_client = no_window;
-  if (ended == no_window) return std::nullopt;
+  m_pressed = down ? pressed : Pressed{};
+  const auto known = m_tops.find(m_pressed.top);
+  if (known == m_tops.end() || m_pressed.client == no_window) {
+    m_pressed = {};
+  } else {
+    m_pressed_from = known->second;
+  }
+  m_moving = false;
   return ended;
 }
 
 std::optional<Rect> MoveTracker::configured(xcb_window_t top, Rect geometry) {
   m_tops.insert_or_assign(top, geometry);
-  if (!m_held || moving()) return std::nullopt;
-  const auto pressed = m_at_press.find(top);
-  if (pressed == m_at_press.end() || pressed->second == geometry) return std::nullopt;
-  return pressed->second;
+  // Only the window the button went down on can be moving under the player's hand.
+  if (!m_held || m_moving || top == 0 || top != m_pressed.top || geometry == m_pressed_from) return std::nullopt;
+  return m_pressed_from;
 }
 
-void MoveTracker::started(xcb_window_t top, WindowId client) {
-  m_top = top;
-  m_client = client;
+void MoveTracker::moved_by_program(xcb_window_t top, Rect geometry) {
+  if (top == m_pressed.top) {
+    m_pressed_from = geometry;
+  }
+}
+
+void MoveTracker::started() { m_moving = true; }
+
+namespace {
+
+// How long a note is kept: a request reaches the window manager within moments, and a loaded
+// machine may take a while.
+constexpr std::chrono::seconds own_move_span{5};
+// More than the program ever asks at once (every table, twice).
+constexpr std::size_t own_moves_kept = 256;
+
+struct OwnMove {
+  xcb_window_t top = 0;
+  Rect target;
+  std::chrono::steady_clock::time_point at;
+};
+
+struct OwnMoves {
+  std::mutex mutex;
+  std::vector<OwnMove> moves;  // oldest first
+};
+
+OwnMoves& own_moves() {
+  // Never destroyed: threads of the window system may still ask while the process ends.
+  static auto* const moves = new OwnMoves;
+  return *moves;
+}
+
+}  // namespace
+
+void note_own_move(xcb_window_t top, Rect target, std::chrono::steady_clock::time_point at) {
+  if (top == 0) {
+    return;
+  }
+  OwnMoves& own = own_moves();
+  const std::lock_guard lock(own.mutex);
+  // A request asked again (a restore asks until the frame fits) is one note.
+  std::erase_if(own.moves, [&](const OwnMove& move) {
+    return at - move.at >= own_move_span || (move.top == top && move.target.x == target.x && move.target.y == target.y);
+  });
+  if (own.moves.size() >= own_moves_kept) {
+    own.moves.erase(own.moves.begin());
+  }
+  own.moves.push_back(OwnMove{top, target, at});
+}
+
+bool own_move_pending(xcb_window_t top, std::chrono::steady_clock::time_point now) {
+  OwnMoves& own = own_moves();
+  const std::lock_guard lock(own.mutex);
+  return std::ranges::any_of(own.moves,
+                             [&](const OwnMove& move) { return move.top == top && now - move.at < own_move_span; });
+}
+
+bool take_own_move(xcb_window_t top, Rect geometry, std::chrono::steady_clock::time_point now) {
+  OwnMoves& own = own_moves();
+  const std::lock_guard lock(own.mutex);
+  // The place asked for is the frame's corner: the size may come out otherwise (a client that
+  // keeps its proportions), and a resize alone keeps the corner where it was asked to be.
+  const auto found = std::ranges::find_if(own.moves, [&](const OwnMove& move) {
+    return move.top == top && now - move.at < own_move_span && move.target.x == geometry.x &&
+           move.target.y == geometry.y;
+  });
+  if (found == own.moves.end()) {
+    return false;
+  }
+  own.moves.erase(found);
+  return true;
 }
 
 }  // namespace desktop::x11

@@ -211,7 +211,9 @@ std::vector<std::optional<WindowInfo>> read_windows(Connection& c, std::span<con
         const std::int32_t border = geometry->border_width;
         const Rect client{position->dst_x - border, position->dst_y - border, geometry->width + 2 * border,
                           geometry->height + 2 * border};
-        info.frame = info.minimised ? minimised_frame : frame_around(client, insets_of(extents));
+        // A minimised window keeps its frame's geometry, unmapped: the place it comes back to.
+        info.normal = frame_around(client, insets_of(extents));
+        info.frame = info.minimised ? minimised_frame : info.normal;
       }
     }
     if (has(facts, Facts::process)) {

@@ -1,6 +1,8 @@
 #include "x11/x11_desktop.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -28,15 +30,11 @@ namespace {
 // prevention.
 constexpr std::uint32_t source_pager = 2;
 constexpr std::uint32_t state_remove = 0;
-constexpr std::uint32_t restack_above = 0;
-constexpr std::uint32_t restack_below = 1;
+constexpr std::uint32_t stack_mode_above = 0;
+constexpr std::uint32_t stack_mode_below = 1;
 constexpr std::uint32_t gravity_north_west = 1;
 constexpr std::uint32_t move_resize_all = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
 constexpr std::uint32_t urgency_hint = 1u << 8;
-
-// A move or resize of the player's has the pointer on the window, or on its edge (or a little
-// beyond it, while the window catches up) when resizing.
-constexpr std::int32_t pointer_slack = 32;
 
 // How long a request waits for the window manager to restore a window or hand over the focus.
 constexpr std::chrono::milliseconds restore_wait{500};
@@ -49,7 +47,11 @@ xcb_window_t xid(WindowId window) {
 }  // namespace
 
 X11Desktop::X11Desktop(std::unique_ptr<Connection> connection)
-    : m_connection(std::move(connection)), m_c(*m_connection) {}
+    : m_connection(std::move(connection)), m_c(*m_connection), m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+X11Desktop::~X11Desktop() {
+  if (m_wake >= 0) ::close(m_wake);
+}
 
 std::optional<WindowInfo> X11Desktop::read_one(WindowId window, Facts facts) {
   const xcb_window_t w = xid(window);
@@ -172,6 +174,14 @@ WindowId X11Desktop::foreground() {
   return active.cards.empty() ? no_window : active.cards[0];
 }
 
+std::vector<StackedWindow> X11Desktop::stacking_order() {
+  return read_stacking(m_c, m_frame_clients, [this](xcb_window_t top) { return client_in(top); });
+}
+
+std::vector<std::optional<Rect>> X11Desktop::shown_client_rects(std::span<const WindowId> windows) {
+  return read_shown_client_rects(m_c, windows);
+}
+
 std::vector<Monitor> X11Desktop::monitors() {
   return read_monitors(m_c);
 }
@@ -251,6 +261,59 @@ bool X11Desktop::move_resize(WindowId window, Rect target) {
   return exists(window);
 }
 
+std::vector<MoveOutcome> X11Desktop::move_and_settle(std::span<const MoveRequest> moves,
+                                                     std::chrono::milliseconds wait) {
+  std::vector<MoveOutcome> outcomes(moves.size(), MoveOutcome::refused);
+  if (wait.count() > 0) {
+    // A window that has its frame already brings no answer: only the others are waited for.
+    std::vector<WindowId> ids;
+    for (const MoveRequest& move : moves) {
+      ids.push_back(move.window);
+    }
+    const auto before = facts_of(ids, Facts::frame);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const xcb_window_t w = xid(moves[i].window);
+      if (!before[i] || before[i]->frame == moves[i].frame) {
+        continue;
+      }
+      if (const xcb_window_t top = top_level_of(m_c, w); top != 0) {
+        m_answers.follow(w, top);
+      }
+    }
+    // Selected before the first request, so that no answer comes before it is listened for.
+    for (const xcb_window_t client : m_answers.clients()) {
+      select_properties(client, m_attention.contains(client));
+    }
+    select_properties(m_c.root(), has(m_watch, Watch::flashes));
+  }
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const xcb_window_t w = xid(moves[i].window);
+    if (!move_resize(moves[i].window, moves[i].frame)) {
+      m_answers.forget(w);
+      continue;
+    }
+    outcomes[i] = wait.count() > 0 && !m_answers.following(w) ? MoveOutcome::applied : MoveOutcome::pending;
+  }
+  if (m_answers.empty()) {
+    return outcomes;
+  }
+  (void)pump_until(std::chrono::steady_clock::now() + wait, [&] { return m_answers.all_seen(); });
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const xcb_window_t w = xid(moves[i].window);
+    if (outcomes[i] == MoveOutcome::pending && m_answers.seen(w)) {
+      outcomes[i] = MoveOutcome::applied;
+    }
+  }
+  const std::vector<xcb_window_t> followed = m_answers.clients();
+  m_answers = MoveAnswers{};
+  for (const xcb_window_t client : followed) {
+    select_properties(client, m_attention.contains(client));
+  }
+  select_properties(m_c.root(), has(m_watch, Watch::flashes));
+  pump();
+  return outcomes;
+}
+
 Insets X11Desktop::read_extents(xcb_window_t w) {
   const Property extents = take_property(
       m_c.xcb(), xcb_get_property(m_c.xcb(), 0, w, m_c.atoms().net_frame_extents, XCB_ATOM_CARDINAL, 0, 4));
@@ -258,6 +321,8 @@ Insets X11Desktop::read_extents(xcb_window_t w) {
 }
 
 void X11Desktop::send_move_resize(xcb_window_t w, Rect target, Insets decorations) {
+  // Noted before it is sent, so that no watch sees the window take its place first.
+  note_own_move(top_level_of(m_c, w), target);
   const Rect client = client_inside(target, decorations);
   // North-west gravity: x and y place the frame's outer corner; width and height are the client's.
   const std::array<std::uint32_t, 5> data{gravity_north_west | move_resize_all | (source_pager << 12),
@@ -271,7 +336,7 @@ bool X11Desktop::raise_no_focus(WindowId window) {
   if (!exists(window)) {
     return false;
   }
-  const std::array<std::uint32_t, 3> data{source_pager, XCB_NONE, restack_above};
+  const std::array<std::uint32_t, 3> data{source_pager, XCB_NONE, stack_mode_above};
   m_c.send_root_message(xid(window), m_c.atoms().net_restack_window, data);
   return true;
 }
@@ -280,7 +345,7 @@ bool X11Desktop::insert_after(WindowId window, WindowId after) {
   if (window == after || !exists(window) || !exists(after)) {
     return false;
   }
-  const std::array<std::uint32_t, 3> data{source_pager, xid(after), restack_below};
+  const std::array<std::uint32_t, 3> data{source_pager, xid(after), stack_mode_below};
   m_c.send_root_message(xid(window), m_c.atoms().net_restack_window, data);
   return true;
 }
@@ -314,12 +379,29 @@ bool X11Desktop::set_owner(WindowId window, WindowId owner) {
   return m_c.check(cookie);
 }
 
+bool X11Desktop::restack_above(WindowId window, WindowId anchor) {
+  const xcb_window_t w = xid(window);
+  const xcb_window_t a = xid(anchor);
+  return w != 0 && a != 0 && stack_above(m_c, w, a);
+}
+
 // --- Events ---
+
+std::uint32_t X11Desktop::root_mask(Watch watch) {
+  std::uint32_t mask = XCB_EVENT_MASK_NO_EVENT;
+  if (has(watch, Watch::foreground)) mask |= XCB_EVENT_MASK_PROPERTY_CHANGE;
+  if (has(watch, Watch::move_size) || has(watch, Watch::structure)) mask |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  return mask;
+}
 
 void X11Desktop::select_properties(xcb_window_t window, bool on) {
   std::uint32_t mask = on ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
-  if (window == m_c.root() && has(m_watch, Watch::move_size)) {
-    mask |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  if (window == m_c.root()) {
+    mask |= root_mask(m_watch);
+    if (!m_answers.empty()) mask |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  }
+  if (m_answers.following(window)) {
+    mask |= XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   }
   xcb_change_window_attributes(m_c.xcb(), window, XCB_CW_EVENT_MASK, &mask);
   xcb_flush(m_c.xcb());
@@ -377,37 +459,106 @@ WindowId X11Desktop::client_in(xcb_window_t top) {
   return no_window;
 }
 
-void X11Desktop::on_configured(xcb_window_t top, Rect geometry) {
-  const auto before = m_moves.configured(top, geometry);
-  if (!before) {
-    return;
+xcb_window_t X11Desktop::pressed_top() {
+  xcb_connection_t* x = m_c.xcb();
+  Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(x, xcb_query_pointer(x, m_c.root()), nullptr));
+  if (!pointer || pointer->same_screen == 0) {
+    return 0;
   }
-  // Windows that move by themselves, or that another program moves, while the player holds the
-  // button somewhere else are no move of the player's. The pointer and the window are compared
-  // as they are now: the event may be a few motions old.
+  const Point at{pointer->root_x, pointer->root_y};
+  // The server finds the window under the pointer now, a moment after the press: one that has
+  // come under the pointer since (placed there by the program, say) was not pressed.
+  const xcb_window_t under = pointer->child;
+  if (under != XCB_NONE && m_moves.holds(under, at)) {
+    return under;
+  }
+  // Read late, the press may find its window already dragged along under the pointer: it has
+  // moved since the press, and not to a place the program asked for.
+  if (under != XCB_NONE && !own_move_pending(under)) {
+    const auto then = m_moves.geometry(under);
+    const auto now = top_geometry(under);
+    if (then && now && *then != *now && now->contains(at)) {
+      return under;
+    }
+  }
+  // Something came under the pointer since the press, or the press was just off a window's edge:
+  // the shown, managed windows as the press found them.
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, xcb_query_tree(x, m_c.root()), nullptr));
+  if (!tree) {
+    return 0;
+  }
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  std::vector<xcb_get_window_attributes_cookie_t> cookies;
+  for (int i = 0; i < count; ++i) {
+    cookies.push_back(xcb_get_window_attributes(x, children[i]));
+  }
+  std::vector<xcb_window_t> front_to_back;
+  for (int i = count; i-- > 0;) {
+    Reply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(x, cookies[static_cast<std::size_t>(i)], nullptr));
+    if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->override_redirect == 0) {
+      front_to_back.push_back(children[i]);
+    }
+  }
+  return m_moves.pressed_at(at, front_to_back);
+}
+
+std::optional<Rect> X11Desktop::top_geometry(xcb_window_t top) {
+  Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c.xcb(), xcb_get_geometry(m_c.xcb(), top), nullptr));
+  return g ? std::optional<Rect>(Rect{g->x, g->y, g->width, g->height}) : std::nullopt;
+}
+
+Pressed X11Desktop::pressed_window() {
+  const xcb_window_t top = pressed_top();
+  if (top == 0) {
+    return {};
+  }
+  // An unmanaged window (a pop-up, an overlay) is no window the player moves.
   const WindowId client = client_in(top);
   if (client == no_window) {
-    return;
+    return {};
   }
-  const auto top_geometry = [&]() -> std::optional<Rect> {
-    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c.xcb(), xcb_get_geometry(m_c.xcb(), top), nullptr));
-    return g ? std::optional<Rect>(Rect{g->x, g->y, g->width, g->height}) : std::nullopt;
-  };
-  // The frame and its top-level window read at one moment: while the window keeps changing, the
+  // The frame and its top-level window read at one moment: should the window be changing, the
   // two reads agree only when the top-level window did not change between them.
-  std::optional<Rect> top_now = top_geometry();
+  std::optional<Rect> top_now = top_geometry(top);
   std::optional<Rect> now;
   for (int attempt = 0; attempt < 4 && top_now; ++attempt) {
     now = frame(client);
-    const auto again = top_geometry();
+    const auto again = top_geometry(top);
     const bool steady = again == top_now;
     top_now = again;
     if (steady) {
       break;
     }
   }
+  if (!now || !top_now) {
+    return {};
+  }
+  return Pressed{top, client,
+                 Rect{now->x - top_now->x, now->y - top_now->y, now->width - top_now->width,
+                      now->height - top_now->height}};
+}
+
+void X11Desktop::on_configured(xcb_window_t top, Rect geometry) {
+  // Each place the program asked for comes off the notes as the window takes it, held or not.
+  const bool own = take_own_move(top, geometry);
+  const auto before = m_moves.configured(top, geometry);
+  if (!before) {
+    return;
+  }
+  // What the program asked for (a put-back, a stack split, a table placed) is no move of the
+  // player's, even under the pointer of a button held on the window.
+  if (own) {
+    m_moves.moved_by_program(top, geometry);
+    return;
+  }
+  // A window that moves by itself, or that another program moves, while the player holds the
+  // button on it but the pointer has left it is no move of the player's either. The pointer and
+  // the window are compared as they are now: the event may be a few motions old.
+  const auto top_now = top_geometry(top);
   const auto at = pointer();
-  if (!at || !now || !top_now) {
+  if (!at || !top_now) {
     return;
   }
   const Rect reach{top_now->x - pointer_slack, top_now->y - pointer_slack, top_now->width + 2 * pointer_slack,
@@ -415,15 +566,22 @@ void X11Desktop::on_configured(xcb_window_t top, Rect geometry) {
   if (!reach.contains(at->at)) {
     return;
   }
-  // The frame moves and sizes with its top-level window: the frame before the move is the one
-  // now, less what the top-level window has changed since the button went down.
-  m_moves.started(top, client);
+  // The frame moves and sizes with its top-level window, as it lay against it at the press.
+  m_moves.started();
+  const Pressed& pressed = m_moves.pressed();
   DesktopEvent start;
   start.kind = EventKind::move_size_start;
-  start.window = client;
-  start.frame = Rect{before->x + (now->x - top_now->x), before->y + (now->y - top_now->y),
-                     before->width + (now->width - top_now->width), before->height + (now->height - top_now->height)};
+  start.window = pressed.client;
+  start.frame = Rect{before->x + pressed.offset.x, before->y + pressed.offset.y, before->width + pressed.offset.width,
+                     before->height + pressed.offset.height};
   m_events.push_back(start);
+}
+
+void X11Desktop::push_flash(xcb_window_t window) {
+  DesktopEvent flash;
+  flash.kind = EventKind::flash;
+  flash.window = window;
+  m_events.push_back(flash);
 }
 
 bool X11Desktop::attention_of(xcb_window_t window) {
@@ -452,24 +610,65 @@ void X11Desktop::follow_clients() {
     select_properties(w, true);
     const bool attention = attention_of(w);
     if (attention) {
-      m_events.push_back(DesktopEvent{EventKind::flash, w, 0, false, {}, false, {}});
+      push_flash(w);
     }
     next.emplace(w, attention);
   }
   m_attention = std::move(next);
 }
 
+void X11Desktop::note_restacked(const XEvent& event) {
+  const xcb_window_t root = m_c.root();
+  WindowId top = no_window;
+  switch (event.type) {
+    case ConfigureNotify:
+      if (event.xconfigure.event == root) top = event.xconfigure.window;
+      break;
+    case MapNotify:
+      if (event.xmap.event == root) top = event.xmap.window;
+      break;
+    case UnmapNotify:
+      if (event.xunmap.event == root) top = event.xunmap.window;
+      break;
+    case DestroyNotify:
+      if (event.xdestroywindow.event == root) top = event.xdestroywindow.window;
+      break;
+    default:
+      break;
+  }
+  if (top == no_window) return;
+  DesktopEvent restacked;
+  restacked.kind = EventKind::restacked;
+  restacked.window = top;
+  m_events.push_back(restacked);
+}
+
 void X11Desktop::pump() {
+  if (m_input) {
+    if (has(m_watch, Watch::input)) {
+      m_input->read(m_events);
+    } else {
+      std::vector<DesktopEvent> ignored;
+      m_input->read(ignored);
+    }
+  }
   Display* display = m_c.display();
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
-    if (m_raw_buttons && has(m_watch, Watch::move_size)) {
-      if (const auto button = m_raw_buttons->decode(display, event)) {
+    if (has(m_watch, Watch::structure)) note_restacked(event);
+    if (!m_answers.empty()) {
+      m_answers.on_event(event, m_c.root());
+    }
+    note_change(event);
+    if (m_raw_pointer && has(m_watch, Watch::move_size)) {
+      if (const auto button = m_raw_pointer->decode(display, event)) {
         if (button->button != 1) {
           continue;
         }
-        if (const auto ended = m_moves.button_1(button->down)) {
+        // The window pressed on is read as the press is read: the geometries known then are the
+        // ones from the press, before anything the press starts.
+        if (const auto ended = m_moves.button_1(button->down, button->down ? pressed_window() : Pressed{})) {
           DesktopEvent end;
           end.kind = EventKind::move_size_end;
           end.window = *ended;
@@ -517,18 +716,31 @@ void X11Desktop::pump() {
     }
     const bool attention = attention_of(w);
     if (attention && !known->second) {
-      m_events.push_back(DesktopEvent{EventKind::flash, w, 0, false, {}, false, {}});
+      push_flash(w);
     }
     known->second = attention;
   }
 }
 
-bool X11Desktop::await(xcb_window_t window, std::chrono::milliseconds timeout, const std::function<bool()>& done) {
-  const bool watched = has(m_watch, Watch::flashes) && (window == m_c.root() || m_attention.contains(window));
-  if (!watched) {
-    select_properties(window, true);
+void X11Desktop::note_change(const XEvent& event) {
+  const auto root = static_cast<Window>(m_c.root());
+  bool changed = false;
+  if (m_raw_pointer) {
+    changed = (has(m_watch, Watch::motion) && m_raw_pointer->is_motion(event)) ||
+              (has(m_watch, Watch::buttons) && m_raw_pointer->is_button(event));
   }
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  if (has(m_watch, Watch::foreground) && event.type == PropertyNotify && event.xproperty.window == root &&
+      event.xproperty.atom == m_c.atoms().net_active_window) {
+    changed = true;
+  }
+  if (changed && std::ranges::none_of(m_events, [](const DesktopEvent& e) { return e.kind == EventKind::changed; })) {
+    DesktopEvent event_changed;
+    event_changed.kind = EventKind::changed;
+    m_events.push_back(event_changed);
+  }
+}
+
+bool X11Desktop::pump_until(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done) {
   bool result = done();
   while (!result) {
     pump();
@@ -544,6 +756,15 @@ bool X11Desktop::await(xcb_window_t window, std::chrono::milliseconds timeout, c
     pollfd fd{ConnectionNumber(m_c.display()), POLLIN, 0};
     ::poll(&fd, 1, static_cast<int>(left.count()));
   }
+  return result;
+}
+
+bool X11Desktop::await(xcb_window_t window, std::chrono::milliseconds timeout, const std::function<bool()>& done) {
+  const bool watched = has(m_watch, Watch::flashes) && (window == m_c.root() || m_attention.contains(window));
+  if (!watched) {
+    select_properties(window, true);
+  }
+  const bool result = pump_until(std::chrono::steady_clock::now() + timeout, done);
   if (!watched) {
     select_properties(window, false);
     pump();
@@ -552,25 +773,37 @@ bool X11Desktop::await(xcb_window_t window, std::chrono::milliseconds timeout, c
 }
 
 selvanite::Result<void> X11Desktop::watch(Watch what) {
-  if (has(what, Watch::input)) {
-    return selvanite::fail("watching raw input is not available yet");
+  if (has(what, Watch::input) && !m_input) {
+    auto opened = InputWatch::open(DisplayString(m_c.display()));
+    if (!opened) return std::unexpected(opened.error());
+    m_input = std::move(*opened);
   }
+  if (!has(what, Watch::input) && m_input) (void)m_input->hold(false);
   const bool moves = has(what, Watch::move_size);
-  if (moves && !m_raw_buttons) {
-    auto opened = RawButtons::open(m_c);
+  const bool raw_buttons = moves || has(what, Watch::buttons);
+  const bool raw_motion = has(what, Watch::motion);
+  if ((raw_buttons || raw_motion) && !m_raw_pointer) {
+    auto opened = RawPointer::open(m_c);
     if (!opened) {
       return std::unexpected(opened.error());
     }
-    m_raw_buttons = *opened;
+    m_raw_pointer = *opened;
   }
-  const bool moves_changed = moves != has(m_watch, Watch::move_size);
+  const Watch before = m_watch;
+  const bool moves_changed = moves != has(before, Watch::move_size);
+  const bool raw_changed = raw_buttons != (has(before, Watch::move_size) || has(before, Watch::buttons)) ||
+                           raw_motion != has(before, Watch::motion);
   const bool flashes = has(what, Watch::flashes);
-  const bool flashes_changed = flashes != has(m_watch, Watch::flashes);
+  const bool flashes_changed = flashes != has(before, Watch::flashes);
   m_watch = what;
-  if (moves_changed) {
+  if (moves_changed || root_mask(what) != root_mask(before)) {
     // The root's structure first, so that no window created meanwhile is missed.
     select_properties(m_c.root(), flashes);
-    m_raw_buttons->select(m_c, moves);
+  }
+  if (raw_changed && m_raw_pointer) {
+    m_raw_pointer->select(m_c, raw_buttons, raw_motion);
+  }
+  if (moves_changed) {
     m_moves.reset(moves ? read_tops() : std::map<xcb_window_t, Rect>{});
   }
   if (!flashes_changed) {
@@ -608,9 +841,31 @@ bool X11Desktop::wait_for_events(std::chrono::milliseconds timeout) {
     if (left.count() <= 0) {
       return false;
     }
-    pollfd fd{ConnectionNumber(m_c.display()), POLLIN, 0};
-    ::poll(&fd, 1, static_cast<int>(left.count()));
+    std::array<pollfd, 3> fds{pollfd{ConnectionNumber(m_c.display()), POLLIN, 0}, pollfd{m_wake, POLLIN, 0},
+                              pollfd{m_input ? m_input->fd() : -1, POLLIN, 0}};
+    ::poll(fds.data(), fds.size(), static_cast<int>(left.count()));
+    if ((fds[1].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      (void)!::read(m_wake, &count, sizeof count);
+      pump();
+      return true;
+    }
   }
+}
+
+void X11Desktop::wake() {
+  const std::uint64_t one = 1;
+  (void)!::write(m_wake, &one, sizeof one);
+}
+
+selvanite::Result<void> X11Desktop::hold_input(bool on) {
+  // The input watch holds on a connection of its own, whose watchdog lets go if this thread stalls.
+  if (!m_input) return on ? selvanite::fail("input is not watched") : selvanite::Result<void>{};
+  return m_input->hold(on);
+}
+
+void X11Desktop::settle(std::uint64_t held, bool pass) {
+  if (m_input) m_input->settle(held, pass);
 }
 
 selvanite::Result<void> X11Desktop::post_mouse(WindowId window, MouseMessage message, Point screen) {

@@ -8,13 +8,17 @@
 #include "desktop/desktop.h"
 #include "desktop/geometry.h"
 #include "x11/connection.h"
+#include "x11/input_watch.h"
+#include "x11/move_answers.h"
 #include "x11/move_watch.h"
+#include "x11/stacking.h"
 
 namespace desktop::x11 {
 
 class X11Desktop final : public Desktop {
  public:
   explicit X11Desktop(std::unique_ptr<Connection> connection);
+  ~X11Desktop() override;
 
   using Desktop::windows;
   [[nodiscard]] std::vector<WindowInfo> windows(Facts facts) override;
@@ -29,23 +33,34 @@ class X11Desktop final : public Desktop {
   [[nodiscard]] std::optional<Rect> client_rect(WindowId window) override;
   [[nodiscard]] WindowId window_at(Point point) override;
   [[nodiscard]] WindowId foreground() override;
+  [[nodiscard]] std::vector<StackedWindow> stacking_order() override;
+  [[nodiscard]] std::vector<std::optional<Rect>> shown_client_rects(std::span<const WindowId> windows) override;
   [[nodiscard]] std::vector<Monitor> monitors() override;
   [[nodiscard]] std::optional<PointerState> pointer() override;
   [[nodiscard]] selvanite::Result<Pixels> read_pixels(Rect area) override;
   bool move_resize(WindowId window, Rect frame) override;
+  std::vector<MoveOutcome> move_and_settle(std::span<const MoveRequest> moves, std::chrono::milliseconds wait) override;
   bool raise_no_focus(WindowId window) override;
   bool insert_after(WindowId window, WindowId after) override;
   bool focus(WindowId window) override;
   bool set_owner(WindowId window, WindowId owner) override;
+  bool restack_above(WindowId window, WindowId anchor) override;
   selvanite::Result<void> watch(Watch what) override;
   [[nodiscard]] std::vector<DesktopEvent> take_events() override;
   bool wait_for_events(std::chrono::milliseconds timeout) override;
   selvanite::Result<void> post_mouse(WindowId window, MouseMessage message, Point screen) override;
+  void wake() override;
+  selvanite::Result<void> hold_input(bool on) override;
+  void settle(std::uint64_t held, bool pass) override;
 
  private:
   [[nodiscard]] std::optional<WindowInfo> read_one(WindowId window, Facts facts);
   // Reads every event that has arrived and turns the watched ones into desktop events.
   void pump();
+  // A top-level window changed: a restacked event when the structure is watched.
+  void note_restacked(const XEvent& event);
+  // Reads the events as they arrive until `done` holds or the deadline passes; whether it holds.
+  bool pump_until(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done);
   // Waits (at most `timeout`) until `done` holds, checking again whenever a property of `window`
   // changes. Whether it holds in the end.
   bool await(xcb_window_t window, std::chrono::milliseconds timeout, const std::function<bool()>& done);
@@ -53,10 +68,20 @@ class X11Desktop final : public Desktop {
   void send_move_resize(xcb_window_t window, Rect target, Insets decorations);
   [[nodiscard]] Insets read_extents(xcb_window_t window);
   void select_properties(xcb_window_t window, bool on);
+  // What the watches need to hear of the root window itself.
+  [[nodiscard]] static std::uint32_t root_mask(Watch watch);
+  // Reports EventKind::changed for an event of a kind the watches of changes follow.
+  void note_change(const XEvent& event);
   [[nodiscard]] bool attention_of(xcb_window_t window);
+  void push_flash(xcb_window_t window);
   void follow_clients();
   // Moves and resizes: the root window's children with their geometries now.
   [[nodiscard]] std::map<xcb_window_t, Rect> read_tops();
+  // The child of the root window that button 1 has just gone down on; 0 when none.
+  [[nodiscard]] xcb_window_t pressed_top();
+  // The same with the managed window inside it and how its frame lies; none when it holds none.
+  [[nodiscard]] Pressed pressed_window();
+  [[nodiscard]] std::optional<Rect> top_geometry(xcb_window_t top);
   // A child of the root window has this geometry now: perhaps the start of the player's move.
   void on_configured(xcb_window_t top, Rect geometry);
   // The managed window inside a top-level window (itself, or a child of a window manager frame).
@@ -67,8 +92,12 @@ class X11Desktop final : public Desktop {
   Watch m_watch = Watch::none;
   std::map<xcb_window_t, bool> m_attention;  // watched clients: whether each asks for attention
   std::vector<DesktopEvent> m_events;
-  std::optional<RawButtons> m_raw_buttons;  // opened at the first watch of moves
+  std::optional<RawPointer> m_raw_pointer;  // opened at the first watch of moves, buttons or motion
   MoveTracker m_moves;
+  FrameClients m_frame_clients;
+  MoveAnswers m_answers;  // the moves move_and_settle waits for
+  std::unique_ptr<InputWatch> m_input;  // opened at the first watch of input
+  int m_wake = -1;                       // an eventfd that wake() writes
 };
 
 }  // namespace desktop::x11

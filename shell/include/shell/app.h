@@ -58,6 +58,10 @@ class Window {
   Result<void> set_title(std::string title) const;
   Result<void> set_position(Position position) const;  // outer position, screen pixels
   Result<void> set_size(Size size) const;              // inner size, logical pixels
+  // Moves the window's outer corner to (x, y) and then gives its inner area width x height, all
+  // in physical pixels, in one request: for windows without a frame (overlays), whose inner area
+  // then covers exactly these bounds.
+  Result<void> set_physical_bounds(Bounds bounds) const;
   Result<void> start_dragging() const;
   // Begins a resize from an edge: "n", "s", "e", "w", "ne", "nw", "se", "sw".
   Result<void> start_resize_dragging(std::string_view edge) const;
@@ -73,7 +77,8 @@ class Window {
 
   // Mouse input passes through the whole window (true) or is taken normally (false).
   Result<void> set_ignore_cursor_events(bool ignore) const;
-  // Mouse input is taken only inside these rectangles (window pixels); empty: nowhere.
+  // Mouse input is taken only inside these rectangles (physical pixels from the window's inner
+  // corner); empty: nowhere. Pointer grabs that began inside (a drag) go on outside.
   Result<void> set_input_region(std::vector<Bounds> region) const;
 
   // The native window id (the X window id of the toplevel).

@@ -34,6 +34,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   virtual Result<void> set_title(std::string_view label, std::string title) = 0;
   virtual Result<void> set_position(std::string_view label, Position position) = 0;
   virtual Result<void> set_size(std::string_view label, Size size) = 0;
+  virtual Result<void> set_physical_bounds(std::string_view label, Bounds bounds) = 0;
   virtual Result<void> start_resize_dragging(std::string_view label, std::string_view edge) = 0;
   [[nodiscard]] virtual Result<std::string> title(std::string_view label) = 0;
   [[nodiscard]] virtual Result<bool> is_maximized(std::string_view label) = 0;

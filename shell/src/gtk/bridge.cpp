@@ -8,6 +8,7 @@
 #include "gtk/gtk_app.h"
 #include "gtk/gtk_window.h"
 #include "gtk/page_request.h"
+#include "gtk/text_stream.h"
 
 namespace shell::gtk {
 namespace {
@@ -57,15 +58,10 @@ Result<RawBody> read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
-}  // namespace
-
-void finish_scheme_request(WebKitURISchemeRequest* request, int status, const char* content_type,
-                           std::string_view body, const std::string& allow_origin) {
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+// Takes the stream's reference.
+void finish_with_stream(WebKitURISchemeRequest* request, int status, const char* content_type, GInputStream* stream,
+                        gint64 size, const std::string& allow_origin) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, content_type);
@@ -74,6 +70,22 @@ void finish_scheme_request(WebKitURISchemeRequest* request, int status, const ch
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
+}
+
+}  // namespace
+
+void finish_scheme_request(WebKitURISchemeRequest* request, int status, const char* content_type,
+                           std::string_view body, const std::string& allow_origin) {
+  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  finish_with_stream(request, status, content_type, stream, static_cast<gint64>(body.size()), allow_origin);
+}
+
+void finish_scheme_request_with(WebKitURISchemeRequest* request, int status, const char* content_type,
+                                std::string&& body, const std::string& allow_origin) {
+  const auto size = static_cast<gint64>(body.size());
+  finish_with_stream(request, status, content_type, text_stream_new(std::move(body)), size, allow_origin);
 }
 
 void AppWindow::page_message(JSCValue* value, WebKitScriptMessageReply* reply) {
@@ -86,15 +98,18 @@ void AppWindow::page_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   g_object_ref(context);
   webkit_script_message_reply_ref(reply);
   GtkApp& app = m_app;
-  Responder responder([&app, context, reply](bool ok, std::string json_text) {
-    deliver(app, [context, reply, envelope = reply_envelope(ok, json_text)] {
+  const void* view = m_view;
+  Responder responder(Responder::ReplySink([&app, context, reply, view](Reply answered) {
+    // A large answer is parked here, on the answering thread: the event loop only hands over a
+    // small note, and the page reads the rest as a stream.
+    deliver(app, [context, reply, envelope = deliverable(app.parked(), view, std::move(answered))] {
       JSCValue* answer = jsc_value_new_string(context, envelope.c_str());
       webkit_script_message_reply_return_value(reply, answer);
       g_object_unref(answer);
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });
-  });
+  }));
 
   auto request = parse_page_request(text);
   if (!request) {
@@ -120,12 +135,14 @@ void answer_raw_invoke(GtkApp& app, WebKitURISchemeRequest* request) {
   if (page.empty()) page = std::string(page_origin);
 
   g_object_ref(request);
-  Responder responder([&app, request, page](bool ok, std::string json_text) {
-    deliver(app, [request, page, envelope = reply_envelope(ok, json_text)] {
-      finish_scheme_request(request, 200, "application/json", envelope, page);
+  const void* view_id = view;
+  Responder responder(Responder::ReplySink([&app, request, page, view_id](Reply answered) {
+    auto envelope = std::make_shared<std::string>(deliverable(app.parked(), view_id, std::move(answered)));
+    deliver(app, [request, page, envelope] {
+      finish_scheme_request_with(request, 200, "application/json", std::move(*envelope), page);
       g_object_unref(request);
     });
-  });
+  }));
 
   if (window == nullptr) {
     responder.reject("request refused: no window");
@@ -154,6 +171,30 @@ void answer_raw_invoke(GtkApp& app, WebKitURISchemeRequest* request) {
                            window->label(), AppHandle(app.shared_from_this()),
                            std::move(responder)},
             origin);
+}
+
+}  // namespace shell::gtk
+
+namespace shell::gtk {
+
+void answer_parked_reply(GtkApp& app, WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+  std::string page = origin_of(uri != nullptr ? uri : "");
+  if (page.empty()) page = std::string(page_origin);
+  const auto headers = lower_case_headers(webkit_uri_scheme_request_get_http_headers(request));
+  const auto key = headers.find(std::string(key_header));
+  if (!check_invoke_key(app.invoke_key(), key != headers.end() ? key->second : "")) {
+    finish_scheme_request(request, 403, "text/plain", "request refused", page);
+    return;
+  }
+  const std::string_view path = webkit_uri_scheme_request_get_path(request);
+  auto text = app.parked().take(path.substr(reply_path.size()), view);
+  if (!text) {
+    finish_scheme_request(request, 404, "text/plain", "no such reply", page);
+    return;
+  }
+  finish_scheme_request_with(request, 200, "text/plain; charset=utf-8", std::move(*text), page);
 }
 
 }  // namespace shell::gtk

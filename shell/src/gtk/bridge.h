@@ -14,8 +14,14 @@ class GtkApp;
 // Answers a POST to /__invoke/NAME: the command's reply envelope as JSON, status 200.
 void answer_raw_invoke(GtkApp& app, WebKitURISchemeRequest* request);
 
-// Finishes a scheme request with a body, a content type and the page origin header.
+// Answers a GET of /__reply/NAME: a parked answer, once, to the page it was kept for.
+void answer_parked_reply(GtkApp& app, WebKitURISchemeRequest* request);
+
+// Finishes a scheme request with a body, a content type and the page origin header. An owned body
+// is handed to WebKit without a copy, and its memory goes back as WebKit reads it.
 void finish_scheme_request(WebKitURISchemeRequest* request, int status, const char* content_type,
                            std::string_view body, const std::string& allow_origin);
+void finish_scheme_request_with(WebKitURISchemeRequest* request, int status, const char* content_type,
+                                std::string&& body, const std::string& allow_origin);
 
 }  // namespace shell::gtk

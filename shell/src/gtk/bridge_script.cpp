@@ -19,6 +19,11 @@ constexpr std::string_view page_world = R"JS(
   const listeners = new Map();
   let nextCall = 1;
   let nextListener = 1;
+  // A large text of an answer comes apart, as a string of its own, just before the answer.
+  let textApart = null;
+  document.addEventListener('selvanite:reply-text', (event) => {
+    textApart = typeof event.detail === 'string' ? event.detail : null;
+  });
   document.addEventListener('selvanite:reply', (event) => {
     const text = event.detail;
     if (typeof text !== 'string') return;
@@ -27,12 +32,21 @@ constexpr std::string_view page_world = R"JS(
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
+    const apart = textApart;
+    textApart = null;
     let reply;
     try {
       reply = JSON.parse(text.slice(colon + 1));
     } catch (error) {
       call.reject(String(error));
       return;
+    }
+    if (reply && typeof reply.apart === 'string') {
+      if (apart === null || !reply.value || typeof reply.value !== 'object') {
+        call.reject('the answer was lost on its way to the page');
+        return;
+      }
+      reply.value[reply.apart] = apart;
     }
     if (reply && reply.ok === true) call.resolve(reply.value);
     else call.reject(reply ? reply.value : 'no answer');
@@ -108,6 +122,27 @@ constexpr std::string_view bridge_world_body = R"JS(
       document.dispatchEvent(new CustomEvent('selvanite:reply', { detail: id + ':' + text }));
     const failed = (error) =>
       reply(JSON.stringify({ ok: false, value: String((error && error.message) || error) }));
+    // A large answer waits on the native side: it is read as a stream, never as one message.
+    const deliver = (text) => {
+      if (typeof text !== 'string' || !text.startsWith('{"parked":')) return reply(text);
+      let note;
+      try {
+        note = JSON.parse(text);
+      } catch (error) {
+        return failed(error);
+      }
+      fetch(ORIGIN + REPLY_PATH + encodeURIComponent(String(note.parked)), { headers: { [KEY_HEADER]: KEY } })
+        .then((response) => {
+          if (!response.ok) throw new Error('the answer could not be read (' + response.status + ')');
+          return response.text();
+        })
+        .then((body) => {
+          if (note.member === undefined) return reply(body);
+          document.dispatchEvent(new CustomEvent('selvanite:reply-text', { detail: body }));
+          reply(JSON.stringify({ ok: note.ok, value: note.value, apart: note.member }));
+        })
+        .catch(failed);
+    };
     if (detail.bytes !== undefined) {
       const headers = {};
       for (const [key, value] of Object.entries(detail.headers || {})) headers[String(key)] = String(value);
@@ -116,12 +151,12 @@ constexpr std::string_view bridge_world_body = R"JS(
         method: 'POST',
         body: detail.bytes,
         headers,
-      }).then((response) => response.text()).then(reply, failed);
+      }).then((response) => response.text()).then(deliver, failed);
       return;
     }
     handler
       .postMessage(JSON.stringify({ key: KEY, cmd: String(detail.cmd), args: String(detail.args) }))
-      .then(reply, failed);
+      .then(deliver, failed);
   });
 })();
 )JS";
@@ -144,7 +179,8 @@ std::string bridge_world_script(std::string_view invoke_key) {
                        ";\nconst HANDLER = " + js_string(message_handler) +
                        ";\nconst KEY_HEADER = " + js_string(key_header) +
                        ";\nconst ORIGIN = " + js_string(page_origin) +
-                       ";\nconst INVOKE_PATH = " + js_string(invoke_path) + ";\n";
+                       ";\nconst INVOKE_PATH = " + js_string(invoke_path) +
+                       ";\nconst REPLY_PATH = " + js_string(reply_path) + ";\n";
   script.append(bridge_world_body);
   script.append("})();\n");
   return script;

@@ -14,6 +14,12 @@ std::string not_found(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
 
+// A shell or plugin command that the tables grant but that this program does not carry out here
+// (menus, trays, images, paths, monitors, web-view geometry): refused at once, never left waiting.
+std::string not_available(std::string_view name) {
+  return "Command " + std::string(name) + " is not available here";
+}
+
 // Plugin commands take named JSON arguments; a raw body reaches them as null.
 const Json& json_args(const CommandRequest& request) {
   static const Json none;
@@ -68,7 +74,7 @@ void route_command(const CommandRoutes& routes, CommandRequest request, const Ca
     request.responder.reject("command " + name + " failed");
     return;
   }
-  if (!handled) request.responder.reject(not_found(name));
+  if (!handled) request.responder.reject(name.starts_with(plugin_prefix) ? not_available(name) : not_found(name));
 }
 
 }  // namespace shell::gtk

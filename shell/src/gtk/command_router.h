@@ -1,7 +1,9 @@
 #pragma once
 // One page call's road after the bridge's own checks: the permission check, then the shell's own
 // commands, a plugin's commands or the program's command handler. Every call gets exactly one
-// answer; a name nobody handles is rejected with "Command NAME not found".
+// answer: a shell or plugin command that nothing here carries out is rejected at once with
+// "Command NAME is not available here", an own command nobody handles with "Command NAME not
+// found".
 #include <vector>
 
 #include "gtk/event_hub.h"

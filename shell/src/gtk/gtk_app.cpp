@@ -192,6 +192,10 @@ Result<void> GtkApp::set_size(std::string_view label, Size size) {
   return with_window<void>(label, [size](AppWindow& window) { return window.set_size(size); });
 }
 
+Result<void> GtkApp::set_physical_bounds(std::string_view label, Bounds bounds) {
+  return with_window<void>(label, [bounds](AppWindow& window) { return window.set_physical_bounds(bounds); });
+}
+
 Result<void> GtkApp::start_resize_dragging(std::string_view label, std::string_view edge) {
   return with_window<void>(label, [edge = std::string(edge)](AppWindow& window) {
     return window.begin_resize(edge);

@@ -15,6 +15,7 @@
 
 #include "gtk/command_router.h"
 #include "gtk/event_hub.h"
+#include "gtk/parked_replies.h"
 #include "gtk/task_pool.h"
 #include "gtk/ui_queue.h"
 #include "shell/app_core.h"
@@ -50,6 +51,7 @@ class GtkApp final : public AppCore {
   Result<void> set_title(std::string_view label, std::string title) override;
   Result<void> set_position(std::string_view label, Position position) override;
   Result<void> set_size(std::string_view label, Size size) override;
+  Result<void> set_physical_bounds(std::string_view label, Bounds bounds) override;
   Result<void> start_resize_dragging(std::string_view label, std::string_view edge) override;
   Result<std::string> title(std::string_view label) override;
   Result<bool> is_maximized(std::string_view label) override;
@@ -79,6 +81,7 @@ class GtkApp final : public AppCore {
   [[nodiscard]] const std::vector<std::string>& plugin_scripts() const { return m_plugin_scripts; }
   [[nodiscard]] EventHub& events() { return m_events; }
   [[nodiscard]] UiQueue& ui() { return m_ui; }
+  [[nodiscard]] ParkedReplies& parked() { return m_parked; }
   // A live web view showing the same page, to share its web process.
   [[nodiscard]] WebKitWebView* related_view(std::string_view page) const;
   [[nodiscard]] AppWindow* window_of(WebKitWebView* view) const;
@@ -103,6 +106,7 @@ class GtkApp final : public AppCore {
   EventHub m_events;
   UiQueue m_ui;
   TaskPool m_tasks;
+  ParkedReplies m_parked;
 
   WebKitWebContext* m_web_context = nullptr;
   // Event-loop thread only.

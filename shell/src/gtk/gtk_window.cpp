@@ -2,11 +2,13 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
 #include "base/log.h"
 #include "gtk/bridge_script.h"
+#include "gtk/folder_chooser.h"
 #include "gtk/gtk_app.h"
 #include "gtk/page_request.h"
 #include "gtk/resize_edges.h"
@@ -18,6 +20,9 @@ namespace {
 constexpr double resize_border = 5.0;
 
 AppWindow* self_of(gpointer data) { return static_cast<AppWindow*>(data); }
+
+int floor_div(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
+int ceil_div(int value, int by) { return -floor_div(-value, by); }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   self_of(data)->close_requested();
@@ -174,6 +179,11 @@ void AppWindow::build_view() {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, m_app.context().automation);
+  // An overlay draws a few small panels on a clear page: software drawing keeps it to a few MB,
+  // where a composited page costs some 50 MB in the web process that all overlays share.
+  if (!m_options.focusable) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   const bool automation = m_app.context().automation;
   WebKitWebView* related = m_app.related_view(m_options.page);
   GObject* view = related != nullptr
@@ -193,6 +203,7 @@ void AppWindow::build_view() {
   }
   g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(m_view, "create", G_CALLBACK(on_create), this);
+  offer_folder_chooser(m_view);
   if (edge_resizable()) {
     gtk_widget_add_events(GTK_WIDGET(m_view), GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
     g_signal_connect(m_view, "motion-notify-event", G_CALLBACK(on_motion), this);
@@ -223,7 +234,9 @@ Result<void> AppWindow::build() {
     gtk_window_set_geometry_hints(m_window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
   }
   gtk_window_set_decorated(m_window, o.decorations);
-  gtk_window_set_resizable(m_window, o.resizable);
+  // A pop-up has no sizing border whatever the setting, and the toolkit keeps a window that is not
+  // resizable at its first size: the program sizes its overlays itself.
+  gtk_window_set_resizable(m_window, o.resizable || !o.focusable);
   gtk_window_set_deletable(m_window, o.closable);
   gtk_window_set_accept_focus(m_window, o.focusable);
   gtk_window_set_focus_on_map(m_window, o.focus && o.focusable);
@@ -326,7 +339,8 @@ Result<void> AppWindow::set_title(std::string title) {
 
 Result<void> AppWindow::set_position(Position position) {
   if (m_window == nullptr) return selvanite::fail("window not found");
-  gtk_window_move(m_window, position.x, position.y);
+  const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(m_window)));
+  gtk_window_move(m_window, floor_div(position.x, scale), floor_div(position.y, scale));
   return {};
 }
 
@@ -334,6 +348,24 @@ Result<void> AppWindow::set_size(Size size) {
   if (m_window == nullptr) return selvanite::fail("window not found");
   if (size.width <= 0 || size.height <= 0) return selvanite::fail("a window size must be positive");
   gtk_window_resize(m_window, size.width, size.height);
+  return {};
+}
+
+Result<void> AppWindow::set_physical_bounds(Bounds bounds) {
+  if (m_window == nullptr) return selvanite::fail("window not found");
+  // The toolkit counts in logical pixels: a scale of 2 halves every value.
+  const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(m_window)));
+  gtk_window_move(m_window, floor_div(bounds.x, scale), floor_div(bounds.y, scale));
+  // Only a new size is asked for: a resize, even to the same size, makes the web view lay out
+  // again and wait for the page to draw, and an overlay that follows a dragged table only moves.
+  const int width = std::max(1, bounds.width / scale);
+  const int height = std::max(1, bounds.height / scale);
+  int now_width = 0, now_height = 0;
+  gtk_window_get_size(m_window, &now_width, &now_height);
+  if (width != now_width || height != now_height) gtk_window_resize(m_window, width, height);
+  // Sent now rather than whenever the toolkit next writes to the display: an overlay keeps up
+  // with a table being dragged.
+  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(m_window)));
   return {};
 }
 
@@ -355,10 +387,12 @@ Bounds AppWindow::outer_bounds() const {
   if (m_window == nullptr) return {};
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
   if (gdk == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(m_window))) {
+    // Not shown yet: the frame is unknown, so the inner area stands for it.
     int x = 0, y = 0, width = 0, height = 0;
     gtk_window_get_position(m_window, &x, &y);
     gtk_window_get_size(m_window, &width, &height);
-    return {x, y, width, height};
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+    return {x * scale, y * scale, width * scale, height * scale};
   }
   GdkRectangle frame{};
   gdk_window_get_frame_extents(gdk, &frame);
@@ -387,9 +421,16 @@ Result<void> AppWindow::set_input_region(const std::vector<Bounds>* region) {
     return {};
   }
   cairo_region_t* shape = cairo_region_create();
+  const int scale = std::max(1, gdk_window_get_scale_factor(gdk));
   for (const Bounds& rect : *region) {
     if (rect.width <= 0 || rect.height <= 0) continue;
-    const cairo_rectangle_int_t area{rect.x, rect.y, rect.width, rect.height};
+    // Logical pixels for the toolkit, rounded outwards so that no physical pixel of a rectangle
+    // is lost.
+    const int left = floor_div(rect.x, scale);
+    const int top = floor_div(rect.y, scale);
+    const int right = ceil_div(rect.x + rect.width, scale);
+    const int bottom = ceil_div(rect.y + rect.height, scale);
+    const cairo_rectangle_int_t area{left, top, right - left, bottom - top};
     cairo_region_union_rectangle(shape, &area);
   }
   gdk_window_input_shape_combine_region(gdk, shape, 0, 0);

@@ -31,6 +31,7 @@ class AppWindow {
   Result<void> set_title(std::string title);
   Result<void> set_position(Position position);
   Result<void> set_size(Size size);
+  Result<void> set_physical_bounds(Bounds bounds);
   Result<void> begin_resize(std::string_view edge);
   [[nodiscard]] bool is_maximized() const;
   [[nodiscard]] bool is_minimized() const;
@@ -39,7 +40,7 @@ class AppWindow {
   [[nodiscard]] Bounds outer_bounds() const;
   [[nodiscard]] Size inner_size() const;
   [[nodiscard]] double scale_factor() const;
-  Result<void> set_input_region(const std::vector<Bounds>* region);  // null: everywhere
+  Result<void> set_input_region(const std::vector<Bounds>* region);  // physical pixels; null: everywhere
   [[nodiscard]] Result<std::uint64_t> native_handle();
   void add_handler(WindowEventHandler handler) { m_handlers.push_back(std::move(handler)); }
   void run_script(const std::string& script);

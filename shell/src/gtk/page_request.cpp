@@ -56,7 +56,38 @@ CallOrigin call_origin(std::string_view label, std::string_view page_uri) {
   return origin;
 }
 
+std::optional<std::string> too_deep(std::string_view json, int limit) {
+  int depth = 0;
+  bool top_object = false;
+  std::size_t key_start = std::string_view::npos;  // the last string at depth 1, quotes included
+  std::size_t key_end = 0;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (c == '"') {
+      const std::size_t start = i;
+      for (++i; i < json.size() && json[i] != '"'; ++i) {
+        if (json[i] == '\\') ++i;
+      }
+      if (depth == 1 && top_object) {
+        key_start = start;
+        key_end = i + 1;
+      }
+    } else if (c == '[' || c == '{') {
+      if (depth == 0) top_object = c == '{';
+      if (++depth > limit) {
+        if (!top_object || key_start == std::string_view::npos) return std::string();
+        const Json key = Json::parse(json.substr(key_start, key_end - key_start), nullptr, false);
+        return key.is_string() ? key.get<std::string>() : std::string();
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
 selvanite::Result<PageRequest> parse_page_request(std::string_view text) {
+  if (too_deep(text, 8)) return selvanite::fail("invalid request: nested too deeply");
   Json message = Json::parse(text, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
     return selvanite::fail("invalid request: not a JSON object");
@@ -73,7 +104,13 @@ selvanite::Result<PageRequest> parse_page_request(std::string_view text) {
   request.name = cmd->get<std::string>();
   // The bridge sends the arguments as JSON text of their own.
   if (const Json* args = string_member("args")) {
-    request.args = Json::parse(args->get<std::string>(), nullptr, false);
+    const std::string& args_text = args->get_ref<const std::string&>();
+    if (auto key = too_deep(args_text, max_request_depth)) {
+      const std::string where = key->empty() ? "invalid args" : "invalid args `" + *key + "`";
+      return selvanite::fail(where + " for command `" + request.name + "`: nested deeper than " +
+                             std::to_string(max_request_depth) + " levels");
+    }
+    request.args = Json::parse(args_text, nullptr, false);
     if (request.args.is_discarded()) return selvanite::fail("invalid request: arguments are not JSON");
   }
   if (request.args.is_null()) request.args = Json::object();

@@ -2,6 +2,7 @@
 // What a page's bridge sends, and the checks made on it before a command runs: the invoke key and
 // the page's origin. The page origin is fixed: the pages' storage lives under it.
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ inline constexpr std::string_view page_origin = "selvanite://localhost";
 // Raw-body calls are POSTed to this path of the page origin, followed by the command name.
 inline constexpr std::string_view invoke_path = "/__invoke/";
 inline constexpr std::string_view key_header = "x-selvanite-key";
+// Large answers are read from this path of the page origin, followed by their name.
+inline constexpr std::string_view reply_path = "/__reply/";
 
 // The address of an embedded page ("track.html" -> "selvanite://localhost/track.html").
 [[nodiscard]] std::string page_url(std::string_view page);
@@ -32,8 +35,18 @@ struct PageRequest {
   Json args;
 };
 
-// Parses the bridge's message {"key", "cmd", "args": JSON text}; a malformed one is an error.
+// Arrays and objects nested deeper than this in a request are refused before anything copies
+// them (which would recurse once per level).
+inline constexpr int max_request_depth = 512;
+
+// Parses the bridge's message {"key", "cmd", "args": JSON text}; a malformed one is an error, and
+// arguments nested deeper than max_request_depth are the argument error "invalid args `KEY` for
+// command `NAME`: nested deeper than 512 levels" (KEY the top-level member that holds them).
 [[nodiscard]] selvanite::Result<PageRequest> parse_page_request(std::string_view text);
+
+// Where a JSON text nests deeper than `limit`: none when it does not; else the top-level member
+// under which it does (empty when that is not a member of a top-level object).
+[[nodiscard]] std::optional<std::string> too_deep(std::string_view json, int limit);
 
 // Checks the key; the error is the rejection text.
 [[nodiscard]] selvanite::Result<void> check_invoke_key(std::string_view expected,

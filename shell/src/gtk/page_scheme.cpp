@@ -32,6 +32,10 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     answer_raw_invoke(app, request);
     return;
   }
+  if (path.starts_with(reply_path)) {
+    answer_parked_reply(app, request);
+    return;
+  }
   const AssetAnswer answer = answer_asset(app.context().pages, path);
   const std::string_view body(reinterpret_cast<const char*>(answer.body.data()), answer.body.size());
   finish_scheme_request(request, answer.status, answer.content_type.c_str(), body,

@@ -1,6 +1,7 @@
 #include "plugins/launch_channel.h"
 
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -9,12 +10,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstddef>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "base/log.h"
@@ -102,15 +105,12 @@ Result<void> write_all(int fd, std::string_view data, Clock::time_point deadline
   return {};
 }
 
-Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string text = path.string();
-  if (text.size() >= sizeof(address.sun_path)) {
-    return fail("the socket path is too long: " + text);
-  }
-  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-  return address;
+// The user a connected peer runs for.
+Result<uid_t> peer_uid(int connection) {
+  ucred peer{};
+  socklen_t length = sizeof(peer);
+  if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return fail(errno_text(errno));
+  return peer.uid;
 }
 
 }  // namespace
@@ -145,6 +145,29 @@ ClaimPaths claim_paths(const std::filesystem::path& folder, std::string_view ide
   return {folder / (std::string(identifier) + ".lock"), folder / (std::string(identifier) + ".sock")};
 }
 
+LaunchAddress launch_address(const std::filesystem::path& socket) {
+  LaunchAddress result;
+  result.address.sun_family = AF_UNIX;
+  const std::string text = socket.string();
+  if (text.size() < sizeof(result.address.sun_path)) {
+    std::memcpy(result.address.sun_path, text.c_str(), text.size() + 1);
+    result.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + text.size() + 1);
+    result.shown = text;
+    return result;
+  }
+  // A runtime folder deep enough to leave no room for the file name: the abstract namespace has no
+  // file rights, so both ends check the other's user instead.
+  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, text.c_str(), static_cast<gssize>(text.size()));
+  const std::string name = "selvanite-launch-" + std::string(digest);
+  g_free(digest);
+  result.abstract = true;
+  result.address.sun_path[0] = '\0';
+  std::memcpy(result.address.sun_path + 1, name.data(), name.size());
+  result.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  result.shown = "@" + name;
+  return result;
+}
+
 InstanceClaim::InstanceClaim(int lock, int socket, std::filesystem::path socket_path)
     : m_lock(lock), m_socket(socket), m_socket_path(std::move(socket_path)) {}
 
@@ -168,7 +191,7 @@ InstanceClaim::~InstanceClaim() { release(); }
 void InstanceClaim::release() {
   if (m_socket >= 0) {
     // Still the holder of the lock, so the socket file is ours.
-    unlink(m_socket_path.c_str());
+    if (!m_socket_path.empty()) unlink(m_socket_path.c_str());
     close(m_socket);
     m_socket = -1;
   }
@@ -185,24 +208,23 @@ Result<std::optional<InstanceClaim>> InstanceClaim::take(const ClaimPaths& paths
     if (errno == EWOULDBLOCK) return std::optional<InstanceClaim>{};
     return fail("cannot lock " + paths.lock.string() + ": " + errno_text(errno));
   }
-  auto address = socket_address(paths.socket);
-  if (!address) return std::unexpected(address.error());
+  const LaunchAddress address = launch_address(paths.socket);
   // Holding the lock, any socket file there was left by an instance that ended.
-  if (unlink(paths.socket.c_str()) != 0 && errno != ENOENT) {
+  if (unlink(paths.socket.c_str()) != 0 && errno != ENOENT && errno != ENAMETOOLONG) {
     return fail("cannot remove the stale " + paths.socket.string() + ": " + errno_text(errno));
   }
   Fd socket_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket_fd.get() < 0) return fail("cannot make a socket: " + errno_text(errno));
-  if (bind(socket_fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
-    return fail("cannot listen on " + paths.socket.string() + ": " + errno_text(errno));
+  if (bind(socket_fd.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
+    return fail("cannot listen on " + address.shown + ": " + errno_text(errno));
   }
-  chmod(paths.socket.c_str(), 0600);
-  if (listen(socket_fd.get(), 16) != 0) {
-    unlink(paths.socket.c_str());
-    return fail("cannot listen on " + paths.socket.string() + ": " + errno_text(errno));
+  const std::filesystem::path socket_file = address.abstract ? std::filesystem::path() : paths.socket;
+  if (!socket_file.empty()) chmod(socket_file.c_str(), 0600);
+  if (listen(socket_fd.get(), 64) != 0) {
+    if (!socket_file.empty()) unlink(socket_file.c_str());
+    return fail("cannot listen on " + address.shown + ": " + errno_text(errno));
   }
-  return std::optional<InstanceClaim>(
-      InstanceClaim(lock.release(), socket_fd.release(), paths.socket));
+  return std::optional<InstanceClaim>(InstanceClaim(lock.release(), socket_fd.release(), socket_file));
 }
 
 // ---- Messages -------------------------------------------------------------------------------
@@ -240,24 +262,29 @@ Result<void> hand_over(const std::filesystem::path& socket_path, const LaunchMes
     return fail("the launch arguments are too long to hand over (" + std::to_string(body.size()) +
                 " bytes)");
   }
-  auto address = socket_address(socket_path);
-  if (!address) return std::unexpected(address.error());
+  const LaunchAddress address = launch_address(socket_path);
   const auto deadline = Clock::now() + timeout;
 
   Fd connection;
   for (;;) {
     Fd attempt(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (attempt.get() < 0) return fail("cannot make a socket: " + errno_text(errno));
-    if (connect(attempt.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0) {
+    if (connect(attempt.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) {
       connection = std::move(attempt);
       break;
     }
     const int error = errno;
     if ((error != ENOENT && error != ECONNREFUSED && error != EAGAIN) || Clock::now() >= deadline) {
-      return fail("cannot reach the running instance at " + socket_path.string() + ": " +
-                  errno_text(error));
+      return fail("cannot reach the running instance at " + address.shown + ": " + errno_text(error));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The arguments may hold a sign-in code: they go to a listener of this user only.
+  auto listener_uid = peer_uid(connection.get());
+  if (!listener_uid) return fail("cannot identify the running instance: " + listener_uid.error().text);
+  if (*listener_uid != getuid()) {
+    return fail("the listener at " + address.shown + " runs for another user (uid " +
+                std::to_string(*listener_uid) + ")");
   }
 
   std::string frame(4, '\0');
@@ -282,66 +309,171 @@ Result<void> hand_over(const std::filesystem::path& socket_path, const LaunchMes
 
 // ---- First instance -------------------------------------------------------------------------
 
-Result<LaunchMessage> receive_launch(int connection, const ReceiveRules& rules) {
-  ucred peer{};
-  socklen_t length = sizeof(peer);
-  if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
-    return fail("cannot identify the second launch: " + errno_text(errno));
-  }
-  if (peer.uid != rules.uid) {
-    return fail("second launch of another user (uid " + std::to_string(peer.uid) + ") refused");
-  }
-  const auto deadline = Clock::now() + rules.timeout;
-  std::array<char, 4> header{};
-  if (auto read = read_exactly(connection, header.data(), header.size(), deadline); !read) {
-    return fail("second-launch message unreadable: " + read.error().text);
-  }
-  std::uint32_t size = 0;
-  for (const char byte : header) size = (size << 8) | static_cast<unsigned char>(byte);
-  if (size > rules.max_size) {
-    return fail("second-launch message of " + std::to_string(size) + " bytes refused (limit " +
-                std::to_string(rules.max_size) + ")");
-  }
-  std::string body(size, '\0');
-  if (auto read = read_exactly(connection, body.data(), body.size(), deadline); !read) {
-    return fail("second-launch message unreadable: " + read.error().text);
-  }
-  return decode_launch_message(body);
-}
-
+// The listener runs GLib's socket service on a main context of its own, so each connection is read
+// without blocking the others; everything in here happens on the listener's thread.
 struct LaunchListener::State {
-  int listening = -1;
-  ReceiveRules rules;
+  // One launch being served: its stream, its time limit and what has been read so far.
+  struct Connection {
+    State* state = nullptr;
+    GSocketConnection* stream = nullptr;
+    GCancellable* cancellable = nullptr;
+    GSource* timer = nullptr;
+    bool timed_out = false;
+    std::array<char, 4> header{};
+    std::string body;
+  };
+
+  ReceiveRules rules{};
   OnMessage on_message;
-  Fd wake_read;
-  Fd wake_write;
+  GMainContext* context = nullptr;
+  GMainLoop* loop = nullptr;
+  GSocketService* service = nullptr;
+  std::unordered_set<Connection*> live;
   std::thread thread;
 
+  State() : context(g_main_context_new()), loop(g_main_loop_new(context, FALSE)) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (service != nullptr) g_object_unref(service);
+    g_main_loop_unref(loop);
+    g_main_context_unref(context);
+  }
+
   void run() {
-    for (;;) {
-      std::array<pollfd, 2> fds{pollfd{listening, POLLIN, 0}, pollfd{wake_read.get(), POLLIN, 0}};
-      if (poll(fds.data(), fds.size(), -1) < 0) {
-        if (errno == EINTR) continue;
-        selvanite::log_error("single instance: listener stopped", errno_text(errno));
-        return;
-      }
-      if (fds[1].revents != 0) return;
-      if ((fds[0].revents & POLLIN) == 0) continue;
-      Fd connection(accept4(listening, nullptr, nullptr, SOCK_CLOEXEC));
-      if (connection.get() < 0) continue;
-      serve(connection.get());
+    g_main_context_push_thread_default(context);
+    g_main_loop_run(loop);
+    stop_serving();
+    g_main_context_pop_thread_default(context);
+  }
+
+  // Stops accepting and lets the connections still open end as cancelled: their completions free
+  // them, so every one has run before the context goes.
+  void stop_serving() {
+    g_socket_service_stop(service);
+    g_socket_listener_close(G_SOCKET_LISTENER(service));
+    for (Connection* connection : live) g_cancellable_cancel(connection->cancellable);
+    while (!live.empty()) g_main_context_iteration(context, TRUE);
+    while (g_main_context_iteration(context, FALSE)) {
     }
   }
 
-  void serve(int connection) {
-    auto message = receive_launch(connection, rules);
-    if (!message) {
-      selvanite::log_error("single instance: second launch refused", message.error());
+  static gboolean on_incoming(GSocketService*, GSocketConnection* stream, GObject*, gpointer data) {
+    static_cast<State*>(data)->serve(stream);
+    return TRUE;
+  }
+
+  void serve(GSocketConnection* stream) {
+    auto uid = peer_uid(g_socket_get_fd(g_socket_connection_get_socket(stream)));
+    if (!uid || *uid != rules.uid) {
+      selvanite::log_error("single instance: second launch refused",
+                           uid ? "another user (uid " + std::to_string(*uid) + ")"
+                               : "cannot identify it: " + uid.error().text);
+      g_io_stream_close(G_IO_STREAM(stream), nullptr, nullptr);
       return;
     }
-    if (!on_message(std::move(*message))) return;
-    const auto deadline = Clock::now() + rules.timeout;
-    (void)write_all(connection, std::string_view(&acknowledgement, 1), deadline);
+    auto* connection = new Connection;
+    connection->state = this;
+    connection->stream = G_SOCKET_CONNECTION(g_object_ref(stream));
+    connection->cancellable = g_cancellable_new();
+    connection->timer = g_timeout_source_new(static_cast<guint>(rules.timeout.count()));
+    g_source_set_callback(connection->timer, &State::on_timeout, connection, nullptr);
+    g_source_attach(connection->timer, context);
+    live.insert(connection);
+    g_input_stream_read_all_async(input(connection), connection->header.data(), connection->header.size(),
+                                  G_PRIORITY_DEFAULT, connection->cancellable, &State::on_header, connection);
+  }
+
+  static GInputStream* input(Connection* connection) {
+    return g_io_stream_get_input_stream(G_IO_STREAM(connection->stream));
+  }
+
+  static gboolean on_timeout(gpointer data) {
+    auto* connection = static_cast<Connection*>(data);
+    connection->timed_out = true;
+    g_cancellable_cancel(connection->cancellable);
+    return G_SOURCE_REMOVE;
+  }
+
+  // The outcome of a read of `wanted` bytes; a failed one ends the connection.
+  static bool read_done(Connection* connection, GObject* source, GAsyncResult* result, std::size_t wanted) {
+    GError* error = nullptr;
+    gsize read = 0;
+    const bool whole = g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &read, &error) != FALSE &&
+                       read == wanted;
+    if (whole) return true;
+    const std::string why = connection->timed_out ? std::string("timed out")
+                            : error != nullptr    ? std::string(error->message)
+                                                  : std::string(closed_early);
+    if (error != nullptr) g_error_free(error);
+    refuse(connection, "second-launch message unreadable: " + why);
+    return false;
+  }
+
+  static void on_header(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* connection = static_cast<Connection*>(data);
+    if (!read_done(connection, source, result, connection->header.size())) return;
+    std::uint32_t size = 0;
+    for (const char byte : connection->header) size = (size << 8) | static_cast<unsigned char>(byte);
+    const std::size_t limit = connection->state->rules.max_size;
+    if (size > limit) {
+      refuse(connection, "second-launch message of " + std::to_string(size) + " bytes refused (limit " +
+                             std::to_string(limit) + ")");
+      return;
+    }
+    if (size == 0) {
+      take(connection);
+      return;
+    }
+    connection->body.resize(size);
+    g_input_stream_read_all_async(input(connection), connection->body.data(), connection->body.size(),
+                                  G_PRIORITY_DEFAULT, connection->cancellable, &State::on_body, connection);
+  }
+
+  static void on_body(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* connection = static_cast<Connection*>(data);
+    if (read_done(connection, source, result, connection->body.size())) take(connection);
+  }
+
+  static void take(Connection* connection) {
+    auto message = decode_launch_message(connection->body);
+    if (!message) {
+      refuse(connection, message.error().text);
+      return;
+    }
+    bool taken = false;
+    try {
+      taken = connection->state->on_message(std::move(*message));
+    } catch (const std::exception& error) {
+      selvanite::log_error("single instance: the second launch was not taken", error.what());
+    }
+    if (!taken) {
+      end(connection);
+      return;
+    }
+    GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(connection->stream));
+    g_output_stream_write_all_async(output, &acknowledgement, 1, G_PRIORITY_DEFAULT, connection->cancellable,
+                                    &State::on_acknowledged, connection);
+  }
+
+  static void on_acknowledged(GObject* source, GAsyncResult* result, gpointer data) {
+    (void)g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, nullptr);
+    end(static_cast<Connection*>(data));
+  }
+
+  static void refuse(Connection* connection, const std::string& why) {
+    selvanite::log_error("single instance: second launch refused", why);
+    end(connection);
+  }
+
+  static void end(Connection* connection) {
+    g_source_destroy(connection->timer);
+    g_source_unref(connection->timer);
+    g_io_stream_close(G_IO_STREAM(connection->stream), nullptr, nullptr);
+    g_object_unref(connection->stream);
+    g_object_unref(connection->cancellable);
+    connection->state->live.erase(connection);
+    delete connection;
   }
 };
 
@@ -350,26 +482,58 @@ LaunchListener::LaunchListener(std::unique_ptr<State> state) : m_state(std::move
 Result<std::unique_ptr<LaunchListener>> LaunchListener::start(int listening_socket,
                                                                ReceiveRules rules,
                                                                OnMessage on_message) {
-  std::array<int, 2> wake{};
-  if (pipe2(wake.data(), O_CLOEXEC) != 0) return fail("cannot make a pipe: " + errno_text(errno));
   auto state = std::make_unique<State>();
-  state->listening = listening_socket;
   state->rules = rules;
   state->on_message = std::move(on_message);
-  state->wake_read = Fd(wake[0]);
-  state->wake_write = Fd(wake[1]);
+
+  // GLib's socket takes its descriptor over: it gets a copy, the claim keeps the original.
+  const int own = fcntl(listening_socket, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return fail("cannot serve second launches: " + errno_text(errno));
+  GError* error = nullptr;
+  GSocket* socket = g_socket_new_from_fd(own, &error);
+  if (socket == nullptr) {
+    close(own);
+    const std::string text = error->message;
+    g_error_free(error);
+    return fail("cannot serve second launches: " + text);
+  }
+  // The service starts accepting in the thread-default context when its socket is added.
+  g_main_context_push_thread_default(state->context);
+  state->service = g_socket_service_new();
+  g_signal_connect(state->service, "incoming", G_CALLBACK(&State::on_incoming), state.get());
+  const bool added =
+      g_socket_listener_add_socket(G_SOCKET_LISTENER(state->service), socket, nullptr, &error) != FALSE;
+  g_main_context_pop_thread_default(state->context);
+  g_object_unref(socket);
+  if (!added) {
+    const std::string text = error->message;
+    g_error_free(error);
+    return fail("cannot serve second launches: " + text);
+  }
   try {
     state->thread = std::thread([raw = state.get()] { raw->run(); });
-  } catch (const std::system_error& error) {
-    return fail(std::string("cannot start the second-launch listener: ") + error.what());
+  } catch (const std::system_error& failure) {
+    g_main_context_push_thread_default(state->context);
+    state->stop_serving();
+    g_main_context_pop_thread_default(state->context);
+    return fail(std::string("cannot start the second-launch listener: ") + failure.what());
   }
   return std::unique_ptr<LaunchListener>(new LaunchListener(std::move(state)));
 }
 
 LaunchListener::~LaunchListener() {
   if (!m_state) return;
-  const char stop = 0;
-  (void)!write(m_state->wake_write.get(), &stop, 1);
+  // Quitting from inside the loop: a quit sent before the thread got to run the loop would be lost.
+  GSource* stop = g_idle_source_new();
+  g_source_set_callback(
+      stop,
+      [](gpointer loop) {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      },
+      m_state->loop, nullptr);
+  g_source_attach(stop, m_state->context);
+  g_source_unref(stop);
   if (m_state->thread.joinable()) m_state->thread.join();
 }
 

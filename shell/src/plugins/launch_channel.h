@@ -2,12 +2,16 @@
 // The single-instance claim and the hand-over of a second launch.
 //
 // The first instance takes an exclusive flock on IDENTIFIER.lock and listens on the Unix socket
-// IDENTIFIER.sock, both in the claim folder. A later launch that finds the lock taken connects,
+// IDENTIFIER.sock, both in the claim folder; when that path is too long for a socket address, on
+// an abstract socket named after it instead. A later launch that finds the lock taken connects,
 // sends one message (a 4-byte big-endian length, then JSON {"args": [...], "cwd": "..."}) and
 // waits for the one-byte acknowledgement that the running instance sends once it has queued the
-// message. The kernel drops the lock when the holder exits, so a socket file left behind by a
-// crash is stale and the next first instance replaces it.
+// message. Each side takes the other only when it runs for the same user. The kernel drops the lock
+// when the holder exits, so a socket file left behind by a crash is stale and the next first
+// instance replaces it.
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 
 #include <chrono>
 #include <filesystem>
@@ -40,6 +44,16 @@ struct ClaimPaths {
 };
 [[nodiscard]] ClaimPaths claim_paths(const std::filesystem::path& folder, std::string_view identifier);
 
+// Where the running instance listens for the socket path: the path itself, or, when it is too long
+// for a socket address, the abstract name "selvanite-launch-" and the SHA-256 of the path in hex.
+struct LaunchAddress {
+  sockaddr_un address{};
+  socklen_t length = 0;
+  bool abstract = false;
+  std::string shown;  // for messages: the path, or "@" and the abstract name
+};
+[[nodiscard]] LaunchAddress launch_address(const std::filesystem::path& socket);
+
 // The first instance's claim: the lock held and the socket listening. Releasing it (destruction)
 // removes the socket file and drops the lock.
 class InstanceClaim {
@@ -61,14 +75,15 @@ class InstanceClaim {
 
   int m_lock = -1;
   int m_socket = -1;
-  std::filesystem::path m_socket_path;
+  std::filesystem::path m_socket_path;  // empty for an abstract socket: no file to remove
 };
 
 [[nodiscard]] std::string encode_launch_message(const LaunchMessage& message);
 [[nodiscard]] selvanite::Result<LaunchMessage> decode_launch_message(std::string_view json);
 
 // Second launch: sends the message and waits for the acknowledgement. Connection attempts are
-// repeated until the timeout, since the running instance may hold the lock before it listens.
+// repeated until the timeout, since the running instance may hold the lock before it listens. A
+// listener of another user is refused before anything is sent.
 selvanite::Result<void> hand_over(const std::filesystem::path& socket, const LaunchMessage& message,
                                   std::chrono::milliseconds timeout);
 
@@ -78,12 +93,11 @@ struct ReceiveRules {
   std::chrono::milliseconds timeout{2000};  // for the whole message
 };
 
-// Reads one message from an accepted connection: the peer's user, the size limit, the shape.
-selvanite::Result<LaunchMessage> receive_launch(int connection, const ReceiveRules& rules);
-
-// Serves the listening socket on a thread of its own until destroyed. A message that passes the
-// checks goes to on_message; when that takes it (true), the sender gets its acknowledgement.
-// Refusals are logged and have no other effect.
+// Serves the listening socket on a thread of its own (GLib's socket service on a main context of
+// its own) until destroyed. Connections are served side by side, each for at most rules.timeout,
+// so launches that never finish their message do not hold up the next one. A message that passes
+// the checks (the peer's user, the size limit, the shape) goes to on_message; when that takes it
+// (true), the sender gets its acknowledgement. Refusals are logged and have no other effect.
 class LaunchListener {
  public:
   using OnMessage = std::function<bool(LaunchMessage message)>;

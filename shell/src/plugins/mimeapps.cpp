@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
+#include <utility>
 #include <vector>
 
+#include "base/file_read.h"
 #include "plugins/desktop_entry.h"
 
 namespace shell::plugins {
@@ -93,15 +93,14 @@ selvanite::Result<void> set_default_application(const std::filesystem::path& fil
                                                 std::string_view desktop_id) {
   std::string text;
   mode_t mode = 0644;
-  std::error_code error;
-  if (std::filesystem::exists(file, error)) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return selvanite::fail("cannot read " + file.string());
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
+  auto read = selvanite::read_regular_file(file, max_mimeapps_size);
+  if (read) {
+    text = std::move(*read);
     struct stat info {};
     if (stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  } else if (!read.error().missing) {
+    // The player's other defaults live there: a file that cannot be read is left as it is.
+    return selvanite::fail("cannot read " + file.string() + ": " + read.error().text);
   }
   return write_file_atomically(file, with_default_application(text, mime_type, desktop_id), mode);
 }

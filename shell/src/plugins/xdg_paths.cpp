@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <system_error>
 
 namespace shell::plugins {
@@ -35,11 +37,20 @@ selvanite::Result<std::filesystem::path> config_home() {
   return base_dir("XDG_CONFIG_HOME", ".config");
 }
 
+std::filesystem::path launch_path(const std::filesystem::path& executable) {
+  std::ifstream marker(executable.parent_path().parent_path() / "launch-link");
+  std::string command;
+  if (!marker || !std::getline(marker, command) || command.empty() || command.front() != '/') return executable;
+  std::error_code error;
+  if (!std::filesystem::equivalent(command, executable, error) || error) return executable;
+  return command;
+}
+
 selvanite::Result<std::filesystem::path> executable_path() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return selvanite::fail("the program's own path is unknown: " + error.message());
-  return path;
+  return launch_path(path);
 }
 
 }  // namespace shell::plugins

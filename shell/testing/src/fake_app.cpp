@@ -103,7 +103,32 @@ Result<void> FakeApp::create_window(WindowOptions options) {
   if (m_windows.find(options.label) != m_windows.end()) {
     return selvanite::fail("a window with the label `" + options.label + "` already exists");
   }
+  const std::string label = options.label;
   add_window(std::move(options));
+  if (m_built_hook) m_built_hook(m_windows.find(label)->second);
+  return {};
+}
+
+std::vector<std::string> FakeApp::ended_windows() const {
+  const std::lock_guard lock(m_mutex);
+  return m_ended;
+}
+
+Result<void> FakeApp::end_window(std::string_view label, WindowOp op) {
+  std::vector<WindowEventHandler> handlers;
+  {
+    const std::lock_guard lock(m_mutex);
+    auto window = find(label);
+    if (!window) return std::unexpected(window.error());
+    (*window)->ops.push_back(op);
+    if (op == WindowOp::Close) handlers = (*window)->handlers;
+  }
+  WindowEvent event{WindowEventKind::CloseRequested};
+  for (auto& handler : handlers) handler(event);
+  if (event.prevent_close) return {};
+  const std::lock_guard lock(m_mutex);
+  m_windows.erase(std::string(label));
+  m_ended.emplace_back(label);
   return {};
 }
 
@@ -114,6 +139,7 @@ Result<FakeWindow*> FakeApp::find(std::string_view label) {
 }
 
 Result<void> FakeApp::window_op(std::string_view label, WindowOp op) {
+  if (op == WindowOp::Close || op == WindowOp::Destroy) return end_window(label, op);
   const std::lock_guard lock(m_mutex);
   auto window = find(label);
   if (!window) return std::unexpected(window.error());
@@ -153,6 +179,14 @@ Result<void> FakeApp::set_position(std::string_view label, Position position) {
   if (!window) return std::unexpected(window.error());
   (*window)->bounds.x = position.x;
   (*window)->bounds.y = position.y;
+  return {};
+}
+
+Result<void> FakeApp::set_physical_bounds(std::string_view label, Bounds bounds) {
+  const std::lock_guard lock(m_mutex);
+  auto window = find(label);
+  if (!window) return std::unexpected(window.error());
+  (*window)->bounds = bounds;
   return {};
 }
 
@@ -225,7 +259,7 @@ Result<double> FakeApp::scale_factor(std::string_view label) {
   const std::lock_guard lock(m_mutex);
   auto window = find(label);
   if (!window) return std::unexpected(window.error());
-  return 1.0;
+  return (*window)->scale;
 }
 
 Result<void> FakeApp::set_ignore_cursor_events(std::string_view label, bool ignore) {
@@ -246,6 +280,7 @@ Result<void> FakeApp::set_input_region(std::string_view label, std::vector<Bound
 
 Result<std::uint64_t> FakeApp::native_handle(std::string_view label) {
   const std::lock_guard lock(m_mutex);
+  if (!m_native_error.empty()) return selvanite::fail(m_native_error);
   auto window = find(label);
   if (!window) return std::unexpected(window.error());
   return (*window)->native;
@@ -276,12 +311,19 @@ Result<void> FakeApp::run_on_main_thread(std::function<void()> work) {
   const std::lock_guard lock(m_mutex);
   if (m_exit_code) return selvanite::fail("the event loop has ended");
   m_main_queue.push_back(std::move(work));
+  m_work_queued.notify_all();
   return {};
 }
 
 void FakeApp::spawn_task(std::function<void()> work) {
   const std::lock_guard lock(m_mutex);
   m_tasks.push_back(std::move(work));
+  m_work_queued.notify_all();
+}
+
+bool FakeApp::wait_for_work(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(m_mutex);
+  return m_work_queued.wait_for(lock, timeout, [&] { return !m_main_queue.empty() || !m_tasks.empty(); });
 }
 
 void FakeApp::exit(int code) {

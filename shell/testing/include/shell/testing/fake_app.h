@@ -1,6 +1,8 @@
 #pragma once
 // A recording shell backend for unit tests of application code: windows are records, events are
 // kept in order, work for the event-loop thread and tasks wait in queues until the test runs them.
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -25,6 +27,7 @@ struct FakeWindow {
   std::vector<Bounds> input_region;
   Bounds bounds;
   std::uint64_t native = 0;
+  double scale = 1.0;  // the scale factor it reports
   std::vector<WindowOp> ops;  // every operation asked of it, in order
   std::vector<WindowEventHandler> handlers;
 };
@@ -49,12 +52,20 @@ class FakeApp : public AppCore {
   void fail_data_dir(bool fail) { m_fail_data_dir = fail; }
   void fail_log_dir(bool fail) { m_fail_log_dir = fail; }
   void fail_window_builds(std::string text) { m_build_error = std::move(text); }
+  void fail_native_handles(std::string text) { m_native_error = std::move(text); }
+  // Runs for every window a create_window builds, before the build answers (a test gives it a
+  // native handle of its own desktop, for instance).
+  void on_window_built(std::function<void(FakeWindow&)> hook) { m_built_hook = std::move(hook); }
+  // The labels of the windows that a close or destroy request ended, in order.
+  [[nodiscard]] std::vector<std::string> ended_windows() const;
   // Fires a window event at the window's listeners; returns whether a close was prevented.
   bool fire(std::string_view label, WindowEventKind kind);
   // Runs the queued event-loop work and tasks until none are left; returns how many ran.
   std::size_t run_pending();
   [[nodiscard]] std::size_t pending_main() const;
   [[nodiscard]] std::size_t pending_tasks() const;
+  // Waits until event-loop work or a task is queued (by another thread); whether one was.
+  bool wait_for_work(std::chrono::milliseconds timeout);
   [[nodiscard]] std::optional<int> exit_code() const;
   void set_main_thread(bool on_main) { m_on_main = on_main; }
 
@@ -68,6 +79,7 @@ class FakeApp : public AppCore {
   Result<void> set_title(std::string_view label, std::string title) override;
   Result<void> set_position(std::string_view label, Position position) override;
   Result<void> set_size(std::string_view label, Size size) override;
+  Result<void> set_physical_bounds(std::string_view label, Bounds bounds) override;
   Result<void> start_resize_dragging(std::string_view label, std::string_view edge) override;
   Result<std::string> title(std::string_view label) override;
   Result<bool> is_maximized(std::string_view label) override;
@@ -92,10 +104,13 @@ class FakeApp : public AppCore {
 
  private:
   Result<FakeWindow*> find(std::string_view label);
+  // A close request runs the close handlers first, as the shell does; a destroy does not.
+  Result<void> end_window(std::string_view label, WindowOp op);
 
   Context m_context;
   std::vector<std::string> m_args;
   mutable std::recursive_mutex m_mutex;
+  std::condition_variable_any m_work_queued;
   std::map<std::string, FakeWindow, std::less<>> m_windows;
   std::vector<Emitted> m_emitted;
   std::deque<std::function<void()>> m_main_queue;
@@ -105,6 +120,9 @@ class FakeApp : public AppCore {
   bool m_fail_data_dir = false;
   bool m_fail_log_dir = false;
   std::string m_build_error;
+  std::string m_native_error;
+  std::function<void(FakeWindow&)> m_built_hook;
+  std::vector<std::string> m_ended;
   std::optional<int> m_exit_code;
   std::uint64_t m_next_native = 0x1000;
   bool m_on_main = true;

@@ -1,0 +1,91 @@
+#pragma once
+// Every key and button of every device, observed through XInput2 raw events on the root window,
+// and, while asked, held: synchronous passive grabs on each top-level window (the root window's
+// children) freeze every press that reaches one, until it is replayed to where it was going or
+// dropped. Global hotkeys grabbed on the root window by other clients (the window manager, the
+// global-shortcut plugin) are matched before these grabs and keep working.
+//
+// The watch has an X connection of its own (XCB, which any thread may use), so that its watchdog
+// thread can let go of what the owning thread holds: a press left unsettled for 250 ms is
+// replayed, and holding ends 1 s after it was last asked for, whatever the owning thread does.
+// Presses from the XTEST devices (input that software sends) count as injected.
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/error.h"
+#include "desktop/desktop.h"
+
+namespace desktop::x11 {
+
+class InputWatch {
+ public:
+  // Connects to the display and starts observing; an error without XInput 2.2.
+  [[nodiscard]] static selvanite::Result<std::unique_ptr<InputWatch>> open(const std::string& display);
+  ~InputWatch();
+  InputWatch(const InputWatch&) = delete;
+  InputWatch& operator=(const InputWatch&) = delete;
+
+  // The connection's file descriptor, readable when input arrives.
+  [[nodiscard]] int fd() const;
+  // Turns what arrived into desktop events (observed and held presses, observed releases).
+  void read(std::vector<DesktopEvent>& out);
+  selvanite::Result<void> hold(bool on);
+  void settle(std::uint64_t held, bool pass);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Held {
+    std::uint16_t device = 0;
+    bool key = false;
+    Clock::time_point since;
+  };
+
+  // One passive grab: a master keyboard's keys or a master pointer's buttons on one window.
+  struct Grab {
+    xcb_window_t window = 0;
+    std::uint16_t device = 0;
+    bool key = false;
+    auto operator<=>(const Grab&) const = default;
+  };
+
+  InputWatch() = default;
+  void read_devices();
+  void on_generic(const xcb_ge_generic_event_t* event, std::vector<DesktopEvent>& out);
+  // With m_mutex held.
+  void grab_tops();
+  void let_go_of_everything();
+  void finish(std::uint64_t held, bool pass);
+  void watchdog();
+
+  xcb_connection_t* m_xcb = nullptr;
+  xcb_window_t m_root = 0;
+  std::uint8_t m_opcode = 0;
+  std::set<std::uint16_t> m_xtest;  // the XTEST slave devices
+
+  std::mutex m_mutex;  // everything below; the watchdog shares it
+  std::condition_variable m_changed;
+  bool m_holding = false;
+  Clock::time_point m_renewed;
+  std::vector<std::uint16_t> m_keyboards;  // the master devices
+  std::vector<std::uint16_t> m_pointers;
+  std::set<Grab> m_grabbed;
+  std::map<std::uint64_t, Held> m_held;
+  std::uint64_t m_next_held = 1;
+  // A pointer whose dropped press keeps its grab active until the buttons are up, and since when.
+  std::map<std::uint16_t, Clock::time_point> m_swallowing;
+  bool m_stopping = false;
+  std::thread m_watchdog;
+};
+
+}  // namespace desktop::x11

@@ -1,0 +1,81 @@
+#include "gtk/text_stream.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace shell::gtk {
+namespace {
+
+// Read memory is given back in steps of this size, whole pages only.
+constexpr std::size_t release_step = std::size_t{1} << 20;
+
+struct TextStream {
+  GInputStream parent;
+  std::string* text;
+  std::size_t read;      // bytes handed out
+  std::size_t released;  // bytes whose pages were given back
+};
+
+struct TextStreamClass {
+  GInputStreamClass parent_class;
+};
+
+G_DEFINE_TYPE(TextStream, text_stream, G_TYPE_INPUT_STREAM)
+
+// The whole pages of [from, to) within the text go back to the system. They are never read again;
+// the text's allocation stays until the stream goes.
+void release(TextStream* stream, std::size_t to) {
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto base = reinterpret_cast<std::uintptr_t>(stream->text->data());
+  const std::uintptr_t first = (base + stream->released + page - 1) / page * page;
+  const std::uintptr_t last = (base + to) / page * page;
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  stream->released = to;
+}
+
+gssize text_stream_read(GInputStream* input, void* buffer, gsize count, GCancellable*, GError**) {
+  auto* stream = reinterpret_cast<TextStream*>(input);
+  const std::size_t left = stream->text->size() - stream->read;
+  const std::size_t n = std::min<std::size_t>(count, left);
+  std::memcpy(buffer, stream->text->data() + stream->read, n);
+  stream->read += n;
+  if (stream->read - stream->released >= release_step) release(stream, stream->read);
+  return static_cast<gssize>(n);
+}
+
+gboolean text_stream_close(GInputStream* input, GCancellable*, GError**) {
+  auto* stream = reinterpret_cast<TextStream*>(input);
+  std::string().swap(*stream->text);
+  return TRUE;
+}
+
+void text_stream_finalize(GObject* object) {
+  delete reinterpret_cast<TextStream*>(object)->text;
+  G_OBJECT_CLASS(text_stream_parent_class)->finalize(object);
+}
+
+void text_stream_class_init(TextStreamClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = text_stream_finalize;
+  G_INPUT_STREAM_CLASS(klass)->read_fn = text_stream_read;
+  G_INPUT_STREAM_CLASS(klass)->close_fn = text_stream_close;
+}
+
+void text_stream_init(TextStream* stream) {
+  stream->text = new std::string();
+  stream->read = 0;
+  stream->released = 0;
+}
+
+}  // namespace
+
+GInputStream* text_stream_new(std::string text) {
+  auto* stream = static_cast<TextStream*>(g_object_new(text_stream_get_type(), nullptr));
+  *stream->text = std::move(text);
+  return G_INPUT_STREAM(stream);
+}
+
+}  // namespace shell::gtk

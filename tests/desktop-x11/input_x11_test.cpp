@@ -1,0 +1,239 @@
+// The X11 desktop's input: every key and button observed, presses held while asked and then
+// passed on or dropped, and the desktop letting go by itself. Against Xvfb + openbox, with a fake
+// table client that reports what reaches its window and XTest as the player's hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "desktop/x11.h"
+#include "support/x11_desktop_test.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using desktop::DesktopEvent;
+using desktop::EventKind;
+using desktop::Point;
+using desktop::WindowId;
+
+class InputX11 : public selv_test::X11DesktopTest {
+ protected:
+  void SetUp() override {
+    X11DesktopTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(m_desktop->watch(desktop::Watch::input).has_value());
+    desktop::count_xtest_as_player(true);
+  }
+  void TearDown() override {
+    (void)m_desktop->hold_input(false);
+    desktop::count_xtest_as_player(false);
+  }
+
+  // The next input event of this kind (observed, or held when asked; a press unless `down` is
+  // false), waiting for it.
+  std::optional<DesktopEvent> next(EventKind kind, bool held, bool down = true,
+                                   std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      (void)m_desktop->wait_for_events(100ms);
+      for (const auto& event : m_desktop->take_events()) {
+        m_seen.push_back(event);
+      }
+      for (auto it = m_seen.begin(); it != m_seen.end(); ++it) {
+        if (it->kind == kind && (it->held != 0) == held && it->down == down) {
+          const DesktopEvent found = *it;
+          m_seen.erase(m_seen.begin(), it + 1);
+          return found;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+  void drain() {
+    std::this_thread::sleep_for(50ms);
+    (void)m_desktop->take_events();
+    m_seen.clear();
+  }
+
+  std::vector<DesktopEvent> m_seen;
+};
+
+TEST_F(InputX11, EveryKeyAndButtonIsObservedWithItsVirtualKey) {
+  desktop::count_xtest_as_player(false);
+  m_outside->key("a", true);
+  auto down = next(EventKind::key, false);
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->code, 0x41u);
+  EXPECT_TRUE(down->down);
+  EXPECT_TRUE(down->injected);  // XTest is software, not the player, by default
+  EXPECT_NE(down->time, 0u);
+  m_outside->key("a", false);
+  auto up = next(EventKind::key, false, false);
+  ASSERT_TRUE(up);
+  EXPECT_FALSE(up->down);
+
+  desktop::count_xtest_as_player(true);
+  for (const auto& [keysym, vk] : std::vector<std::pair<const char*, std::uint32_t>>{
+           {"F9", 0x78}, {"Right", 0x27}, {"Control_L", 0xA2}, {"Shift_R", 0xA1}, {"1", 0x31}}) {
+    m_outside->key(keysym, true);
+    m_outside->key(keysym, false);
+    auto key = next(EventKind::key, false);
+    ASSERT_TRUE(key) << keysym;
+    EXPECT_EQ(key->code, vk) << keysym;
+    EXPECT_FALSE(key->injected);
+  }
+  // Over a window: a right click on the bare desktop opens the window manager's menu, which
+  // would then hold the keyboard and the pointer.
+  auto c = client();
+  const WindowId w = open(*c, "w", "Table");
+  const auto frame = *m_desktop->frame(w);
+  drain();
+  m_outside->move_pointer({frame.x + 21, frame.y + 23});
+  m_outside->button(3, true);
+  m_outside->button(3, false);
+  auto click = next(EventKind::button, false);
+  ASSERT_TRUE(click);
+  EXPECT_EQ(click->code, 3u);
+  EXPECT_EQ(click->at, (Point{frame.x + 21, frame.y + 23}));
+}
+
+TEST_F(InputX11, HeldPressesArePassedOnOrDropped) {
+  auto c = client();
+  const WindowId w = open(*c, "w", "Table");
+  ASSERT_TRUE(m_desktop->focus(w));
+  ASSERT_TRUE(c->expect("focus w in"));
+  const auto frame = *m_desktop->frame(w);
+  m_outside->move_pointer({frame.x + 100, frame.y + 100});
+  drain();
+  ASSERT_TRUE(m_desktop->hold_input(true).has_value());
+
+  // Passed: the window gets the key as if nothing had held it.
+  m_outside->key("a", true);
+  auto held = next(EventKind::key, true);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->code, 0x41u);
+  m_desktop->settle(held->held, true);
+  m_outside->key("a", false);
+  EXPECT_TRUE(c->expect("key w press 38 "));
+  EXPECT_TRUE(c->expect("key w release 38 "));
+
+  // Dropped: the press never arrives, its release does.
+  m_outside->key("b", true);
+  held = next(EventKind::key, true);
+  ASSERT_TRUE(held);
+  m_desktop->settle(held->held, false);
+  m_outside->key("b", false);
+  EXPECT_TRUE(c->expect("key w release 56 "));
+
+  // A dropped click takes its release with it; the next click passes.
+  m_outside->button(1, true);
+  held = next(EventKind::button, true);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->at, (Point{frame.x + 100, frame.y + 100}));
+  m_desktop->settle(held->held, false);
+  m_outside->button(1, false);
+  m_outside->button(3, true);
+  held = next(EventKind::button, true);
+  ASSERT_TRUE(held);
+  m_desktop->settle(held->held, true);
+  m_outside->button(3, false);
+  EXPECT_TRUE(c->expect("button w press 3 "));
+  EXPECT_TRUE(c->expect("button w release 3 "));
+  ASSERT_TRUE(c->sync());
+  for (const auto& line : c->lines()) {
+    EXPECT_EQ(line.find("key w press 56"), std::string::npos) << line;
+    EXPECT_EQ(line.find("button w press 1 "), std::string::npos) << line;
+    EXPECT_EQ(line.find("button w release 1 "), std::string::npos) << line;
+  }
+
+  // Let go: presses reach the window without being held.
+  ASSERT_TRUE(m_desktop->hold_input(false).has_value());
+  drain();
+  m_outside->key("c", true);
+  m_outside->key("c", false);
+  EXPECT_TRUE(c->expect("key w press 54 "));
+  ASSERT_TRUE(next(EventKind::key, false));
+  EXPECT_FALSE(next(EventKind::key, true, true, 300ms).has_value());
+}
+
+// The player's hand is quicker than the verdict: a key or a click is often up again before its
+// press is settled. Its release waits behind the held press and follows the verdict.
+TEST_F(InputX11, ReleasesThatCameBeforeTheVerdictFollowIt) {
+  auto c = client();
+  const WindowId w = open(*c, "w", "Table");
+  ASSERT_TRUE(m_desktop->focus(w));
+  ASSERT_TRUE(c->expect("focus w in"));
+  const auto frame = *m_desktop->frame(w);
+  m_outside->move_pointer({frame.x + 100, frame.y + 100});
+  drain();
+  ASSERT_TRUE(m_desktop->hold_input(true).has_value());
+  const auto tap = [&](const char* key) {
+    m_outside->key(key, true);
+    m_outside->key(key, false);
+  };
+  const auto click = [&](unsigned button) {
+    m_outside->button(button, true);
+    m_outside->button(button, false);
+  };
+
+  tap("b");  // dropped: its release still reaches the window
+  auto held = next(EventKind::key, true);
+  ASSERT_TRUE(held);
+  m_desktop->settle(held->held, false);
+  click(1);  // dropped with its release
+  held = next(EventKind::button, true);
+  ASSERT_TRUE(held);
+  m_desktop->settle(held->held, false);
+  tap("c");  // passed
+  held = next(EventKind::key, true);
+  ASSERT_TRUE(held);
+  m_desktop->settle(held->held, true);
+  click(3);  // passed
+  held = next(EventKind::button, true);
+  ASSERT_TRUE(held);
+  m_desktop->settle(held->held, true);
+  EXPECT_TRUE(c->expect("key w release 56 "));
+  EXPECT_TRUE(c->expect("key w press 54 "));
+  EXPECT_TRUE(c->expect("key w release 54 "));
+  EXPECT_TRUE(c->expect("button w press 3 "));
+  EXPECT_TRUE(c->expect("button w release 3 "));
+
+  // Let go: the next click reaches the window without being held.
+  ASSERT_TRUE(m_desktop->hold_input(false).has_value());
+  click(1);
+  EXPECT_TRUE(c->expect("button w press 1 "));
+  EXPECT_TRUE(c->expect("button w release 1 "));
+  ASSERT_TRUE(c->sync());
+  for (const auto& line : c->lines()) {
+    EXPECT_EQ(line.find("key w press 56"), std::string::npos) << line;
+  }
+  EXPECT_EQ(std::ranges::count_if(c->lines(), [](const auto& l) { return l.starts_with("button w press 1 "); }), 1);
+  EXPECT_EQ(std::ranges::count_if(c->lines(), [](const auto& l) { return l.starts_with("button w release 1 "); }), 1);
+}
+
+TEST_F(InputX11, TheDesktopLetsGoByItself) {
+  auto c = client();
+  const WindowId w = open(*c, "w", "Table");
+  ASSERT_TRUE(m_desktop->focus(w));
+  ASSERT_TRUE(c->expect("focus w in"));
+  drain();
+  ASSERT_TRUE(m_desktop->hold_input(true).has_value());
+  const auto asked = std::chrono::steady_clock::now();
+  // A press nobody settles goes on to its window a quarter of a second later.
+  m_outside->key("d", true);
+  ASSERT_TRUE(next(EventKind::key, true));
+  m_outside->key("d", false);
+  EXPECT_TRUE(c->expect("key w press 40 "));
+  // Nobody asked again: within a second nothing is held any more and other clients can grab.
+  EXPECT_TRUE(session().wait_until([&] { return m_outside->can_grab_keyboard_and_pointer(); }, 3s));
+  std::this_thread::sleep_until(asked + 1200ms);
+  drain();
+  m_outside->key("e", true);
+  m_outside->key("e", false);
+  EXPECT_TRUE(c->expect("key w press 26 "));
+  ASSERT_TRUE(next(EventKind::key, false));
+  EXPECT_FALSE(next(EventKind::key, true, true, 300ms).has_value());
+}
+
+}  // namespace

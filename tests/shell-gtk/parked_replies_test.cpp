@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "gtk/parked_replies.h"
+#include "shell/command.h"
+
+namespace {
+
+using shell::Reply;
+using shell::gtk::deliverable;
+using shell::gtk::ParkedReplies;
+using Json = nlohmann::json;
+
+TEST(Responder, ATextApartMakesTheSameWholeAnswer) {
+  std::string whole;
+  shell::Responder responder([&whole](bool ok, std::string text) {
+    EXPECT_TRUE(ok);
+    whole = std::move(text);
+  });
+  responder.answer_with_text(R"({"status":200,"content_type":""})", "body", std::string("a\"\0\xC3\xA9", 5));
+  EXPECT_EQ(whole, R"({"status":200,"content_type":"","body":"a\"\u0000)" "\xC3\xA9" R"("})");
+  EXPECT_EQ((Reply{true, "{}", Reply::Text{"x", "y"}}.whole()), R"({"x":"y"})");
+}
+
+TEST(Deliverable, LargeAnswersWaitToBeReadOnceByTheirPage) {
+  ParkedReplies parked;
+  const int page = 0, other_page = 0;
+  const std::string big(ParkedReplies::threshold, 'b');
+
+  // Small: the envelope itself, a text apart merged into it.
+  EXPECT_EQ(deliverable(parked, &page, Reply{true, "[1]", std::nullopt}), R"({"ok":true,"value":[1]})");
+  EXPECT_EQ(deliverable(parked, &page, Reply{false, R"("no")", std::nullopt}), R"({"ok":false,"value":"no"})");
+  EXPECT_EQ(deliverable(parked, &page, Reply{true, R"({"status":204})", Reply::Text{"body", ""}}),
+            R"({"ok":true,"value":{"status":204,"body":""}})");
+  EXPECT_EQ(parked.size(), 0u);
+
+  // A large text apart: a note with the rest of the answer; the text is read once, by its page.
+  const Json apart =
+      Json::parse(deliverable(parked, &page, Reply{true, R"({"status":200})", Reply::Text{"body", big}}));
+  EXPECT_EQ(apart["member"], "body");
+  EXPECT_EQ(apart["ok"], true);
+  EXPECT_EQ(apart["value"], Json::parse(R"({"status":200})"));
+  const std::string name = apart["parked"];
+  EXPECT_EQ(name.size(), 32u);
+  EXPECT_FALSE(parked.take(name, &other_page));
+  EXPECT_EQ(parked.take(name, &page), big);
+  EXPECT_FALSE(parked.take(name, &page));
+
+  // A large answer without a text apart waits whole.
+  const Json whole = Json::parse(deliverable(parked, &page, Reply{true, Json(big).dump(), std::nullopt}));
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(parked.take(whole["parked"].get<std::string>(), &page), R"({"ok":true,"value":")" + big + "\"}");
+}
+
+TEST(ParkedReplies, AnAnswerNobodyReadsIsDropped) {
+  ParkedReplies parked;
+  const int page = 0;
+  const auto start = ParkedReplies::Clock::time_point{};
+  const auto first = parked.park("first", &page, start);
+  ASSERT_TRUE(first);
+  const auto second = parked.park("second", &page, start + ParkedReplies::kept_for);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(parked.size(), 2u);
+  const auto third = parked.park("third", &page, start + ParkedReplies::kept_for + std::chrono::seconds(1));
+  ASSERT_TRUE(third);
+  EXPECT_FALSE(parked.take(*first, &page));
+  EXPECT_EQ(parked.take(*second, &page), "second");
+  EXPECT_NE(*first, *second);
+}
+
+}  // namespace
