@@ -3,7 +3,9 @@
 
 #include <memory>
 
+#include "desktop/memory.h"
 #include "hud/hud_state.h"
+#include "tiles/thread_desktop.h"
 #include "main/command_names.h"
 #include "main/dispatcher.h"
 #include "shell/context.h"
@@ -97,6 +99,12 @@ class Dispatcher : public ::testing::Test {
 
 Json parse(std::string_view text) { return Json::parse(text); }
 
+// The other tests of this program see an empty memory desktop, never a display.
+void restore_empty_desktop() {
+  auto empty = std::make_shared<desktop::MemoryDesktop>();
+  tiles::set_desktop_maker([empty]() -> Result<std::shared_ptr<desktop::Desktop>> { return empty; });
+}
+
 }  // namespace
 
 TEST(CommandNames, ExactlyTheThirtyNames) {
@@ -122,10 +130,7 @@ TEST(CommandNames, ExactlyTheThirtyNames) {
 
 TEST_F(Dispatcher, NamesNotHandledAreLeftToTheShell) {
   const std::string names[] = {
-      "Status", "status ", "sync-now", "unknown", "",
-      // waiting for their modules
-      "hud_defs", "hud_layout", "hud_rows", "hud_move", "hud_data", "hud_panels", "hud_drag",
-      "hud_mark", "open_opponent", "hotkeys", "set_hotkeys", "hotkeys_pause", "update_install_and_restart"};
+      "Status", "status ", "sync-now", "unknown", "", "hud_marks", "HUD_MARK"};
   for (const auto& name : names) {
     const Call c = call(name);
     EXPECT_FALSE(c.handled) << name;
@@ -160,6 +165,37 @@ TEST_F(Dispatcher, ArgumentErrorsAnswerTheExactTextAndChangeNothing) {
        "invalid args `id` for command `hud_def_rows`: command hud_def_rows missing required key id"},
       {"hud_def_rows", parse(R"({"id":"a","rows":[["x",2]]})"),
        "invalid args `rows` for command `hud_def_rows`: invalid type: integer `2`, expected a string"},
+      {"hud_defs", parse(R"({"hud":[]})"),
+       "invalid args `huds` for command `hud_defs`: command hud_defs missing required key huds"},
+      {"hud_layout", shell::RawBody{'{', '}'},
+       "invalid args `layout` for command `hud_layout`: command hud_layout expected a value for key layout but the "
+       "IPC call used a bytes payload"},
+      {"hud_rows", parse(R"({"rows":{"stats":[]}})"),
+       "invalid args `rows` for command `hud_rows`: invalid type: map, expected a sequence"},
+      {"hud_move", parse(R"({"key":"k","index":-1,"x":0,"y":0})"),
+       "invalid args `index` for command `hud_move`: invalid value: integer `-1`, expected u32"},
+      {"hud_move", parse(R"({"key":"k","index":2.5,"x":0,"y":0})"),
+       "invalid args `index` for command `hud_move`: invalid type: floating point `2.5`, expected u32"},
+      {"hud_move", parse(R"({"key":"k","index":4294967296,"x":0,"y":0})"),
+       "invalid args `index` for command `hud_move`: invalid value: integer `4294967296`, expected u32"},
+      {"hud_move", parse(R"({"key":"k","index":1,"x":"0","y":0})"),
+       "invalid args `x` for command `hud_move`: invalid type: string \"0\", expected f64"},
+      {"hud_move", parse(R"({"index":1,"x":0,"y":0})"),
+       "invalid args `key` for command `hud_move`: command hud_move missing required key key"},
+      {"hud_data", parse(R"({"label":7})"),
+       "invalid args `label` for command `hud_data`: invalid type: integer `7`, expected a string"},
+      {"hud_panels", parse(R"({"label":"hud-0","panels":[[1,2,3]]})"),
+       "invalid args `panels` for command `hud_panels`: invalid length 3, expected an array of length 4"},
+      {"hud_panels", parse(R"({"label":"hud-0","panels":[[1,2,3,4,5]]})"),
+       "invalid args `panels` for command `hud_panels`: invalid length 5, expected fewer elements in array"},
+      {"hud_panels", parse(R"({"label":"hud-0","panels":[[1,2,3,null]]})"),
+       "invalid args `panels` for command `hud_panels`: invalid type: null, expected f64"},
+      {"hud_panels", parse(R"({"label":"hud-0","panels":{}})"),
+       "invalid args `panels` for command `hud_panels`: invalid type: map, expected a sequence"},
+      {"hud_mark", parse(R"({"label":"hud-0","hand_id":"h1"})"),
+       "invalid args `handId` for command `hud_mark`: command hud_mark missing required key handId"},
+      {"hud_drag", parse(R"({"label":"hud-0","on":"false"})"),
+       "invalid args `on` for command `hud_drag`: invalid type: string \"false\", expected a boolean"},
   };
   {
     auto hud = hud::lock_hud(*app);
@@ -311,17 +347,142 @@ TEST_F(Dispatcher, OpponentTarget) {
   EXPECT_EQ(answered("opponent_target", parse(R"({"ignored":true})")), R"({"player":"Bob","site":"winamax"})");
 }
 
+TEST_F(Dispatcher, HudLayoutCommandsChangeTheLayoutThenTellTheOverlaysAndTheMainWindow) {
+  for (const char* label : {"hud-00000000000000aa", "hud-00000000000000bb"}) {
+    shell::WindowOptions overlay;
+    overlay.label = label;
+    core->add_window(overlay);
+    hud::lock_hud(*app)->overlays[label] = hud::Overlay{};
+  }
+  struct Step {
+    const char* name;
+    Json args;
+    Json layout;  // after the step
+    bool saved;   // "hud-layout-save" follows the overlays' "hud-layout"
+  };
+  const Step steps[] = {
+      {"hud_move", parse(R"({"key":"seat:6","index":2,"x":0.3,"y":0.7})"), parse(R"({"seat:6":{"2":[0.3,0.7]}})"),
+       true},
+      {"hud_move", parse(R"({"key":"seat:6","index":4294967295,"x":5,"y":-1})"),
+       parse(R"({"seat:6":{"2":[0.3,0.7],"4294967295":[5.0,-1.0]}})"), true},
+      {"hud_layout", parse(R"({"layout":{"seat:9":[1,2],"stats":"x"}})"), parse(R"({"seat:9":[1,2],"stats":"x"})"),
+       false},
+      {"hud_move", parse(R"({"key":"seat:9","index":0,"x":1,"y":1})"), parse(R"({"seat:9":{"0":[1.0,1.0]},"stats":"x"})"),
+       true},
+      {"hud_rows", parse(R"({"rows":[["vpip","pfr"],[]]})"), parse(R"({"seat:9":{"0":[1.0,1.0]},"stats":[["vpip","pfr"],[]]})"),
+       true},
+      {"hud_layout", parse(R"({"layout":"text"})"), Json("text"), false},
+      {"hud_rows", parse(R"({"rows":[]})"), parse(R"({"stats":[]})"), true},
+      {"hud_layout", parse(R"({"layout":null})"), Json(nullptr), false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.args.dump());
+    core->clear_emitted();
+    EXPECT_EQ(answered(step.name, step.args), "null");
+    EXPECT_EQ(hud_state().layout, step.layout);
+    EXPECT_EQ(hud_state().layout.dump(), step.layout.dump()) << "5 becomes 5.0";
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const auto& e : core->emitted()) {
+      sent.emplace_back(e.label, e.event);
+      EXPECT_EQ(e.payload, step.layout);
+    }
+    std::vector<std::pair<std::string, std::string>> expected = {{"hud-00000000000000aa", "hud-layout"},
+                                                                 {"hud-00000000000000bb", "hud-layout"}};
+    if (step.saved) expected.emplace_back("main", "hud-layout-save");
+    EXPECT_EQ(sent, expected);
+  }
+  EXPECT_FALSE(hud_state().refresh_now);
+
+  core->clear_emitted();
+  EXPECT_EQ(answered("hud_defs", parse(R"({"huds":{"not":"an array"}})")), "null");
+  EXPECT_EQ(hud_state().huds, parse(R"({"not":"an array"})"));
+  EXPECT_TRUE(hud_state().refresh_now);
+  EXPECT_TRUE(core->emitted().empty());
+}
+
+TEST_F(Dispatcher, HudPanelsDragAndDataReachOnlyTheirOverlay) {
+  auto memory = std::make_shared<desktop::MemoryDesktop>();
+  tiles::set_desktop_maker([memory]() -> Result<std::shared_ptr<desktop::Desktop>> { return memory; });
+  const desktop::WindowId table = memory->open(desktop::MemoryWindow{});
+  const std::string label = "hud-00000000000000aa";
+  {
+    auto hud = hud::lock_hud(*app);
+    hud::Overlay overlay;
+    overlay.file_label = "Winamax/me/a.txt";
+    overlay.table_window = table;
+    hud->overlays[label] = overlay;
+  }
+  EXPECT_EQ(answered("hud_panels", parse(R"({"label":"hud-00000000000000aa","panels":[[1,2,3,4],[0.5,0,10,10]]})")),
+            "null");
+  EXPECT_EQ(hud_state().overlays[label].panels, (std::vector<hud::Panel>{{1, 2, 3, 4}, {0.5, 0, 10, 10}}));
+  EXPECT_EQ(answered("hud_panels", parse(R"({"label":"hud-ffffffffffffffff","panels":[]})")), "null");
+  EXPECT_EQ(answered("hud_panels", parse(R"({"label":"hud-00000000000000aa","panels":[]})")), "null");
+  EXPECT_TRUE(hud_state().overlays[label].panels.empty());
+
+  EXPECT_EQ(answered("hud_drag", parse(R"({"label":"hud-00000000000000aa","on":true})")), "null");
+  EXPECT_TRUE(hud_state().overlays[label].drag);
+  EXPECT_EQ(core->pending_tasks(), 0u) << "no focus moves while a drag begins";
+  EXPECT_EQ(answered("hud_drag", parse(R"({"label":"hud-ffffffffffffffff","on":false})")), "null");
+  EXPECT_EQ(core->pending_tasks(), 0u) << "nor for a label of no overlay";
+  EXPECT_EQ(answered("hud_drag", parse(R"({"label":"hud-00000000000000aa","on":false})")), "null");
+  EXPECT_FALSE(hud_state().overlays[label].drag);
+  EXPECT_EQ(core->run_pending(), 1u);
+  EXPECT_EQ(memory->foreground(), table) << "the table has the keyboard back after the drag";
+
+  hud::lock_hud(*app)->marked = {"h1"};
+  EXPECT_EQ(answered("hud_data", parse(R"({"label":"hud-ffffffffffffffff"})")),
+            R"({"active":false,"cards_at":null,"huds":null,"layout":null,"marked":["h1"],"spill":0.25,"table":null})");
+  restore_empty_desktop();
+}
+
+TEST_F(Dispatcher, OpenOpponentRunsAsATask) {
+  auto memory = std::make_shared<desktop::MemoryDesktop>();
+  tiles::set_desktop_maker([memory]() -> Result<std::shared_ptr<desktop::Desktop>> { return memory; });
+  const Call missing = call("open_opponent", parse(R"({"targets":1})"));
+  EXPECT_TRUE(missing.handled);
+  EXPECT_FALSE(missing.answer->done) << "the task decodes its arguments";
+  const Call c = call("open_opponent", parse(R"({"target":{"label":"Bob","site":"Winamax"}})"));
+  EXPECT_TRUE(c.handled);
+  EXPECT_FALSE(c.answer->done);
+  EXPECT_EQ(core->pending_tasks(), 2u);
+  EXPECT_EQ(core->run_pending(), 2u);
+  EXPECT_EQ(missing.answer->text,
+            Json("invalid args `target` for command `open_opponent`: command open_opponent missing required key target")
+                .dump());
+  EXPECT_TRUE(c.answer->done && c.answer->ok);
+  EXPECT_EQ(c.answer->text, "null");
+  ASSERT_NE(core->window("opponent"), nullptr);
+  EXPECT_EQ(core->window("opponent")->title, "Bob \u00b7 Winamax");
+  EXPECT_EQ(answered("opponent_target"), R"({"label":"Bob","site":"Winamax"})");
+  restore_empty_desktop();
+}
+
 TEST_F(Dispatcher, UpdatePendingNeverChangesTheSlot) {
   (void)updates::take_pending();
   EXPECT_EQ(answered("update_pending"), "null");
-  updates::store_pending({"1.2.0", "", std::vector<std::uint8_t>(1000)});
+  (void)updates::store_pending({"1.2.0", "", *MemoryFile::from(std::vector<std::uint8_t>(1000))});
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(answered("update_pending"), R"({"version":"1.2.0","notes":"","bytes":1000})");
   }
-  updates::store_pending({"1.3.0", "Notes \"quoted\"\nline", std::vector<std::uint8_t>(7)});
+  (void)updates::store_pending({"1.3.0", "Notes \"quoted\"\nline", *MemoryFile::from(std::vector<std::uint8_t>(7))});
   EXPECT_EQ(answered("update_pending"), R"({"version":"1.3.0","notes":"Notes \"quoted\"\nline","bytes":7})");
   (void)updates::take_pending();
   EXPECT_EQ(answered("update_pending"), "null");
+}
+
+TEST_F(Dispatcher, InstallAndRestartRunsAsATaskAndAnswersItsError) {
+  (void)updates::take_pending();
+  ::testing::internal::CaptureStderr();
+  const Call c = call("update_install_and_restart");
+  EXPECT_TRUE(c.handled);
+  EXPECT_FALSE(c.answer->done);  // nothing on the event-loop thread
+  ASSERT_EQ(core->pending_tasks(), 1u);
+  core->run_pending();
+  (void)::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(c.answer->done);
+  EXPECT_FALSE(c.answer->ok);
+  EXPECT_EQ(c.answer->text, R"("no update is ready")");
+  EXPECT_FALSE(core->exit_code());
 }
 
 class ProxyCommands : public Dispatcher {
@@ -342,6 +503,8 @@ TEST_F(ProxyCommands, RunAsTasksAndAnswerFromThere) {
   EXPECT_FALSE(fetch.answer->done);  // the dispatcher returns before the request is made
   EXPECT_EQ(core->pending_tasks(), 1u);
   EXPECT_TRUE(service.requests().empty());
+  core->run_pending();  // the request goes out; a task of its own answers
+  ASSERT_TRUE(core->wait_for_work(std::chrono::seconds(30)));
   core->run_pending();
   ASSERT_TRUE(fetch.answer->done);
   EXPECT_TRUE(fetch.answer->ok);
@@ -354,6 +517,8 @@ TEST_F(ProxyCommands, RunAsTasksAndAnswerFromThere) {
   const Call upload = call("api_upload", shell::RawBody{'a', 0, 'b'},
                            {{"x-method", "POST"}, {"x-path", "/api/user-hand-import"},
                             {"content-type", "application/octet-stream"}, {"x-token", "page"}});
+  core->run_pending();
+  ASSERT_TRUE(core->wait_for_work(std::chrono::seconds(30)));
   core->run_pending();
   ASSERT_TRUE(upload.answer->done);
   EXPECT_TRUE(upload.answer->ok) << upload.answer->text;

@@ -111,7 +111,8 @@ TEST_F(SetupSeenFromOutside, TheStateFileIsReadAndTheStatesAnswerTheFirstRequest
       {"set_hud", {{"on", "true"}},
        {{"rejected", "invalid args `on` for command `set_hud`: invalid type: string \"true\", expected a boolean"}}},
       {"Status", json::object(), {{"rejected", "Command Status not found"}}},
-      {"set_hotkeys", {{"keys", json::object()}}, {{"rejected", "Command set_hotkeys not found"}}},
+      {"set_hotkeys", {{"keys", {{"mark", 9}}}},
+       {{"rejected", "invalid args `keys` for command `set_hotkeys`: invalid type: integer `9`, expected a string"}}},
       {"api_fetch", {{"method", "GET"}, {"path", "/api/admin"}},
        {{"rejected", "/api/admin: not a route Selvanite reads"}}},
   };
@@ -125,12 +126,13 @@ TEST_F(SetupSeenFromOutside, TheStateFileIsReadAndTheStatesAnswerTheFirstRequest
   EXPECT_EQ(received[0].path, "/api/stats/games?variant=nlh");
   EXPECT_EQ(received[0].header("authorization"), "Bearer tok-1");
 
-  // A folder change rewrites "state.json" whole, private to the user.
+  // A folder change rewrites "state.json" whole, private to the user (written in the background).
   const json added = driver.invoke("add_folder", {{"path", "/other"}});
   ASSERT_TRUE(added.contains("answer")) << added.dump();
   EXPECT_EQ(added["answer"]["signed_in"], true);
-  EXPECT_EQ(selvanite::testing::read_file(data_dir() / "state.json"),
-            R"({"custom":["/nowhere/My HH","/other"],"sent":{"/nowhere/My HH/a.txt":[1,2]}})");
+  const std::string expected = R"({"custom":["/nowhere/My HH","/other"],"sent":{"/nowhere/My HH/a.txt":[1,2]}})";
+  EXPECT_TRUE(XEnvironment::session().wait_until(
+      [&] { return selvanite::testing::read_file(data_dir() / "state.json") == expected; }));
   struct stat info {};
   ASSERT_EQ(::stat((data_dir() / "state.json").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);

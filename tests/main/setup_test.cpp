@@ -9,6 +9,7 @@
 #include "main/worker_threads.h"
 #include "shell/plugins.h"
 #include "shell/testing/fake_app.h"
+#include "shell/testing/fake_global_shortcut.h"
 #include "sync/shared.h"
 #include "sync/temp_dir.h"
 #include "tiles/thread_desktop.h"
@@ -59,7 +60,9 @@ class FakeAutostart : public shell::Autostart {
 
 class Setup : public ::testing::Test {
  protected:
-  Setup() { ::unsetenv("SELV_UPDATE_DISABLE"); }
+  // The update thread would ask the real release endpoint; its own tests run it on loopback.
+  Setup() { ::setenv("SELV_UPDATE_DISABLE", "1", 1); }
+  ~Setup() override { ::unsetenv("SELV_UPDATE_DISABLE"); }
 
   std::shared_ptr<shell::testing::FakeApp> make_app(std::vector<std::string> args = {"/usr/bin/selvanite"}) {
     auto core = std::make_shared<shell::testing::FakeApp>(shell::Context{}, std::move(args));
@@ -68,6 +71,7 @@ class Setup : public ::testing::Test {
     core->add_window(main_window);
     core->add_plugin(typeid(shell::DeepLink), &deep_link);
     core->add_plugin(typeid(shell::Autostart), &autostart);
+    core->add_plugin(typeid(shell::GlobalShortcut), &shortcuts);
     core->set_data_dir(dir.path() / "data" / "app.tavelrune.tracker");
     core->set_log_dir(dir.path() / "state" / "app.tavelrune.tracker" / "logs");
     return core;
@@ -78,6 +82,7 @@ class Setup : public ::testing::Test {
   fixtures::TempDir dir;
   FakeDeepLink deep_link;
   FakeAutostart autostart;
+  shell::testing::FakeGlobalShortcut shortcuts;
 };
 
 }  // namespace
@@ -92,6 +97,9 @@ TEST_F(Setup, PreparesEverythingInOrder) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
   EXPECT_EQ(deep_link.registered, std::vector<std::string>{"tavelrune"});
+  // The default bindings, before any page hands the player's own over.
+  EXPECT_EQ(shortcuts.registered().size(), 12u);
+  EXPECT_TRUE(shortcuts.registered().contains("F9"));
   {
     const auto shared = sync::lock_shared(app);
     EXPECT_EQ(shared->custom, std::vector<std::string>{"/hh"});

@@ -18,6 +18,8 @@ TEST_P(SamePath, ComparesComponents) {
   const auto& c = GetParam();
   EXPECT_EQ(same_path(std::filesystem::path(c.a), std::filesystem::path(c.b)), c.same) << c.a << " vs " << c.b;
   EXPECT_EQ(same_path(std::filesystem::path(c.b), std::filesystem::path(c.a)), c.same) << c.b << " vs " << c.a;
+  // The hashing key agrees with the comparison.
+  EXPECT_EQ(path_key(c.a) == path_key(c.b), c.same) << path_key(c.a) << " vs " << path_key(c.b);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -27,7 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PathPair{"/h/a", "/h/./a/.", true}, PathPair{"/h/a", "\\h\\a\\\\", true},
                     PathPair{"C:\\Hands\\alice", "c:\\hands\\alice", false}, PathPair{"/h/a", "h/a", false},
                     PathPair{"./h", "h", false}, PathPair{"/h/a/..", "/h", false}, PathPair{"/h/a", "/h/ab", false},
-                    PathPair{"C:\\x", "C:x", false}, PathPair{"", "", true}, PathPair{"/", "//", true}));
+                    PathPair{"C:\\x", "C:x", false}, PathPair{"", "", true}, PathPair{"/", "//", true},
+                    PathPair{"/", "", false}, PathPair{".", "", false}, PathPair{"a/b", "a\\b", true},
+                    PathPair{"/a b/c", "/a/b c", false}, PathPair{std::string("/a\0/b", 6), "/a/b", false}));
 
 struct NameCase {
   std::string path;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "shell/testing/fake_app.h"
 #include "sync/proxy.h"
@@ -9,6 +11,7 @@
 #include "tools/fake_web_service.h"
 
 using namespace selvanite::sync;
+namespace net = selvanite::net;
 using selvanite::testing::FakeWebService;
 using selvanite::testing::RecordedRequest;
 using selvanite::testing::ScriptedAnswer;
@@ -74,6 +77,8 @@ TEST_F(ProxyTest, SendsTheRequestAsGiven) {
       {"raw bytes with their content type",
        request("POST", "/api/user-hand-import", raw("multipart/form-data; boundary=b", bytes), "t"),
        "stored", "Bearer t", "multipart/form-data; boundary=b", bytes},
+      {"raw bytes with an empty content type",
+       request("POST", "/api/user-hand-import", raw("", "x"), "t"), std::nullopt, "Bearer t", "", "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,6 +121,10 @@ TEST_F(ProxyTest, EveryStatusIsAReply) {
       {answer(204, "", std::nullopt), {204, "application/json", ""}},
       {answer(302, "", "text/plain"), {302, "text/plain", ""}},
       {answer(200, "caf\xC3\xA9 \xE2\x98\x85", "text/plain"), {200, "text/plain", "caf\xC3\xA9 \xE2\x98\x85"}},
+      // a NUL is text; an empty Content-Type stays empty
+      {answer(200, std::string("a\0\xC3\xA9\0", 5), "text/plain"),
+       {200, "text/plain", std::string("a\0\xC3\xA9\0", 5)}},
+      {answer(200, "x", ""), {200, "", "x"}},
   };
   for (const auto& c : cases) {
     service.script({c.answer});
@@ -154,6 +163,16 @@ TEST_F(ProxyTest, RefusalsSendNothing) {
   EXPECT_TRUE(service.requests().empty());
 }
 
+TEST_F(ProxyTest, DotsInTheQueryAreDataAndTheRequestGoesOut) {
+  const auto reply = proxy_request(app, request("GET", "/api/hand-stats/hands?site=..%2e&before_ts=1..2", {}, "t"));
+  ASSERT_TRUE(reply) << reply.error().text;
+  EXPECT_EQ(only_request().path, "/api/hand-stats/hands?site=..%2e&before_ts=1..2");
+  const auto up = proxy_request(app, request("GET", "/api/hand-stats/../hands?site=x", {}, "t"));
+  ASSERT_FALSE(up);
+  EXPECT_EQ(up.error().text, "/api/hand-stats/../hands?site=x: not a route Selvanite reads");
+  EXPECT_EQ(service.requests().size(), 1u);
+}
+
 TEST_F(ProxyTest, HeaderValuesWithLineBreaksAreRefused) {
   const std::string tokens[] = {"abc\r\nX-Evil: 1", "abc\n", "a\x01", "a\x7f"};
   for (const auto& token : tokens) {
@@ -187,14 +206,14 @@ TEST_F(ProxyTest, NoAnswerIsAnErrorAndALogLine) {
     const char* name;
     std::optional<ScriptedAnswer> answer;
     std::string base;  // "" for the fake service
-    Timeouts timeouts;
+    net::Timeouts timeouts;
   };
   const Case cases[] = {
-      {"time-out", slow, "", Timeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(300)}},
-      {"dropped connection", dropped, "", Timeouts{}},
-      {"connection refused", std::nullopt, "http://127.0.0.1:1", Timeouts{}},
-      {"another protocol", std::nullopt, "file:///etc", Timeouts{}},
-      {"empty base", std::nullopt, "-", Timeouts{}},
+      {"time-out", slow, "", net::Timeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(300)}},
+      {"dropped connection", dropped, "", net::Timeouts{}},
+      {"connection refused", std::nullopt, "http://127.0.0.1:1", net::Timeouts{}},
+      {"another protocol", std::nullopt, "file:///etc", net::Timeouts{}},
+      {"empty base", std::nullopt, "-", net::Timeouts{}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,10 +248,45 @@ TEST_F(ProxyTest, AnUnreadableBodyIsAnErrorWithoutALogLine) {
   }
 }
 
-TEST_F(ProxyTest, TrailingSlashOfTheBaseStays) {
+TEST_F(ProxyTest, AReplyOverTheCapIsRefused) {
+  ScriptedAnswer huge;
+  huge.body = "{}";
+  huge.announce = max_reply_size + 1;
+  service.script({huge});
+  testing::internal::CaptureStderr();
+  const auto refused = proxy_request(app, request("GET", "/api/hand-stats/text?id=1"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text, "GET /api/hand-stats/text?id=1: the reply is too large");
+}
+
+// Requests that the web service never answers hold no thread: a fresh one goes out and comes back
+// while two hundred wait.
+TEST_F(ProxyTest, StuckRequestsNeverDelayAnother) {
+  constexpr std::size_t stuck = 200;
+  service.hold("/api/feedback");
+  std::atomic<std::size_t> answered{0};
+  for (std::size_t i = 0; i < stuck; ++i) {
+    start_proxy_request(app, request("GET", "/api/feedback?n=" + std::to_string(i)), {},
+                        [&answered](ProxyOutcome outcome) {
+                          if (std::move(outcome).reply()) ++answered;
+                        });
+  }
+  ASSERT_EQ(service.wait_held(stuck), stuck);
+  const auto fresh = proxy_request(app, request("GET", "/api/stats/games?variant=x"));
+  ASSERT_TRUE(fresh) << fresh.error().text;
+  EXPECT_EQ(fresh->status, 200);
+  EXPECT_EQ(answered.load(), 0u);
+
+  service.release();
+  for (int i = 0; i < 600 && answered.load() < stuck; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(answered.load(), stuck);
+}
+
+TEST_F(ProxyTest, ATrailingSlashOfTheBaseIsDropped) {
   ::setenv("SELVANITE_API", (service.base_url() + "/").c_str(), 1);
   ASSERT_TRUE(proxy_request(app, request("GET", "/api/feedback")));
-  EXPECT_EQ(only_request().path, "//api/feedback");
+  EXPECT_EQ(only_request().path, "/api/feedback");
 }
 
 TEST(ApiReplyJson, MembersInOrder) {

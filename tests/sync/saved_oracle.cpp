@@ -158,7 +158,11 @@ class SavedReader {
 }  // namespace
 
 std::optional<Saved> library_reading(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF") || !text::is_utf8(bytes)) return std::nullopt;
+  // The library takes a raw NUL for the end of its input; in JSON it is never valid (inside a string
+  // it must be escaped, outside it is no whitespace).
+  if (bytes.starts_with("\xEF\xBB\xBF") || !text::is_utf8(bytes) || bytes.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
   SavedReader reader;
   bool parsed = false;
   try {

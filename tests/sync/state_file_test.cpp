@@ -15,6 +15,8 @@ using selvanite::testing::write_file;
 
 namespace {
 
+const std::string garbage = "\xEF\xBB\xBF{\"custom\":[\"precious\"],\"sent\":{}}";
+
 struct Expected {
   std::vector<std::string> custom;
   std::map<std::string, FileStamp> sent;
@@ -127,13 +129,6 @@ TEST(StateFile, ReadingAFileLeavesItUntouched) {
     EXPECT_TRUE(read.saved.custom.empty());
     EXPECT_FALSE(std::filesystem::exists(path));
   }
-  {
-    std::filesystem::create_directory(path);  // not a file: as if there were none
-    const auto read = read_state_file(path);
-    EXPECT_FALSE(read.unreadable);
-    EXPECT_TRUE(read.saved.custom.empty());
-    std::filesystem::remove(path);
-  }
   for (const auto& c : read_cases()) {
     SCOPED_TRACE(c.name);
     write_file(path, c.bytes);
@@ -163,6 +158,7 @@ TEST(StateFile, CompactForm) {
       {{std::string("q\"b\\s\b\f\n\r\t\x01\x1f\x7f/\xC3\xA9", 16)}, {},
        "{\"custom\":[\"q\\\"b\\\\s\\b\\f\\n\\r\\t\\u0001\\u001f\x7f/\xC3\xA9\"],\"sent\":{}}"},
       {{"bad\xFFtext"}, {}, "{\"custom\":[\"bad\xEF\xBF\xBDtext\"],\"sent\":{}}"},
+      {{std::string("M\xC3\xBC\0ller", 8)}, {}, "{\"custom\":[\"M\xC3\xBC\\u0000ller\"],\"sent\":{}}"},
   };
   for (const auto& c : cases) {
     SentFiles sent(c.sent.begin(), c.sent.end());
@@ -223,12 +219,10 @@ TEST(SaveState, AFailedWriteIsLoggedAndChangesNothing) {
   EXPECT_EQ(read_file(dir.path() / "blocker"), "not a folder");
 }
 
-TEST(SaveState, AnUnreadableFileIsKeptAsideBeforeTheFirstSave) {
+TEST(SaveState, AnUnreadableFileIsMovedAsideOnceBeforeTheFirstSave) {
   TempDir dir;
   const auto path = dir.path() / "state.json";
-  const std::string garbage = "\xEF\xBB\xBF{\"custom\":[\"precious\"],\"sent\":{}}";
   write_file(path, garbage);
-
   const auto read = read_state_file(path);
   ASSERT_TRUE(read.unreadable);
   Shared shared;
@@ -237,14 +231,41 @@ TEST(SaveState, AnUnreadableFileIsKeptAsideBeforeTheFirstSave) {
   EXPECT_EQ(read_file(path), garbage);  // nothing lost until a good save
 
   shared.custom = {"new"};
+  testing::internal::CaptureStderr();
   save_state(shared);
-  EXPECT_EQ(read_file(kept_aside_path(path)), garbage);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[selvanite] the unreadable state file " + path.string() + " was kept as " + path.string() + ".bad\n");
+  EXPECT_EQ(read_file(dir.path() / "state.json.bad"), garbage);
   EXPECT_EQ(read_file(path), R"({"custom":["new"],"sent":{}})");
   EXPECT_FALSE(shared.keep_unreadable_file);
 
-  write_file(kept_aside_path(path), "older");  // later saves leave the kept file alone
+  save_state(shared);  // later saves keep nothing more aside
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "state.json.bad.1"));
+}
+
+TEST(SaveState, NothingIsWrittenWhileTheUnreadableFileCannotBeMovedAside) {
+  TempDir dir;
+  const auto path = dir.path() / "state.json";
+  write_file(path, garbage);
+  for (int n = 0; n < 1000; ++n) {  // every name it could take is taken
+    write_file(dir.path() / (n == 0 ? std::string("state.json.bad") : "state.json.bad." + std::to_string(n)), "x");
+  }
+  Shared shared;
+  shared.state_path = path;
+  shared.keep_unreadable_file = true;
+  shared.custom = {"new"};
+  testing::internal::CaptureStderr();
   save_state(shared);
-  EXPECT_EQ(read_file(kept_aside_path(path)), "older");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[selvanite] state not saved to " + path.string() +
+                " | Error: the unreadable file could not be kept aside: no free name to keep it under\n");
+  EXPECT_EQ(read_file(path), garbage);
+  EXPECT_TRUE(shared.keep_unreadable_file);  // owed to the next save
+
+  std::filesystem::remove(dir.path() / "state.json.bad.7");
+  save_state(shared);
+  EXPECT_EQ(read_file(dir.path() / "state.json.bad.7"), garbage);
+  EXPECT_EQ(read_file(path), R"({"custom":["new"],"sent":{}})");
 }
 
 TEST(StateFile, StrictReaderAgreesWithTheJsonLibraryOnMutatedFiles) {

@@ -11,6 +11,7 @@
 #include "sync/proxy.h"
 #include "sync/shared.h"
 #include "sync/state_file.h"
+#include "sync/state_writer.h"
 #include "sync/sync_status.h"
 #include "temp_dir.h"
 #include "tools/fake_web_service.h"
@@ -24,10 +25,10 @@ namespace fs = std::filesystem;
 
 constexpr int sent_entries = 100'000;
 
-SentFiles many_sent_files() {
+SentFiles many_sent_files(int count = sent_entries) {
   SentFiles sent;
-  sent.reserve(sent_entries);
-  for (int i = 0; i < sent_entries; ++i) {
+  sent.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
     sent["/home/player/.wine/drive_c/users/player/AppData/Local/PokerStars.FR/HandHistory/Player/"
          "HH20240101 Table " +
          std::to_string(i) + " - 0.01-0.02 - EUR No Limit Hold'em.txt"] = {
@@ -47,6 +48,34 @@ void BM_SaveState(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(shared.state_path)));
 }
 BENCHMARK(BM_SaveState)->Unit(benchmark::kMillisecond);
+
+// add_folder as the main thread runs it (the folder edit, the save, the status) with a state of
+// 51 MB: the save only takes a snapshot, the writer thread builds and writes the file meanwhile.
+void BM_AddFolderWithBigState(benchmark::State& state) {
+  selvanite::testing::TempDir dir;
+  selvanite::testing::EmptyWindowsRoots roots;
+  auto core = std::make_shared<shell::testing::FakeApp>();
+  const shell::AppHandle app(core);
+  {
+    Shared shared;
+    shared.state_path = dir.path() / "state.json";
+    shared.sent = many_sent_files(300'000);
+    shared.writer = *StateWriter::start();
+    app.manage(std::move(shared));
+  }
+  const auto writer = lock_shared(app)->writer;
+  int round = 0;
+  for (auto _ : state) {
+    set_custom_folder(app, "/home/player/hh/" + std::to_string(round++ % 4), true);
+    const std::string json = sync_status_json(sync_status(app));
+    benchmark::DoNotOptimize(json);
+    state.PauseTiming();
+    writer->flush();  // each round meets a writer at work only through its own save
+    state.ResumeTiming();
+  }
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(dir.path() / "state.json")) / 1e6;
+}
+BENCHMARK(BM_AddFolderWithBigState)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
 // The strict reading of the same file at start-up.
 void BM_ReadState(benchmark::State& state) {
@@ -111,6 +140,48 @@ void BM_Status(benchmark::State& state) {
   state.counters["folders"] = static_cast<double>(listed);
 }
 BENCHMARK(BM_Status)->Unit(benchmark::kMillisecond);
+
+// The status with N custom folders of the player (none on disk): the folders are listed once each
+// whatever their number, so 20,000 cost about ten times 2,000.
+void BM_StatusCustomFolders(benchmark::State& state) {
+  selvanite::testing::EmptyWindowsRoots roots;
+  auto core = std::make_shared<shell::testing::FakeApp>();
+  const shell::AppHandle app(core);
+  Shared shared;
+  for (int i = 0; i < state.range(0); ++i) {
+    shared.custom.push_back("/home/player/hand histories/room " + std::to_string(i % 50) + "/table " +
+                            std::to_string(i));
+  }
+  app.manage(std::move(shared));
+  for (auto _ : state) {
+    const std::string json = sync_status_json(sync_status(app));
+    benchmark::DoNotOptimize(json);
+  }
+}
+BENCHMARK(BM_StatusCustomFolders)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+
+// A fresh proxied request while 1,000 others wait on a web service that does not answer them.
+void BM_ProxyRequestWhileThousandStuck(benchmark::State& state) {
+  selvanite::testing::FakeWebService service;
+  ::setenv("SELVANITE_API", service.base_url().c_str(), 1);
+  auto core = std::make_shared<shell::testing::FakeApp>();
+  const shell::AppHandle app(core);
+  app.manage(Shared{});
+  service.hold("/api/feedback");
+  for (int i = 0; i < 1000; ++i) {
+    start_proxy_request(app, ApiRequest{"GET", "/api/feedback?n=" + std::to_string(i), {}, "token"}, {},
+                        [](ProxyOutcome) {});
+  }
+  if (service.wait_held(1000) != 1000) state.SkipWithError("the stuck requests did not all arrive");
+  const ApiRequest request{"GET", "/api/stats/games?variant=nlh", {}, "token"};
+  for (auto _ : state) {
+    auto reply = proxy_request(app, request);
+    if (!reply) state.SkipWithError(reply.error().text.c_str());
+  }
+  service.release();
+  ::unsetenv("SELVANITE_API");
+}
+BENCHMARK(BM_ProxyRequestWhileThousandStuck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One proxied request against the local stand-in of the web service...
 void BM_ProxyRequest(benchmark::State& state) {

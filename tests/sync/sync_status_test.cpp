@@ -119,3 +119,21 @@ TEST(SyncStatus, FoundFoldersFirstCustomLastNamesMadeValid) {
   EXPECT_TRUE(status.folders[2].custom);
   EXPECT_NE(sync_status_json(status).find("Client\xEF\xBF\xBD"), std::string::npos);
 }
+
+TEST(SyncStatus, CustomFoldersListedOnceAndAsGiven) {
+  selvanite::testing::EmptyWindowsRoots roots;
+  auto core = std::make_shared<shell::testing::FakeApp>();
+  const shell::AppHandle app(core);
+  Shared shared;
+  const std::string with_nul("/hh/M\xC3\xBC\0ller", 12);
+  shared.custom = {"/x/a", "/x//a/", "/x/b", with_nul, "/x/./a", "/x/b/"};
+  app.manage(std::move(shared));
+
+  const auto status = sync_status(app);
+  std::vector<std::string> paths;
+  for (const auto& folder : status.folders) paths.push_back(folder.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/x/a", "/x/b", with_nul}));
+  // A NUL is text: shown and kept as given, beside non-ASCII letters.
+  EXPECT_EQ(status.folders[2].room, std::string("M\xC3\xBC\0ller", 8));
+  EXPECT_NE(sync_status_json(status).find(R"("path":"/hh/M)" "\xC3\xBC" R"(\u0000ller")"), std::string::npos);
+}

@@ -6,6 +6,7 @@
 #include "sync/web_errors.h"
 
 using namespace selvanite::sync;
+namespace net = selvanite::net;
 
 TEST(HttpErrorText, StatusAndBody) {
   struct Case {
@@ -38,7 +39,7 @@ TEST(HttpErrorText, StatusAndBody) {
 }
 
 TEST(HttpErrorText, ABodyOverTenMebibytesCountsAsUnread) {
-  WebResponse response;
+  net::WebResponse response;
   response.status = 404;
   response.body = R"({"error":"big")" + std::string(max_error_body, ' ') + "}";
   EXPECT_EQ(http_error_text(response), "Refused (404)");
@@ -58,7 +59,9 @@ TEST(ApiBase, EnvironmentOrTheBuiltInAddress) {
   const Case cases[] = {
       {std::nullopt, std::string(default_api_base)},
       {"http://localhost:8787", "http://localhost:8787"},
-      {"https://x.example/", "https://x.example/"},
+      {"https://x.example/", "https://x.example"},
+      {"https://x.example/v1//", "https://x.example/v1/"},  // one slash only
+      {"/", ""},
       {"", ""},
       {" padded ", " padded "},
       {"bad\xFF", std::string(default_api_base)},
@@ -125,9 +128,25 @@ TEST(ApiRoutes, RouteList) {
       {"/api/feedback/%2Fx%2e", false},
       {"/api/hand-stats/a\\b", false},
       {"/api/feedback..", false},
-      {"/api/stats/user-hands/opponents/preflop-matrix?pool=0&x=..", false},
+      {"/api/hand-stats/x%2E%2e?a=1", false},
+      {"/api/hand-stats/..?", false},
+      {"/api/hand-stats/x#/../admin?a=1", false},
+      // a query is data: ".." or "%2e" or a backslash there is no step up
+      {"/api/stats/user-hands/opponents/preflop-matrix?pool=0&x=..", true},
+      {"/api/hand-stats/hands?site=a..b&before_ts=2024-01-01T00:00:00..1", true},
+      {"/api/stats/games?variant=x&site=%2E%2E", true},
+      {"/api/hand-marks?hand_id=a\\b", true},
       {"/api/hand-stats/a.b/c", true},
       {"/api/hand-stats/%2f", true},
+      // a prefix ends at a boundary
+      {"/api/feedback?page=2", true},
+      {"/api/feedback/", true},
+      {"/api/feedback-admin/secret", false},
+      {"/api/feedbackx", false},
+      {"/api/feedback#x", false},
+      {"/api/user-hand-import?x=1", true},
+      {"/api/user-hand-import-x", false},
+      {"/api/user-hand-imports/status", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_api_route(c.path), c.passes) << c.path;
 }

@@ -38,9 +38,9 @@ TEST(CollectTables, ListsTablesFrontToBackWithTheirFrames) {
   scene.screen.edit(minimised, [](desktop::MemoryWindow& w) { w.minimised = true; });
 
   const std::vector<TableWindow> expected{
-      {"Altair - NL 2", "PokerStars", minimised, desktop::minimised_frame},
-      {"Winamax Nice 2", "Winamax", owner, {3, 4, 640, 480}},
-      {"Winamax Lyon 1", "Winamax", back, {1, 2, 800, 600}},
+      {"Altair - NL 2", "PokerStars", minimised, desktop::minimised_frame, {0, 0, 800, 600}},
+      {"Winamax Nice 2", "Winamax", owner, {3, 4, 640, 480}, {3, 4, 640, 480}},
+      {"Winamax Lyon 1", "Winamax", back, {1, 2, 800, 600}, {1, 2, 800, 600}},
   };
   EXPECT_EQ(collect_tables(scene.screen), expected);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "scene.h"
+#include "tiles/tables_view.h"
 
 namespace selvanite::tiles {
 namespace {
@@ -114,9 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                                            {"Winamax Lyon 4", nowhere}},
                                 .after = {cell_fit[0], cell_fit[1], cell_fit[2], cell_fit[3]},
                                 .order = {0, 1, 2, 3}},
-                      PlaceCase{.name = "a_minimised_table_is_restored_and_fitted_by_its_minimised_size",
+                      PlaceCase{.name = "a_minimised_table_is_restored_and_keeps_its_shape",
                                 .tables = {{"Winamax Lyon 1", in0}, {"Winamax Lyon 2", in0, false, true}},
-                                .after = {cell_fit[0], {960, 456, 960, 168}},
+                                // Its far-off minimised place is in no cell; its normal frame is what is fitted.
+                                .after = {cell_fit[0], cell_fit[1]},
                                 .order = {0, 1}},
                       PlaceCase{.name = "refusing_rooms_are_named_once_in_the_order_of_refusal",
                                 .tables = {{"Winamax Lyon 1", in0, true},
@@ -145,6 +147,28 @@ TEST(TablesPlace, AnswersTheViewWithTheRefusedRooms) {
             R"("screens":[{"cells":[],"key":"DP-2","primary":false,"rect":[1920,0,1920,1080]},)"
             R"({"cells":[[0,0,1920,1080]],"key":"DP-1","primary":true,"rect":[0,0,1920,1080]}],)"
             R"("tables":[{"playing":null,"rect":[50,50,800,600],"title":"Winamax Lyon 1","turn":false}]})");
+}
+
+TEST(TablesPlace, AnswersWhereTheTablesWentAlsoBeforeTheWindowManagerHasMovedThem) {
+  Scene scene;
+  scene.set_grid({{"DP-1", 2}}, false);
+  const WindowId slow = scene.table("Winamax Lyon 1", in0);
+  scene.screen.edit(slow, [](desktop::MemoryWindow& w) { w.moves_late = true; });
+  const WindowId quick = scene.table("Winamax Lyon 2", nowhere);
+
+  const auto rects = [](const nlohmann::json& view) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& table : view["tables"]) out.push_back(table["rect"]);
+    return out;
+  };
+  const auto view = tables_place(scene.app, scene.screen);
+  // Front to back: the quick table, moved at once, then the slow one, shown where it was sent.
+  EXPECT_EQ(rects(view), nlohmann::json({cell_fit[1], cell_fit[0]}));
+  EXPECT_EQ(scene.frame(slow), in0) << "not moved yet";
+  EXPECT_EQ(scene.frame(quick), cell_fit[1]);
+
+  scene.screen.apply_late_moves();
+  EXPECT_EQ(rects(tables_view_json(scene.app, scene.screen)), rects(view)) << "the answer was what came to be";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "tiles/shared_values.h"
 #include "tiles/snap_on_drop.h"
 #include "tiles/thread_desktop.h"
+#include "tiles/tiles_loop.h"
+#include "tiles/tiles_state.h"
 
 namespace selvanite::tiles {
 namespace {
@@ -68,7 +70,12 @@ TEST_P(SnapOnDrop, SnapsIntoTheCellUnderTheCursor) {
   }
   const WindowId dragged = ids[0];
   const Instant now = Clock::now();
-  lock_tiles(scene.app)->kept[dragged] = {now, c.start, 0};
+  {
+    // Every table as the tiles loop keeps it.
+    auto state = lock_tiles(scene.app);
+    state->kept[dragged] = {now, c.start, 0};
+    for (std::size_t i = 1; i < ids.size(); ++i) state->kept[ids[i]] = {now, c.tables[i].rect, 1};
+  }
 
   if (c.recorded != Start::none) {
     const WindowId starter = c.recorded == Start::recorded ? dragged : ids[1];
@@ -83,6 +90,10 @@ TEST_P(SnapOnDrop, SnapsIntoTheCellUnderTheCursor) {
   EXPECT_EQ(*lock_move_start(), std::nullopt);
   EXPECT_FALSE(lock_tiles(scene.app)->kept.contains(dragged)) << "the player placed it";
   for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(scene.frame(ids[i]), c.after[i]) << c.tables[i].title;
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    // A swapped table is kept where the swap put it, so the loop does not put it back.
+    EXPECT_EQ(lock_tiles(scene.app)->kept.at(ids[i]), (KeptPlace{now, c.after[i], 1})) << c.tables[i].title;
+  }
   EXPECT_TRUE(lock_recent_tables()->empty()) << "no guard";
 }
 
@@ -156,6 +167,29 @@ INSTANTIATE_TEST_SUITE_P(
                                // border is in cell 2: it lands there, and cell 2's table goes to cell 1.
                                .after = {{1920, 232, 960, 576}, fit[1]}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SnapAndTilesLoop, ASwapIsOneMoveTheLoopDoesNotUndo) {
+  Scene scene;
+  scene.set_grid(two_each, true);
+  const WindowId occupant = scene.table("Winamax Lyon 2", fit[3]);
+  const WindowId dragged = scene.table("Winamax Lyon 1", fit[1]);
+  const Instant placed = Clock::now();
+  lock_tiles(scene.app)->kept[occupant] = {placed, fit[3], 0};  // placed by the loop a moment ago
+  lock_tiles(scene.app)->placed = {occupant, dragged};
+
+  on_move_size(scene.app, scene.screen, event(EventKind::move_size_start, dragged));
+  scene.screen.edit(dragged, [](desktop::MemoryWindow& w) { w.frame = in3b; });
+  scene.screen.set_pointer(testing::pointer_at(3400, 320));
+  on_move_size(scene.app, scene.screen, event(EventKind::move_size_end, dragged));
+  ASSERT_EQ(scene.frame(occupant), fit[1]);
+  ASSERT_EQ(scene.frame(dragged), fit[3]);
+
+  scene.screen.clear_requests();
+  for (const auto after : {std::chrono::milliseconds(430), std::chrono::milliseconds(1430)}) {
+    tiles_tick(scene.app, scene.screen, placed + after);
+  }
+  EXPECT_TRUE(scene.moved().empty()) << "neither put back onto the dropped table nor split off again";
+}
 
 class MoveEvents : public ::testing::Test {
  protected:

@@ -33,6 +33,7 @@ enum Mark : unsigned {
   front = 4,     // the foreground window
   under = 8,     // under the cursor
   dragged = 16,  // the player is moving it
+  minimised = 32,
 };
 
 struct Kept {
@@ -80,7 +81,10 @@ TEST_P(TilesTick, Decides) {
   for (std::size_t i = c.tables.size(); i-- > 0;) {
     const Table& t = c.tables[i];
     ids[i] = scene.table(t.title, t.rect);
-    scene.screen.edit(ids[i], [&](desktop::MemoryWindow& w) { w.refuses_move = (t.marks & refuses) != 0; });
+    scene.screen.edit(ids[i], [&](desktop::MemoryWindow& w) {
+      w.refuses_move = (t.marks & refuses) != 0;
+      w.minimised = (t.marks & minimised) != 0;
+    });
     auto state = lock_tiles(scene.app);
     if (t.seen_ms) state->seen[ids[i]] = now - milliseconds(*t.seen_ms);
     if (t.placed) state->placed.insert(ids[i]);
@@ -178,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                  .cells = {{"DP-1", 0}, {"HDMI-9", 4}}},
         TickCase{.name = "a_table_outside_every_cell_is_still_placed",
                  .tables = {T("Winamax Lyon 1", nowhere, 2000)},
+                 .after = {A(fitted0, true, fitted0)}},
+        TickCase{.name = "a_minimised_new_table_comes_back_in_its_own_shape",
+                 .tables = {T("Winamax Lyon 1", at1, 2000, false, std::nullopt, minimised)},
                  .after = {A(fitted0, true, fitted0)}},
         TickCase{.name = "a_dragged_new_table_is_not_exempt",
                  .tables = {T("Winamax Lyon 1", at1, 2000, false, std::nullopt, dragged)},

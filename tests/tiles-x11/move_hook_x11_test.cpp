@@ -2,22 +2,12 @@
 // the desktop reports for a drag made with XTest, and the snap that follows a drop.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
-#include "desktop/x11.h"
-#include "support/outside.h"
-#include "hud/hud_state.h"
-#include "shell/testing/fake_app.h"
-#include "support/x_session.h"
+#include "table_moves_fixture.h"
 #include "tiles/cells.h"
 #include "tiles/shared_values.h"
-#include "tiles/snap_on_drop.h"
-#include "tiles/tiles_state.h"
 #include "tiles/window_moves.h"
-#include "tools/fake_table_client.h"
 
 namespace selvanite::tiles {
 namespace {
@@ -26,113 +16,8 @@ using desktop::DesktopEvent;
 using desktop::EventKind;
 using desktop::WindowId;
 using std::chrono::milliseconds;
-using x11_testing::Outside;
-
-const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new selv_test::XEnvironment);
-
-// Watches the moves on a thread of its own with its own desktop, as the move-hook thread does, so
-// that each event is read as soon as it arrives; optionally hands each one to the snap.
-class Listener {
- public:
-  Listener(const std::string& display, std::optional<shell::AppHandle> snap_to)
-      : m_thread([this, display, snap_to] { run(display, snap_to); }) {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_ready.has_value(); });
-  }
-  ~Listener() {
-    m_stop = true;
-    m_thread.join();
-  }
-  [[nodiscard]] bool watching() {
-    const std::lock_guard lock(m_mutex);
-    return m_ready.value_or(false);
-  }
-  // The events until a move's end has arrived, or the time is up.
-  std::vector<DesktopEvent> until_end(milliseconds timeout = milliseconds(3000)) {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, timeout,
-                       [&] { return !m_events.empty() && m_events.back().kind == EventKind::move_size_end; });
-    return std::exchange(m_events, {});
-  }
-
- private:
-  void run(const std::string& display, const std::optional<shell::AppHandle>& snap_to) {
-    auto connected = desktop::connect_x11(display);
-    const bool ok = connected && (*connected)->watch(desktop::Watch::move_size);
-    {
-      const std::lock_guard lock(m_mutex);
-      m_ready = ok;
-    }
-    m_changed.notify_all();
-    if (!ok) return;
-    desktop::Desktop& d = **connected;
-    while (!m_stop) {
-      (void)d.wait_for_events(milliseconds(20));
-      for (const auto& e : d.take_events()) {
-        if (snap_to) on_move_size(*snap_to, d, e);
-        const std::lock_guard lock(m_mutex);
-        m_events.push_back(e);
-      }
-      m_changed.notify_all();
-    }
-  }
-
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::optional<bool> m_ready;
-  std::vector<DesktopEvent> m_events;
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-};
-
-class MoveHookX11 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto connected = desktop::connect_x11(display());
-    ASSERT_TRUE(connected) << connected.error().text;
-    screen = std::move(*connected);
-    hand = std::make_unique<Outside>(display());
-    ASSERT_TRUE(hand->connected());
-    tools::FakeTableClient::Options options;
-    options.executable_name = "Winamax.exe";
-    options.display = display();
-    client = tools::FakeTableClient::start(options);
-    ASSERT_NE(client, nullptr);
-  }
-
-  static const std::string& display() { return selv_test::XEnvironment::session().display(); }
-  static bool eventually(const std::function<bool()>& done, milliseconds timeout) {
-    return selv_test::XEnvironment::session().wait_until(done, timeout);
-  }
-
-  void listen(std::optional<shell::AppHandle> snap_to = std::nullopt) {
-    listener = std::make_unique<Listener>(display(), std::move(snap_to));
-    ASSERT_TRUE(listener->watching()) << "XInput 2.2 raw events";
-  }
-
-  // Opens a table and, once the window manager shows it, puts its frame at `frame`.
-  WindowId open(const std::string& name, const std::string& title, Rect frame) {
-    const WindowId id = client->open(name, 640, 480, title);
-    EXPECT_NE(id, 0U);
-    EXPECT_TRUE(eventually(
-        [&] {
-          const auto info = screen->window(id);
-          return info && info->visible && hand->frame_of(id) && screen->frame(id) == hand->frame_of(id);
-        },
-        milliseconds(10000)));
-    EXPECT_TRUE(place_window(*screen, id, frame));
-    EXPECT_TRUE(eventually([&] { return hand->frame_of(id) == frame; }, milliseconds(10000))) << title;
-    return id;
-  }
-
-  // A point on the title bar of a frame.
-  static desktop::Point title_bar(Rect frame) { return {frame.x + frame.width / 2, frame.y + 6}; }
-
-  std::unique_ptr<desktop::Desktop> screen;
-  std::unique_ptr<Outside> hand;
-  std::unique_ptr<tools::FakeTableClient> client;
-  std::unique_ptr<Listener> listener;
-};
+using testing::MoveHookX11;
+using testing::SnapX11;
 
 TEST_F(MoveHookX11, ADragByTheTitleBarIsOneStartWithTheFrameBeforeAndOneEnd) {
   const Rect before{100, 100, 640, 480};
@@ -188,24 +73,48 @@ TEST_F(MoveHookX11, ClicksOtherButtonsAndWindowsThatMoveThemselvesAreNoMove) {
   EXPECT_TRUE(listener->until_end(milliseconds(500)).empty());
 }
 
-class SnapX11 : public MoveHookX11 {
- protected:
-  void SetUp() override {
-    MoveHookX11::SetUp();
-    app.manage(TilesState{});
-    app.manage(hud::HudState{});
-    *lock_move_start() = std::nullopt;
-    // The whole screen as one monitor, cut in 2 x 2 cells of 960 x 540.
-    const auto monitors = screen->monitors();
-    ASSERT_FALSE(monitors.empty());
-    for (const auto& m : monitors) lock_tiles(app)->grid.cells[m.name] = m.rect == Rect{0, 0, 1920, 1080} ? 4 : 0;
-    cells = all_cells(*screen, lock_tiles(app)->grid);
-    ASSERT_EQ(cells.size(), 4U);
+TEST_F(MoveHookX11, UnderAHeldButtonOnlyThePressedWindowMovesAndNeverAtTheProgramsRequest) {
+  const Rect a_at{100, 100, 640, 480};
+  const Rect b_at{1000, 500, 640, 480};
+  const WindowId a = open("a", "Winamax Lyon 1", a_at);
+  const WindowId b = open("b", "Winamax Lyon 2", b_at);
+  listen();
+  // A long press inside the table (on a slider, say) is no move of the window manager's.
+  const desktop::Point held = middle(a_at);
+  {
+    SCOPED_TRACE("another window comes under the pointer: moved by the program, then by its client");
+    hand->move_pointer(held);
+    hand->button(1, true);
+    const Rect under{held.x - 100, held.y - 100, 640, 480};
+    ASSERT_TRUE(place_window(*screen, b, under));
+    ASSERT_TRUE(eventually([&] { return hand->frame_of(b) == under; }, milliseconds(5000)));
+    client->send("move b 300 250 600 400");
+    ASSERT_TRUE(eventually([&] { return hand->frame_of(b) != under; }, milliseconds(5000)));
+    ASSERT_TRUE(hand->frame_of(b)->contains(held));
+    hand->button(1, false);
+    EXPECT_TRUE(listener->until_end(milliseconds(500)).empty());
   }
-
-  shell::AppHandle app{std::make_shared<shell::testing::FakeApp>()};
-  std::vector<Rect> cells;
-};
+  ASSERT_TRUE(place_window(*screen, b, b_at));
+  ASSERT_TRUE(eventually([&] { return hand->frame_of(b) == b_at; }, milliseconds(5000)));
+  {
+    SCOPED_TRACE("the program moves the window pressed on, which stays under the pointer");
+    hand->button(1, true);
+    const Rect shifted{a_at.x + 60, a_at.y + 40, 640, 480};
+    ASSERT_TRUE(place_window(*screen, a, shifted));
+    ASSERT_TRUE(eventually([&] { return hand->frame_of(a) == shifted; }, milliseconds(5000)));
+    hand->button(1, false);
+    EXPECT_TRUE(listener->until_end(milliseconds(500)).empty());
+  }
+  {
+    SCOPED_TRACE("a drag of it afterwards is the player's");
+    const Rect from = *hand->frame_of(a);
+    hand->drag(title_bar(from), {title_bar(from).x + 200, title_bar(from).y + 100});
+    const auto events = listener->until_end();
+    ASSERT_EQ(events.size(), 2U);
+    EXPECT_EQ(events[0].window, a);
+    EXPECT_EQ(events[0].frame, from);
+  }
+}
 
 TEST_F(SnapX11, ATableDroppedOnAnotherSwapsWithIt) {
   const WindowId dragged = open("d", "Winamax Lyon 4", fit_in_cell(640, 480, cells[0]));

@@ -4,6 +4,8 @@
 //   other windows: aim under 1 ms of CPU per tick on X11;
 // - the idle cost of the tiles and move-hook threads over 60 s with 12 tables placed and
 //   automatic placement on: aim under 0.2 % of one core;
+// - place all tables with 24 tables moving: the answer once the window manager has applied the
+//   moves, bounded at 0.5 s;
 // - the snap: from the release of the mouse button to the dropped table and the one it swapped
 //   with at rest in their cells: aim under 50 ms.
 #include <benchmark/benchmark.h>
@@ -160,6 +162,31 @@ BENCHMARK(BM_tiles_tick_x11_busy)->Unit(benchmark::kMicrosecond);
 // The tables alone (the other windows are closed from here on).
 void BM_tiles_tick_x11(benchmark::State& state) { tick_x11(state, false); }
 BENCHMARK(BM_tiles_tick_x11)->Unit(benchmark::kMicrosecond);
+
+// Place all tables as the Tables page asks for it: 24 tables, each round a grid that moves them
+// all; the answer waits until the window manager has applied the moves (0.5 s at most).
+void BM_tables_place_answer(benchmark::State& state) {
+  auto& scene = x11();
+  if (!scene.desktop) {
+    state.SkipWithError("no X session");
+    return;
+  }
+  const auto app = program_state(false);
+  double worst = 0;
+  std::size_t round = 0;
+  for (auto _ : state) {
+    const std::uint32_t count = round++ % 2 == 0 ? 4 : 6;
+    tiles::lock_tiles(app)->grid.cells = {{"LEFT", count}, {"RIGHT", count}};
+    const auto start = std::chrono::steady_clock::now();
+    const auto answer = tiles::tables_place(app, *scene.desktop);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(answer);
+    worst = std::max(worst, seconds);
+    state.SetIterationTime(seconds);
+  }
+  state.counters["worst_ms"] = worst * 1000;
+}
+BENCHMARK(BM_tables_place_answer)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double cpu_seconds() {
   rusage usage{};

@@ -180,6 +180,20 @@ TEST_F(TilesX11, TheProgramPlacesKeepsAndSwapsTables) {
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(hand->frame_of(tables[1]), dropped);
   }
+  {
+    SCOPED_TRACE("place all tables answers where the tables went");
+    // Fewer cells: every table moves.
+    const json fewer = driver->invoke("tables_grid", {{"grid", {{"cells", {{"LEFT", 4}, {"RIGHT", 4}}}}}});
+    ASSERT_TRUE(fewer.contains("answer")) << fewer.dump();
+    const json placed = driver->invoke("tables_place", json::object());
+    ASSERT_TRUE(placed.contains("answer")) << placed.dump();
+    ASSERT_EQ(placed["answer"]["tables"].size(), tables.size());
+    for (const auto& table : placed["answer"]["tables"]) {
+      const std::string title = table["title"];
+      const auto id = tables[static_cast<std::size_t>(std::stoi(title.substr(title.rfind(' ') + 1)) - 1)];
+      EXPECT_EQ(table["rect"], json(hand->frame_of(id).value_or(Rect{}))) << title;
+    }
+  }
 }
 
 }  // namespace

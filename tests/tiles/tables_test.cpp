@@ -36,9 +36,10 @@ TEST(CollectTables, ListsTablesFrontToBackAndSkipsTheRest) {
   const auto winamax = screen.open(window_of("Winamax Table 1", "/opt/wine/Winamax.exe", {5, 6, 700, 500}));
 
   const std::vector<TableWindow> expected{
-      {"Winamax Table 1", "Winamax", winamax, {5, 6, 700, 500}},
-      {"NL 10 | Table 4", "iPoker", ipoker, desktop::minimised_frame},
-      {"Altair - NL 2", "PokerStars", stars, {0, 0, 500, 400}},
+      {"Winamax Table 1", "Winamax", winamax, {5, 6, 700, 500}, {5, 6, 700, 500}},
+      // Far off while minimised; its normal frame is where it comes back to.
+      {"NL 10 | Table 4", "iPoker", ipoker, desktop::minimised_frame, {10, 20, 800, 600}},
+      {"Altair - NL 2", "PokerStars", stars, {0, 0, 500, 400}, {0, 0, 500, 400}},
   };
   EXPECT_EQ(collect_tables(screen), expected);
 

@@ -118,6 +118,29 @@ Result<Json> Arguments::value(std::string_view key) const {
   return **found;
 }
 
+Result<std::vector<std::array<double, 4>>> Arguments::panels(std::string_view key) const {
+  auto found = member(key, false);
+  if (!found) return std::unexpected(found.error());
+  const Json& value = **found;
+  if (!value.is_array())
+    return std::unexpected(error(key, json_reader::invalid_type(value, expected_sequence)));
+  std::vector<std::array<double, 4>> panels;
+  panels.reserve(value.size());
+  for (const Json& panel : value) {
+    if (!panel.is_array())
+      return std::unexpected(error(key, json_reader::invalid_type(panel, "an array of length 4")));
+    if (panel.size() < 4) return std::unexpected(error(key, json_reader::invalid_length(panel.size(), "an array of length 4")));
+    if (panel.size() > 4)
+      return std::unexpected(error(key, json_reader::invalid_length(panel.size(), "fewer elements in array")));
+    std::array<double, 4>& rect = panels.emplace_back();
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (!panel[i].is_number()) return std::unexpected(error(key, json_reader::invalid_type(panel[i], "f64")));
+      rect[i] = panel[i].get<double>();
+    }
+  }
+  return panels;
+}
+
 Result<std::map<std::string, std::string>> Arguments::texts_by_name(std::string_view key) const {
   auto found = member(key, false);
   if (!found) return std::unexpected(found.error());

@@ -2,6 +2,7 @@
 // The named arguments of one command call, decoded by the dispatcher's rules: each argument is the
 // member of the arguments object whose key equals its key exactly; other members are ignored. A
 // failure is the argument error "invalid args `KEY` for command `NAME`: REASON".
+#include <array>
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -34,6 +35,8 @@ class Arguments {
   [[nodiscard]] Result<Rows> rows(std::string_view key) const;
   // Any JSON value, unchanged.
   [[nodiscard]] Result<nlohmann::json> value(std::string_view key) const;
+  // An array of [left, top, width, height] arrays of four numbers each.
+  [[nodiscard]] Result<std::vector<std::array<double, 4>>> panels(std::string_view key) const;
   // An object whose every member value is a string.
   [[nodiscard]] Result<std::map<std::string, std::string>> texts_by_name(std::string_view key) const;
 

@@ -7,11 +7,14 @@
 #include "main/arguments.h"
 #include "main/command_names.h"
 #include "main/commands.h"
+#include "main/hud_commands.h"
 #include "main/proxy_commands.h"
+#include "hotkeys/bindings.h"
 #include "tiles/grid.h"
 #include "tiles/place_tables.h"
 #include "tiles/tables_view.h"
 #include "tiles/thread_desktop.h"
+#include "updates/install_request.h"
 
 namespace selvanite::app {
 namespace {
@@ -30,13 +33,13 @@ bool rejected(CommandRequest& r, const Result<T>& decoded) {
 }
 
 // Moves the call into a task on the shell's pool; the task answers.
-template <void (*Task)(CommandRequest&, const sync::Timeouts&)>
+template <void (*Task)(CommandRequest&, const net::Timeouts&)>
 void as_task(CommandRequest& r) {
   const shell::AppHandle app = r.app;
   auto call = std::make_shared<CommandRequest>(std::move(r));
   app.spawn_task([call] {
     try {
-      Task(*call, sync::Timeouts{});
+      Task(*call, net::Timeouts{});
     } catch (const std::exception& error) {
       call->responder.reject(std::string("the command's task failed: ") + error.what());
     } catch (...) {
@@ -101,6 +104,27 @@ void run_opponent_target(CommandRequest& r) { r.responder.answer_text(commands::
 
 void run_update_pending(CommandRequest& r) { r.responder.answer_text(commands::update_pending()); }
 
+// Checks, downloads and starts the installer on the task pool; the page hears null (the program
+// is ending) or the error text.
+void run_update_install_and_restart(CommandRequest& r) {
+  const shell::AppHandle app = r.app;
+  auto call = std::make_shared<CommandRequest>(std::move(r));
+  app.spawn_task([call] {
+    try {
+      auto installed = updates::update_install_and_restart(call->app);
+      if (installed) {
+        call->responder.answer_text("null");
+      } else {
+        call->responder.reject(installed.error().text);
+      }
+    } catch (const std::exception& error) {
+      call->responder.reject(std::string("the command's task failed: ") + error.what());
+    } catch (...) {
+      call->responder.reject("the command's task failed");
+    }
+  });
+}
+
 // Runs table-management work with the event-loop thread's desktop and answers with its JSON.
 template <class Work>
 void with_desktop(CommandRequest& r, const Work& work) {
@@ -132,6 +156,24 @@ void run_tables_place(CommandRequest& r) {
   with_desktop(r, [&](desktop::Desktop& d) { return tiles::tables_place(r.app, d); });
 }
 
+void run_hotkeys(CommandRequest& r) {
+  r.responder.answer_text(hotkeys::current_hotkeys().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void run_set_hotkeys(CommandRequest& r) {
+  auto keys = Arguments(r.name, r.body).texts_by_name("keys");
+  if (rejected(r, keys)) return;
+  hotkeys::register_hotkeys(r.app, std::move(*keys));
+  r.responder.answer_text(hotkeys::current_hotkeys().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void run_hotkeys_pause(CommandRequest& r) {
+  auto on = Arguments(r.name, r.body).flag("on");
+  if (rejected(r, on)) return;
+  hotkeys::hotkeys_pause(r.app, *on);
+  answer_null(r);
+}
+
 // The handler of each command, by command; none while the module that does its work has not
 // landed (the shell then answers "Command NAME not found").
 constexpr std::array<Handler, command_count> handlers = [] {
@@ -151,12 +193,22 @@ constexpr std::array<Handler, command_count> handlers = [] {
   set(Command::hud_def_rows, run_hud_def_rows);
   set(Command::opponent_target, run_opponent_target);
   set(Command::update_pending, run_update_pending);
+  set(Command::update_install_and_restart, run_update_install_and_restart);
   set(Command::tables_view, run_tables_view);
   set(Command::tables_grid, run_tables_grid);
   set(Command::tables_place, run_tables_place);
-  // Waiting for their modules: hud_defs, hud_layout, hud_rows, hud_move, hud_data, hud_panels,
-  // hud_drag, hud_mark, open_opponent (the HUD); hotkeys, set_hotkeys, hotkeys_pause (the
-  // hotkeys); update_install_and_restart (the updates).
+  set(Command::hotkeys, run_hotkeys);
+  set(Command::set_hotkeys, run_set_hotkeys);
+  set(Command::hotkeys_pause, run_hotkeys_pause);
+  set(Command::hud_defs, hud_commands::hud_defs);
+  set(Command::hud_layout, hud_commands::hud_layout);
+  set(Command::hud_rows, hud_commands::hud_rows);
+  set(Command::hud_move, hud_commands::hud_move);
+  set(Command::hud_data, hud_commands::hud_data);
+  set(Command::hud_panels, hud_commands::hud_panels);
+  set(Command::hud_drag, hud_commands::hud_drag);
+  set(Command::hud_mark, hud_commands::hud_mark);
+  set(Command::open_opponent, hud_commands::open_opponent);
   return table;
 }();
 

@@ -4,11 +4,11 @@
 #include <span>
 
 #include "base/log.h"
+#include "hotkeys/bindings.h"
 #include "hud/hud_state.h"
 #include "main/worker_threads.h"
 #include "shell/plugins.h"
 #include "sync/shared.h"
-#include "sync/state_file.h"
 #include "tiles/tiles_state.h"
 #include "updates/main_close.h"
 #include "updates/updates_paths.h"
@@ -26,13 +26,7 @@ void register_deep_link_schemes(const shell::AppHandle& app) {
 }
 
 void register_managed_states(const shell::AppHandle& app, const std::filesystem::path& state_path) {
-  sync::StateFileRead read = sync::read_state_file(state_path);
-  sync::Shared shared;
-  shared.custom = std::move(read.saved.custom);
-  shared.sent = std::move(read.saved.sent);
-  shared.state_path = state_path;
-  shared.keep_unreadable_file = read.unreadable;
-  app.manage(std::move(shared));
+  app.manage(sync::shared_at_start(state_path));
   app.manage(hud::HudState{});
   app.manage(tiles::TilesState{});
 }
@@ -80,8 +74,9 @@ shell::Result<void> setup(const shell::AppHandle& app) {
   const std::span<const WorkerThread> threads = worker_threads();
   if (update_thread_wanted()) start_or_end(app, threads.first(1));
 
-  // The hotkeys are registered here (default bindings until the main page hands over the
-  // player's own), before the pop thread's input guard needs them.
+  // The default bindings until the main page hands over the player's own; before the pop thread
+  // starts the input guard, which needs the handle that the first pass keeps.
+  hotkeys::register_hotkeys(app, {});
 
   if (auto main = app.get_window("main")) (void)main->on_event(updates::main_close_handler(app));
 

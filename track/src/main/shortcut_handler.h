@@ -4,7 +4,7 @@
 
 namespace selvanite::app {
 
-// Runs the hotkey action bound to a pressed shortcut. No actions are bound yet.
+// Runs the hotkey action bound to a pressed shortcut (on the event-loop thread).
 void on_shortcut(const shell::AppHandle& app, const shell::Shortcut& shortcut,
                  shell::ShortcutState state);
 

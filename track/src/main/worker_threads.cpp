@@ -1,29 +1,39 @@
 #include "main/worker_threads.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <exception>
 
 #include "base/log.h"
+#include "hud/refresh.h"
+#include "hud/tracking.h"
 #include "shell/thread.h"
+#include "pop/pop_loop.h"
+#include "sync/sync_loop.h"
+#include "tiles/hover_focus.h"
 #include "tiles/snap_on_drop.h"
 #include "tiles/tiles_loop.h"
+#include "updates/release_check.h"
 
 namespace selvanite::app {
 namespace {
 
 // Each row's loop is wired here by the issue that brings it.
 constexpr std::array<WorkerThread, 8> table = {{
-    {"update", nullptr},
-    {"sync", nullptr},
-    {"HUD refresh", nullptr},
-    {"HUD tracking", nullptr},
+    {"update", updates::updates_loop},
+    {"sync", sync::sync_thread},
+    {"HUD refresh", hud::hud_refresh_thread},
+    {"HUD tracking", hud::hud_track_thread},
     {"tiles", tiles::tiles_loop},
     {"move hook", tiles::move_hook_thread},
-    {"hover", nullptr},
-    {"pop", nullptr},
+    {"hover", tiles::hover_loop},
+    {"pop", pop::pop_loop},
 }};
 
 void run_guarded(std::string_view name, ThreadBody body, const shell::AppHandle& app) {
+  // Named, so that the system's thread lists say which loop costs what.
+  (void)::pthread_setname_np(::pthread_self(), std::string(name.substr(0, 15)).c_str());
   try {
     body(app);
   } catch (const std::exception& error) {

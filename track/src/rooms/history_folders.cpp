@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <memory>
+#include <unordered_set>
 
 #include "base/text.h"
 #include "rooms/history.h"
@@ -128,10 +129,13 @@ std::vector<HistoryFolder> history_folders(const WindowsRoots& roots, const std:
       add_history_folder(folders, "ACR", name_text(account), account);
     }
   }
+  // The player may list thousands of folders: each is checked against those listed by a hash.
+  std::unordered_set<std::string> listed;
+  listed.reserve(folders.size() + custom.size());
+  for (const auto& folder : folders) listed.insert(path_key(folder.path.native()));
   for (const auto& text : custom) {
-    const fs::path path(text);
-    if (std::ranges::any_of(folders, [&](const HistoryFolder& f) { return same_path(f.path, path); })) continue;
-    folders.push_back({text::lossy_utf8(file_name(text)), "", path, true});
+    if (!listed.insert(path_key(text)).second) continue;
+    folders.push_back({text::lossy_utf8(file_name(text)), "", fs::path(text), true});
   }
   return folders;
 }

@@ -71,4 +71,15 @@ std::string_view file_extension(std::string_view name) {
 
 bool same_path_text(std::string_view a, std::string_view b) { return components(a) == components(b); }
 
+std::string path_key(std::string_view path) {
+  const Components parts = components(path);
+  // Components hold no separator, so joining them with one keeps them apart.
+  std::string key = parts.rooted ? "/" : "";
+  for (std::size_t i = 0; i < parts.parts.size(); ++i) {
+    if (i > 0) key.push_back('/');
+    key.append(parts.parts[i]);
+  }
+  return key;
+}
+
 }  // namespace selvanite::rooms

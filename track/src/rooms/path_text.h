@@ -1,6 +1,7 @@
 #pragma once
 // Path texts compared and taken apart the way the poker clients' own system does: `\` and `/`
 // both separate, a drive ("C:") or a `\\server\share` start is no file name, and letter case counts.
+#include <string>
 #include <string_view>
 
 namespace selvanite::rooms {
@@ -19,5 +20,9 @@ namespace selvanite::rooms {
 // Whether two path texts name the same path: equal components, with repeated separators, a
 // trailing separator and "." components after the first not counting. Letter case counts.
 [[nodiscard]] bool same_path_text(std::string_view a, std::string_view b);
+
+// A text that two path texts share exactly when same_path_text takes them as the same path: a key
+// for hashing.
+[[nodiscard]] std::string path_key(std::string_view path);
 
 }  // namespace selvanite::rooms

@@ -17,10 +17,19 @@ bool has_pool_zero_item(std::string_view path) {
   }
 }
 
+// A prefix that ends in "/" or "?" ends at a boundary already; any other ends at the path's end
+// or before a "/" or "?" (so "/api/feedback" never lets "/api/feedback-admin" through).
+bool under_prefix(std::string_view path, std::string_view prefix) {
+  if (!path.starts_with(prefix)) return false;
+  if (prefix.ends_with('/') || prefix.ends_with('?') || path.size() == prefix.size()) return true;
+  const char next = path[prefix.size()];
+  return next == '/' || next == '?';
+}
+
 bool on_route_list(std::string_view path) {
   if (path.empty()) return false;
   const bool listed = std::any_of(api_route_prefixes.begin(), api_route_prefixes.end(),
-                                  [&](std::string_view prefix) { return path.starts_with(prefix); });
+                                  [&](std::string_view prefix) { return under_prefix(path, prefix); });
   return listed || (path.starts_with(pool_matrix_prefix) && has_pool_zero_item(path));
 }
 
@@ -36,7 +45,10 @@ bool contains_lowered(std::string_view path, std::string_view needle) {
   return false;
 }
 
-bool is_traversal(std::string_view path) {
+// Only the path names a place on the service: the query after the first "?" is data, where a
+// ".." (an opponent's name, a cursor) is no step up.
+bool is_traversal(std::string_view target) {
+  const std::string_view path = target.substr(0, target.find('?'));
   return path.find('\\') != std::string_view::npos || contains_lowered(path, "..") ||
          contains_lowered(path, "%2e");
 }

@@ -5,7 +5,8 @@
 
 namespace selvanite::sync {
 
-// Plain "begins with" prefixes, compared byte for byte.
+// Prefixes, compared byte for byte; a path passes when it continues a prefix at a boundary: the
+// prefix ends in "/" or "?", or the path ends there or goes on with "/" or "?".
 inline constexpr std::array<std::string_view, 9> api_route_prefixes = {
     "/api/hand-stats/",         // results, chart, positions, hands, hand text
     "/api/stats/games?",        // games by variant and table size
@@ -22,7 +23,8 @@ inline constexpr std::array<std::string_view, 9> api_route_prefixes = {
 inline constexpr std::string_view pool_matrix_prefix =
     "/api/stats/user-hands/opponents/preflop-matrix?";
 
-// On the route list and free of traversal: no "..", no "%2e" in any case, no backslash.
+// On the route list and free of traversal: no "..", no "%2e" in any case and no backslash in
+// the path before the first "?".
 [[nodiscard]] bool is_api_route(std::string_view path);
 
 }  // namespace selvanite::sync

@@ -1,7 +1,8 @@
 #include "sync/proxy.h"
 
-#include <nlohmann/json.hpp>
+#include <future>
 
+#include "base/json_writer.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "sync/api_base.h"
@@ -53,50 +54,81 @@ std::optional<std::string> stored_token(const shell::AppHandle& app) {
 
 }  // namespace
 
-Result<ApiReply> proxy_request(const shell::AppHandle& app, const ApiRequest& request,
-                               const Timeouts& timeouts) {
+ProxyOutcome::ProxyOutcome(std::string prefix, Error refusal)
+    : m_prefix(std::move(prefix)), m_result(std::move(refusal)) {}
+
+ProxyOutcome::ProxyOutcome(std::string prefix, net::Outcome outcome)
+    : m_prefix(std::move(prefix)), m_result(std::move(outcome)) {}
+
+Result<ApiReply> ProxyOutcome::reply() && {
+  if (auto* refusal = std::get_if<Error>(&m_result)) return std::unexpected(std::move(*refusal));
+  net::Outcome& outcome = std::get<net::Outcome>(m_result);
+  if (!outcome) {
+    const net::WebFailure& failure = outcome.error();
+    if (failure.too_large) return fail(m_prefix + ": the reply is too large");
+    if (!failure.answered) log_error(m_prefix, failure.text);
+    return fail(m_prefix + ": " + failure.text);
+  }
+  net::WebResponse& response = *outcome;
+  if (!text::is_utf8(response.body)) return fail(m_prefix + ": the response body is not valid UTF-8");
+  return ApiReply{response.status, response.content_type.value_or("application/json"), std::move(response.body)};
+}
+
+void start_proxy_request(const shell::AppHandle& app, ApiRequest request, const net::Timeouts& timeouts,
+                         std::function<void(ProxyOutcome)> done) {
   const std::string& method = request.method;
   const std::string& path = request.path;
-  if (!is_api_route(path)) return fail(path + ": not a route Selvanite reads");
-  if (!is_sent_method(method)) return fail(method + " " + path + ": method not sent");
-  const std::string prefix = method + " " + path;
+  if (!is_api_route(path)) return done(ProxyOutcome("", Error{path + ": not a route Selvanite reads"}));
+  std::string prefix = method + " " + path;
+  if (!is_sent_method(method)) return done(ProxyOutcome(prefix, Error{prefix + ": method not sent"}));
 
-  WebRequest web;
+  net::WebRequest web;
   web.method = method;
   web.url = api_base() + request_target(path);
   web.timeouts = timeouts;
-  web.token = request.token ? request.token : stored_token(app);
-  if (web.token && !is_header_safe(*web.token)) {
-    return fail(prefix + ": the session token holds a line break or another control character");
+  web.max_body = max_reply_size;
+  web.token = request.token ? std::move(request.token) : stored_token(app);
+  if (web.token && !net::is_header_safe(*web.token)) {
+    return done(ProxyOutcome(
+        prefix, Error{prefix + ": the session token holds a line break or another control character"}));
   }
-  if (const auto* text_body = std::get_if<TextBody>(&request.body)) {
+  // The body travels with the transfer: the request views it until the end.
+  auto body = std::make_shared<ApiBody>(std::move(request.body));
+  if (const auto* text_body = std::get_if<TextBody>(body.get())) {
     web.content_type = "application/json";
     web.body = text_body->text;
-  } else if (const auto* raw = std::get_if<RawBody>(&request.body)) {
-    if (!is_header_safe(raw->content_type)) {
-      return fail(prefix + ": the content type holds a line break or another control character");
+  } else if (const auto* raw = std::get_if<RawBody>(body.get())) {
+    if (!net::is_header_safe(raw->content_type)) {
+      return done(ProxyOutcome(
+          prefix, Error{prefix + ": the content type holds a line break or another control character"}));
     }
     web.content_type = raw->content_type;
     web.body = std::string_view(reinterpret_cast<const char*>(raw->bytes.data()), raw->bytes.size());
   }
+  net::start_transfer(web, std::move(body), [prefix, done = std::move(done)](net::Outcome outcome) {
+    done(ProxyOutcome(prefix, std::move(outcome)));
+  });
+}
 
-  auto outcome = send_request(web);
-  if (!outcome) {
-    if (!outcome.error().answered) log_error(prefix, outcome.error().text);
-    return fail(prefix + ": " + outcome.error().text);
-  }
-  WebResponse& response = *outcome;
-  if (!text::is_utf8(response.body)) return fail(prefix + ": the response body is not valid UTF-8");
-  return ApiReply{response.status, response.content_type.value_or("application/json"),
-                  std::move(response.body)};
+Result<ApiReply> proxy_request(const shell::AppHandle& app, ApiRequest request, const net::Timeouts& timeouts) {
+  std::promise<ProxyOutcome> answered;
+  auto outcome = answered.get_future();
+  start_proxy_request(app, std::move(request), timeouts,
+                      [&answered](ProxyOutcome result) { answered.set_value(std::move(result)); });
+  return outcome.get().reply();
+}
+
+std::string api_reply_head(const ApiReply& reply) {
+  std::string out = R"({"status":)";
+  json_writer::append_unsigned(out, reply.status);
+  out.append(R"(,"content_type":)");
+  json_writer::append_string(out, reply.content_type);
+  out.push_back('}');
+  return out;
 }
 
 std::string serialize_api_reply(const ApiReply& reply) {
-  nlohmann::ordered_json json;
-  json["status"] = reply.status;
-  json["content_type"] = reply.content_type;
-  json["body"] = reply.body;
-  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return shell::Reply{true, api_reply_head(reply), shell::Reply::Text{"body", reply.body}}.whole();
 }
 
 Result<ApiRequest> upload_request(shell::CommandBody&& body,

@@ -2,9 +2,27 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "sync/state_file.h"
+#include "sync/state_writer.h"
 
 namespace selvanite::sync {
+
+Shared shared_at_start(const std::filesystem::path& state_path) {
+  StateFileRead read = read_state_file(state_path);
+  remove_stale_temporaries(state_path);
+  Shared shared;
+  shared.custom = std::move(read.saved.custom);
+  shared.sent = std::move(read.saved.sent);
+  shared.state_path = state_path;
+  shared.keep_unreadable_file = read.unreadable;
+  if (auto writer = StateWriter::start()) {
+    shared.writer = std::move(*writer);
+  } else {
+    log_error("state saved without a writer thread", writer.error());
+  }
+  return shared;
+}
 
 shell::Locked<Shared> lock_shared(const shell::AppHandle& app) { return app.lock<Shared>(); }
 

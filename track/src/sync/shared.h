@@ -6,25 +6,18 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "shell/app.h"
 #include "shell/state.h"
+#include "sync/sent_files.h"
 
 namespace selvanite::sync {
 
-// A hand-history file as it was uploaded.
-struct FileStamp {
-  std::uint64_t size = 0;
-  std::uint64_t mtime = 0;  // whole UNIX seconds
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-// File path (UTF-8) to its state when it was uploaded.
-using SentFiles = std::unordered_map<std::string, FileStamp>;
+class StateWriter;
 
 // One hand mark waiting for delivery; found again by marked_at.
 struct Mark {
@@ -47,10 +40,18 @@ struct Shared {
   bool more_pending = false;
   bool sync_now = false;  // an upload is wanted at the next tick, whatever the interval
   bool busy = false;
-  // The file at state_path could not be read as the saved record: it is copied aside before the
+  // The file at state_path could not be read as the saved record: it is moved aside before the
   // first save replaces it.
   bool keep_unreadable_file = false;
+  // Writes "state.json" in the background (setup gives one); without it save_state writes at once.
+  std::shared_ptr<StateWriter> writer;
 };
+
+// The state at start-up, as setup registers it: "state.json" at state_path read (an unreadable
+// file is logged and kept aside at the first save), the temporaries of saves that earlier runs
+// did not finish removed, and a writer thread for the saves (when it cannot start, saves are
+// written where they are asked, and that is logged).
+[[nodiscard]] Shared shared_at_start(const std::filesystem::path& state_path);
 
 // The managed Shared, locked until the hold ends. Lock order: this before the HUD state.
 [[nodiscard]] shell::Locked<Shared> lock_shared(const shell::AppHandle& app);
@@ -66,8 +67,8 @@ void request_sync(Shared& shared);
 // end and asks for an upload. Does not save.
 void edit_custom_folders(Shared& shared, const std::string& folder, bool add);
 
-// The folder edit behind add_folder and remove_folder: edits and saves "state.json" under one hold
-// of the lock, in both cases.
+// The folder edit behind add_folder and remove_folder: edits and asks for a save of "state.json"
+// under one hold of the lock, in both cases (the file is written outside it, see save_state).
 void set_custom_folder(const shell::AppHandle& app, std::string folder, bool add);
 
 }  // namespace selvanite::sync

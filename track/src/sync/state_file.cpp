@@ -1,9 +1,12 @@
 #include "sync/state_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -11,10 +14,13 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/file_read.h"
 #include "base/json_cursor.h"
 #include "base/json_reader.h"
+#include "base/json_writer.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "sync/state_writer.h"
 
 namespace selvanite::sync {
 namespace {
@@ -93,62 +99,6 @@ Result<Saved> read_saved(JsonCursor& c) {
   return saved;
 }
 
-void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char hex_digits[] = "0123456789abcdef";
-  out.push_back('"');
-  std::size_t run = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.substr(run, i - run));
-    run = i + 1;
-    switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      default:
-        out.append("\\u00");
-        out.push_back(hex_digits[c >> 4]);
-        out.push_back(hex_digits[c & 0xf]);
-    }
-  }
-  out.append(text.substr(run));
-  out.push_back('"');
-}
-
-// Text that is not valid UTF-8 is written with U+FFFD in place of each bad sequence.
-void append_text(std::string& out, const std::string& text) {
-  // One pass without branches; printable ASCII without quote or backslash is copied as it is.
-  unsigned special = 0;
-  unsigned high = 0;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    special |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c == '"') |
-               static_cast<unsigned>(c == '\\');
-    high |= c & 0x80u;
-  }
-  const bool ascii = high == 0;
-  if (special == 0 && ascii) {
-    out.push_back('"');
-    out.append(text);
-    out.push_back('"');
-  } else if (ascii || text::is_utf8(text)) {
-    append_json_string(out, text);
-  } else {
-    append_json_string(out, text::lossy_utf8(text));
-  }
-}
-
-void append_number(std::string& out, std::uint64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-  out.append(digits, end);
-}
-
 std::string errno_text(int error) { return std::generic_category().message(error); }
 
 // Writes all bytes to a new file beside the target, flushes it and renames it over the target.
@@ -182,6 +132,31 @@ Result<void> replace_file(const std::filesystem::path& target, std::string_view 
   return {};
 }
 
+// A name mkostemp gives for the target: its name, ".", then six letters or digits.
+bool is_temporary_name(std::string_view name, std::string_view target) {
+  if (name.size() != target.size() + 7 || !name.starts_with(target) || name[target.size()] != '.') return false;
+  return std::ranges::all_of(name.substr(target.size() + 1), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// Renames without replacing what is at the new name; false with EEXIST when something is there.
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a hard link fails on any existing name and never follows one.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  if (::unlink(from.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+constexpr int max_kept_copies = 1000;
+
 }  // namespace
 
 std::optional<Saved> parse_saved(std::string_view bytes) {
@@ -195,25 +170,35 @@ std::optional<Saved> parse_saved(std::string_view bytes) {
 }
 
 StateFileRead read_state_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      return {};  // a read error (a folder, a failing disk): as if there were no file
-    }
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
+  auto bytes = read_regular_file(path, max_state_file_size);
+  if (!bytes) {
+    if (bytes.error().missing) return {};
+    log_error("state file unreadable: " + path.string(), bytes.error().text);
+    return {{}, true};
   }
-  ::close(fd);
-  if (auto saved = parse_saved(bytes)) return {std::move(*saved), false};
+  if (auto saved = parse_saved(*bytes)) return {std::move(*saved), false};
   return {{}, true};
+}
+
+void remove_stale_temporaries(const std::filesystem::path& path) {
+  const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
+  const std::string target = path.filename().string();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const uid_t uid = ::geteuid();
+  std::size_t removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!is_temporary_name(entry->d_name, target)) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != uid) continue;
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  if (removed > 0) {
+    log_line("removed " + std::to_string(removed) + " unfinished " + (removed == 1 ? "save" : "saves") +
+             " of " + path.string());
+  }
 }
 
 std::string saved_json(const std::vector<std::string>& custom, const SentFiles& sent) {
@@ -225,49 +210,65 @@ std::string saved_json(const std::vector<std::string>& custom, const SentFiles& 
   out.append("{\"custom\":[");
   for (std::size_t i = 0; i < custom.size(); ++i) {
     if (i > 0) out.push_back(',');
-    append_text(out, custom[i]);
+    json_writer::append_string(out, custom[i]);
   }
   out.append("],\"sent\":{");
   bool first = true;
   for (const auto& [path, stamp] : sent) {
     if (!first) out.push_back(',');
     first = false;
-    append_text(out, path);
+    json_writer::append_string(out, path);
     out.append(":[");
-    append_number(out, stamp.size);
+    json_writer::append_unsigned(out, stamp.size);
     out.push_back(',');
-    append_number(out, stamp.mtime);
+    json_writer::append_unsigned(out, stamp.mtime);
     out.push_back(']');
   }
   out.append("}}");
   return out;
 }
 
-std::filesystem::path kept_aside_path(const std::filesystem::path& state_path) {
-  std::filesystem::path aside = state_path;
-  aside += ".bad";
-  return aside;
+Result<std::optional<std::filesystem::path>> keep_aside(const std::filesystem::path& path) {
+  for (int n = 0; n < max_kept_copies; ++n) {
+    std::filesystem::path aside = path;
+    aside += n == 0 ? std::string(".bad") : ".bad." + std::to_string(n);
+    if (rename_no_replace(path, aside)) return aside;
+    if (errno == ENOENT) return std::optional<std::filesystem::path>();
+    if (errno != EEXIST && errno != ENOTEMPTY) return fail(errno_text(errno));
+  }
+  return fail("no free name to keep it under");
 }
 
-void save_state(Shared& shared) {
-  const std::filesystem::path& path = shared.state_path;
+void write_state(StateSnapshot& snapshot) {
+  const std::filesystem::path& path = snapshot.path;
   std::error_code ignored;
   std::filesystem::create_directories(path.parent_path(), ignored);
-  if (shared.keep_unreadable_file) {
-    std::error_code error;
-    std::filesystem::copy_file(path, kept_aside_path(path),
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error && std::filesystem::exists(path)) {
+  if (snapshot.keep_aside) {
+    auto kept = keep_aside(path);
+    if (!kept) {
       log_error("state not saved to " + path.string(),
-                "the unreadable file could not be kept aside: " + error.message());
+                "the unreadable file could not be kept aside: " + kept.error().text);
       return;
     }
-    shared.keep_unreadable_file = false;
+    if (*kept) log_line("the unreadable state file " + path.string() + " was kept as " + (*kept)->string());
+    snapshot.keep_aside = false;
   }
-  const std::string json = saved_json(shared.custom, shared.sent);
+  const std::string json = saved_json(snapshot.custom, snapshot.sent);
+  snapshot.sent.clear();  // the shared table is let go before the slow part
   if (auto written = replace_file(path, json); !written) {
     log_error("state not saved to " + path.string(), written.error());
   }
+}
+
+void save_state(Shared& shared) {
+  StateSnapshot snapshot{shared.state_path, shared.custom, shared.sent, shared.keep_unreadable_file};
+  if (shared.writer) {
+    shared.keep_unreadable_file = false;  // owed by the writer from now on
+    shared.writer->submit(std::move(snapshot));
+    return;
+  }
+  write_state(snapshot);
+  shared.keep_unreadable_file = snapshot.keep_aside;
 }
 
 }  // namespace selvanite::sync

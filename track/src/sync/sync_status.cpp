@@ -1,21 +1,17 @@
 #include "sync/sync_status.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 
+#include "base/json_writer.h"
 #include "base/text.h"
 #include "rooms/history.h"
 #include "sync/api_base.h"
+#include "sync/clocks.h"
 
 namespace selvanite::sync {
 namespace {
 
 constexpr double seconds_per_day = 86400.0;
-
-double unix_seconds(std::chrono::system_clock::time_point now) {
-  const double seconds = std::chrono::duration<double>(now.time_since_epoch()).count();
-  return seconds < 0 ? 0.0 : seconds;
-}
 
 }  // namespace
 
@@ -42,38 +38,79 @@ SyncStatus status_of(const Shared& shared, std::string api, std::vector<StatusFo
 }
 
 SyncStatus sync_status(const shell::AppHandle& app) {
-  auto shared = lock_shared(app);
-  const auto now = std::chrono::system_clock::now();
-  std::vector<StatusFolder> folders;
-  for (const auto& folder : rooms::history_folders(shared->custom)) {
-    folders.push_back({text::lossy_utf8(folder.room), text::lossy_utf8(folder.account),
-                       text::lossy_utf8(folder.path.string()), folder.custom});
+  // Copies under the lock; the folder listings run after it is let go, so no other thread waits
+  // on the file system.
+  std::vector<std::string> custom;
+  SyncStatus status;
+  {
+    auto shared = lock_shared(app);
+    status = status_of(*shared, {}, {}, std::chrono::system_clock::now());
+    custom = shared->custom;
   }
-  return status_of(*shared, api_base(), std::move(folders), now);
+  status.api = api_base();
+  const auto found = rooms::history_folders(custom);
+  status.folders.reserve(found.size());
+  for (const auto& folder : found) {
+    status.folders.push_back({text::lossy_utf8(folder.room), text::lossy_utf8(folder.account),
+                              text::lossy_utf8(folder.path.native()), folder.custom});
+  }
+  return status;
 }
 
+namespace {
+
+void append_flag(std::string& out, bool value) { out.append(value ? "true" : "false"); }
+
+}  // namespace
+
 std::string sync_status_json(const SyncStatus& status) {
-  using Json = nlohmann::ordered_json;
-  Json folders = Json::array();
+  // Written straight into the text: a player may list thousands of folders.
+  using namespace json_writer;
+  std::string out;
+  std::size_t estimate = 256 + status.api.size();
   for (const auto& folder : status.folders) {
-    Json entry;
-    entry["room"] = folder.room;
-    entry["account"] = folder.account;
-    entry["path"] = folder.path;
-    entry["custom"] = folder.custom;
-    folders.push_back(std::move(entry));
+    estimate += 64 + folder.room.size() + folder.account.size() + folder.path.size();
   }
-  Json json;
-  json["api"] = status.api;
-  json["signed_in"] = status.signed_in;
-  json["folders"] = std::move(folders);
-  json["synced_ago_s"] = status.synced_ago_s ? Json(*status.synced_ago_s) : Json(nullptr);
-  json["busy"] = status.busy;
-  json["error"] = status.error ? Json(*status.error) : Json(nullptr);
-  json["marks_today"] = status.marks_today;
-  json["marks_pending"] = status.marks_pending;
-  json["uploads"] = status.uploads;
-  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+  out.reserve(estimate);
+  out.append(R"({"api":)");
+  append_string(out, status.api);
+  out.append(R"(,"signed_in":)");
+  append_flag(out, status.signed_in);
+  out.append(R"(,"folders":[)");
+  for (std::size_t i = 0; i < status.folders.size(); ++i) {
+    const StatusFolder& folder = status.folders[i];
+    out.append(i == 0 ? R"({"room":)" : R"(,{"room":)");
+    append_string(out, folder.room);
+    out.append(R"(,"account":)");
+    append_string(out, folder.account);
+    out.append(R"(,"path":)");
+    append_string(out, folder.path);
+    out.append(R"(,"custom":)");
+    append_flag(out, folder.custom);
+    out.push_back('}');
+  }
+  out.append(R"(],"synced_ago_s":)");
+  if (status.synced_ago_s) {
+    append_unsigned(out, *status.synced_ago_s);
+  } else {
+    out.append("null");
+  }
+  out.append(R"(,"busy":)");
+  append_flag(out, status.busy);
+  out.append(R"(,"error":)");
+  if (status.error) {
+    append_string(out, *status.error);
+  } else {
+    out.append("null");
+  }
+  out.append(R"(,"marks_today":)");
+  append_unsigned(out, status.marks_today);
+  out.append(R"(,"marks_pending":)");
+  append_unsigned(out, status.marks_pending);
+  out.append(R"(,"uploads":)");
+  append_unsigned(out, status.uploads);
+  out.push_back('}');
+  return out;
 }
 
 }  // namespace selvanite::sync

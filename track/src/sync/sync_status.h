@@ -37,7 +37,7 @@ struct SyncStatus {
                                    std::vector<StatusFolder> folders,
                                    std::chrono::system_clock::time_point now);
 
-// Takes the Shared lock itself (the folder discovery runs under it) and releases it.
+// Takes the Shared lock itself for copies only; the folder discovery runs after it is released.
 [[nodiscard]] SyncStatus sync_status(const shell::AppHandle& app);
 
 // Compact JSON, members in the order of SyncStatus.

@@ -19,7 +19,7 @@ std::string http_error_text(std::uint16_t status, std::string_view body) {
   return status < 500 ? "Refused (" + code + ")" : "Quintor unavailable (" + code + ")";
 }
 
-std::string http_error_text(const WebResponse& response) {
+std::string http_error_text(const net::WebResponse& response) {
   if (response.body.size() > max_error_body) return http_error_text(response.status, "");
   return http_error_text(response.status, response.body);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "sync/web_client.h"
+#include "net/web_client.h"
 
 namespace selvanite::sync {
 
@@ -18,7 +18,7 @@ inline constexpr std::size_t max_error_body = 10 * 1024 * 1024;
 [[nodiscard]] std::string http_error_text(std::uint16_t status, std::string_view body);
 
 // The same for a response; a body longer than max_error_body counts as unread.
-[[nodiscard]] std::string http_error_text(const WebResponse& response);
+[[nodiscard]] std::string http_error_text(const net::WebResponse& response);
 
 // "Offline (ERROR)": no answer arrived.
 [[nodiscard]] std::string offline_text(std::string_view error);

@@ -1,6 +1,7 @@
 #include "tiles/place_tables.h"
 
 #include <algorithm>
+#include <map>
 
 #include "hud/hero_tables.h"
 #include "tiles/cell_load.h"
@@ -46,20 +47,25 @@ std::vector<Move> plan_moves(const std::vector<TableWindow>& tables, const std::
       continue;
     }
     add_table(loads[*cell], c.played);
-    moves.push_back({c.table, fit_in_cell(c.table->rect.width, c.table->rect.height, cells[*cell])});
+    moves.push_back({c.table, fit_in_cell(c.table->normal.width, c.table->normal.height, cells[*cell])});
   }
   for (const Candidate& c : waiting) {
     const auto cell = best_cell(loads);
     if (!cell) break;  // no cells: the waiting tables stay where they are
     add_table(loads[*cell], c.played);
-    moves.push_back({c.table, fit_in_cell(c.table->rect.width, c.table->rect.height, cells[*cell])});
+    moves.push_back({c.table, fit_in_cell(c.table->normal.width, c.table->normal.height, cells[*cell])});
   }
   return moves;
 }
 
-}  // namespace
+// What placing every table did: the rooms that refused, and the targets of the moves that the
+// window manager had not applied when the wait ran out.
+struct Placement {
+  std::vector<std::string> refused;
+  std::map<desktop::WindowId, Rect> pending;
+};
 
-std::vector<std::string> place_tables(const shell::AppHandle& app, desktop::Desktop& desktop) {
+Placement place_all(const shell::AppHandle& app, desktop::Desktop& desktop, std::chrono::milliseconds wait) {
   Grid grid;
   {
     auto state = lock_tiles(app);
@@ -69,20 +75,36 @@ std::vector<std::string> place_tables(const shell::AppHandle& app, desktop::Desk
   const std::vector<TableWindow> tables = collect_tables(desktop);
   const auto names = hud::hero_table_names(app);
 
-  std::vector<std::string> refused;
-  for (const Move& move : plan_moves(tables, cells, names)) {
-    if (place_window(desktop, move.table->hwnd, move.target)) continue;
-    if (std::ranges::find(refused, move.table->room) == refused.end()) refused.push_back(move.table->room);
+  const std::vector<Move> moves = plan_moves(tables, cells, names);
+  std::vector<desktop::MoveRequest> requests;
+  for (const Move& move : moves) requests.push_back({move.table->hwnd, move.target});
+  const std::vector<desktop::MoveOutcome> outcomes = place_windows(desktop, requests, wait);
+  Placement placement;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const TableWindow& table = *moves[i].table;
+    if (outcomes[i] == desktop::MoveOutcome::pending) placement.pending.insert_or_assign(table.hwnd, moves[i].target);
+    if (outcomes[i] != desktop::MoveOutcome::refused) continue;
+    if (std::ranges::find(placement.refused, table.room) == placement.refused.end()) {
+      placement.refused.push_back(table.room);
+    }
   }
   auto state = lock_tiles(app);
   for (const auto& table : tables) state->placed.insert(table.hwnd);
-  return refused;
+  return placement;
+}
+
+}  // namespace
+
+std::vector<std::string> place_tables(const shell::AppHandle& app, desktop::Desktop& desktop) {
+  return place_all(app, desktop, std::chrono::milliseconds(0)).refused;
 }
 
 nlohmann::json tables_place(const shell::AppHandle& app, desktop::Desktop& desktop) {
-  const std::vector<std::string> refused = place_tables(app, desktop);
-  nlohmann::json view = tables_view_json(app, desktop);
-  view["refused"] = refused;
+  // The answer shows the tables where they went: built once the window manager has applied the
+  // moves, with the targets of those it has not applied yet.
+  Placement placement = place_all(app, desktop, answer_wait);
+  nlohmann::json view = tables_view_json(app, desktop, placement.pending);
+  view["refused"] = std::move(placement.refused);
   return view;
 }
 

@@ -22,6 +22,9 @@ shell::Managed<std::optional<Instant>>& instant_of() {
   return value;
 }
 
+std::mutex waker_mutex;
+std::function<void()> guard_waker;
+
 std::mutex snap_mutex;
 std::optional<shell::AppHandle> snap_handle;
 
@@ -34,11 +37,24 @@ shell::Locked<std::vector<RecentTable>> lock_recent_tables() { return value_of<s
 shell::Locked<std::optional<MoveStart>> lock_move_start() { return value_of<std::optional<MoveStart>>().lock(); }
 
 void arm_guard(desktop::WindowId table, Instant now) {
-  auto recent = lock_recent_tables();
-  std::erase_if(*recent, [&](const RecentTable& entry) {
-    return entry.hwnd == table || now - entry.since >= guard_span;
-  });
-  recent->push_back({table, now});
+  {
+    auto recent = lock_recent_tables();
+    std::erase_if(*recent, [&](const RecentTable& entry) {
+      return entry.hwnd == table || now - entry.since >= guard_span;
+    });
+    recent->push_back({table, now});
+  }
+  std::function<void()> wake;
+  {
+    const std::lock_guard lock(waker_mutex);
+    wake = guard_waker;
+  }
+  if (wake) wake();
+}
+
+void set_guard_waker(std::function<void()> waker) {
+  const std::lock_guard lock(waker_mutex);
+  guard_waker = std::move(waker);
 }
 
 bool set_snap_app(const shell::AppHandle& app) {

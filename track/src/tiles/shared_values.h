@@ -6,6 +6,7 @@
 // desktop, so nobody may hold that lock for long.
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -59,8 +60,13 @@ struct MoveStart {
 inline constexpr std::chrono::milliseconds guard_span{500};
 
 // Marks a table as having just come under the player: drops its older entry and every entry
-// aged guard_span or more, then appends {table, now}. Never called with another lock held.
+// aged guard_span or more, then appends {table, now}, then tells the input guard (see
+// set_guard_waker). Never called with another lock held.
 void arm_guard(desktop::WindowId table, Instant now = Clock::now());
+
+// What arm_guard calls, with no lock held, after each entry it adds: the input guard's thread
+// wakes to hold input at once. Any thread may call it; none until the guard sets it.
+void set_guard_waker(std::function<void()> waker);
 
 // The application handle for the move hook's callback: set at most once (a later copy is
 // dropped; the answer tells whether this one was kept); empty until then.

@@ -52,11 +52,16 @@ void snap(const shell::AppHandle& app, desktop::Desktop& desktop, WindowId dropp
   if (occupant != tables.end() && start) {
     const auto origin = cell_of_rect(*start, cells);
     if (origin && *origin != *target) {
-      (void)place_window(desktop, occupant->hwnd,
-                         fit_in_cell(occupant->rect.width, occupant->rect.height, cells[*origin]));
+      const Rect swapped = fit_in_cell(occupant->normal.width, occupant->normal.height, cells[*origin]);
+      if (place_window(desktop, occupant->hwnd, swapped)) {
+        // The swap is one move: a table the tiles loop keeps is kept in its new cell, not put
+        // back onto the dropped one.
+        auto state = lock_tiles(app);
+        if (const auto kept = state->kept.find(occupant->hwnd); kept != state->kept.end()) kept->second.rect = swapped;
+      }
     }
   }
-  (void)place_window(desktop, dropped, fit_in_cell(table->rect.width, table->rect.height, cells[*target]));
+  (void)place_window(desktop, dropped, fit_in_cell(table->normal.width, table->normal.height, cells[*target]));
 }
 
 }  // namespace

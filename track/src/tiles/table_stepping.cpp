@@ -37,7 +37,7 @@ Scene look(const shell::AppHandle& app, desktop::Desktop& desktop) {
 }
 
 void move_into(desktop::Desktop& desktop, const TableWindow& table, Rect cell) {
-  (void)place_window(desktop, table.hwnd, fit_in_cell(table.rect.width, table.rect.height, cell));
+  (void)place_window(desktop, table.hwnd, fit_in_cell(table.normal.width, table.normal.height, cell));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ std::optional<TableWindow> table_of(const desktop::WindowInfo& window) {
   if (!window.title || window.title->empty()) return std::nullopt;
   const auto room = rooms::room_rule(rooms::exe_stem(window.executable), *window.title);
   if (!room) return std::nullopt;
-  return TableWindow{*window.title, std::string(*room), window.id, window.frame};
+  return TableWindow{*window.title, std::string(*room), window.id, window.frame, window.normal};
 }
 
 std::vector<TableWindow> collect_tables(desktop::Desktop& desktop) {

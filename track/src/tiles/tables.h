@@ -16,6 +16,9 @@ struct TableWindow {
   std::string room;  // "Winamax", "PokerStars" or "iPoker"
   desktop::WindowId hwnd = desktop::no_window;
   Rect rect;  // the frame; while minimised, the far-off place minimised windows report
+  // The frame when shown normally (while minimised, the one it comes back to): the shape that
+  // placing the table keeps.
+  Rect normal;
   bool operator==(const TableWindow&) const = default;
 };
 

@@ -4,6 +4,7 @@
 
 #include "hud/hero_tables.h"
 #include "tiles/cells.h"
+#include "tiles/loop_doorbell.h"
 #include "tiles/tables.h"
 #include "tiles/tiles_state.h"
 #include "tiles/title_words.h"
@@ -30,6 +31,11 @@ Json grid_json(const Grid& grid) {
 }
 
 Json tables_view_json(const shell::AppHandle& app, desktop::Desktop& desktop) {
+  return tables_view_json(app, desktop, {});
+}
+
+Json tables_view_json(const shell::AppHandle& app, desktop::Desktop& desktop,
+                      const std::map<desktop::WindowId, desktop::Rect>& sent) {
   Grid grid;
   {
     auto state = lock_tiles(app);
@@ -47,7 +53,7 @@ Json tables_view_json(const shell::AppHandle& app, desktop::Desktop& desktop) {
   for (const TableWindow& table : collect_tables(desktop)) {
     const auto playing = is_played(table.title, names);
     tables.push_back(Json{{"playing", playing ? Json(*playing) : Json(nullptr)},
-                          {"rect", table.rect},
+                          {"rect", sent.contains(table.hwnd) ? sent.at(table.hwnd) : table.rect},
                           {"title", table.title},
                           {"turn", waits_on_player(table.hwnd)}});
   }
@@ -69,6 +75,8 @@ Json tables_grid(const shell::AppHandle& app, desktop::Desktop& desktop, const G
     }
     state->grid = grid;
   }
+  // The loops asleep while the pop or hover was off, or while nothing waited, look again.
+  ring_loops();
   return tables_view_json(app, desktop);
 }
 

@@ -1,7 +1,5 @@
 #include "tiles/tiles_loop.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 #include <set>
@@ -11,6 +9,7 @@
 #include "hud/hero_tables.h"
 #include "tiles/cell_load.h"
 #include "tiles/cells.h"
+#include "tiles/hover_focus.h"
 #include "tiles/tables.h"
 #include "tiles/thread_desktop.h"
 #include "tiles/tiles_state.h"
@@ -84,7 +83,7 @@ void place_new_tables(const shell::AppHandle& app, desktop::Desktop& desktop, co
     if (!cell) continue;
     // Counted whatever the move's outcome; later new tables see it.
     add_table(loads[*cell], played(table, names));
-    const Rect target = fit_in_cell(table.rect.width, table.rect.height, cells[*cell]);
+    const Rect target = fit_in_cell(table.normal.width, table.normal.height, cells[*cell]);
     if (place_window(desktop, table.hwnd, target)) {
       arm_guard(table.hwnd, now);
       moved.emplace_back(table.hwnd, target);
@@ -93,20 +92,6 @@ void place_new_tables(const shell::AppHandle& app, desktop::Desktop& desktop, co
   auto state = lock_tiles(app);
   for (const std::size_t i : fresh) state->placed.insert(tables[i].hwnd);
   for (const auto& [window, target] : moved) state->kept.insert_or_assign(window, KeptPlace{now, target, 0});
-}
-
-// The top-level window under the cursor; an overlay of this program stands for the table it
-// belongs to.
-WindowId window_under_cursor(desktop::Desktop& desktop) {
-  const auto pointer = desktop.pointer();
-  if (!pointer) return desktop::no_window;
-  const WindowId window = desktop.window_at(pointer->at);
-  if (window == desktop::no_window) return window;
-  const auto facts = desktop.facts_of(std::span(&window, 1), desktop::Facts::owner | desktop::Facts::process);
-  if (!facts.empty() && facts[0] && facts[0]->process == ::getpid() && facts[0]->owner != desktop::no_window) {
-    return facts[0]->owner;
-  }
-  return window;
 }
 
 bool waits_on_player(WindowId window) {
@@ -147,7 +132,7 @@ void split_a_stack(const shell::AppHandle& app, desktop::Desktop& desktop, const
   // Some cell has no played table, so the best cell is one of those.
   const std::size_t cell = *best_cell(loads);
   add_table(loads[cell], true);
-  const Rect target = fit_in_cell(candidate->rect.width, candidate->rect.height, cells[cell]);
+  const Rect target = fit_in_cell(candidate->normal.width, candidate->normal.height, cells[cell]);
   if (!place_window(desktop, candidate->hwnd, target)) return;  // tried again at the next tick
   log_line("auto: table " + hex(candidate->hwnd) + " played in a stack, sent to a cell without one");
   arm_guard(candidate->hwnd, now);

@@ -8,6 +8,11 @@ bool place_window(desktop::Desktop& desktop, desktop::WindowId window, Rect rect
   return desktop.move_resize(window, rect);
 }
 
+std::vector<desktop::MoveOutcome> place_windows(desktop::Desktop& desktop, std::span<const desktop::MoveRequest> moves,
+                                                std::chrono::milliseconds wait) {
+  return desktop.move_and_settle(moves, wait);
+}
+
 bool raise_table(desktop::Desktop& desktop, desktop::WindowId table, Instant now) {
   *lock_last_own_activation() = now;
   return desktop.focus(table);

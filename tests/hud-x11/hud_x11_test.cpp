@@ -1,0 +1,341 @@
+// The program's HUD on a real X server (Xvfb + openbox + xcompmgr) with a fake table client, a
+// loopback stand-in of the web service, and the program driven through WebDriver: the overlay is
+// read from outside, as the window server has it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "desktop/x11.h"
+#include "hud/overlay_label.h"
+#include "hud/placement.h"
+#include "support/outside.h"
+#include "support/temp_home.h"
+#include "support/webdriver.h"
+#include "support/x_session.h"
+#include "sync/temp_dir.h"
+#include "tools/fake_table_client.h"
+#include "tools/fake_web_service.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using desktop::Rect;
+using nlohmann::json;
+using selv_test::WebDriver;
+using selv_test::XEnvironment;
+using x11_testing::Outside;
+
+const auto* const x_environment =
+    ::testing::AddGlobalTestEnvironment(new XEnvironment(selv_test::XSessionOptions{true, true}));
+const std::string program = SELV_PROGRAM;
+constexpr std::uint32_t felt = 0x3366cc;
+
+selvanite::testing::ScriptedAnswer answer(std::string body) {
+  selvanite::testing::ScriptedAnswer a;
+  a.body = std::move(body);
+  return a;
+}
+
+std::string describe(const std::optional<Rect>& r) {
+  if (!r) return "none";
+  return std::to_string(r->x) + "," + std::to_string(r->y) + " " + std::to_string(r->width) + "x" +
+         std::to_string(r->height);
+}
+
+Rect spilled(Rect client) {
+  const auto b = selvanite::hud::overlay_bounds({client.x, client.y, client.width, client.height});
+  return {b.x, b.y, b.width, b.height};
+}
+
+class HudX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& session = XEnvironment::session();
+    hand = std::make_unique<Outside>(session.display());
+    ASSERT_TRUE(hand->connected());
+    auto connected = desktop::connect_x11(session.display());
+    ASSERT_TRUE(connected);
+    screen = std::move(*connected);
+    tools::FakeTableClient::Options options;
+    options.executable_name = "Winamax.exe";
+    options.display = session.display();
+    client = tools::FakeTableClient::start(options);
+    ASSERT_NE(client, nullptr);
+    hands = home.root() / "hands";
+    std::filesystem::create_directories(hands);
+    selv_test::Environment env = home.environment(session.display());
+    env["SELVANITE_API"] = service.base_url();
+    env["SELV_UPDATE_DISABLE"] = "1";
+    driver = std::make_unique<WebDriver>(env, home.root() / "webdriver.log");
+    driver->start_session(program, {"--automation", "--minimized"});
+    main_view = driver->window_handle();
+  }
+
+  bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+    return XEnvironment::session().wait_until(done, timeout);
+  }
+
+  void invoke(const std::string& command, const json& args) {
+    const json answered = driver->invoke(command, args);
+    ASSERT_TRUE(answered.contains("answer")) << command << ": " << answered.dump();
+  }
+
+  // The HUD on, signed in, the hand-history folder known; the web service answers every HUD
+  // request with the table of `file` named `name`.
+  void start_hud(const std::string& file, const std::string& name, json extra = json::object()) {
+    json table = {{"path", "hands/" + file}, {"table_name", name}, {"seats", {{{"name", "Villain"}}}},
+                  {"site", "Winamax"}, {"max_seats", 6}};
+    table.update(extra);
+    service.route("/api/stats/hud", {answer(json{{"tables", {table}}}.dump())});
+    invoke("set_session", {{"token", "tok"}});
+    invoke("add_folder", {{"path", hands.string()}});
+    invoke("set_hud", {{"on", true}});
+    selvanite::testing::write_file(hands / file, "Winamax Poker - HandId: #1 - Lyon 1\n");
+  }
+
+  // The program's overlay windows: unmanaged, titled "Tavelrune HUD", shown or not.
+  std::vector<desktop::StackedWindow> overlays() {
+    std::vector<desktop::StackedWindow> out;
+    for (const auto& w : screen->stacking_order()) {
+      if (!w.unmanaged) continue;
+      const auto facts = screen->facts_of(std::vector<desktop::WindowId>{w.client}, desktop::Facts::title);
+      if (facts[0] && facts[0]->title == "Tavelrune HUD") out.push_back(w);
+    }
+    return out;
+  }
+
+  // The one shown overlay's area on the screen.
+  std::optional<Rect> shown_overlay() {
+    const auto all = overlays();
+    if (all.size() != 1 || !all[0].viewable) return std::nullopt;
+    overlay = all[0].client;
+    return screen->shown_client_rects(std::vector<desktop::WindowId>{overlay})[0];
+  }
+
+  // Whether the overlay stands right above the table's frame.
+  bool right_above(desktop::WindowId table) {
+    const auto order = screen->stacking_order();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      if (order[i].client == table) return order[i - 1].client == overlay;
+    }
+    return false;
+  }
+
+  // The overlay covers the table's client area grown by a quarter, just above the table.
+  bool covers(desktop::WindowId table) {
+    const auto area = screen->client_rect(table);
+    const auto shown = shown_overlay();
+    return area && shown && *shown == spilled(*area) && right_above(table);
+  }
+
+  // The first press the table got after everything before it was read.
+  std::optional<std::string> next_press() { return client->expect("button t1 press 1 ", 3s); }
+
+  selv_test::TempHome home;
+  std::filesystem::path hands;
+  selvanite::testing::FakeWebService service;
+  std::unique_ptr<Outside> hand;
+  std::unique_ptr<desktop::Desktop> screen;
+  std::unique_ptr<tools::FakeTableClient> client;
+  std::unique_ptr<WebDriver> driver;
+  std::string main_view;
+  desktop::WindowId overlay = desktop::no_window;
+};
+
+TEST_F(HudX11, TheOverlayFollowsItsTableAndLetsClicksThroughButOnItsPanels) {
+  const desktop::WindowId table = client->open("t1", 800, 560, "Winamax Lyon 1");
+  ASSERT_NE(table, 0u);
+  client->send("paint t1 3366cc");
+  // Asked again until it holds: the window manager may still be placing the new window.
+  const Rect placed{400, 200, 820, 600};
+  ASSERT_TRUE(eventually([&] { return screen->frame(table) == placed || (screen->move_resize(table, placed), false); }));
+  start_hud("lyon.txt", "Lyon 1");
+
+  ASSERT_TRUE(eventually([&] { return covers(table); }))
+      << "table " << describe(screen->client_rect(table)) << ", overlay " << describe(shown_overlay());
+  const auto requests = service.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front().header("authorization"), "Bearer tok");
+
+  {
+    SCOPED_TRACE("the table shows through the clear overlay");
+    const Rect area = *screen->client_rect(table);
+    EXPECT_TRUE(eventually([&] {
+      const auto pixels = screen->read_pixels({area.x + area.width / 2, area.y + area.height / 2, 1, 1});
+      return pixels && pixels->at(0, 0) == felt;
+    })) << "without a compositing manager the clear area is black";
+  }
+
+  const Rect area = *screen->client_rect(table);
+  const desktop::Point middle{area.x + area.width / 2, area.y + area.height / 2};
+  {
+    SCOPED_TRACE("a click outside the panels reaches the table");
+    while (client->expect("button t1", 0ms)) {
+    }
+    hand->move_pointer(middle);
+    hand->button(1, true);
+    hand->button(1, false);
+    const auto press = next_press();
+    ASSERT_TRUE(press);
+    EXPECT_NE(press->find(" " + std::to_string(middle.x) + " " + std::to_string(middle.y) + " "), std::string::npos)
+        << *press;
+  }
+  {
+    SCOPED_TRACE("a click on a panel stays in the overlay");
+    const std::string label = selvanite::hud::overlay_label("hands/lyon.txt");
+    const Rect shown = *shown_overlay();
+    const Rect panel{100, 100, 200, 80};  // page pixels from the overlay's corner
+    invoke("hud_panels", {{"label", label}, {"panels", {{panel.x, panel.y, panel.width, panel.height}}}});
+    hand->move_pointer({shown.x + panel.x + 50, shown.y + panel.y + 40});
+    ASSERT_TRUE(eventually([&] { return hand->input_shape(overlay) == std::vector<Rect>{panel}; }))
+        << "interactive over its panel";
+    hand->button(1, true);
+    hand->button(1, false);
+    hand->move_pointer(middle);
+    EXPECT_TRUE(eventually([&] { return hand->input_shape(overlay).empty(); })) << "click-through away from it";
+    hand->button(1, true);
+    hand->button(1, false);
+    const auto press = next_press();
+    ASSERT_TRUE(press);
+    EXPECT_NE(press->find(" " + std::to_string(middle.x) + " " + std::to_string(middle.y) + " "), std::string::npos)
+        << "the press on the panel never reached the table: " << *press;
+  }
+  {
+    SCOPED_TRACE("the overlay follows a drag of the table");
+    const Rect frame = *screen->frame(table);
+    hand->drag({frame.x + frame.width / 2, frame.y + 8}, {frame.x + frame.width / 2 - 250, frame.y + 8 + 120});
+    ASSERT_TRUE(eventually([&] { return screen->frame(table) != frame; }));
+    EXPECT_TRUE(eventually([&] { return covers(table); }))
+        << "table " << describe(screen->client_rect(table)) << ", overlay " << describe(shown_overlay());
+  }
+  {
+    SCOPED_TRACE("hidden with its minimised table, back with it");
+    client->send("minimise t1");
+    EXPECT_TRUE(eventually([&] { return !overlays().empty() && !overlays()[0].viewable; }));
+    ASSERT_TRUE(screen->focus(table));
+    EXPECT_TRUE(eventually([&] { return covers(table); }));
+  }
+  {
+    SCOPED_TRACE("gone one pass after its table closes");
+    client->send("close t1");
+    EXPECT_TRUE(eventually([&] { return overlays().empty(); }, 10s));
+  }
+  {
+    SCOPED_TRACE("the HUD off closes every overlay");
+    const desktop::WindowId again = client->open("t2", 700, 500, "Winamax Lyon 1");
+    ASSERT_TRUE(eventually([&] { return covers(again); }));
+    invoke("set_hud", {{"on", false}});
+    EXPECT_TRUE(eventually([&] { return overlays().empty(); }, 10s));
+  }
+}
+
+// The overlay page in the program's own web view: its panels take the clicks the rest of the
+// overlay lets through, the star marks the hand, a statistic opens the opponent window in front.
+TEST_F(HudX11, TheOverlayPageDrawsPanelsThatTakeClicksAndOpenTheOpponent) {
+  const desktop::WindowId table = client->open("t1", 800, 560, "Winamax Lyon 1");
+  ASSERT_NE(table, 0u);
+  client->send("paint t1 3366cc");
+  const Rect placed{400, 200, 820, 600};
+  ASSERT_TRUE(eventually([&] { return screen->frame(table) == placed || (screen->move_resize(table, placed), false); }));
+  service.route("/api/hand-marks", {answer("{}")});
+  const json villain = {{"seat", "v"}, {"place", 2}, {"name", "Villain"}, {"opp", "Villain"}, {"hands", 120},
+                        {"stats", {{"vpip", {24.2, 29, 120}}, {"pfr", {18, 21, 117}}}}};
+  start_hud("lyon.txt", "Lyon 1",
+            {{"hud", "default"}, {"hand", "1"}, {"seats", {villain}},
+             {"hands", {{{"id", "1"}, {"cards", {"Ah", "Kd"}}, {"pot_bb", 5}}}}});
+  ASSERT_TRUE(eventually([&] { return covers(table); }));
+
+  std::string overlay_view;
+  ASSERT_TRUE(eventually([&] {
+    for (const std::string& handle : driver->window_handles()) {
+      driver->switch_to(handle);
+      if (driver->execute("return location.pathname + ':' + document.querySelectorAll('.hud-panel').length") ==
+          "/hud.html:1") {
+        overlay_view = handle;
+        return true;
+      }
+    }
+    return false;
+  })) << "the overlay page draws the villain's panel";
+
+  // Page pixels of an element's centre, on the screen (the scale is 1 here).
+  const auto centre_of = [&](const std::string& selector) {
+    const json box = driver->execute(
+        "const b = document.querySelector(arguments[0]).getBoundingClientRect();"
+        "return [b.left + b.width / 2, b.top + b.height / 2];",
+        json::array({selector}));
+    const Rect shown = *shown_overlay();
+    return desktop::Point{shown.x + static_cast<int>(box[0].get<double>()), shown.y + static_cast<int>(box[1].get<double>())};
+  };
+  const desktop::Point vpip = centre_of(".hud-panel [data-stat=vpip]");
+  const desktop::Point star = centre_of(".hud-star");
+  driver->switch_to(main_view);
+
+  hand->move_pointer(star);
+  ASSERT_TRUE(eventually([&] { return !hand->input_shape(overlay).empty(); }));
+  hand->button(1, true);
+  hand->button(1, false);
+  EXPECT_TRUE(eventually([&] {
+    for (const auto& r : service.requests()) {
+      if (r.method == "POST" && r.path.starts_with("/api/hand-marks")) return true;
+    }
+    return false;
+  })) << "the star posts the hand";
+  driver->switch_to(overlay_view);
+  EXPECT_TRUE(eventually([&] { return driver->execute("return document.querySelector('.hud-star').textContent") == "\u2605"; }));
+  driver->switch_to(main_view);
+
+  hand->move_pointer(vpip);
+  ASSERT_TRUE(eventually([&] { return !hand->input_shape(overlay).empty(); })) << "interactive over its panel";
+  hand->button(1, true);
+  hand->button(1, false);
+  std::optional<desktop::WindowInfo> opponent;
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& w : screen->windows()) {
+      if (w.title == "Villain \u00b7 Winamax" && w.visible) opponent = w;
+    }
+    return opponent.has_value();
+  })) << "a click on a statistic opens the opponent window";
+  EXPECT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "in front, after the table";
+
+  driver->switch_to(main_view);
+}
+
+TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
+  const desktop::WindowId table = client->open("t1", 600, 400, "Winamax Lyon 1");
+  ASSERT_NE(table, 0u);
+  hand->move_pointer({1900, 500});  // near the right edge: it opens to the cursor's left
+  invoke("open_opponent", {{"target", {{"label", "Bob"}, {"site", "Winamax"}}}});
+  std::optional<desktop::WindowInfo> opponent;
+  const auto find = [&](const std::string& title) {
+    for (const auto& w : screen->windows()) {
+      if (w.title == title) return std::optional(w);
+    }
+    return std::optional<desktop::WindowInfo>();
+  };
+  ASSERT_TRUE(eventually([&] { return (opponent = find("Bob \u00b7 Winamax")).has_value() && opponent->visible; }));
+  ASSERT_TRUE(eventually([&] {
+    const auto area = screen->client_rect(opponent->id);
+    return area && area->width == 660 && area->height == 620;
+  })) << describe(screen->client_rect(opponent->id));
+  const Rect frame = *screen->frame(opponent->id);
+  EXPECT_LE(frame.x + frame.width, 1900 - 12 + 16) << "left of the cursor: " << describe(frame);
+  EXPECT_GE(frame.x + frame.width, 1900 - 12 - 16) << describe(frame);
+  EXPECT_EQ(screen->foreground(), opponent->id) << "it takes the focus";
+
+  ASSERT_TRUE(screen->focus(table));
+  EXPECT_TRUE(eventually([&] { return !find("Bob \u00b7 Winamax"); })) << "hidden when it loses the focus";
+
+  hand->move_pointer({100, 100});
+  invoke("open_opponent", {{"target", {{"label", "Al"}, {"site", "iPoker"}, {"results", true}}}});
+  std::optional<desktop::WindowInfo> reused;
+  ASSERT_TRUE(eventually([&] { return (reused = find("Al \u00b7 iPoker")).has_value(); }));
+  EXPECT_EQ(reused->id, opponent->id) << "the same window, shown again";
+  EXPECT_TRUE(eventually([&] {
+    const auto area = screen->client_rect(reused->id);
+    return area && area->width == 1040 && area->height == 760;
+  }));
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The delivery of queued hand marks, driven by a fake wall clock against a loopback web service;
+// the notification goes to a notification service on a private session bus.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/plugins.h"
+#include "support/fake_notifications.h"
+#include "sync/marks_step.h"
+#include "sync_fixture.h"
+
+using namespace selvanite::sync;
+using selvanite::testing::FakeNotificationService;
+using selvanite::testing::answer_with;
+using selvanite::testing::ScriptedAnswer;
+using selvanite::testing::SyncWorld;
+
+namespace {
+
+constexpr double mark_time = 1700000000.5;
+constexpr std::int64_t before_mark = 1700000000;  // a file time not later than the mark
+
+// A session bus of the test's own, started before anything else of the test: its watcher process
+// is a fork of the test and would keep copies of the pipes made before it.
+struct PrivateBus {
+  PrivateBus() : bus(g_test_dbus_new(G_TEST_DBUS_NONE)) { g_test_dbus_up(bus); }
+  ~PrivateBus() {
+    g_test_dbus_down(bus);
+    g_object_unref(bus);
+  }
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+  GTestDBus* bus;
+};
+
+class MarksStep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_notifications.emplace(g_test_dbus_get_bus_address(m_bus.bus));
+    m_plugin = shell::make_notification();
+    ASSERT_TRUE(m_plugin->start(world.app));
+    world.core->add_plugin(typeid(shell::Notification), m_plugin.get());
+    queue_mark(*lock_shared(world.app), "NL 0.05/0.10 - Table \"7\"", mark_time);
+  }
+  void TearDown() override {
+    m_plugin.reset();
+    m_notifications.reset();
+  }
+
+  // A tick of the mark step at the mark's time plus age seconds.
+  void tick_at(double age) { marks_step(world.app, mark_time + age); }
+
+  [[nodiscard]] std::vector<Mark> marks() { return lock_shared(world.app)->marks; }
+  [[nodiscard]] std::vector<std::string> notified() {
+    std::vector<std::string> bodies;
+    for (const auto& shown : m_notifications->shown()) bodies.push_back(shown.summary + ": " + shown.body);
+    return bodies;
+  }
+  // The labels of the files that each request carried.
+  [[nodiscard]] std::vector<std::vector<std::string>> posted() {
+    std::vector<std::vector<std::string>> requests;
+    for (const auto& request : world.service.requests()) {
+      const auto body = nlohmann::json::parse(request.body);
+      std::vector<std::string> labels;
+      for (const auto& file : body.at("files")) labels.push_back(file.at("path"));
+      requests.push_back(labels);
+    }
+    return requests;
+  }
+
+  PrivateBus m_bus;  // first: see PrivateBus
+  SyncWorld world;
+
+ private:
+  std::optional<FakeNotificationService> m_notifications;
+  std::unique_ptr<shell::Notification> m_plugin;
+};
+
+using Labels = std::vector<std::vector<std::string>>;
+
+}  // namespace
+
+// One table: the mark waits while the table's file is as it was at the mark, and goes at the
+// first tick after the hand was written.
+TEST_F(MarksStep, WaitsForTheHandThenDelivers) {
+  const auto table = world.file("table.txt", "Hand #1", before_mark);
+  world.file("old.txt", "Hand #0", before_mark - 1201);  // more than 20 minutes before the mark
+  tick_at(2.9);
+  ASSERT_EQ(marks().size(), 1u);
+  EXPECT_EQ(marks()[0].next_try, mark_time + 3);
+  tick_at(3);
+  tick_at(8);
+  EXPECT_TRUE(world.service.requests().empty());
+  EXPECT_EQ(marks()[0].next_try, mark_time + 8 + mark_retry);
+
+  SyncWorld::set_mtime(table, before_mark + 1);  // the hand is written
+  world.service.script({answer_with(201, "{}")});
+  tick_at(13);
+  EXPECT_EQ(posted(), (Labels{{"HH/table.txt"}}));
+  const auto body = nlohmann::json::parse(world.service.requests().front().body);
+  EXPECT_EQ(body.at("window_title"), "NL 0.05/0.10 - Table \"7\"");
+  EXPECT_EQ(body.at("marked_at"), mark_time);
+  EXPECT_FALSE(body.contains("hand_id"));
+  const auto shared = lock_shared(world.app);
+  EXPECT_TRUE(shared->marks.empty());
+  EXPECT_EQ(shared->delivered, std::vector<double>{mark_time});
+}
+
+// Two tables, the other's file last written 5 minutes before the mark: the mark waits 180 s,
+// goes with both files (newest first), comes back every 5 s after "no hand", and is dropped with
+// the notification from 600 s on.
+TEST_F(MarksStep, NoHandUntilItIsDropped) {
+  world.file("other.txt", "Hand #5", before_mark - 300);
+  world.file("table.txt", "Hand #9", before_mark);
+  world.service.script({answer_with(422, "{}"), answer_with(422, "{}"), answer_with(422, "{}")});
+  tick_at(179);
+  EXPECT_TRUE(world.service.requests().empty());
+  EXPECT_EQ(marks()[0].next_try, mark_time + 184);
+  tick_at(184);
+  EXPECT_EQ(posted(), (Labels{{"HH/table.txt", "HH/other.txt"}}));
+  EXPECT_EQ(marks()[0].next_try, mark_time + 189);
+  tick_at(599);
+  EXPECT_EQ(marks()[0].next_try, mark_time + 604);
+  EXPECT_TRUE(notified().empty());
+  tick_at(604);
+  EXPECT_EQ(world.service.requests().size(), 3u);
+  EXPECT_TRUE(marks().empty());
+  EXPECT_TRUE(lock_shared(world.app)->delivered.empty());
+  EXPECT_EQ(notified(), std::vector<std::string>{"Tavelrune: No hand found for the mark"});
+}
+
+// Every file written since the mark: a "no hand" comes back after 30 s; a failure keeps its text
+// as the sync error, which stays after a later delivery.
+TEST_F(MarksStep, RetriesAndErrors) {
+  world.file("table.txt", "Hand #1", before_mark + 1);
+  world.service.script({answer_with(422, "{}"), answer_with(503, "<html>"), answer_with(201, "{}")});
+  tick_at(3);
+  EXPECT_EQ(marks()[0].next_try, mark_time + 33);
+  tick_at(33);
+  EXPECT_EQ(lock_shared(world.app)->error, "Quintor unavailable (503)");
+  EXPECT_EQ(marks()[0].next_try, mark_time + 63);
+  tick_at(63);
+  EXPECT_TRUE(marks().empty());
+  EXPECT_EQ(lock_shared(world.app)->error, "Quintor unavailable (503)");
+  EXPECT_EQ(world.service.requests().size(), 3u);
+}
+
+// No file of the last twenty minutes: tried every 5 s without a request, dropped at 600 s.
+TEST_F(MarksStep, NoCandidateFile) {
+  world.file("old.txt", "Hand #0", before_mark - 1300);
+  for (double age = 3; age < 600; age += 5) tick_at(age);
+  EXPECT_EQ(marks().size(), 1u);
+  EXPECT_EQ(marks()[0].next_try, mark_time + 603);
+  tick_at(603);
+  EXPECT_TRUE(marks().empty());
+  EXPECT_TRUE(world.service.requests().empty());
+  EXPECT_EQ(notified().size(), 1u);
+}
+
+// Signed out, marks stay untried and undropped; after sign-in an old one gets one try and goes
+// with the notification when it finds no hand.
+TEST_F(MarksStep, SignedOut) {
+  world.file("table.txt", "Hand #1", before_mark + 1);
+  lock_shared(world.app)->token.reset();
+  tick_at(10);
+  tick_at(700);
+  EXPECT_EQ(marks().size(), 1u);
+  EXPECT_TRUE(world.service.requests().empty());
+  lock_shared(world.app)->token = "tok";
+  world.service.script({answer_with(422, "{}")});
+  tick_at(705);
+  EXPECT_EQ(world.service.requests().size(), 1u);
+  EXPECT_TRUE(marks().empty());
+  EXPECT_EQ(notified().size(), 1u);
+}
+
+// Every due mark of a tick goes in that tick, in queue order, one request each.
+TEST_F(MarksStep, AllDueMarksInOneTick) {
+  world.file("table.txt", "Hand #1", before_mark + 5);
+  queue_mark(*lock_shared(world.app), "second", mark_time + 1);
+  world.service.script({answer_with(201, "{}"), answer_with(201, "{}")});
+  tick_at(10);
+  EXPECT_EQ(world.service.requests().size(), 2u);
+  EXPECT_EQ(lock_shared(world.app)->delivered, (std::vector<double>{mark_time, mark_time + 1}));
+}

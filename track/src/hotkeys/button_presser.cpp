@@ -1,0 +1,141 @@
+#include "hotkeys/button_presser.h"
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "base/log.h"
+#include "tiles/table_stepping.h"
+#include "tiles/tables.h"
+#include "tiles/window_moves.h"
+
+namespace selvanite::hotkeys {
+namespace {
+
+constexpr int probe_count = 5;
+constexpr int lit_needed = 3;
+constexpr std::chrono::milliseconds click_hold{15};
+
+// The colour as Windows hands it over: 0x00BBGGRR.
+std::uint32_t colorref_of(std::uint32_t rgb) {
+  const std::uint32_t r = (rgb >> 16) & 0xFF;
+  const std::uint32_t g = (rgb >> 8) & 0xFF;
+  const std::uint32_t b = rgb & 0xFF;
+  return (b << 16) | (g << 8) | r;
+}
+
+bool probe_lit(desktop::Desktop& desktop, reader::Paint paint, desktop::Point at) {
+  const auto pixels = desktop.read_pixels({at.x, at.y, 1, 1});
+  if (!pixels || pixels->rgb.empty()) return false;
+  return lit(paint, pixels->rgb.front());
+}
+
+std::pair<float, float> button_shares(const reader::Keys& keys, TableAction action) {
+  switch (action.kind) {
+    case TableAction::Kind::fold:
+      return {keys.fold[0], keys.fold[1]};
+    case TableAction::Kind::call:
+      return {keys.call[0], keys.call[1]};
+    case TableAction::Kind::raise:
+      return {keys.raise[0], keys.raise[1]};
+    case TableAction::Kind::size:
+      break;
+  }
+  return {keys.sizes[action.size], keys.sizes_y};
+}
+
+}  // namespace
+
+std::string action_text(TableAction action) {
+  switch (action.kind) {
+    case TableAction::Kind::fold:
+      return "Fold";
+    case TableAction::Kind::call:
+      return "Call";
+    case TableAction::Kind::raise:
+      return "Raise";
+    case TableAction::Kind::size:
+      break;
+  }
+  return "Size(" + std::to_string(action.size) + ")";
+}
+
+std::int32_t round_to_pixel(float value) {
+  if (std::isnan(value)) return 0;
+  const float rounded = std::round(value);
+  if (rounded >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  if (rounded < -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(rounded);
+}
+
+float anchor_factor(const reader::Layout& layout, float width, float height) {
+  if (!layout.anchor) return 1.0f;
+  const float aw = (*layout.anchor)[0];
+  const float ah = (*layout.anchor)[1];
+  return ((ah / aw) * width) / height;
+}
+
+desktop::Point share_to_pixel(desktop::Rect window, float f, float x_share, float y_share) {
+  const auto w = static_cast<float>(window.width);
+  const auto h = static_cast<float>(window.height);
+  const float y_factor = 1.0f - f * (1.0f - y_share);
+  return {window.x + round_to_pixel(x_share * w), window.y + round_to_pixel(y_factor * h)};
+}
+
+bool lit(reader::Paint paint, std::uint32_t rgb) {
+  const std::uint32_t colour = colorref_of(rgb);
+  const std::uint32_t r = colour & 0xFF;
+  const std::uint32_t g = (colour >> 8) & 0xFF;
+  const std::uint32_t b = (colour >> 16) & 0xFF;
+  if (paint == reader::Paint::ipoker) return (colour & 0xFFFFFF) > 0x78FFFF && 2 * r < b;
+  return r >= 81 && 2 * r > 5 * g && 2 * r > 5 * b;
+}
+
+void press_table_button(desktop::Desktop& desktop, TableAction action, const Pause& pause) {
+  const std::string name = action_text(action);
+  const std::vector<tiles::TableWindow> tables = tiles::collect_tables(desktop);
+  const auto target = tiles::hotkey_target(desktop, tables);
+  if (!target) {
+    log_line(name + ": no table under the cursor or in front");
+    return;
+  }
+  const auto layout = reader::for_room(target->room);
+  if (!layout || !layout->keys) {
+    log_line(name + ": " + target->room + " has no buttons measured");
+    return;
+  }
+  const reader::Keys& keys = *layout->keys;
+  if (action.kind == TableAction::Kind::size && action.size >= keys.sizes.size()) {
+    log_line(name + ": " + target->room + " has " + std::to_string(keys.sizes.size()) + " size buttons");
+    return;
+  }
+  const auto [bx, by] = button_shares(keys, action);
+  const desktop::Rect rect = target->rect;
+  const float f = anchor_factor(*layout, static_cast<float>(rect.width), static_cast<float>(rect.height));
+
+  const float from = keys.lit_x[0];
+  const float span = keys.lit_x[1] - from;
+  int lit_probes = 0;
+  for (int k = 0; k < probe_count; ++k) {
+    const float x_share = (static_cast<float>(k) * span) * 0.25f + from;
+    if (probe_lit(desktop, layout->paint, share_to_pixel(rect, f, x_share, keys.call[1]))) ++lit_probes;
+  }
+  if (lit_probes < lit_needed) {
+    log_line(name + ": table " + hex(target->hwnd) + " is not waiting on the player \u2014 nothing pressed");
+    return;
+  }
+  const desktop::Point at = share_to_pixel(rect, f, bx, by);
+  tiles::focus_table(desktop, target->hwnd);
+  (void)desktop.post_mouse(target->hwnd, desktop::MouseMessage::move, at);
+  (void)desktop.post_mouse(target->hwnd, desktop::MouseMessage::left_down, at);
+  if (pause) {
+    pause(click_hold);
+  } else {
+    std::this_thread::sleep_for(click_hold);
+  }
+  (void)desktop.post_mouse(target->hwnd, desktop::MouseMessage::left_up, at);
+  log_line(name + " pressed on table " + hex(target->hwnd) + " at (" + std::to_string(at.x) + ", " +
+           std::to_string(at.y) + ")");
+}
+
+}  // namespace selvanite::hotkeys

@@ -1,0 +1,34 @@
+#include <exception>
+
+#include "base/log.h"
+#include "hud/refresh.h"
+#include "hud/size_wait.h"
+#include "sync/history_tail.h"
+#include "tiles/thread_desktop.h"
+
+namespace selvanite::hud {
+
+void hud_refresh_thread(const shell::AppHandle& app) {
+  HudRefresh refresh([](const std::string& path, std::size_t bytes) { return sync::read_history_tail(path, bytes); });
+  bool reported = false;
+  for (;;) {
+    try {
+      (void)wait_for_resize(refresh.recent(), refresh_wait_step, refresh_wait_steps);
+      // The thread's own connection: matching and owners never use the toolkit's.
+      auto desktop = tiles::thread_desktop();
+      if (!desktop) {
+        if (!reported) log_error("HUD refresh: no desktop", desktop.error());
+        reported = true;
+        continue;
+      }
+      reported = false;
+      refresh.pass(app, **desktop);
+    } catch (const std::exception& error) {
+      log_error("HUD refresh: a pass failed", error.what());
+    } catch (...) {
+      log_error("HUD refresh: a pass failed", "unknown failure");
+    }
+  }
+}
+
+}  // namespace selvanite::hud

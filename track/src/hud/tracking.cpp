@@ -1,0 +1,279 @@
+#include "hud/tracking.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "base/log.h"
+#include "hud/placement.h"
+#include "hud/z_order.h"
+#include "rooms/recognition.h"
+#include "tiles/thread_desktop.h"
+
+namespace selvanite::hud {
+namespace {
+
+using desktop::WindowId;
+
+std::optional<shell::Bounds> bounds_of(const std::optional<desktop::Rect>& rect) {
+  if (!rect) return std::nullopt;
+  return shell::Bounds{rect->x, rect->y, rect->width, rect->height};
+}
+
+// The windows in front of the rearmost shown table, with what the stacking walk asks of them.
+std::vector<StackEntry> read_stack(desktop::Desktop& desktop, std::int32_t own_process,
+                                   const std::vector<WindowId>& overlays, const std::vector<WindowId>& tables) {
+  const std::vector<desktop::StackedWindow> order = desktop.stacking_order();
+  std::size_t reach = 0;  // entries up to the rearmost table matter
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (std::find(tables.begin(), tables.end(), order[i].client) != tables.end()) reach = i + 1;
+  }
+  std::vector<WindowId> clients;
+  clients.reserve(reach);
+  for (std::size_t i = 0; i < reach; ++i) clients.push_back(order[i].client);
+  const auto facts = desktop.facts_of(clients, desktop::Facts::title | desktop::Facts::state | desktop::Facts::process);
+  const auto areas = desktop.shown_client_rects(clients);
+  std::vector<StackEntry> stack(reach);
+  for (std::size_t i = 0; i < reach; ++i) {
+    StackEntry& e = stack[i];
+    e.client = clients[i];
+    if (e.client == desktop::no_window || !facts[i]) continue;
+    const desktop::WindowInfo& info = *facts[i];
+    e.own = info.process == own_process || std::find(overlays.begin(), overlays.end(), e.client) != overlays.end();
+    // Another program's unmanaged window (a menu, a tooltip) floats above everything, as topmost
+    // windows do.
+    e.topmost = !e.own && (info.topmost || order[i].unmanaged);
+    e.area = order[i].viewable ? areas[i] : std::nullopt;
+    e.poker_table = info.title && !info.title->empty() &&
+                    rooms::room_rule(rooms::exe_stem(info.executable), *info.title).has_value();
+  }
+  return stack;
+}
+
+// After a restack: the overlay now stands right above the anchor.
+void restacked(std::vector<StackEntry>& stack, WindowId overlay, WindowId anchor) {
+  const auto moved = std::find_if(stack.begin(), stack.end(), [&](const StackEntry& e) { return e.client == overlay; });
+  if (moved == stack.end()) return;
+  const StackEntry entry = *moved;
+  stack.erase(moved);
+  const auto at = std::find_if(stack.begin(), stack.end(), [&](const StackEntry& e) { return e.client == anchor; });
+  stack.insert(at, entry);
+}
+
+}  // namespace
+
+HudTracker::HudTracker(std::int32_t own_process) : m_own(own_process) {}
+
+void HudTracker::tick(const shell::AppHandle& app, desktop::Desktop& desktop) {
+  // Nothing on the screen changed since the last look: the tables and the stacking are as they
+  // were, so the tick only follows the cursor and the foreground.
+  const bool look = m_changed || ++m_quiet_ticks >= full_look_ticks;
+  run(app, desktop, Pass{look, look, true});
+}
+
+void HudTracker::follow(const shell::AppHandle& app, desktop::Desktop& desktop) {
+  run(app, desktop, Pass{true, false, false});
+  m_changed = true;  // the stacking is looked at by the next tick
+}
+
+void HudTracker::screen_changed() { m_changed = true; }
+
+void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pass pass) {
+  std::optional<desktop::Point> cursor;
+  WindowId foreground = desktop::no_window;
+  if (pass.foreground) {
+    if (const auto pointer = desktop.pointer()) cursor = pointer->at;
+    foreground = desktop.foreground();
+  }
+
+  std::vector<Entry> entries;
+  {
+    const auto hud = lock_hud(app);
+    for (const auto& [label, overlay] : hud->overlays) {
+      entries.push_back(Entry{label, overlay.table_window, overlay.overlay_window});
+    }
+  }
+  std::erase_if(m_known, [&](const auto& known) {
+    return std::none_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.label == known.first; });
+  });
+  // A new overlay, one gone or one handed to another table: look at everything now.
+  if (entries != m_looked_at) {
+    pass.measure = true;
+    pass.stack = pass.foreground;
+  }
+  if (pass.stack) {
+    m_changed = false;
+    m_quiet_ticks = 0;
+    m_looked_at = entries;
+  }
+  if (entries.empty()) return;
+
+  // Every table's and overlay's client area in one batch.
+  std::vector<std::optional<desktop::Rect>> areas;
+  std::vector<StackEntry> stack;
+  if (pass.measure) {
+    std::vector<WindowId> measured;
+    std::vector<WindowId> overlays;
+    for (const Entry& e : entries) measured.push_back(e.table);
+    for (const Entry& e : entries) {
+      measured.push_back(e.overlay);
+      overlays.push_back(e.overlay);
+    }
+    areas = desktop.shown_client_rects(measured);
+    std::vector<WindowId> shown_tables;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (areas[i]) shown_tables.push_back(entries[i].table);
+    }
+    if (pass.stack && !shown_tables.empty()) stack = read_stack(desktop, m_own, overlays, shown_tables);
+  }
+
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& entry = entries[i];
+    const auto window = app.get_window(entry.label);
+    if (!window) continue;
+    Known& known = m_known[entry.label];
+    // The GDK scale factor stands for the DPI: it is the same for a window's whole life on X11.
+    if (!known.scale) known.scale = window->scale_factor().value_or(0.0);
+    const std::optional<shell::Bounds> table = pass.measure ? bounds_of(areas[i]) : std::nullopt;
+    const std::optional<shell::Bounds> placed = pass.measure ? bounds_of(areas[entries.size() + i]) : std::nullopt;
+
+    bool changed = false;
+    bool was_shown = false;
+    bool owned = false;
+    bool was_active = false;
+    const bool active = foreground != desktop::no_window && (foreground == entry.table || foreground == entry.overlay);
+    {
+      auto hud = lock_hud(app);
+      const auto found = hud->overlays.find(entry.label);
+      if (found == hud->overlays.end()) continue;
+      Overlay& overlay = found->second;
+      was_shown = overlay.shown;
+      owned = overlay.owned;
+      if (pass.measure && table) {
+        changed = overlay.rect != table || placed != overlay_bounds(*table);
+        overlay.rect = table;
+      } else if (pass.measure) {
+        overlay.rect.reset();
+        if (overlay.shown && !overlay.owned) overlay.shown = false;
+      }
+      overlay.scale = *known.scale;
+      was_active = overlay.active;
+      if (pass.foreground) overlay.active = active;
+    }
+    if (pass.foreground && active != was_active) (void)app.emit_to(entry.label, "hud-active", active);
+
+    if (pass.measure && table) {
+      if (!stack.empty()) {
+        if (const auto anchor = stack_target(stack, entry.table, entry.overlay, *table)) {
+          if (desktop.restack_above(entry.overlay, *anchor)) restacked(stack, entry.overlay, *anchor);
+        }
+      }
+    } else if (pass.measure && was_shown && !owned) {
+      (void)window->hide();
+    }
+
+    if (table && changed) {
+      shell::Bounds target = overlay_bounds(*table);
+      target.width = std::max(1, target.width);
+      target.height = std::max(1, target.height);
+      (void)window->set_physical_bounds(target);
+      {
+        auto hud = lock_hud(app);
+        const auto found = hud->overlays.find(entry.label);
+        if (found == hud->overlays.end()) continue;
+        found->second.shown = true;
+      }
+      if (!was_shown) (void)window->show();
+    }
+
+    if (pass.foreground) click_through(app, *window, entry, cursor);
+  }
+}
+
+void HudTracker::click_through(const shell::AppHandle& app, const shell::Window& window, const Entry& entry,
+                               std::optional<desktop::Point> cursor) {
+  bool switched = false;
+  bool interactive = false;
+  bool out = false;
+  std::vector<shell::Bounds> shape;
+  {
+    auto hud = lock_hud(app);
+    const auto found = hud->overlays.find(entry.label);
+    if (found == hud->overlays.end()) return;
+    Overlay& overlay = found->second;
+    const bool over = overlay.rect && cursor && !overlay.panels.empty() &&
+                      over_panel(*overlay.rect, overlay.scale, overlay.panels, *cursor);
+    interactive = over || overlay.drag;
+    if (interactive) {
+      overlay.out_ticks = 0;
+    } else if (overlay.out_ticks < 255) {
+      ++overlay.out_ticks;
+    }
+    switched = overlay.click_through == interactive;
+    overlay.click_through = !interactive;
+    if (interactive && overlay.rect) shape = input_shape(overlay.panels, overlay.scale, overlay_bounds(*overlay.rect));
+    out = overlay.out_ticks == hud_out_tick;
+  }
+  // The input shape is the click-through: empty lets every click reach the table; while the
+  // overlay is interactive it is the panels, applied again when they change.
+  Known& known = m_known[entry.label];
+  if (!interactive) shape.clear();
+  if (switched || (interactive && known.shape != shape)) {
+    if (window.set_input_region(shape)) known.shape = shape;
+  }
+  if (out) (void)app.emit_to(entry.label, "hud-out", nullptr);
+}
+
+// Whether every change was one of the overlays' own (they move when the loop moves them).
+bool only_overlays(const std::vector<desktop::DesktopEvent>& events, const shell::AppHandle& app) {
+  const auto hud = lock_hud(app);
+  return std::all_of(events.begin(), events.end(), [&](const desktop::DesktopEvent& event) {
+    return std::any_of(hud->overlays.begin(), hud->overlays.end(),
+                       [&](const auto& overlay) { return overlay.second.overlay_window == event.window; });
+  });
+}
+
+void hud_track_thread(const shell::AppHandle& app) {
+  HudTracker tracker(static_cast<std::int32_t>(::getpid()));
+  bool watching = false;
+  bool reported = false;
+  auto next = std::chrono::steady_clock::now() + track_period;
+  for (;;) {
+    try {
+      auto desktop = tiles::thread_desktop();
+      if (!desktop) {
+        if (!reported) log_error("HUD tracking: no desktop", desktop.error());
+        reported = true;
+        std::this_thread::sleep_for(track_period);
+        continue;
+      }
+      reported = false;
+      if (!watching) watching = (*desktop)->watch(desktop::Watch::structure).has_value();
+      // Unwatched, every tick looks at the whole screen.
+      if (!watching) tracker.screen_changed();
+      const auto now = std::chrono::steady_clock::now();
+      if (now < next) {
+        if (watching && (*desktop)->wait_for_events(std::chrono::ceil<std::chrono::milliseconds>(next - now))) {
+          if (only_overlays((*desktop)->take_events(), app)) {
+            tracker.screen_changed();  // moved by the loop itself, or by someone else: looked at next tick
+          } else {
+            tracker.follow(app, **desktop);
+          }
+          continue;
+        }
+        std::this_thread::sleep_until(next);  // a desktop that cannot wait answers at once
+      }
+      tracker.tick(app, **desktop);
+      next = std::chrono::steady_clock::now() + track_period;
+    } catch (const std::exception& error) {
+      log_error("HUD tracking: a tick failed", error.what());
+      next = std::chrono::steady_clock::now() + track_period;
+    } catch (...) {
+      log_error("HUD tracking: a tick failed", "unknown failure");
+      next = std::chrono::steady_clock::now() + track_period;
+    }
+  }
+}
+
+}  // namespace selvanite::hud

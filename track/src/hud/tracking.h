@@ -1,0 +1,79 @@
+#pragma once
+// The tracking loop: every 100 ms, each overlay is laid over its table's client area grown by the
+// spill, kept just above its table in the stacking order, hidden while its table is not shown,
+// told when its table (or itself) comes to the front ("hud-active"), and let through by the mouse
+// except over its panels or during a panel drag ("hud-out" on the third tick away from them).
+// Between ticks, a change of a top-level window (a table dragged, raised, minimised) places and
+// stacks the overlays at once.
+//
+// Window work goes through the shell (show, hide, bounds, input shape) and, for the tables, through
+// the desktop layer on this thread's own connection; the HudState lock is held only to copy and
+// write the records, never across a window call or an event.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/desktop.h"
+#include "hud/hud_state.h"
+#include "shell/app.h"
+
+namespace selvanite::hud {
+
+inline constexpr std::chrono::milliseconds track_period{100};
+inline constexpr std::uint8_t hud_out_tick = 3;
+// A tick looks at the whole screen (tables, stacking) after a change of a top-level window, and
+// at least this often.
+inline constexpr int full_look_ticks = 10;
+
+class HudTracker {
+ public:
+  // `own_process`: the windows of this process never cap an overlay nor anchor it.
+  explicit HudTracker(std::int32_t own_process);
+
+  // One tick: the foreground and click-through; placement and stacking too when the screen
+  // changed since the last look, or once every full_look_ticks.
+  void tick(const shell::AppHandle& app, desktop::Desktop& desktop);
+  // Placement alone, at once after top-level windows changed between ticks (a dragged table);
+  // the next tick looks at the stacking.
+  void follow(const shell::AppHandle& app, desktop::Desktop& desktop);
+  // A top-level window changed (or changes cannot be watched): the next tick looks at everything.
+  void screen_changed();
+
+ private:
+  // What the loop remembers of an overlay window beyond its record.
+  struct Known {
+    std::optional<double> scale;                      // read from the shell when first seen
+    std::optional<std::vector<shell::Bounds>> shape;  // the input shape last applied
+  };
+  struct Entry {
+    std::string label;
+    desktop::WindowId table = desktop::no_window;
+    desktop::WindowId overlay = desktop::no_window;
+    friend bool operator==(const Entry&, const Entry&) = default;
+  };
+  // What a pass does: measure the tables and place the overlays; stack them; follow the
+  // foreground and the cursor.
+  struct Pass {
+    bool measure = false;
+    bool stack = false;
+    bool foreground = false;
+  };
+
+  void run(const shell::AppHandle& app, desktop::Desktop& desktop, Pass pass);
+  void click_through(const shell::AppHandle& app, const shell::Window& window, const Entry& entry,
+                     std::optional<desktop::Point> cursor);
+
+  std::int32_t m_own;
+  std::map<std::string, Known> m_known;
+  std::vector<Entry> m_looked_at;  // the overlays at the last whole look
+  bool m_changed = true;
+  int m_quiet_ticks = 0;
+};
+
+// The tracking thread's body: never returns.
+void hud_track_thread(const shell::AppHandle& app);
+
+}  // namespace selvanite::hud

@@ -1,0 +1,31 @@
+#pragma once
+// The delivery of the hand marks that the mark hotkey queues. A mark names the hand being played
+// at a table at one moment; the hand is usually written to its file only later. So a mark waits
+// (at most 180 s) while a file that may hold it has not changed since the mark, then goes to the
+// web service with the recent text of every hand-history file of the twenty minutes before it.
+// One that finds no hand or fails is tried again; one that is still not delivered 600 s after the
+// mark is dropped with the notification "No hand found for the mark".
+#include <string>
+
+#include "shell/app.h"
+#include "sync/shared.h"
+
+namespace selvanite::sync {
+
+inline constexpr double mark_first_try_after = 3;  // seconds after the mark
+inline constexpr double mark_file_window = 1200;   // files written at most this long before the mark
+inline constexpr double mark_wait_for_hand = 180;  // longest wait for the hand to be written
+inline constexpr double mark_give_up_age = 600;
+inline constexpr double mark_retry_written = 30;   // after a try at which every file had changed
+inline constexpr double mark_retry = 5;            // after any other try
+
+// Queues a mark made at marked_at (UNIX seconds) on the window with that title; it is first
+// tried 3 s later.
+void queue_mark(Shared& shared, std::string title, double marked_at);
+
+// The hand-mark step of one sync tick at the wall time now (UNIX seconds). Signed out, nothing is
+// tried and nothing dropped. The lock is held only to copy the due marks and to record each
+// outcome; the walk, the reads, the requests and the notification run without it.
+void marks_step(const shell::AppHandle& app, double now);
+
+}  // namespace selvanite::sync
