@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "updates/pending_installer.h"
 
 using namespace selvanite::updates;
@@ -7,7 +9,7 @@ using namespace selvanite::updates;
 namespace {
 
 PendingUpdate installer(std::string version, std::string notes, std::size_t size) {
-  return PendingUpdate{std::move(version), std::move(notes), std::vector<std::uint8_t>(size, 0x5a)};
+  return PendingUpdate{std::move(version), std::move(notes), *selvanite::MemoryFile::from(std::vector<std::uint8_t>(size, 0x5a))};
 }
 
 }  // namespace
@@ -31,9 +33,42 @@ TEST(PendingInstaller, StoreReplaceAndTake) {
   EXPECT_EQ(pending_summary()->notes, "Faster tables");
 
   const auto taken = take_pending();
-  ASSERT_TRUE(taken);
-  EXPECT_EQ(taken->version, "1.3.0");
-  EXPECT_EQ(taken->bytes.size(), 20u);
+  ASSERT_TRUE(taken && *taken);
+  EXPECT_EQ((*taken)->version, "1.3.0");
+  EXPECT_EQ((*taken)->bytes.size(), 20u);
   EXPECT_FALSE(pending_summary());
-  EXPECT_FALSE(take_pending());
+  const auto again = take_pending();
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again);
+}
+
+TEST(PendingInstaller, AnInstallerGoesBackOnlyIntoAnEmptySlot) {
+  (void)take_pending();
+  EXPECT_TRUE(restore_pending(installer("1.2.0", "", 5)));
+  EXPECT_EQ(pending_update_version(), "1.2.0");
+  // A newer store came meanwhile: the older installer does not replace it.
+  ASSERT_TRUE(store_pending(installer("1.3.0", "", 5)));
+  EXPECT_FALSE(restore_pending(installer("1.2.0", "", 5)));
+  EXPECT_EQ(pending_update_version(), "1.3.0");
+  (void)take_pending();
+}
+
+TEST(PendingInstallerDeathTest, ABrokenSlotRefusesEveryOperationForGood) {
+  // The slot is process-wide and stays broken, so this runs in a child process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        (void)store_pending(installer("1.2.0", "", 5));
+        try {
+          hold_pending_slot([] { throw std::runtime_error("a holder fails"); });
+        } catch (const std::runtime_error&) {
+        }
+        const auto stored = store_pending(installer("1.3.0", "", 5));
+        const auto taken = take_pending();
+        const bool ok = !stored && stored.error().text == "poisoned lock: another task failed inside" && !taken &&
+                        taken.error().text == "poisoned lock: another task failed inside" &&
+                        !pending_update_version() && !pending_summary() && !restore_pending(installer("1", "", 1));
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

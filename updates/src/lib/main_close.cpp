@@ -1,13 +1,38 @@
 #include "updates/main_close.h"
 
 #include <memory>
+#include <vector>
+
+#include "base/log.h"
+#include "updates/installer_launch.h"
+#include "updates/pending_installer.h"
 
 namespace selvanite::updates {
+namespace {
+
+// The program is ending: the taken installer's memory goes with the process instead of being
+// handed back while the installer starts. Closes run on the event-loop thread only.
+void keep_until_exit(PendingUpdate update) {
+  static auto* leaving = new std::vector<PendingUpdate>();
+  leaving->push_back(std::move(update));
+}
+
+}  // namespace
 
 void on_main_close(const shell::AppHandle& app, shell::WindowEvent& event) {
   if (event.kind != shell::WindowEventKind::CloseRequested) return;
   event.prevent_close = true;
-  // A pending installer is started here, silently, once installing on quit is in place.
+  auto taken = take_pending();
+  if (!taken) {
+    write_stderr_line("[updates] pending slot poisoned: " + taken.error().text);
+  } else if (*taken) {
+    PendingUpdate update = std::move(**taken);
+    auto launched = launch_installer(update.version, update.bytes, false);
+    write_stderr_line(launched ? "[updates] installing " + update.version + " on exit (" + launched->string() + ")"
+                               : "[updates] could not start installer for " + update.version + ": " +
+                                     launched.error().text);
+    keep_until_exit(std::move(update));
+  }
   app.exit(0);
 }
 

@@ -37,19 +37,28 @@ class Hold {
 
 }  // namespace
 
-void store_pending(PendingUpdate update) {
+Result<void> store_pending(PendingUpdate update) {
   std::optional<PendingUpdate> dropped;  // released after the lock
   Hold hold;
-  if (hold->broken) return;
+  if (hold->broken) return fail(std::string(poisoned_slot_text));
   dropped = std::move(hold->held);
   hold->held = std::move(update);
+  return {};
 }
 
-std::optional<PendingUpdate> take_pending() {
+Result<std::optional<PendingUpdate>> take_pending() {
   Hold hold;
+  if (hold->broken) return fail(std::string(poisoned_slot_text));
   std::optional<PendingUpdate> taken = std::move(hold->held);
   hold->held.reset();
   return taken;
+}
+
+bool restore_pending(PendingUpdate update) {
+  Hold hold;
+  if (hold->broken || hold->held) return false;
+  hold->held = std::move(update);
+  return true;
 }
 
 std::optional<std::string> pending_update_version() {
@@ -62,6 +71,11 @@ std::optional<PendingSummary> pending_summary() {
   Hold hold;
   if (hold->broken || !hold->held) return std::nullopt;
   return PendingSummary{hold->held->version, hold->held->notes, hold->held->bytes.size()};
+}
+
+void hold_pending_slot(const std::function<void()>& work) {
+  Hold hold;
+  work();
 }
 
 }  // namespace selvanite::updates
