@@ -29,6 +29,8 @@ export default defineConfig({
         // The transport is its own module so the main and opponent pages preload it before anything renders.
         manualChunks(id) {
           if (id.includes('/src/lib/apiTransport')) return 'apiTransport';
+          // The bridge stands alone, or it would join the transport's chunk and drag it into the overlay.
+          if (id.includes('/src/lib/bridge')) return 'bridge';
           return undefined;
         },
       },

@@ -9,5 +9,7 @@ export default defineConfig({
     testTimeout: 30_000,
     hookTimeout: 60_000,
     fileParallelism: false,
+    // A loaded machine draws slowly: polls wait as long as a step may take, not a fixed second.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

@@ -11,6 +11,8 @@ async function signedIn(script = mainScript(), viewport?: { width: number; heigh
   suite.opened = await openMainPage(suite.browser, suite.served.origin, suite.service.url, script, viewport);
   await signInByPassword(suite.opened.page);
   await suite.opened.page.getByTestId('main-app').waitFor();
+  // The first page is a chunk of its own: its title bar replaces the frame's empty one.
+  await suite.opened.page.getByTestId('filter-bar').waitFor();
   return suite.opened;
 }
 
@@ -50,7 +52,7 @@ describe('the hand-over at mount', () => {
     expect(sent.hud_layout).toEqual({ layout: { stats: [['vpip', 'alias', '3bet']], 'seat:0': [[1, 2]] } });
     expect(sent.hud_defs).toEqual({
       huds: [
-        { id: 'default', name: 'Default', format: '', card_game: '', table_size: '', stats: [], rows: [['vpip', 'alias', '3bet']] },
+        { id: 'default', name: 'Default', format: '', card_game: '', table_size: '', stats: [], rows: [['vpip', '3bet']] },
         { id: 'mtt', name: 'MTT', rows: [['vpip']] },
       ],
     });
@@ -63,7 +65,9 @@ describe('the hand-over at mount', () => {
     store('track_tables', { cells: {}, auto: false, pop: true, hover: false });
     suite.service.fault('GET /rest/v1/user_viewer_prefs?select=payload&user_id=', { status: 500 });
     await signedIn();
-    await expect.poll(async () => (await handOver()).map(([name]) => name).sort()).toEqual(['hud_defs', 'set_hud', 'set_session']);
+    // The HUDs that could not be read are not replaced by the default alone.
+    await expect.poll(() => suite.opened!.problems.some((p) => p.startsWith('console: [selvanite] HUDs not read'))).toBe(true);
+    expect((await handOver()).map(([name]) => name).sort()).toEqual(['set_hud', 'set_session']);
     expect(suite.opened!.problems.some((p) => p.startsWith('console: [selvanite] HUD layout not read'))).toBe(true);
     expect(suite.opened!.problems.some((p) => p.startsWith('console: [selvanite] tables grid not read'))).toBe(true);
   });

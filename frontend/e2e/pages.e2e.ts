@@ -10,7 +10,10 @@ describe('the pages share one frame', () => {
     { page: 'hud.html', title: 'Tavelrune HUD', htmlClass: null, viewport: false, transport: false },
     { page: 'opponent.html', title: 'Tavelrune', htmlClass: 'selvanite', viewport: true, transport: true },
   ])('$page', async ({ page: name, title, htmlClass, viewport, transport }) => {
-    const { page, context, problems } = await newPageWithFakeBridge(suite.browser, {});
+    const nothing = { ok: null };
+    const { page, context, problems } = await newPageWithFakeBridge(suite.browser, {
+      answers: { hud_data: nothing, hud_panels: nothing, opponent_target: nothing },
+    });
     await page.goto(`${suite.served.origin}/${name}`);
     await page.locator('#root > *').first().waitFor();
     const frame = await page.evaluate(() => {

@@ -2,49 +2,16 @@
 //  - the gzipped size of its initial code (the entry script, its preloaded modules and style sheets);
 //  - the time from navigation to the first frame of the signed-in main page in Debian's Chromium,
 //    as the median of repeated runs, with a stand-in bridge and a local hosted-service stand-in.
-// Usage: node scripts/bench.mjs [--runs 15]
-import { readFile } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { extname, join, normalize, resolve } from 'node:path';
-import { gzipSync } from 'node:zlib';
-import { chromium } from 'playwright-core';
+// Usage: node scripts/bench.mjs [--runs 15] [--dist DIR]   (DIR: another build to measure, for comparisons)
+import { fileSize, initialFiles, launchChromium, median, option, routeToStandIn, serve, signedInStorage, VIEWPORT } from './benchSupport.mjs';
 import { startFakeHostedService } from './fake-hosted-service.mjs';
 
-const DIST = resolve(import.meta.dirname, '../dist-track-public');
 const AIM_KB = 300;
 const AIM_MS = 500;
-const at = process.argv.indexOf('--runs');
-const RUNS = at > 0 ? Number(process.argv[at + 1]) : 15;
+const RUNS = Number(option('--runs') ?? 15);
 
 async function bundleSize() {
-  const html = await readFile(join(DIST, 'track.html'), 'utf8');
-  const files = [...html.matchAll(/(?:src|href)="(\/assets\/[^"]+\.(?:js|css))"/g)].map((m) => m[1]);
-  const sizes = await Promise.all(
-    files.map(async (file) => {
-      const bytes = await readFile(join(DIST, file));
-      return { file, raw: bytes.length, gz: gzipSync(bytes, { level: 9 }).length };
-    }),
-  );
-  return sizes;
-}
-
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff': 'font/woff', '.woff2': 'font/woff2' };
-async function serve() {
-  const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = normalize(join(DIST, path));
-    try {
-      if (!file.startsWith(DIST)) throw new Error('outside');
-      const body = await readFile(file);
-      response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
-      response.end(body);
-    } catch {
-      response.writeHead(500, { 'content-type': 'text/plain' });
-      response.end(`asset not found: ${path}`);
-    }
-  });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  return { origin: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((done) => server.close(done)) };
+  return Promise.all((await initialFiles()).map(fileSize));
 }
 
 // Answers every command at once: the shell's own commands with what a fresh program gives.
@@ -67,51 +34,19 @@ const BRIDGE = `(() => {
   }).observe(document, { childList: true, subtree: true });
 })();`;
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-
 async function firstFrameTimes() {
   const service = await startFakeHostedService();
   const site = await serve();
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
-  const route = (context) =>
-    context.route(
-      (url) => /^\/(auth|rest)\/v1\//.test(url.pathname),
-      async (r) => {
-        const address = new URL(r.request().url());
-        try {
-          await r.fulfill({ response: await r.fetch({ url: `${service.url}${address.pathname}${address.search}` }) });
-        } catch {
-          // The page went away while its request was under way.
-        }
-      },
-    );
+  const browser = await launchChromium();
   try {
     // Sign in once; every measured run starts with that stored session, as the program does.
-    const first = await browser.newContext({ viewport: { width: 1280, height: 860 } });
-    await first.addInitScript({ content: BRIDGE });
-    await route(first);
-    const page = await first.newPage();
-    await page.goto(`${site.origin}/track.html`);
-    await page.locator('#login-email').fill('player@example.org');
-    await page.locator('#login-password').fill('correct-horse');
-    await page.locator('#login-submit').click();
-    await page.locator('[data-testid=main-app]').waitFor();
-    const storage = await first.storageState();
-    await first.close();
+    const storage = await signedInStorage(browser, site.origin, service, BRIDGE);
 
     const times = [];
     for (let run = 0; run < RUNS; run += 1) {
-      const context = await browser.newContext({ viewport: { width: 1280, height: 860 }, storageState: storage });
+      const context = await browser.newContext({ viewport: VIEWPORT, storageState: storage });
       await context.addInitScript({ content: BRIDGE });
-      await route(context);
+      await routeToStandIn(context, service);
       const measured = await context.newPage();
       await measured.goto(`${site.origin}/track.html`, { waitUntil: 'commit' });
       await measured.waitForFunction(() => typeof window.__firstFrame === 'number', null, { timeout: 30_000 });

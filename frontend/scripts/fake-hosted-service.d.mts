@@ -8,7 +8,7 @@ export interface RecordedRequest {
 }
 export interface FakeHostedService {
   url: string;
-  tables: Record<'user_viewer_prefs' | 'user_grid_settings', Array<Record<string, unknown>>>;
+  tables: Record<'user_viewer_prefs' | 'user_grid_settings' | 'hearthlog_settings', Array<Record<string, unknown>>>;
   requests: RecordedRequest[];
   addUser(email: string, password: string): void;
   issueCode(): string;

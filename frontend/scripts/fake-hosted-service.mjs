@@ -40,7 +40,7 @@ export async function startFakeHostedService({ port = 0, host = '127.0.0.1', tok
   const tokens = new Map();
   const refreshTokens = new Map();
   const codes = new Set(['good-code']);
-  const tables = { user_viewer_prefs: [], user_grid_settings: [] };
+  const tables = { user_viewer_prefs: [], user_grid_settings: [], hearthlog_settings: [] };
   const requests = [];
   const faults = new Map(); // "METHOD /path" prefix -> { status, body, delayMs }
 

@@ -30,8 +30,9 @@ export async function newPageWithFakeBridge(
   browser: Browser,
   script: FakeScript,
   viewport = { width: 1280, height: 860 },
+  storageState?: Awaited<ReturnType<BrowserContext['storageState']>>,
 ): Promise<OpenedPage> {
-  const context = await browser.newContext({ viewport });
+  const context = await browser.newContext({ viewport, ...(storageState ? { storageState } : {}) });
   await context.addInitScript({ content: `(${installFakeBridge.toString()})(window, ${JSON.stringify(script)});` });
   const page = await context.newPage();
   const problems: string[] = [];

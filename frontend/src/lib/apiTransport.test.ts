@@ -172,6 +172,26 @@ describe('XMLHttpRequest through the proxy', () => {
     expect(xhr.opened).toBeNull();
   });
 
+  it('sends form data with files as the multipart body it builds itself', async () => {
+    fake.answer('api_upload', reply(200, '{"ok":true}'));
+    const form = new FormData();
+    form.append('upload_batch_id', 'batch_1');
+    form.append('HH/a.txt', new File(['Hand #1\r\n'], 'a.txt'));
+    const { xhr, events, done } = makeXhr();
+    xhr.open('POST', '/api/user-hand-import');
+    xhr.send(form);
+    await done();
+    expect(events).toEqual(['load']);
+    const [call] = fake.callsOf('api_upload');
+    const boundary = /^multipart\/form-data; boundary=(----WebKitFormBoundary[A-Za-z0-9]{16})$/.exec(call!.headers?.['content-type'] ?? '')?.[1];
+    expect(boundary).toBeDefined();
+    expect(call!.bodyText).toBe(
+      `--${boundary}\r\nContent-Disposition: form-data; name="upload_batch_id"\r\n\r\nbatch_1\r\n` +
+        `--${boundary}\r\nContent-Disposition: form-data; name="HH/a.txt"; filename="a.txt"\r\nContent-Type: application/octet-stream\r\n\r\nHand #1\r\n\r\n` +
+        `--${boundary}--\r\n`,
+    );
+  });
+
   it('hands an error status to the page as a load', async () => {
     fake.answer('api_upload', reply(413, 'too large'));
     const { xhr, events, done } = makeXhr();

@@ -1,6 +1,7 @@
 // Diverts the page's requests to the web service ("/api/…") through the native proxy: fetch goes
 // to api_fetch, XMLHttpRequest to api_upload. Every other request is left to the webview.
 import { errorText, invoke, invokeRaw } from './bridge';
+import { encodeFormData } from './formDataBody';
 
 export interface ApiReply {
   status: number;
@@ -65,6 +66,23 @@ export function makeApiFetch(token: TokenSource, pageFetch: typeof fetch): typeo
   };
 }
 
+/**
+ * A request body as bytes and its content type, as the web platform would send it. Form data and
+ * Blobs are read here: WebKitGTK cannot read a form's files back from a Request.
+ */
+async function serialise(
+  body: Document | XMLHttpRequestBodyInit | null | undefined,
+  pageRequest: typeof Request,
+): Promise<{ bytes: Uint8Array; contentType: string | null }> {
+  if (body instanceof FormData) return encodeFormData(body);
+  if (body instanceof Blob) return { bytes: new Uint8Array(await body.arrayBuffer()), contentType: body.type || null };
+  const request = new pageRequest(SERIALISE_ADDRESS, {
+    method: 'POST',
+    body: body instanceof Document ? new XMLSerializer().serializeToString(body) : (body ?? null),
+  });
+  return { bytes: new Uint8Array(await request.arrayBuffer()), contentType: request.headers.get('content-type') };
+}
+
 interface Diverted {
   method: string;
   url: string;
@@ -103,15 +121,11 @@ export function makeApiXhr(token: TokenSource, PageXhr: typeof XMLHttpRequest, p
       }
       void (async () => {
         try {
-          const request = new pageRequest(SERIALISE_ADDRESS, {
-            method: 'POST',
-            body: body instanceof Document ? new XMLSerializer().serializeToString(body) : (body ?? null),
-          });
-          const bytes = new Uint8Array(await request.arrayBuffer());
+          const { bytes, contentType } = await serialise(body, pageRequest);
           const headers: Record<string, string> = {
             'x-method': site.method,
             'x-path': site.url,
-            'content-type': request.headers.get('content-type') ?? 'application/octet-stream',
+            'content-type': contentType ?? 'application/octet-stream',
           };
           const session = await token();
           if (session) headers['x-token'] = session;

@@ -10,6 +10,8 @@
 export type Unlisten = () => void;
 
 export interface SelvaniteBridge {
+  /** The label of the window the page is in. */
+  label?: string;
   invoke(name: string, args?: unknown): Promise<unknown>;
   listen(event: string, callback: (payload: unknown) => void): Promise<Unlisten>;
   invokeRaw(name: string, body: Uint8Array | string, headers: Record<string, string>): Promise<unknown>;
@@ -27,6 +29,12 @@ function bridge(): SelvaniteBridge {
   const found = typeof window === 'undefined' ? undefined : window.__SELVANITE__;
   if (!found) throw new Error(BRIDGE_MISSING);
   return found;
+}
+
+/** The label of the page's own window ("" when the bridge is missing or gives none). */
+export function windowLabel(): string {
+  const label = typeof window === 'undefined' ? undefined : window.__SELVANITE__?.label;
+  return typeof label === 'string' ? label : '';
 }
 
 /** Calls a native command; resolves with its answer, rejects with its error unchanged. */

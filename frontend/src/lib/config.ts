@@ -14,3 +14,15 @@ export const SUPABASE_KEY = text(env.VITE_SUPABASE_KEY, 'sb_publishable_tavelrun
 export const siteAddress = withoutTrailingSlash(text(env.VITE_SITE_ADDRESS, 'https://tavelrune.app'));
 /** The web platform used for site pages when the program cannot tell its API base. */
 export const platformAddress = withoutTrailingSlash(text(env.VITE_PLATFORM_ADDRESS, siteAddress));
+
+/** A comma-separated list of e-mail addresses: each trimmed and lower-cased, empty ones dropped. */
+export const parseEmailList = (value: unknown): string[] =>
+  typeof value === 'string'
+    ? value
+        .split(',')
+        .map((entry) => entry.trim().toLowerCase())
+        .filter((entry) => entry !== '')
+    : [];
+
+/** The administrators, who may also import a folder that lies on the web service's machine. */
+export const adminEmails = parseEmailList(env.VITE_ADMIN_EMAILS);

@@ -5,6 +5,7 @@ import { getSupabase } from './supabase';
 let cached: User | null = null;
 let lookup: Promise<User | null> | null = null;
 let installed = false;
+let generation = 0;
 const listeners = new Set<() => void>();
 
 function installListener(): void {
@@ -21,6 +22,7 @@ function installListener(): void {
     const changed = (user?.id ?? null) !== (cached?.id ?? null);
     cached = user;
     if (!changed) return;
+    generation += 1;
     lookup = null;
     for (const listener of [...listeners]) {
       try {
@@ -70,10 +72,25 @@ export function onUserChange(listener: () => void): () => void {
   return () => listeners.delete(listener);
 }
 
+/**
+ * Counts the changes of the signed-in user. A value read or written for one player is used (put in
+ * a cache, shown, sent) only while this count is still the one taken when its work began, so
+ * nothing of one player reaches the next.
+ */
+export function userGeneration(): number {
+  try {
+    installListener();
+  } catch {
+    // No client, no session: the count stays as it is.
+  }
+  return generation;
+}
+
 /** Forgets everything (tests only). */
 export function resetCurrentUserForTests(): void {
   cached = null;
   lookup = null;
   installed = false;
+  generation = 0;
   listeners.clear();
 }

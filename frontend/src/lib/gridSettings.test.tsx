@@ -120,6 +120,66 @@ describe('useGtoToggle', () => {
   });
 });
 
+describe('a change of player', () => {
+  const holdFirst = (op: string) => {
+    const held: Array<() => void> = [];
+    let first = true;
+    hosted.before = (asked) => {
+      if (asked !== op || !first) return;
+      first = false;
+      return new Promise<void>((resolve) => held.push(resolve));
+    };
+    return () => held.forEach((release) => release());
+  };
+  const rowsOf = (user_id: string) => hosted.tables.user_grid_settings.filter((r) => r.user_id === user_id).map((r) => [r.grid_key, r.column_ids]);
+
+  it('a write in flight at sign-out is stored for its player and never shown to the next', async () => {
+    const first = renderHook(() => useGtoToggle('track_hud', true));
+    await settle();
+    act(() => first.result.current[1](false));
+    const release = holdFirst('upsert:user_grid_settings');
+    await act(() => vi.advanceTimersByTimeAsync(WRITE_DELAY_MS));
+    await act(async () => hosted.signOutNow());
+    first.unmount();
+    await act(async () => hosted.signIn({ id: 'u2' }));
+    await act(async () => release());
+    await settle();
+    const next = renderHook(() => useGtoToggle('track_hud', true));
+    await settle();
+    expect(next.result.current[0]).toBe(true);
+    expect(rowsOf('u1')).toEqual([['track_hud', ['__gto_false__']]]);
+    expect(rowsOf('u2')).toEqual([]);
+  });
+
+  it.each([
+    ['a toggle', () => renderHook(() => useGtoToggle('k', true)), (set: unknown) => (set as (on: boolean) => void)(false)],
+    ['a column choice', () => renderHook(() => useGridColumnSettings('k', ['d'])), (set: unknown) => (set as (ids: string[]) => void)(['x'])],
+  ])('%s still waiting for its write when another player signs in is not written for them', async (_, mount, change) => {
+    const { result } = mount();
+    await settle();
+    act(() => change(result.current[1]));
+    await act(async () => hosted.signIn({ id: 'u2' }));
+    await act(() => vi.advanceTimersByTimeAsync(2 * WRITE_DELAY_MS));
+    expect(rowsOf('u2')).toEqual([]);
+  });
+
+  it.each([
+    ['a toggle', () => renderHook(() => useGtoToggle('k', true)), true],
+    ['a column choice', () => renderHook(() => useGridColumnSettings('k', ['d'])), ['d']],
+  ])('%s read for the previous player and answered late is not shown', async (_, mount, shown) => {
+    hosted.tables.user_grid_settings.push(grid('k', ['__gto_false__']));
+    const release = holdFirst('select:user_grid_settings');
+    const { result } = mount();
+    await settle();
+    await act(async () => hosted.signIn({ id: 'u2' }));
+    await settle();
+    expect(result.current[0]).toEqual(shown);
+    await act(async () => release());
+    await settle();
+    expect(result.current[0]).toEqual(shown);
+  });
+});
+
 describe('useGridColumnSettings', () => {
   it.each<[string, Array<ReturnType<typeof grid>>, string[]]>([
     ['the fallback key with its extras', [grid('fallback', ['a', 'b'])], ['a', 'b', 'c']],

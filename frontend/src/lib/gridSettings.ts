@@ -1,7 +1,7 @@
 // Per-player toggles and column choices in the hosted table user_grid_settings: read once for all
 // keys, served from memory, written 800 ms after the last change.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { currentUser, onUserChange } from './currentUser';
+import { currentUser, onUserChange, userGeneration } from './currentUser';
 import { serialWrites } from './serialWrites';
 import { getSupabase } from './supabase';
 
@@ -66,9 +66,15 @@ export async function storedGridValue(key: string): Promise<string[] | undefined
   return written.get(key) ?? map.get(key);
 }
 
-const writeInOrder = serialWrites<{ ids: string[]; label: string }>(async (key, { ids, label }) => {
+// A write carries the user generation of the moment it was asked: once the player has changed it
+// is dropped, and a finished write is put back into the cache only for the player it was made for.
+type GridWrite = { ids: string[]; label: string; generation: number };
+
+const writeInOrder = serialWrites<GridWrite>(async (key, { ids, label, generation }) => {
   try {
+    if (generation !== userGeneration()) return;
     const user = await currentUser();
+    if (generation !== userGeneration()) return;
     if (!user) {
       if (label === 'useGridColumnSettings') {
         console.error(`[useGridColumnSettings] "${key}" non sauvegarde: aucune session. Le choix de colonnes est perdu.`);
@@ -85,7 +91,7 @@ const writeInOrder = serialWrites<{ ids: string[]; label: string }>(async (key, 
       console.error(`[${label}] Save failed for "${key}":`, error.message);
       return;
     }
-    written.set(key, ids);
+    if (generation === userGeneration()) written.set(key, ids);
   } catch (error) {
     console.error(`[${label}] Unexpected error saving "${key}":`, error);
   }
@@ -93,18 +99,18 @@ const writeInOrder = serialWrites<{ ids: string[]; label: string }>(async (key, 
 
 /** One pending debounced write, flushed when its holder goes away so no choice is lost. */
 function useDebouncedWrite(key: string, label: string) {
-  const pending = useRef<{ ids: string[]; timer: ReturnType<typeof setTimeout> } | null>(null);
+  const pending = useRef<{ ids: string[]; generation: number; timer: ReturnType<typeof setTimeout> } | null>(null);
   const flush = useCallback(() => {
     const waiting = pending.current;
     if (!waiting) return;
     clearTimeout(waiting.timer);
     pending.current = null;
-    void writeInOrder(key, { ids: waiting.ids, label });
+    void writeInOrder(key, { ids: waiting.ids, label, generation: waiting.generation });
   }, [key, label]);
   const schedule = useCallback(
     (ids: string[]) => {
       if (pending.current) clearTimeout(pending.current.timer);
-      pending.current = { ids, timer: setTimeout(flush, WRITE_DELAY_MS) };
+      pending.current = { ids, generation: userGeneration(), timer: setTimeout(flush, WRITE_DELAY_MS) };
     },
     [flush],
   );
@@ -131,10 +137,12 @@ export function useGtoToggle(key: string, fallback = true): [boolean, Setter<boo
     let live = true;
     const read = () => {
       const asked = changes.current;
+      const generation = userGeneration();
       storedGridValue(key).then(
         (ids) => {
-          // A choice made while the read ran wins over what the read found.
-          if (!live || asked !== changes.current) return;
+          // A choice made while the read ran wins over what the read found, and a read made for
+          // the previous player is never shown to the next.
+          if (!live || asked !== changes.current || generation !== userGeneration()) return;
           latest.current = toggleFromIds(ids, fallback);
           setValue(latest.current);
         },
@@ -204,6 +212,7 @@ export function useGridColumnSettings(
     const extras = JSON.parse(extrasText) as string[] | string[][];
     const read = async () => {
       const asked = changes.current;
+      const generation = userGeneration();
       try {
         const cachedIds = written.get(key);
         let ids = cachedIds ?? (await storedGridValue(key));
@@ -217,7 +226,7 @@ export function useGridColumnSettings(
             }
           }
         }
-        if (live && asked === changes.current && ids && ids.length > 0) setValue(ids);
+        if (live && asked === changes.current && generation === userGeneration() && ids && ids.length > 0) setValue(ids);
       } catch (error) {
         console.error(`[useGridColumnSettings] Unexpected error loading "${key}":`, error);
       }

@@ -29,12 +29,22 @@ it.each<[string, unknown, unknown, unknown[]]>([
 ])('%s', async (_, huds, layout, expected) => {
   if (huds !== undefined) store('track_huds', huds);
   if (layout !== undefined) store('track_hud_layout', layout);
-  await expect(loadHudDefinitions()).resolves.toEqual(expected);
+  await expect(loadHudDefinitions()).resolves.toEqual({ ok: true, value: expected });
 });
 
-it('never fails: a failed read counts as nothing stored', async () => {
+it('keeps a failed read of the definitions apart from nothing stored', async () => {
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);
   store('track_huds', [{ id: 'mtt', rows: [] }]);
   hosted.refuse['select:user_viewer_prefs'] = authError('timeout');
-  await expect(loadHudDefinitions()).resolves.toEqual([{ ...DEFAULT, rows: [['vpip', 'pfr', 'hands']] }]);
+  await expect(loadHudDefinitions()).resolves.toMatchObject({ ok: false });
+});
+
+it('takes the built-in default row when only the layout cannot be read', async () => {
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  store('track_hud_layout', { stats: [['af']] });
+  hosted.refuseIf = (op, detail) => {
+    const key = (detail as { filters?: Array<[string, unknown]> })?.filters?.find(([k]) => k === 'key')?.[1];
+    return op === 'select:user_viewer_prefs' && key === 'track_hud_layout' ? authError('timeout') : undefined;
+  };
+  await expect(loadHudDefinitions()).resolves.toEqual({ ok: true, value: [{ ...DEFAULT, rows: [['vpip', 'pfr', 'hands']] }] });
 });

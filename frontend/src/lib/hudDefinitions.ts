@@ -1,36 +1,31 @@
-// The HUD definitions handed to the native side: what is stored, cleaned, with a "default" one.
-import { readViewerPref } from './viewerPrefs';
+// The player's HUD definitions and templates as stored in the hosted settings: one loading for
+// the hand-over to the native side and for the HUD editor.
+import { definitions_from, read_templates, type HudDefinition, type HudTemplate } from './hud/model';
+import { readViewerPref, saveViewerPref } from './viewerPrefs';
 
-type Definition = Record<string, unknown> & { id?: unknown; rows?: unknown };
+export const HUDS_KEY = 'track_huds';
+export const LAYOUT_KEY = 'track_hud_layout';
+export const TEMPLATES_KEY = 'track_hud_templates';
 
-function cleanRows(rows: unknown): unknown {
-  if (!Array.isArray(rows)) return rows;
-  return rows
-    .map((row) => (Array.isArray(row) ? row.filter((cell) => cell !== 'alias') : row))
-    .filter((row) => !Array.isArray(row) || row.length > 0);
+export type Loaded<T> = { ok: true; value: T } | { ok: false; error: unknown };
+
+/**
+ * The stored definitions, cleaned, with the default one in front when none is stored. A failed
+ * read of the definitions is a failure, never "nothing stored": whoever saves the list afterwards would otherwise
+ * write the default alone over the player's HUDs.
+ */
+export async function loadHudDefinitions(): Promise<Loaded<HudDefinition[]>> {
+  const [huds, layout] = await Promise.all([readViewerPref(HUDS_KEY), readViewerPref(LAYOUT_KEY)]);
+  if (!huds.ok) return { ok: false, error: huds.error };
+  // Without the layout the default takes the built-in row, as when none is stored.
+  return { ok: true, value: definitions_from(huds.value, layout.ok ? layout.value : null) };
 }
 
-/** Never fails: a failed read counts as nothing stored. */
-export async function loadHudDefinitions(): Promise<Definition[]> {
-  const [huds, layout] = await Promise.all([readViewerPref('track_huds'), readViewerPref('track_hud_layout')]);
-  const stored = huds.ok && Array.isArray(huds.value) ? huds.value : [];
-  const definitions: Definition[] = stored
-    .filter((d): d is Definition => !!d && typeof d === 'object' && !Array.isArray(d))
-    .map((d) => {
-      const { icon: _icon, ...rest } = d;
-      return { ...rest, rows: cleanRows(rest.rows) };
-    });
-  if (!definitions.some((d) => d.id === 'default')) {
-    const stats = layout.ok && layout.value && typeof layout.value === 'object' ? (layout.value as { stats?: unknown }).stats : undefined;
-    definitions.unshift({
-      id: 'default',
-      name: 'Default',
-      format: '',
-      card_game: '',
-      table_size: '',
-      stats: [],
-      rows: stats !== undefined ? stats : [['vpip', 'pfr', 'hands']],
-    });
-  }
-  return definitions;
+/** The player's stored templates ([] when none); a failed read stays a failure. */
+export async function loadHudTemplates(): Promise<Loaded<HudTemplate[]>> {
+  const read = await readViewerPref(TEMPLATES_KEY);
+  return read.ok ? { ok: true, value: read_templates(read.value) } : { ok: false, error: read.error };
 }
+
+export const saveHudTemplates = (templates: HudTemplate[]) => saveViewerPref(TEMPLATES_KEY, templates);
+export const saveHudDefinitions = (definitions: HudDefinition[]) => saveViewerPref(HUDS_KEY, definitions);

@@ -1,5 +1,5 @@
-import { expect, it } from 'vitest';
-import { parsePeriod, periodText, type Period } from './period';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { parsePeriod, periodDisplay, periodRange, periodRangeText, periodText, type Period } from './period';
 
 it.each<[unknown, Period]>([
   ['', { kind: 'all' }],
@@ -19,4 +19,44 @@ it.each<[unknown, Period]>([
 ])('%j reads as %j and writes back unchanged', (stored, period) => {
   expect(parsePeriod(stored)).toEqual(period);
   if (period.kind !== 'all') expect(periodText(period)).toBe(stored);
+});
+
+describe('display and range, in Paris time', () => {
+  const previousTz = process.env.TZ;
+  beforeAll(() => {
+    process.env.TZ = 'Europe/Paris';
+  });
+  afterAll(() => {
+    process.env.TZ = previousTz;
+  });
+  // Friday 15 March 2024, 10:30 in Paris (09:30 UTC).
+  const now = () => new Date(Date.UTC(2024, 2, 15, 9, 30, 0));
+  const utc = (y: number, m: number, d: number, h = 0, min = 0) => Date.UTC(y, m - 1, d, h, min) / 1000;
+
+  it.each<[Period, string, string]>([
+    [{ kind: 'all' }, 'All time', ''],
+    [{ kind: 'today' }, 'Today', `${utc(2024, 3, 14, 23)}-4102444799`],
+    [{ kind: 'yesterday' }, 'Yesterday', `${utc(2024, 3, 13, 23)}-${utc(2024, 3, 14, 23) - 1}`],
+    [{ kind: 'last', n: 1, unit: 'weeks' }, 'Last week', `${utc(2024, 3, 8, 9, 30)}-4102444799`],
+    [{ kind: 'last', n: 1, unit: 'years' }, 'Last year', `${utc(2023, 3, 15, 9, 30)}-4102444799`],
+    [{ kind: 'last', n: 7, unit: 'days' }, 'Last 7 days', `${utc(2024, 3, 8, 9, 30)}-4102444799`],
+    [{ kind: 'last', n: 12, unit: 'hours' }, 'Last 12 hours', `${utc(2024, 3, 14, 21, 30)}-4102444799`],
+    // a month back from the 15th; daylight saving starts on 31 March: local days stay local
+    [{ kind: 'last', n: 3, unit: 'months' }, 'Last 3 months', `${utc(2023, 12, 15, 9, 30)}-4102444799`],
+    [{ kind: 'range', from: '2024-03-05', to: '2024-03-05' }, '5 Mar 24', `${utc(2024, 3, 4, 23)}-${utc(2024, 3, 5, 23) - 1}`],
+    [{ kind: 'range', from: '2024-03-30', to: '2024-04-01' }, '30 Mar 24 – 1 Apr 24', `${utc(2024, 3, 29, 23)}-${utc(2024, 4, 1, 22) - 1}`],
+    [{ kind: 'range', from: '2009-09-01', to: '2009-09-02' }, '1 Sep 09 – 2 Sep 09', `${utc(2009, 8, 31, 22)}-${utc(2009, 9, 2, 22) - 1}`],
+    // a start before 1970 sends 0
+    [{ kind: 'last', n: 80, unit: 'years' }, 'Last 80 years', '0-4102444799'],
+    [{ kind: 'last', n: 1e12, unit: 'years' }, 'Last 1000000000000 years', '0-4102444799'],
+    [{ kind: 'range', from: '1960-01-01', to: '1960-01-02' }, '1 Jan 60 – 2 Jan 60', '0-0'],
+  ])('%j reads "%s" and sends "%s"', (period, display, range) => {
+    expect(periodDisplay(period)).toBe(display);
+    expect(periodRangeText(period, now())).toBe(range);
+  });
+
+  it('keeps a month back on the last day of a shorter month', () => {
+    const endOfMarch = new Date(2024, 2, 31, 12, 0, 0);
+    expect(periodRange({ kind: 'last', n: 1, unit: 'months' }, endOfMarch)?.from).toBe(new Date(2024, 1, 29, 12, 0, 0).getTime() / 1000);
+  });
 });

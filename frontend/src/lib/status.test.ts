@@ -8,6 +8,7 @@ import {
   newUnsupportedRooms,
   sameRoom,
   sessionFigures,
+  jobHasNotices,
   statusLine,
   trackPercent,
   type ImportJob,
@@ -162,4 +163,14 @@ describe('asSyncStatus', () => {
       uploads: 0,
     });
   });
+});
+
+describe('jobHasNotices', () => {
+  it.each<[string, ImportJob, boolean]>([
+    ['nothing to say', { status: 'completed', parsed_hands: 10, hands_expected: 10 }, false],
+    ['an unsupported room', { status: 'completed', unsupported_rooms: [{ room: 'Foo' }] }, true],
+    ['a room in beta', { status: 'completed', beta_rooms: ['Bar'] }, true],
+    ['hands that went missing', { status: 'completed', parsed_hands: 8, hands_expected: 10 }, true],
+    ['more hands than expected', { status: 'completed', parsed_hands: 12, hands_expected: 10 }, false],
+  ])('%s', (_, job, notices) => expect(jobHasNotices(job)).toBe(notices));
 });

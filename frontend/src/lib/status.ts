@@ -24,6 +24,8 @@ export interface UploadProgress {
   bytesTotal: number;
   filesUploaded: number;
   totalFiles: number;
+  currentBatch?: number;
+  totalBatches?: number;
   message?: string;
 }
 
@@ -31,8 +33,19 @@ export interface ImportJob {
   status: string;
   total_hands?: number | null;
   parsed_hands?: number | null;
+  hands_expected?: number | null;
   error_message?: string | null;
   unsupported_rooms?: Array<{ room: string }> | null;
+  beta_rooms?: string[] | null;
+}
+
+/** A finished job worth keeping in view: rooms not (fully) supported, or hands that went missing. */
+export function jobHasNotices(job: ImportJob): boolean {
+  return (
+    (job.unsupported_rooms?.length ?? 0) > 0 ||
+    (job.beta_rooms?.length ?? 0) > 0 ||
+    (job.hands_expected ?? 0) > (job.parsed_hands ?? 0)
+  );
 }
 
 /** Takes a reply as a status only when it has the shape of one; anything else is ignored. */

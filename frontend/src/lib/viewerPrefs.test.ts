@@ -87,4 +87,23 @@ describe('saving a viewer preference', () => {
     const sent = hosted.requests.filter((r) => r.op === 'upsert:user_viewer_prefs').map((r) => r.detail as { key: string; payload: unknown });
     expect(sent.filter((r) => r.key === 'k').map((r) => r.payload)).toEqual(['first', 'third']);
   });
+
+  it('drops a value still waiting for its turn once another player is signed in', async () => {
+    hosted.signIn(USER);
+    const release: Array<() => void> = [];
+    hosted.before = (op, detail) => {
+      if (op === 'upsert:user_viewer_prefs' && (detail as { payload: unknown }).payload === 'first') {
+        return new Promise<void>((resolve) => release.push(resolve));
+      }
+    };
+    const writes = [saveViewerPref('track_tables', 'first'), saveViewerPref('track_tables', 'second')];
+    await vi.waitFor(() => expect(release).toHaveLength(1));
+    hosted.signOutNow();
+    hosted.signIn({ id: 'u2' });
+    release[0]!();
+    await Promise.all(writes);
+    expect(hosted.tables.user_viewer_prefs.map((r) => [r.user_id, r.payload])).toEqual([['u1', 'first']]);
+    await saveViewerPref('track_tables', 'theirs');
+    expect(hosted.tables.user_viewer_prefs.map((r) => [r.user_id, r.payload])).toEqual([['u1', 'first'], ['u2', 'theirs']]);
+  });
 });

@@ -1,4 +1,5 @@
 // Per-player JSON settings in the hosted table user_viewer_prefs, one value per key.
+import { userGeneration } from './currentUser';
 import { serialWrites } from './serialWrites';
 import { getSupabase } from './supabase';
 
@@ -41,10 +42,13 @@ export async function loadViewerPref(key: string): Promise<unknown> {
   return read.ok ? read.value : null;
 }
 
-const writeInOrder = serialWrites<unknown>(async (key, payload) => {
+// A value waiting for its turn belongs to the player who asked for it: once another player (or
+// nobody) is signed in, it is dropped rather than written into their settings.
+const writeInOrder = serialWrites<{ payload: unknown; generation: number }>(async (key, { payload, generation }) => {
   try {
+    if (generation !== userGeneration()) return;
     const userId = await signedInUserId();
-    if (!userId) return;
+    if (!userId || generation !== userGeneration()) return;
     const { error } = await getSupabase()
       .from('user_viewer_prefs')
       .upsert({ user_id: userId, key, payload, updated_at: new Date().toISOString() }, { onConflict: 'user_id,key' });
@@ -56,5 +60,5 @@ const writeInOrder = serialWrites<unknown>(async (key, payload) => {
 
 /** Stores a value; never fails. Writes of one key are sent in the order they were asked for. */
 export function saveViewerPref(key: string, payload: unknown): Promise<void> {
-  return writeInOrder(key, payload);
+  return writeInOrder(key, { payload, generation: userGeneration() });
 }

@@ -56,7 +56,8 @@ export function PageTopBar({ center, centerAlign = 'center', right, help }: Page
   return (
     <Box data-testid="page-top-bar" sx={{ display: 'grid', gridTemplateColumns: columns, alignItems: 'center', width: '100%', px: 1.5, gap: 1 }}>
       {spacer && <Box />}
-      {hasCenter && <Box sx={{ minWidth: 0, justifySelf: centerAlign === 'start' ? 'start' : 'center' }}>{center}</Box>}
+      {/* Without centre content its column stays, empty, so the right content keeps to the right. */}
+      {hasCenter ? <Box sx={{ minWidth: 0, justifySelf: centerAlign === 'start' ? 'start' : 'center' }}>{center}</Box> : <Box />}
       {(hasRight || !compact) && (
         <Box sx={{ display: 'flex', alignItems: 'center', justifyContent: 'flex-end', gap: 1 }}>
           {right}

@@ -1,6 +1,6 @@
 // Minimise, maximise or restore, and close, drawn by the page on the undecorated window.
 import { Box, ButtonBase } from '@mui/material';
-import { useEffect, useState, type ReactNode } from 'react';
+import { memo, useEffect, useState, type ReactNode } from 'react';
 import { windowControls } from '../lib/shell';
 import { CloseGlyph, MaximiseGlyph, MinimiseGlyph, RestoreGlyph } from './icons';
 import { useWindowWidth } from './useWindowSize';
@@ -26,7 +26,8 @@ function ControlButton(props: { name: string; onClick: () => void; danger?: bool
   );
 }
 
-export function WindowControls() {
+// Memoised: it takes no props, so a page that draws again does not draw the buttons again.
+export const WindowControls = memo(function WindowControls() {
   const [maximised, setMaximised] = useState(false);
 
   useEffect(() => {
@@ -60,4 +61,4 @@ export function WindowControls() {
       </ControlButton>
     </Box>
   );
-}
+});

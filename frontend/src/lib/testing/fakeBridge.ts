@@ -9,6 +9,8 @@ export type FakeAnswer =
   | { hang: true };
 
 export interface FakeScript {
+  /** The window label the page reads from the bridge. */
+  label?: string;
   /** Answers by command name; a list is used in turn and its last entry repeats. */
   answers?: Record<string, FakeAnswer | FakeAnswer[]>;
 }
@@ -91,6 +93,7 @@ export function installFakeBridge(target: Window, script: FakeScript = {}): Fake
   };
 
   target.__SELVANITE__ = {
+    ...(script.label !== undefined ? { label: script.label } : {}),
     invoke(name, args = {}) {
       calls.push({ name, args: structuredClone(args), at: Date.now() });
       return settle(name, args);

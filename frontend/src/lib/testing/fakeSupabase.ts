@@ -20,7 +20,7 @@ export const authError = (message: string, name = 'AuthApiError'): FakeError => 
 
 export class FakeSupabase {
   session: FakeSession | null = null;
-  tables: Record<string, Row[]> = { user_viewer_prefs: [], user_grid_settings: [] };
+  tables: Record<string, Row[]> = { user_viewer_prefs: [], user_grid_settings: [], hearthlog_settings: [] };
   requests: Array<{ op: string; table?: string; detail?: unknown }> = [];
   /** Scripted refusals by operation ("getSession", "getUser", "select:TABLE", "upsert:TABLE", "signInWithPassword", …). */
   refuse: Record<string, FakeError | undefined> = {};
@@ -109,7 +109,8 @@ export class FakeSupabase {
     const fake = this;
     const filters: Array<[string, unknown]> = [];
     let columns = '*';
-    const matching = () => (fake.tables[table] ?? []).filter((row) => filters.every(([k, v]) => row[k] === v));
+    let limit = Infinity;
+    const matching = () => (fake.tables[table] ?? []).filter((row) => filters.every(([k, v]) => row[k] === v)).slice(0, limit);
     const pick = (row: Row) =>
       columns === '*' ? structuredClone(row) : Object.fromEntries(columns.split(',').map((c) => [c.trim(), structuredClone(row[c.trim()])]));
     const run = async (single: boolean) => {
@@ -122,6 +123,10 @@ export class FakeSupabase {
     const query = {
       eq(column: string, value: unknown) {
         filters.push([column, value]);
+        return query;
+      },
+      limit(count: number) {
+        limit = count;
         return query;
       },
       maybeSingle: () => run(true),

@@ -1,15 +1,27 @@
-import { Box, Typography } from '@mui/material';
+// The opponent window's page. The transport goes in first: the views fetch the web service's
+// routes through the native proxy.
+import { CssBaseline, ThemeProvider } from '@mui/material';
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
 import { installApiTransport } from '../../lib/apiTransport';
 import { startEdition } from '../../lib/edition';
 import { accessToken } from '../../lib/supabase';
-import { renderPage } from '../../ui/PageRoot';
+import { theme } from '../../ui/theme';
+import '../../ui/styles.css';
+import { OpponentPage, PageErrorBoundary } from './OpponentPage';
 
 installApiTransport(accessToken);
 void startEdition();
-renderPage(
-  <Box sx={{ p: 3 }}>
-    <Typography variant="body1" color="text.secondary">
-      Waiting for the opponent…
-    </Typography>
-  </Box>,
+
+const root = document.getElementById('root');
+if (!root) throw new Error('the page has no #root element');
+createRoot(root).render(
+  <StrictMode>
+    <ThemeProvider theme={theme}>
+      <CssBaseline />
+      <PageErrorBoundary>
+        <OpponentPage />
+      </PageErrorBoundary>
+    </ThemeProvider>
+  </StrictMode>,
 );

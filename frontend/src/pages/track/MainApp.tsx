@@ -1,25 +1,28 @@
 // The signed-in main window: sidebar, the selected page, the status footer, and everything the
 // native side is given at mount and kept told of while the frame lives.
 import { Box } from '@mui/material';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { invoke, listen } from '../../lib/bridge';
 import { useGtoToggle } from '../../lib/gridSettings';
-import { ALL_TIME, parsePeriod, type Period } from '../../lib/period';
+import { ALL_TIME, parsePeriod, periodText, type Period } from '../../lib/period';
 import { appVersion, openDialog } from '../../lib/shell';
 import { asSyncStatus, newUnsupportedRooms, sessionFigures, statusLine, type SyncStatus } from '../../lib/status';
 import { getSupabase } from '../../lib/supabase';
 import { readViewerPref, saveViewerPref } from '../../lib/viewerPrefs';
 import { ErrorBoundary } from '../../ui/ErrorBoundary';
+import { useGoalWatcher } from '../hearth/useGoalWatcher';
 import { frameCount } from '../../ui/frameCount';
+import { TitleBar } from '../../ui/TitleBar';
 import { useWindowWidth } from '../../ui/useWindowSize';
 import { AccountMenu } from './AccountMenu';
 import { AutoImportPopover } from './AutoImportPopover';
-import { EmptyPage } from './EmptyPage';
 import { handOverSettings } from './handOver';
-import { ENTRIES, Sidebar, sidebarExpanded, type PageKey } from './Sidebar';
+import { NoHandsYet } from './NoHandsYet';
+import { Sidebar, sidebarExpanded, type PageKey } from './Sidebar';
+import { SIDEBAR_PAGES } from './sidebarPages';
 import { StatusFooter } from './StatusFooter';
+import { useHandsCorpusActions } from './import/useHandsCorpusActions';
 import { UpdateButton } from './UpdateButton';
-import { useImportStatus } from './useImportStatus';
 
 export const STATUS_POLL_MS = 3000;
 export const RESULTS_POLL_MS = 60_000;
@@ -44,7 +47,9 @@ export function MainApp() {
   const live = useMounted();
   const [page, setPage] = useState<PageKey>('database');
   const [status, setStatus] = useState<SyncStatus | null>(null);
-  const [, setPeriod] = useState<Period>(ALL_TIME);
+  const [period, setPeriod] = useState<Period>(ALL_TIME);
+  const periodChosen = useRef(false);
+  const [rooms, setRooms] = useState<string[]>([]);
   const [choice, setChoice] = useState<boolean | null>(null);
   const [email, setEmail] = useState<string | null>(null);
   const [signingOut, setSigningOut] = useState(false);
@@ -58,13 +63,15 @@ export function MainApp() {
   const [todayHands, setTodayHands] = useState<number | null>(null);
   const [hud, setHud] = useGtoToggle('track_hud', true);
   const [, setHandsMarked] = useGtoToggle('database_hands_marked', false);
+  const goal = useGoalWatcher(todayHands);
   const [now, setNow] = useState(nowSeconds);
   const width = useWindowWidth();
   const expanded = sidebarExpanded(choice, width);
 
   const sessionPushed = useRef<Promise<void>>(Promise.resolve());
   const raiseEpoch = useCallback(() => setEpoch((e) => e + 1), []);
-  const { job, startBurst } = useImportStatus(raiseEpoch);
+  const corpus = useHandsCorpusActions({ withDelete: false, onImported: raiseEpoch });
+  const { job, startBurst, upload } = corpus;
 
   const takeStatus = useCallback(
     (reply: unknown) => {
@@ -85,7 +92,8 @@ export function MainApp() {
 
     void readViewerPref('database_period').then((read) => {
       if (!read.ok) console.error('[selvanite] dates not read', read.error);
-      else if (mounted) setPeriod(parsePeriod(read.value));
+      // A period the player picked while the read ran wins over the stored one.
+      else if (mounted && !periodChosen.current) setPeriod(parsePeriod(read.value));
     });
 
     appVersion().then((v) => mounted && setVersion(typeof v === 'string' ? v : ''), ignore);
@@ -234,7 +242,13 @@ export function MainApp() {
     setHandsRemount((n) => n + 1);
   };
 
-  const entry = ENTRIES.find((e) => e.key === page)!;
+  const choosePeriod = useCallback((next: Period) => {
+    periodChosen.current = true;
+    setPeriod(next);
+    void saveViewerPref('database_period', periodText(next));
+  }, []);
+
+  const Page = SIDEBAR_PAGES[page];
   const pageKey = page === 'hands' ? `hands:${handsRemount}` : page;
 
   return (
@@ -245,6 +259,7 @@ export function MainApp() {
         onPage={setPage}
         autoImportOpen={popoverAnchor !== null}
         onAutoImport={setPopoverAnchor}
+        onImport={corpus.openImport}
         account={
           email ? <AccountMenu email={email} expanded={expanded} signingOut={signingOut} onLogOut={() => void logOut()} /> : null
         }
@@ -255,14 +270,24 @@ export function MainApp() {
       <Box className="sv-frame-surface" sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}>
         <Box sx={{ flex: 1, minHeight: 0, display: 'flex' }}>
           <ErrorBoundary resetKey={pageKey}>
-            <EmptyPage key={pageKey} name={entry.label} />
+            <Suspense fallback={<TitleBar />}>
+              <Page
+                key={pageKey}
+                epoch={epoch}
+                rooms={rooms}
+                onRooms={setRooms}
+                period={period}
+                onPeriod={choosePeriod}
+                noHands={<NoHandsYet onImport={corpus.openImport} onAddFolder={() => void addFolder()} />}
+              />
+            </Suspense>
           </ErrorBoundary>
         </Box>
         <StatusFooter
           status={status}
-          line={statusLine(status, null, job)}
+          line={statusLine(status, upload, job)}
           live={live_}
-          today={null}
+          today={todayHands !== null && goal !== null ? { hands: todayHands, goal } : null}
           nowSeconds={now}
           hud={hud}
           onHud={() => setHud((on) => !on)}
@@ -278,6 +303,7 @@ export function MainApp() {
         onRemove={(path) => void removeFolder(path)}
         onAdd={() => void addFolder()}
       />
+      {corpus.overlays}
     </Box>
   );
 }

@@ -73,6 +73,7 @@ export interface SidebarProps {
   onPage: (page: PageKey) => void;
   autoImportOpen: boolean;
   onAutoImport: (anchor: HTMLElement) => void;
+  onImport: () => void;
   account: ReactNode;
   version: string;
   update: ReactNode;
@@ -116,8 +117,7 @@ export function Sidebar(props: SidebarProps) {
           expanded={props.expanded}
           onClick={(event) => props.onAutoImport(event.currentTarget)}
         />
-        {/* The import dialog is not part of this build: the entry stays visible but inactive. */}
-        <Entry label="Import hands" icon={<CloudUpIcon fontSize="small" />} selected={false} expanded={props.expanded} disabled onClick={() => undefined} />
+        <Entry label="Import hands" icon={<CloudUpIcon fontSize="small" />} selected={false} expanded={props.expanded} onClick={props.onImport} />
         {props.account}
         <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, py: 1, justifyContent: props.expanded ? 'space-between' : 'center' }}>
           {props.expanded && (

@@ -1,58 +1,105 @@
-// The update button in the sidebar's foot: shown only while a verified installer is pending.
-import { Button, Tooltip } from '@mui/material';
-import { useEffect, useState } from 'react';
-import { errorText, invoke, listen } from '../../lib/bridge';
+// The update button in the sidebar's foot: shown only while a verified installer is pending; a
+// click installs it now and shows the steps of the work on its face, or the failure in red.
+import { useEffect, useRef, useState, type CSSProperties } from 'react';
+import { invoke, listen } from '../../lib/bridge';
 
-interface Pending {
+export interface PendingUpdate {
   version: string;
   notes: string;
+  bytes: number;
+}
+
+/** The tooltip: the failure, else the version and, on a line of their own, the release notes. */
+export function updateTitle(pending: PendingUpdate, error: string | null): string {
+  if (error !== null) return error;
+  return pending.notes ? `Version ${pending.version}\n${pending.notes}` : `Version ${pending.version}`;
+}
+
+/** The face: the latest step while installing, "Retry update" after a failure, else "Update". */
+export function updateLabel(busy: boolean, phase: string | null, error: string | null): string {
+  if (busy) return phase ?? 'Updating…';
+  return error !== null ? 'Retry update' : 'Update';
+}
+
+/** The text of a rejection: an error's message, else the value as text. */
+function rejectionText(reason: unknown): string {
+  return reason instanceof Error ? reason.message : String(reason);
+}
+
+function asPending(answer: unknown): PendingUpdate | null {
+  return answer && typeof answer === 'object' && typeof (answer as PendingUpdate).version === 'string'
+    ? (answer as PendingUpdate)
+    : null;
 }
 
 export function UpdateButton() {
-  const [pending, setPending] = useState<Pending | null>(null);
+  const [pending, setPending] = useState<PendingUpdate | null>(null);
+  const [busy, setBusy] = useState(false);
   const [phase, setPhase] = useState<string | null>(null);
-  const [installing, setInstalling] = useState(false);
-  const [failure, setFailure] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const mounted = useRef(true);
 
   useEffect(() => {
-    let live = true;
+    mounted.current = true;
     const ask = () =>
-      invoke<Pending | null>('update_pending').then(
-        (answer) => live && setPending(answer && typeof answer === 'object' && typeof answer.version === 'string' ? answer : null),
+      invoke<unknown>('update_pending').then(
+        (answer) => {
+          if (mounted.current) setPending(asPending(answer));
+        },
         () => undefined,
       );
     void ask();
-    const ends = [listen('update://ready', () => void ask()), listen<string>('update://phase', (text) => live && setPhase(String(text)))];
+    const stops = [
+      listen('update://ready', () => void ask()),
+      listen<unknown>('update://phase', (text) => {
+        if (mounted.current) setPhase(String(text));
+      }),
+    ];
     return () => {
-      live = false;
-      for (const end of ends) end.then((stop) => stop(), () => undefined);
+      mounted.current = false;
+      for (const stop of stops) stop.then((end) => end(), () => undefined);
     };
   }, []);
 
   if (!pending) return null;
+
   const install = () => {
-    setInstalling(true);
-    setFailure(null);
-    invoke('update_install_and_restart').catch((error) => {
-      setInstalling(false);
-      setFailure(errorText(error));
-    });
+    setBusy(true);
+    setPhase(null);
+    setError(null);
+    invoke('update_install_and_restart').then(
+      () => undefined, // the program is ending; the button stays busy until it goes
+      (reason: unknown) => {
+        if (!mounted.current) return;
+        setError(rejectionText(reason));
+        setBusy(false);
+      },
+    );
   };
-  const label = failure ? 'Retry update' : installing ? (phase ?? 'Updating…') : 'Update';
+
+  const style: CSSProperties = {
+    background: error !== null ? '#f53737' : 'var(--primary, #fb4e04)',
+    color: '#131313',
+    border: 'none',
+    borderRadius: 5,
+    padding: '3px 9px',
+    fontSize: 10,
+    fontWeight: 700,
+    lineHeight: 1.4,
+    whiteSpace: 'nowrap',
+    cursor: busy ? 'default' : 'pointer',
+    opacity: busy ? 0.7 : 1,
+  };
   return (
-    <Tooltip title={failure ?? `Version ${pending.version}\n${pending.notes}`}>
-      <span>
-        <Button
-          size="small"
-          variant="contained"
-          color={failure ? 'error' : 'primary'}
-          disabled={installing}
-          onClick={install}
-          data-selvanite-drag-region="false"
-        >
-          {label}
-        </Button>
-      </span>
-    </Tooltip>
+    <button
+      type="button"
+      title={updateTitle(pending, error)}
+      disabled={busy}
+      onClick={install}
+      style={style}
+      data-selvanite-drag-region="false"
+    >
+      {updateLabel(busy, phase, error)}
+    </button>
   );
 }

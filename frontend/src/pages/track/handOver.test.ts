@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../../lib/testing/fakeBridge';
 import { authError, type FakeSupabase } from '../../lib/testing/fakeSupabase';
 import { freshSupabase } from '../../testing/freshSupabase';
+import { onHandedOverHotkeys } from '../../lib/handedOverHotkeys';
 import { handOverSettings } from './handOver';
 
 vi.mock('../../lib/supabase', () => import('../../testing/supabaseStub').then((m) => m.supabaseModule));
@@ -55,6 +56,19 @@ describe('the settings hand-over', () => {
     expect(error).toHaveBeenCalledWith('[selvanite] hotkeys not read', expect.anything());
   });
 
+  it('sends no HUDs when the stored ones cannot be read, rather than the default alone', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    store('track_huds', [{ id: 'mine', rows: [['vpip']] }]);
+    hosted.refuseIf = (op, detail) => {
+      const key = (detail as { filters?: Array<[string, unknown]> })?.filters?.find(([k]) => k === 'key')?.[1];
+      return op === 'select:user_viewer_prefs' && key === 'track_huds' ? authError('timeout') : undefined;
+    };
+    await handOverSettings();
+    expect(Object.keys(sent())).toEqual(['hud_layout']);
+    expect(error).toHaveBeenCalledWith('[selvanite] HUDs not read', expect.anything());
+  });
+
   it('logs a command that fails and still sends the rest', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     store('track_tables', { cells: {}, auto: false, pop: false, hover: false });
@@ -75,5 +89,16 @@ describe('the settings hand-over', () => {
   it('sends nothing once the frame is gone', async () => {
     await handOverSettings(() => false);
     expect(bridge.calls).toEqual([]);
+  });
+
+  it('passes the rows set_hotkeys answered on to a page that asked before they landed', async () => {
+    const rows = [{ action: 'mark', key: 'F2', default: 'F9', error: null }];
+    bridge.answer('set_hotkeys', { ok: rows });
+    store('track_hotkeys', { mark: 'F2' });
+    const heard: unknown[] = [];
+    const end = onHandedOverHotkeys((answer) => heard.push(answer));
+    await handOverSettings();
+    end();
+    expect(heard).toEqual([rows]);
   });
 });

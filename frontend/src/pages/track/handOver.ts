@@ -1,6 +1,7 @@
 // What the main page gives the native side at mount: the stored HUD layout and definitions, the
 // grid and the hotkey bindings, each sent as soon as its own read has finished.
 import { invoke } from '../../lib/bridge';
+import { announceHandedOverHotkeys } from '../../lib/handedOverHotkeys';
 import { loadHudDefinitions } from '../../lib/hudDefinitions';
 import { readViewerPref } from '../../lib/viewerPrefs';
 
@@ -26,7 +27,8 @@ export function handOverSettings(isLive: () => boolean = () => true): Promise<vo
     }),
     step('[selvanite] HUDs not read', async () => {
       const huds = await loadHudDefinitions();
-      if (isLive()) await invoke('hud_defs', { huds });
+      if (!huds.ok) throw huds.error;
+      if (isLive()) await invoke('hud_defs', { huds: huds.value });
     }),
     step('[selvanite] tables grid not read', async () => {
       const grid = await read('track_tables');
@@ -34,7 +36,10 @@ export function handOverSettings(isLive: () => boolean = () => true): Promise<vo
     }),
     step('[selvanite] hotkeys not read', async () => {
       const keys = await read('track_hotkeys');
-      if (keys !== null && isLive()) await invoke('set_hotkeys', { keys });
+      if (keys !== null && isLive()) {
+        const rows = await invoke('set_hotkeys', { keys });
+        if (isLive()) announceHandedOverHotkeys(rows);
+      }
     }),
   ]);
 }

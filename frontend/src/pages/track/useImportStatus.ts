@@ -1,7 +1,7 @@
 // Follows the web service's import job: once at start, every 2 s while a job runs, and in bursts
-// of five polls after the program has uploaded files.
+// of five polls after files were uploaded (by the program, or from the import dialog).
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { ImportJob } from '../../lib/status';
+import { jobHasNotices, type ImportJob } from '../../lib/status';
 
 const ACTIVE = new Set(['queued', 'uploading', 'scanning', 'parsing', 'building_stats', 'deleting']);
 const POLL_MS = 2000;
@@ -38,7 +38,7 @@ export function useImportStatus(onImported: () => void) {
             completion.current = setTimeout(() => {
               if (!s.live) return;
               if (s.seenActive) imported.current();
-              else setJob((held) => (held && held.unsupported_rooms?.length ? held : null));
+              else setJob((held) => (held && jobHasNotices(held) ? held : null));
             }, COMPLETION_MS);
           }
         }
@@ -84,5 +84,12 @@ export function useImportStatus(onImported: () => void) {
     };
   }, [poll, startPolling]);
 
-  return { job, startBurst };
+  /** Forgets the job held (the service was told to forget it too). */
+  const dropJob = useCallback(() => {
+    state.current.active = false;
+    if (completion.current) clearTimeout(completion.current);
+    setJob(null);
+  }, []);
+
+  return { job, startBurst, dropJob };
 }

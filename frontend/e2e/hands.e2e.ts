@@ -1,0 +1,325 @@
+import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { startFakeHostedService, type FakeHostedService } from '../scripts/fake-hosted-service.mjs';
+import { handRow, PARSED_HAND, ROOM_TEXT } from './support/hands';
+import { mainScript, PLAYER, signInByPassword } from './support/mainPage';
+import { useBuiltPages } from './support/suite';
+import { openWithApi, queryOf, routeOf, type ApiAnswer, type ApiCall, type ApiHandler, type ApiPage } from './support/webService';
+
+// One hosted-service stand-in and one sign-in for the file: each test starts signed in, with
+// nothing stored.
+const suite = useBuiltPages() as ReturnType<typeof useBuiltPages> & {
+  service: FakeHostedService;
+  session: Awaited<ReturnType<import('playwright-core').BrowserContext['storageState']>>;
+  opened: ApiPage | null;
+};
+beforeAll(async () => {
+  suite.service = await startFakeHostedService();
+  const first = await openWithApi(suite.browser, `${suite.served.origin}/track.html`, suite.service.url, mainScript(), () => undefined);
+  await signInByPassword(first.page);
+  await first.page.getByTestId('main-app').waitFor();
+  suite.session = await first.context.storageState();
+  await first.context.close();
+});
+afterAll(async () => {
+  await suite.service?.close();
+});
+beforeEach(() => {
+  suite.service.tables.user_viewer_prefs.length = 0;
+  suite.service.tables.user_grid_settings.length = 0;
+});
+afterEach(async () => {
+  await suite.opened?.context.close();
+  suite.opened = null;
+});
+
+const GAMES = { games: [{ site: 'Winamax', hand_count: 1200 }, { site: 'PokerStars', hand_count: 300 }, { site: 'Winamax', hand_count: 40 }] };
+const CURSOR_TS = '2024-03-05T14:07:00+01:00';
+
+interface Service {
+  count?: number;
+  pageSize?: number;
+  /** Pages from this hand on continue by offset instead of by cursor. */
+  offsetFrom?: number;
+  rows?: (i: number) => Record<string, unknown>;
+  over?: (call: ApiCall) => ApiAnswer | undefined;
+}
+
+/** A web service holding `count` hands, a page at a time. */
+function service({ count = 120, pageSize = 50, offsetFrom = Infinity, rows = (i) => handRow(i), over = () => undefined }: Service = {}): ApiHandler {
+  return (call) => {
+    const special = over(call);
+    if (special) return special;
+    const route = routeOf(call.path);
+    const q = queryOf(call.path);
+    if (route === '/api/stats/games') return { json: GAMES };
+    if (route === '/api/hand-stats/hands') {
+      const start = q.before_id ? Number(q.before_id.slice(1)) + 1 : Number(q.offset ?? 0);
+      const end = Math.min(count, start + pageSize);
+      const hands = Array.from({ length: Math.max(0, end - start) }, (_, k) => rows(start + k));
+      const more = end < count;
+      if (more && end >= offsetFrom) return { json: { hands, has_more: true, next_offset: end } };
+      return { json: { hands, next: more ? { ts: CURSOR_TS, id: `h${end - 1}` } : null, has_more: more } };
+    }
+    if (route.startsWith('/api/stats/hand/parsed/')) return { json: { ...PARSED_HAND, hand_id: decodeURIComponent(route.slice(23)) } };
+    if (route === '/api/hand-marks' && call.method === 'GET') return { json: { marked: false } };
+    if (route === '/api/hand-marks') return { status: 204 };
+    return undefined;
+  };
+}
+
+async function signedIn(handler: ApiHandler): Promise<ApiPage> {
+  const opened = await openWithApi(suite.browser, `${suite.served.origin}/track.html`, suite.service.url, mainScript(), handler, undefined, suite.session);
+  suite.opened = opened;
+  await opened.page.getByTestId('main-app').waitFor();
+  return opened;
+}
+
+async function openHands(handler: ApiHandler): Promise<ApiPage> {
+  const opened = await signedIn(handler);
+  await opened.page.getByRole('button', { name: 'Hands', exact: true }).click();
+  await opened.page.getByTestId('filter-bar').waitFor();
+  return opened;
+}
+
+const barText = async (page: Page) => (await page.getByTestId('filter-bar').innerText()).replace(/\s+/g, ' ').trim();
+const listCalls = (opened: ApiPage) => opened.apiCalls.filter((c) => routeOf(c.path) === '/api/hand-stats/hands');
+const lastList = (opened: ApiPage) => queryOf(listCalls(opened).at(-1)!.path);
+const shownRows = (page: Page) => page.locator('[data-hand]').count();
+
+async function choose(page: Page, token: string, option: string, modifiers: Array<'Control'> = []) {
+  await page.locator(`[data-token="${token}"]`).hover();
+  const list = page.locator(`[data-token-list="${token}"]`);
+  await list.waitFor();
+  await list.locator(`[data-option="${option}"]`).click({ modifiers });
+}
+
+async function closeLists(page: Page) {
+  await page.mouse.move(700, 600);
+  await expect.poll(() => page.locator('[data-token-list]').count()).toBe(0);
+}
+
+function stored(key: string): unknown {
+  return suite.service.tables.user_viewer_prefs.find((row) => row.key === key && row.user_id === suite.service.userId(PLAYER.email))?.payload;
+}
+
+describe('the filter bar', () => {
+  it('shows the default scope and asks for it when nothing is stored', async () => {
+    const opened = await openHands(service());
+    const { page } = opened;
+    await expect.poll(() => barText(page)).toBe('CASH · NLHE · 3-9 players · All sites · All time MARKED');
+    await page.locator('[data-hand="h0"]').waitFor();
+    expect(lastList(opened)).toEqual({ variant: 'CASH_NLHE', table_size: '3MAX,6MAX,9MAX', site: '' });
+    await expect.poll(() => opened.apiCalls.some((c) => routeOf(c.path) === '/api/stats/games')).toBe(true);
+    const games = opened.apiCalls.find((c) => routeOf(c.path) === '/api/stats/games')!;
+    expect(queryOf(games.path)).toMatchObject({ variant: 'CASH_NLHE', table_size: '3MAX,6MAX,9MAX' });
+    expect(queryOf(games.path).user_id).toMatch(/^\d+$/);
+    expect(listCalls(opened)[0]!.token).toMatch(/^ey/);
+    // The record is stored whole once read, 600 ms later.
+    await expect.poll(() => stored('filters:database_v1'), { timeout: 5000 }).toMatchObject({ format: 'Cash', card_game: 'NLHE', table_size: '3MAX,6MAX,9MAX' });
+  });
+
+  it('switches Cash to MTT and back, keeping each format\'s choices and the sites', async () => {
+    const opened = await openHands(service());
+    const { page } = opened;
+    await page.locator('[data-hand="h0"]').waitFor();
+    await choose(page, 'table_size', 'HU');
+    await choose(page, 'lf_site', 'Winamax');
+    await closeLists(page);
+    await expect.poll(() => barText(page)).toBe('CASH · NLHE · HU · Winamax · All time MARKED');
+    expect(lastList(opened)).toMatchObject({ table_size: 'HU', site: 'Winamax' });
+
+    await choose(page, 'format', 'MTT');
+    await expect.poll(() => barText(page)).toBe('MTT · NLHE · 3-9 players · All time MARKED');
+    await expect.poll(() => lastList(opened)).toEqual({ variant: 'MTT_NLHE', table_size: '3MAX,6MAX,8MAX', site: '' });
+    const gamesAsked = opened.apiCalls.filter((c) => routeOf(c.path) === '/api/stats/games').length;
+
+    await choose(page, 'format', 'Cash');
+    await expect.poll(() => barText(page)).toBe('CASH · NLHE · HU · Winamax · All time MARKED');
+    await expect.poll(() => lastList(opened)).toEqual({ variant: 'CASH_NLHE', table_size: 'HU', site: 'Winamax' });
+    expect(opened.apiCalls.filter((c) => routeOf(c.path) === '/api/stats/games').length).toBeGreaterThan(gamesAsked);
+    await expect.poll(() => stored('filters:database_v1:by-format'), { timeout: 5000 }).toEqual({
+      Cash: { card_game: 'NLHE', table_size: 'HU', eff_stack_bucket: '80-120bb' },
+      MTT: { card_game: 'NLHE', table_size: '3MAX,6MAX,8MAX', eff_stack_bucket: '45-60bb,36-45bb,27-36bb' },
+    });
+  });
+
+  it('adds a size with Control held, and a preset period goes out as its range', async () => {
+    const opened = await openHands(service());
+    const { page } = opened;
+    await choose(page, 'table_size', '3MAX');
+    await page.locator('[data-token-list="table_size"] [data-option="6MAX"]').click({ modifiers: ['Control'] });
+    await closeLists(page);
+    await expect.poll(() => barText(page)).toContain('3-6 players');
+    await page.locator('[data-token="lf_date"]').hover();
+    await page.locator('[data-token-list="lf_date"] [data-option="Today"]').click();
+    await expect.poll(() => barText(page)).toContain('Today');
+    await expect.poll(() => lastList(opened).time_ranges ?? '').toMatch(/^\d+-4102444799$/);
+    expect(lastList(opened).table_size).toBe('3MAX,6MAX');
+    await expect.poll(() => stored('database_period')).toBe('today');
+  });
+});
+
+describe('the hand list', () => {
+  // Ten pages scrolled in one by one: a loaded machine takes longer than the default bound.
+  it('loads a thousand hands by cursor and then by offset, each once, with few row elements', async () => {
+    const opened = await openHands(service({ count: 1000, pageSize: 100, offsetFrom: 500 }));
+    const { page } = opened;
+    await page.locator('[data-hand="h0"]').waitFor();
+    const well = page.locator('.sv-page-well');
+    for (let i = 0; i < 60 && (await page.getByTestId('hand-table').getAttribute('aria-rowcount')) !== '1000'; i += 1) {
+      await well.evaluate((node) => node.scrollTo(0, node.scrollHeight));
+      await page.waitForTimeout(100);
+    }
+    expect(await page.getByTestId('hand-table').getAttribute('aria-rowcount')).toBe('1000');
+    expect(await shownRows(page)).toBeLessThan(100);
+    const pages = listCalls(opened).map((c) => queryOf(c.path));
+    expect(pages.length).toBe(10);
+    expect(pages[1]).toMatchObject({ before_ts: CURSOR_TS, before_id: 'h99' });
+    expect(pages.slice(5).map((q) => q.offset)).toEqual(['500', '600', '700', '800', '900']);
+    await page.locator('[data-hand="h999"]').waitFor();
+  }, 90_000);
+
+  it('keeps the rows dimmed while only the sort changes, and clears them when a filter changes', async () => {
+    let slow = false;
+    const opened = await openHands(service({ over: (call) => (slow && routeOf(call.path) === '/api/hand-stats/hands' ? { delayMs: 1500, json: { hands: [handRow(500)] } } : undefined) }));
+    const { page } = opened;
+    await page.locator('[data-hand="h0"]').waitFor();
+    slow = true;
+    await page.locator('[role=columnheader][data-column="date"] button').click();
+    await expect.poll(() => lastList(opened).sort).toBe('oldest');
+    expect(await page.getByTestId('hands-card').getAttribute('data-dimmed')).toBe('true');
+    expect(await shownRows(page)).toBeGreaterThan(0);
+    await expect.poll(() => page.locator('[data-hand="h500"]').count()).toBe(1);
+    expect(await page.locator('[role=columnheader][data-column="date"]').getAttribute('aria-sort')).toBe('ascending');
+    await choose(page, 'card_game', 'PLO');
+    await expect.poll(() => lastList(opened).variant).toBe('CASH_PLO');
+    expect(await shownRows(page)).toBe(0);
+  });
+
+  it('shows a failed next page with a way to try again, and does not ask again by itself', async () => {
+    let fail = true;
+    const opened = await openHands(service({ count: 200, over: (call) => (fail && queryOf(call.path).before_id ? { status: 503, json: { detail: 'Busy, come back' } } : undefined) }));
+    const { page } = opened;
+    await page.locator('[data-hand="h0"]').waitFor();
+    await page.locator('.sv-page-well').evaluate((node) => node.scrollTo(0, node.scrollHeight));
+    await page.getByTestId('hands-error').waitFor();
+    expect(await page.getByTestId('hands-error').innerText()).toContain('Busy, come back');
+    const asked = listCalls(opened).length;
+    await page.waitForTimeout(800);
+    expect(listCalls(opened).length).toBe(asked);
+    fail = false;
+    await page.getByRole('button', { name: 'Try again' }).click();
+    await page.locator('[data-hand="h50"]').waitFor({ state: 'attached' });
+    expect(await page.getByTestId('hands-error').count()).toBe(0);
+  });
+
+  it('hides a column through the chooser, never the last one', async () => {
+    const { page } = await openHands(service());
+    await page.locator('[data-hand="h0"]').waitFor();
+    await page.getByRole('button', { name: 'Column visibility settings' }).click();
+    for (const id of ['matchup', 'strength', 'pf', 'flop', 'turn', 'river', 'result']) await page.locator(`[data-column-choice="${id}"]`).click();
+    await page.locator('[data-column-choice="date"]').click();
+    expect(await page.locator('[role=columnheader][data-column]').evaluateAll((cells) => cells.map((c) => c.getAttribute('data-column')))).toEqual(['date']);
+    await expect.poll(() => suite.service.tables.user_grid_settings.find((r) => r.grid_key === 'grid_columns_hand_list_v2')?.column_ids, { timeout: 5000 }).toEqual(['date']);
+  });
+});
+
+describe('the marked hands', () => {
+  it('opens the Hands page on marked hands from the footer star', async () => {
+    const opened = await signedIn(service());
+    const { page } = opened;
+    await page.getByTestId('marked-hands').click();
+    await page.getByTestId('filter-bar').waitFor();
+    await expect.poll(() => lastList(opened).marked).toBe('1');
+    expect(await page.getByLabel('Marked hands only').isChecked()).toBe(true);
+    await expect.poll(() => suite.service.tables.user_grid_settings.find((r) => r.grid_key === 'database_hands_marked')?.column_ids, { timeout: 5000 }).toEqual(['__gto_true__']);
+  });
+});
+
+describe('the hand dialog', () => {
+  it('replays from the room\'s text when the structured hand fails, and says so when there is no text', async () => {
+    const rows = (i: number) => handRow(i, { raw_text: i === 1 ? ROOM_TEXT : '' });
+    const opened = await openHands(service({ rows, over: (call) => (routeOf(call.path).startsWith('/api/stats/hand/parsed/') ? { status: 500, text: 'oops' } : undefined) }));
+    const { page } = opened;
+    await page.locator('[data-hand="h1"]').click();
+    await page.getByTestId('replayer').waitFor();
+    expect(await page.getByTestId('hand-header').innerText()).toContain('Alcor III · PokerStars · 5 Mar 2024, 14:07');
+    expect(await page.locator('[data-seat]').count()).toBe(3);
+    await page.keyboard.press('Escape');
+    await page.locator('[data-hand="h2"]').click();
+    await expect.poll(() => page.getByTestId('hand-error').textContent()).toBe('Failed to load hand');
+  });
+
+  it('puts the star back and asks to try again when a mark is not saved', async () => {
+    const opened = await openHands(service({ over: (call) => (call.method === 'PUT' ? { status: 500, json: { detail: 'no' } } : undefined) }));
+    const { page } = opened;
+    await page.locator('[data-hand="h3"]').click();
+    const star = page.getByTestId('mark-hand');
+    await expect.poll(() => star.isEnabled()).toBe(true);
+    await star.click();
+    await expect.poll(() => star.getAttribute('title')).toBe('Not saved, try again');
+    expect(await star.getAttribute('aria-pressed')).toBe('false');
+    const put = opened.apiCalls.find((c) => c.method === 'PUT')!;
+    expect(put.path).toBe('/api/hand-marks?hand_id=h3');
+    expect(put.body).toBeNull();
+  });
+
+  it('shows only the hand opened last when one is closed while it loads', async () => {
+    const opened = await openHands(
+      service({
+        over: (call) => {
+          const route = routeOf(call.path);
+          if (route === '/api/stats/hand/parsed/h1') return { delayMs: 1500, json: { ...PARSED_HAND, table_name: 'First table' } };
+          if (route === '/api/stats/hand/parsed/h2') return { json: { ...PARSED_HAND, table_name: 'Second table' } };
+          return undefined;
+        },
+      }),
+    );
+    const { page } = opened;
+    await page.locator('[data-hand="h1"]').click();
+    await page.getByTestId('hand-loading').waitFor();
+    await page.keyboard.press('Escape');
+    await page.locator('[data-hand="h2"]').click();
+    await page.getByTestId('replayer').waitFor();
+    await page.waitForTimeout(1800);
+    expect(await page.getByTestId('hand-header').innerText()).toContain('Second table');
+  });
+
+  it('steps with the keys and stops playing at the last step', async () => {
+    const { page } = await openHands(service());
+    await page.locator('[data-hand="h0"]').click();
+    const replayer = page.getByTestId('replayer');
+    await replayer.waitFor();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    expect(await replayer.getAttribute('data-step')).toBe('2');
+    await page.keyboard.press('ArrowLeft');
+    expect(await replayer.getAttribute('data-step')).toBe('1');
+    await page.keyboard.press('Space');
+    expect(await replayer.getAttribute('data-playing')).toBe('true');
+    await page.keyboard.press('End');
+    const last = String(Number(await replayer.getAttribute('data-steps')) - 1);
+    await expect.poll(() => replayer.getAttribute('data-playing')).toBe('false');
+    expect(await replayer.getAttribute('data-step')).toBe(last);
+    await page.keyboard.press('Space');
+    expect(await replayer.getAttribute('data-playing')).toBe('false');
+  });
+});
+
+describe('the Database page', () => {
+  it('shows the bar with the sites of the games list and an honest body', async () => {
+    const opened = await signedIn(service());
+    const { page } = opened;
+    await page.getByTestId('filter-bar').waitFor();
+    await page.getByTestId('results-dashboard').waitFor();
+    await page.locator('[data-token="lf_site"]').hover();
+    const list = page.locator('[data-token-list="lf_site"]');
+    await list.waitFor();
+    expect(await list.locator('[data-option]').evaluateAll((rows) => rows.map((r) => (r as HTMLElement).innerText.replace(/\s+/g, ' ')))).toEqual([
+      'All sites',
+      'Winamax 1k',
+      'PokerStars 300',
+    ]);
+  });
+});

@@ -1,0 +1,59 @@
+// The Hearth page and the footer's today figure in Chromium, against the hosted-service stand-in
+// (the player's goals) and a loopback web service (the sessions).
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { fakeCalls } from './support/browser';
+import { mainScript, PLAYER, signInByPassword } from './support/mainPage';
+import { openWithLoopbackService, startLoopbackWebService, type LoopbackWebService } from './support/loopbackWebService';
+import { useSignInSuite } from './support/suite';
+
+const suite = useSignInSuite();
+let service: LoopbackWebService;
+const RESULTS = '/api/hand-stats/results?variant=NLHE&min_players=2&min_stack=0&site=&table_size=&group_by=session';
+
+beforeEach(async () => {
+  service = await startLoopbackWebService(() => ({ json: [] }));
+});
+afterEach(async () => {
+  await service.close();
+});
+
+const now = () => Math.floor(Date.now() / 1000);
+
+describe('Hearth in the browser', () => {
+  it('shows today against the stored goal in the footer and on the page, from the sessions served', async () => {
+    const userId = suite.service.userId(PLAYER.email)!;
+    suite.service.tables.hearthlog_settings.push({ user_id: userId, payload: { daily_goal_hands: 3000, weekly_goal_hands: 'many' } });
+    // Two sessions of today (rows of one session add up), started an hour ago and half an hour ago.
+    const start = now() - 3600;
+    let today = [
+      { session_start: start, session_end: start + 1200, hands: 1000, live: false },
+      { session_start: start, session_end: start + 1200, hands: 200 },
+      { session_start: start + 1800, session_end: start + 2400, hands: 34 },
+    ];
+    service.setHandler((request) => (request.path.startsWith('/api/hand-stats/results') ? { json: today } : { json: {} }));
+    suite.opened = await openWithLoopbackService(suite.browser, `${suite.served.origin}/track.html`, suite.service.url, service, mainScript({ notify: { ok: null } }));
+    const { page } = suite.opened;
+    await signInByPassword(page);
+    await page.getByTestId('main-app').waitFor();
+    await expect.poll(() => page.getByTestId('today').textContent()).toBe('Today 1,234 / 3,000');
+
+    await page.getByRole('button', { name: 'Hearth', exact: true }).click();
+    await expect.poll(() => page.getByTestId('today-hands').textContent()).toBe('1,234');
+    expect(await page.getByText('/ 3,000', { exact: true }).count()).toBe(1);
+    expect(service.requests.map((r) => r.path)).toContain(`${RESULTS}&sessions=5000`);
+    expect(service.requests.every((r) => r.authorization?.startsWith('Bearer ey'))).toBe(true);
+    // The goals read back normalised are stored again.
+    await expect
+      .poll(() => (suite.service.tables.hearthlog_settings[0]!.payload as { weekly_goal_hands: unknown }).weekly_goal_hands)
+      .toBe(12500);
+
+    // Today's count rising past the goal raises the notice once the frame sees it.
+    today = [...today, { session_start: start + 2500, session_end: start + 3000, hands: 1800 }];
+    await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+    await expect
+      .poll(async () => (await fakeCalls(page)).filter((c) => c.name === 'notify').map((c) => (c.args as { body: string }).body))
+      .toEqual(['Daily goal ✓ · 3,000 hands']);
+    await expect.poll(() => page.getByTestId('today').textContent()).toBe('Today 3,034 / 3,000');
+    expect(suite.opened.problems).toEqual([]);
+  });
+});

@@ -1,0 +1,269 @@
+import type { Page } from 'playwright-core';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { FakeCall, FakeScript } from '../src/lib/testing/fakeBridge';
+import { emitEvent, fakeCalls, newPageWithFakeBridge, type OpenedPage } from './support/browser';
+import { useBuiltPages } from './support/suite';
+
+const suite = useBuiltPages();
+const LABEL = 'hud-00112233aabbccdd';
+// A 900 × 600 overlay with the spill 0.25: the table is the 600 × 400 area at (150, 100).
+const VIEWPORT = { width: 900, height: 600 };
+const TABLE = { left: 150, top: 100, width: 600, height: 400 };
+
+const seat = (place: number, extra: Record<string, unknown> = {}) => ({
+  seat: `s${place}`,
+  place,
+  name: `Player ${place}`,
+  opp: `opp-${place}`,
+  hero: false,
+  pos: 'CO',
+  cards: [],
+  hands: 120,
+  stack_bb: 98.5,
+  stats: { vpip: [24.2, 29, 120], pfr: [18, 21, 117] },
+  sides: { vpip: 1 },
+  ...extra,
+});
+
+const payload = (table: Record<string, unknown> = {}, extra: Record<string, unknown> = {}) => ({
+  table: {
+    site: 'winamax',
+    max_seats: 6,
+    hud: 'default',
+    variant: 'CASH_NLHE',
+    reference: { vpip: 0.27 },
+    hand: '17',
+    hands: [
+      { id: '17', cards: ['Ah', 'Kd'], pot_bb: 12.36 },
+      { id: '16', cards: 'QsQc', pot_bb: 3 },
+    ],
+    seats: [seat(0, { hero: true, name: 'Me', opp: undefined }), ...[1, 2, 3, 4, 5].map((p) => seat(p))],
+    ...table,
+  },
+  layout: {},
+  huds: [{ id: 'default', name: 'Default', format: '', card_game: '', table_size: '', rows: [['name'], ['vpip', 'pfr', 'hands']], stats: [] }],
+  marked: [],
+  cards_at: null,
+  active: false,
+  spill: 0.25,
+  ...extra,
+});
+
+const script = (data: unknown = payload(), more: FakeScript['answers'] = {}): FakeScript => ({
+  label: LABEL,
+  answers: {
+    hud_data: { ok: data },
+    hud_panels: { ok: null },
+    hud_drag: { ok: null },
+    hud_move: { ok: null },
+    hud_mark: { ok: null },
+    open_opponent: { ok: null },
+    ...more,
+  },
+});
+
+let opened: OpenedPage | null = null;
+afterEach(async () => {
+  await opened?.context.close();
+  opened = null;
+});
+
+async function openOverlay(s: FakeScript = script()): Promise<Page> {
+  opened = await newPageWithFakeBridge(suite.browser, s, VIEWPORT);
+  await opened.page.goto(`${suite.served.origin}/hud.html`);
+  return opened.page;
+}
+
+const callsOf = async (page: Page, name: string) => (await fakeCalls(page)).filter((c: FakeCall) => c.name === name).map((c) => c.args);
+const boxes = (page: Page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('.hud-panel, .hud-hands')].map((e) => {
+      const b = e.getBoundingClientRect();
+      return [b.left, b.top, b.width, b.height];
+    }),
+  );
+const centreOf = async (page: Page, selector: string) => {
+  const box = (await page.locator(selector).boundingBox())!;
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+};
+
+describe('the overlay page', () => {
+  it('paints nothing while it has no table, and reports no panel', async () => {
+    const page = await openOverlay(script({ table: null, layout: {}, huds: [], marked: [], cards_at: null, active: false, spill: 0.25 }));
+    await expect.poll(() => callsOf(page, 'hud_panels')).toContainEqual({ label: LABEL, panels: [] });
+    await page.evaluate(() => document.fonts.ready);
+    const painted = await page.evaluate(() =>
+      [document.documentElement, ...document.querySelectorAll('body, body *')]
+        .filter((e) => e.tagName !== 'SCRIPT')
+        .map((e) => getComputedStyle(e))
+        .filter((s) => s.backgroundColor !== 'rgba(0, 0, 0, 0)' || s.backgroundImage !== 'none' || s.borderTopStyle !== 'none' || s.boxShadow !== 'none'),
+    );
+    expect(painted).toEqual([]);
+    expect(await page.evaluate(() => document.body.innerText.trim())).toBe('');
+    expect(opened!.problems).toEqual([]);
+  });
+
+  it('draws a panel at each opponent’s seat, none for the hero, and reports the drawn boxes', async () => {
+    const page = await openOverlay();
+    await page.locator('.hud-panel').nth(4).waitFor();
+    expect(await page.locator('.hud-panel').count()).toBe(5);
+    const expected = [
+      [0.1536, 0.65],
+      [0.1536, 0.29],
+      [0.5, 0.11],
+      [0.8464, 0.29],
+      [0.8464, 0.65],
+    ];
+    for (const [i, [x, y]] of expected.entries()) {
+      const centre = await centreOf(page, `.hud-panel >> nth=${i}`);
+      expect(centre.x).toBeCloseTo(TABLE.left + x! * TABLE.width, 0);
+      expect(centre.y).toBeCloseTo(TABLE.top + y! * TABLE.height, 0);
+    }
+    expect(await page.locator('.hud-panel').first().getAttribute('title')).toBe('Player 1');
+    await page.evaluate(() => document.fonts.ready);
+    await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
+    const drawn = await boxes(page);
+    expect(drawn).toHaveLength(6);
+    // The hands box's bottom-left corner stands at [0.02, 0.8] of the table.
+    const [left, top, , h] = drawn[5]!;
+    expect(left).toBeCloseTo(TABLE.left + 0.02 * TABLE.width, 0);
+    expect(top! + h!).toBeCloseTo(TABLE.top + 0.8 * TABLE.height, 0);
+    expect(await page.locator('.hud-hands .hud-pot').first().innerText()).toBe('12.4 bb');
+    expect(opened!.problems).toEqual([]);
+  });
+
+  it('drags a panel, held at the spill’s edge, and stores the point', async () => {
+    const page = await openOverlay();
+    const name = page.locator('.hud-panel >> nth=0').locator('.hud-name');
+    const start = await centreOf(page, '.hud-panel >> nth=0 >> .hud-name');
+    await name.waitFor();
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x - 300, start.y + 10, { steps: 4 });
+    await page.mouse.move(-50, start.y + 10, { steps: 2 });
+    await page.mouse.up();
+    await expect.poll(() => callsOf(page, 'hud_move')).toHaveLength(1);
+    const [moved] = (await callsOf(page, 'hud_move')) as { key: string; index: number; x: number; y: number }[];
+    expect(moved!.key).toBe('winamax|6');
+    expect(moved!.index).toBe(1);
+    expect(moved!.x).toBeCloseTo(-0.23, 10);
+    expect(moved!.y).toBeCloseTo(0.65 + 10 / 400, 3);
+    expect(await callsOf(page, 'hud_drag')).toEqual([
+      { label: LABEL, on: true },
+      { label: LABEL, on: false },
+    ]);
+    expect(await callsOf(page, 'open_opponent')).toEqual([]);
+    const centre = await centreOf(page, '.hud-panel >> nth=0');
+    expect(centre.x).toBeCloseTo(TABLE.left - 0.23 * TABLE.width, 0);
+  });
+
+  it('opens the opponent window on a click on a statistic, and nothing on the name', async () => {
+    const page = await openOverlay();
+    await page.locator('.hud-panel >> nth=1 >> [data-stat=vpip]').click();
+    await expect.poll(() => callsOf(page, 'open_opponent')).toHaveLength(1);
+    expect(await callsOf(page, 'open_opponent')).toEqual([
+      {
+        target: {
+          name: 'opp-2',
+          label: 'Anonymous',
+          site: 'winamax',
+          size: '6MAX',
+          stat: 'VPIP 24 · 29/120',
+          spot: null,
+          scale: { k: 29, n: 120, ref: 0.27 },
+        },
+      },
+    ]);
+    await page.locator('.hud-panel >> nth=1 >> .hud-name').click();
+    await page.locator('.hud-hands .hud-pot').click();
+    await expect.poll(async () => (await callsOf(page, 'hud_drag')).length).toBe(6);
+    expect(await callsOf(page, 'open_opponent')).toHaveLength(1);
+    expect(await callsOf(page, 'hud_move')).toEqual([]);
+  });
+
+  it('marks a hand once, even on a second click before the answer', async () => {
+    const page = await openOverlay(script(payload(), { hud_mark: { ok: null, delayMs: 400 } }));
+    const star = page.locator('.hud-star').first();
+    await expect.poll(() => star.innerText()).toBe('☆');
+    expect(await star.getAttribute('title')).toBe('Mark for review');
+    await star.click();
+    await expect.poll(() => star.innerText()).toBe('★');
+    await star.click();
+    await expect.poll(async () => (await callsOf(page, 'hud_drag')).length).toBe(2);
+    expect(await callsOf(page, 'hud_mark')).toEqual([{ label: LABEL, handId: '17' }]);
+    await emitEvent(page, 'hud', payload({}, { marked: ['17'] }));
+    await expect.poll(() => star.getAttribute('title')).toBe('Marked for review');
+    await star.click();
+    expect(await callsOf(page, 'hud_mark')).toHaveLength(1);
+  });
+
+  it('clears the star when the mark is refused', async () => {
+    const page = await openOverlay(script(payload(), { hud_mark: { error: 'no session' } }));
+    const star = page.locator('.hud-star').first();
+    await star.click();
+    await expect.poll(() => star.innerText()).toBe('☆');
+    expect(opened!.problems).toEqual(['console: [hud] mark no session']);
+  });
+
+  it('lists every recent hand, the latest last, when the box is opened', async () => {
+    const page = await openOverlay();
+    const toggle = page.locator('.hud-hands .hud-btn[title="Last hands"]');
+    await toggle.click();
+    await expect.poll(() => page.locator('.hud-hand').count()).toBe(2);
+    expect(await page.locator('.hud-hand >> nth=1 >> .hud-btn[title="Last hand"]').innerText()).toBe('▴');
+    expect(await page.locator('.hud-hand >> nth=0 >> .hud-pot').innerText()).toBe('3 bb');
+  });
+
+  it('shows a new hand’s cards, never the first hand’s', async () => {
+    const cards = { 0: ['As', 'Ad'], 3: ['7c', '2d'] };
+    const seats = (hand: string) =>
+      payload({ hand, seats: [seat(0, { hero: true, cards: cards[0] }), seat(1), seat(3, { cards: cards[3] })] });
+    const page = await openOverlay(script(seats('17')));
+    await page.locator('.hud-panel').first().waitFor();
+    expect(await page.locator('.hud-cards').count()).toBe(0);
+    await emitEvent(page, 'hud', seats('18'));
+    await expect.poll(() => page.locator('.hud-cards').count()).toBe(2);
+    expect(await page.locator('.hud-cards >> nth=0 >> .hud-card').count()).toBe(2);
+    await emitEvent(page, 'hud', seats('18'));
+    expect(await page.locator('.hud-cards').count()).toBe(2);
+  });
+
+  it('keeps a "hud" that came before the answer to hud_data', async () => {
+    const page = await openOverlay(script(payload({ seats: [seat(1)] }), { hud_data: { ok: payload({ seats: [seat(1)] }), delayMs: 500 } }));
+    await page.waitForFunction(() => (window as unknown as { __SELVANITE_FAKE__: { listenerCount(e: string): number } }).__SELVANITE_FAKE__.listenerCount('hud') > 0);
+    await emitEvent(page, 'hud', payload({ seats: [seat(1), seat(2)] }));
+    await expect.poll(() => page.locator('.hud-panel').count()).toBe(2);
+    await page.waitForTimeout(700);
+    expect(await page.locator('.hud-panel').count()).toBe(2);
+  });
+
+  it('takes any malformed payload without a page error', async () => {
+    const page = await openOverlay();
+    await page.locator('.hud-panel').first().waitFor();
+    const junk = [
+      null,
+      'hud',
+      { table: { seats: [{ place: 'one' }, { place: -1 }, { place: 2.5 }, { place: 2, stats: { vpip: ['x'] }, hands: 'x' }], hands: [{}] } },
+      { table: { max_seats: 'six', seats: null, hands: 'x' }, layout: { 'winamax|6': { 1: [null, 'y'] } }, spill: -2 },
+      payload({ hand: '20', seats: [seat(1, { cards: ['Ah'] })] }, { cards_at: [[null, null], [null, 0.2]], huds: [{ id: 'default', rows: 'x' }] }),
+    ];
+    for (const item of junk) await emitEvent(page, 'hud', item);
+    await emitEvent(page, 'hud-layout', 'nonsense');
+    await emitEvent(page, 'hud-active', 'true');
+    await expect.poll(() => page.locator('.hud-panel').count()).toBe(1);
+    const styles = await page.evaluate(() => [...document.querySelectorAll('[style]')].map((e) => e.getAttribute('style')).join(' '));
+    expect(styles).not.toMatch(/NaN|undefined|Infinity/);
+    const panels = (await callsOf(page, 'hud_panels')) as { panels: number[][] }[];
+    expect(panels.flatMap((c) => c.panels.flat()).every(Number.isFinite)).toBe(true);
+    expect(opened!.problems).toEqual([]);
+  });
+
+  it('frames the table while it is in front', async () => {
+    const page = await openOverlay();
+    await page.locator('.hud-panel').first().waitFor();
+    await emitEvent(page, 'hud-active', true);
+    await expect.poll(() => page.locator('.hud.hud-active').count()).toBe(1);
+    await emitEvent(page, 'hud-active', false);
+    await expect.poll(() => page.locator('.hud.hud-active').count()).toBe(0);
+  });
+});

@@ -1,0 +1,39 @@
+import { expect, it } from 'vitest';
+import { errorText, SOMETHING_WRONG, UNAVAILABLE } from './errorText';
+
+it.each<[unknown, string]>([
+  [new TypeError('[selvanite] GET /api/x: connection refused'), UNAVAILABLE],
+  [new SyntaxError('Unexpected token < in JSON'), UNAVAILABLE],
+  [new Error('No hands in this scope'), 'No hands in this scope'],
+  [new Error(''), SOMETHING_WRONG],
+  ['   ', SOMETHING_WRONG],
+  [null, SOMETHING_WRONG],
+  [new Error('HTTPConnectionPool(host=x): Max retries exceeded'), UNAVAILABLE],
+  [new Error('[Errno 111] refused'), UNAVAILABLE],
+  [new Error('Errno x'), 'Errno x'],
+  [new Error('Traceback (most recent call last): ...'), UNAVAILABLE],
+  [new Error('DB::Exception: Memory limit'), UNAVAILABLE],
+  [new Error('bad param_site_list= value'), UNAVAILABLE],
+  [new Error('see http://localhost:8000/x'), UNAVAILABLE],
+  [new Error('host [::1] said https://[::1]/a'), UNAVAILABLE],
+  [new Error('db at 127.0.0.1 down'), UNAVAILABLE],
+  [new Error('redis:6379 gone'), UNAVAILABLE],
+  [new Error('port :80001 odd'), 'port :80001 odd'],
+  [new Error('file C:\\Users\\me not found'), UNAVAILABLE],
+  [new Error('HTTP 502'), UNAVAILABLE],
+  [new Error('503 from upstream'), UNAVAILABLE],
+  [new Error('upstream 504'), UNAVAILABLE],
+  [new Error('the backend answered (500)'), UNAVAILABLE],
+  [new Error('got 502 Bad Gateway'), UNAVAILABLE],
+  [new Error('Service Unavailable'), UNAVAILABLE],
+  [new Error('HTTP 404'), 'HTTP 404'],
+  [new Error('Hand 500 not found'), 'Hand 500 not found'],
+  [new Error('x Something went wrong on our side. Please try again.'), UNAVAILABLE],
+  [new Error('Wrong app on this port'), UNAVAILABLE],
+])('%s shows "%s"', (failure, text) => {
+  expect(errorText(failure)).toBe(text);
+});
+
+it('takes the caller fallback for an empty message', () => {
+  expect(errorText(new Error(''), 'Failed to load hand')).toBe('Failed to load hand');
+});

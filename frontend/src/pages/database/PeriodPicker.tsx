@@ -1,0 +1,155 @@
+// The Date token's list: presets, "Last N units", and a From/To range.
+import { Box, ButtonBase, MenuItem, TextField } from '@mui/material';
+import { AdapterDayjs } from '@mui/x-date-pickers/AdapterDayjs';
+import { DesktopDatePicker } from '@mui/x-date-pickers/DesktopDatePicker';
+import { LocalizationProvider } from '@mui/x-date-pickers/LocalizationProvider';
+import dayjs, { type Dayjs } from 'dayjs';
+import { useState } from 'react';
+import { periodDisplay, periodText, type Period, type PeriodUnit } from '../../lib/period';
+import { ListCaption } from './FilterToken';
+
+export const PERIOD_PRESETS: Period[] = [
+  { kind: 'all' },
+  { kind: 'today' },
+  { kind: 'yesterday' },
+  { kind: 'last', n: 7, unit: 'days' },
+  { kind: 'last', n: 30, unit: 'days' },
+  { kind: 'last', n: 3, unit: 'months' },
+  { kind: 'last', n: 1, unit: 'years' },
+];
+const UNITS: PeriodUnit[] = ['hours', 'days', 'weeks', 'months', 'years'];
+const DATE = 'YYYY-MM-DD';
+
+/** The number typed in "Last", rounded, when it makes a period (above 0). */
+export function lastCount(text: string): number | null {
+  if (text.trim() === '') return null;
+  const n = Math.round(Number(text));
+  return Number.isSafeInteger(n) && n > 0 ? n : null;
+}
+
+export interface PeriodPickerProps {
+  caption: string;
+  period: Period;
+  onCommit: (period: Period) => void;
+  onClose: () => void;
+}
+
+export function PeriodPicker({ caption, period, onCommit, onClose }: PeriodPickerProps) {
+  const [count, setCount] = useState(period.kind === 'last' ? String(period.n) : '');
+  const [unit, setUnit] = useState<PeriodUnit>(period.kind === 'last' ? period.unit : 'days');
+  const [from, setFrom] = useState<Dayjs | null>(period.kind === 'range' ? dayjs(period.from) : null);
+  const [to, setTo] = useState<Dayjs | null>(period.kind === 'range' ? dayjs(period.to) : null);
+  const current = periodText(period);
+
+  const commitRange = (start: Dayjs | null, end: Dayjs | null) => {
+    if (!start?.isValid() || !end?.isValid()) return;
+    const range = { from: start.format(DATE), to: end.format(DATE) };
+    if (range.from > range.to) return;
+    onCommit({ kind: 'range', ...range });
+  };
+
+  return (
+    <LocalizationProvider dateAdapter={AdapterDayjs}>
+      <Box data-testid="period-picker" sx={{ width: 256, boxSizing: 'border-box' }}>
+        <ListCaption>{caption}</ListCaption>
+        {PERIOD_PRESETS.map((preset) => {
+          const selected = periodText(preset) === current;
+          return (
+            <ButtonBase
+              key={periodText(preset) || 'all'}
+              data-option={periodDisplay(preset)}
+              aria-pressed={selected}
+              onClick={() => {
+                onCommit(preset);
+                onClose();
+              }}
+              sx={{
+                width: '100%',
+                justifyContent: 'flex-start',
+                gap: 1,
+                px: 1,
+                minHeight: 30,
+                borderRadius: 1,
+                fontSize: 13,
+                color: selected ? 'primary.main' : 'text.primary',
+                fontWeight: selected ? 600 : 400,
+                '&:hover, &.Mui-focusVisible': { background: 'rgba(0,0,0,0.04)' },
+              }}
+            >
+              <Box component="span" sx={{ width: 14, textAlign: 'center' }}>
+                {selected ? '✓' : ''}
+              </Box>
+              {periodDisplay(preset)}
+            </ButtonBase>
+          );
+        })}
+        <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, px: 1, pt: 1.25 }}>
+          <Box component="span" sx={{ fontSize: 13 }}>
+            Last
+          </Box>
+          <TextField
+            size="small"
+            label="How many"
+            placeholder="N"
+            value={count}
+            inputProps={{ inputMode: 'numeric', 'data-testid': 'last-count' }}
+            onChange={(event) => setCount(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key !== 'Enter') return;
+              event.preventDefault();
+              const n = lastCount(count);
+              if (n === null) return;
+              onCommit({ kind: 'last', n, unit });
+              onClose();
+            }}
+            sx={{ width: 80 }}
+          />
+          <TextField
+            select
+            size="small"
+            label="Unit"
+            value={unit}
+            SelectProps={{ MenuProps: { disablePortal: true } }}
+            onChange={(event) => {
+              const next = event.target.value as PeriodUnit;
+              setUnit(next);
+              const n = lastCount(count);
+              if (n === null) return;
+              onCommit({ kind: 'last', n, unit: next });
+              onClose();
+            }}
+            sx={{ flex: 1 }}
+          >
+            {UNITS.map((u) => (
+              <MenuItem key={u} value={u}>
+                {u}
+              </MenuItem>
+            ))}
+          </TextField>
+        </Box>
+        <Box sx={{ display: 'flex', flexDirection: 'column', gap: 1.25, px: 1, pt: 1.5, pb: 0.5 }}>
+          <DesktopDatePicker
+            label="From"
+            value={from}
+            format={DATE}
+            slotProps={{ textField: { size: 'small', name: 'range-from' }, popper: { disablePortal: true } }}
+            onChange={(value) => {
+              setFrom(value);
+              commitRange(value, to);
+            }}
+          />
+          <DesktopDatePicker
+            label="To"
+            value={to}
+            format={DATE}
+            slotProps={{ textField: { size: 'small', name: 'range-to' }, popper: { disablePortal: true } }}
+            onChange={(value) => {
+              setTo(value);
+              commitRange(from, value);
+            }}
+          />
+        </Box>
+      </Box>
+    </LocalizationProvider>
+  );
+}

@@ -1,0 +1,20 @@
+// The body of the Database page: the player's results for the scope of the filter bar.
+import { Box } from '@mui/material';
+import { PlayerDashboard } from './dashboard';
+import type { DashboardScope } from './dataScope';
+
+export interface ResultsDashboardProps {
+  scope: DashboardScope;
+  /** The period as chosen, so that a range that only moved with the clock is the same scope. */
+  periodKey: string;
+  /** Called with the number of hands in scope after each load. */
+  onTotal: (total: number) => void;
+}
+
+export function ResultsDashboard({ scope, periodKey, onTotal }: ResultsDashboardProps) {
+  return (
+    <Box data-testid="results-dashboard" sx={{ flex: 1, minHeight: 0, overflowY: 'auto' }}>
+      <PlayerDashboard scope={{ ...scope, periodKey }} onTotal={onTotal} />
+    </Box>
+  );
+}

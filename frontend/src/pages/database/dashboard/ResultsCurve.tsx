@@ -1,0 +1,149 @@
+// The results curve: one line per visible series over the hands played, each fed at most two
+// points per pixel column, with its legend and the unit switch drawn over it.
+import { Box, ButtonBase, ToggleButton, ToggleButtonGroup, Tooltip, Typography } from '@mui/material';
+import { ChartsContainer, ChartsGrid, chartsGridClasses, ChartsReferenceLine, ChartsXAxis, ChartsYAxis, lineClasses, LinePlot } from '@mui/x-charts';
+import { useMemo } from 'react';
+import { rangeOf, rates, SERIES, thinnedSeries, unitOf, type Curve, type SeriesKey, type Unit } from './curve';
+import { shortNumber, yTick } from './formats';
+import { useElementWidth } from '../../../lib/useElementWidth';
+
+export const CURVE_HEIGHT = 300;
+
+
+export interface ResultsCurveProps {
+  curve: Curve;
+  /** The money symbol of the points, or null. */
+  symbol: string | null;
+  title: string;
+  hidden: ReadonlySet<SeriesKey>;
+  onToggle: (key: SeriesKey) => void;
+  unitChoice: Unit;
+  onUnit: (unit: Unit) => void;
+  narrow: boolean;
+}
+
+export function ResultsCurve({ curve, symbol, title, hidden, onToggle, unitChoice, onUnit, narrow }: ResultsCurveProps) {
+  const [box, width] = useElementWidth<HTMLDivElement>();
+  const { unit, switchable } = unitOf(curve, symbol, unitChoice);
+  const unitText = unit === 'bb' ? 'bb' : (symbol ?? '');
+  const axisWidth = narrow ? 36 : 64;
+  const columns = Math.max(1, width - axisWidth);
+  const visible = SERIES.filter((s) => !hidden.has(s.key));
+  const source = unit === 'bb' ? curve.bb : curve.money;
+  const lastHand = curve.hands.length > 0 ? curve.hands[curve.hands.length - 1]! : 0;
+
+  // Rates, bounds and the room for the switch come from every point; only the drawing is thinned.
+  const rate = useMemo(() => rates(curve), [curve]);
+  const drawn = useMemo(
+    () => visible.map((s) => ({ ...s, ...thinnedSeries(curve.hands, source[s.key], columns) })),
+    [visible.map((s) => s.key).join(), source, curve, columns], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+  const range = useMemo(() => rangeOf(drawn.map((s) => s.extremes), switchable), [drawn, switchable]);
+
+  const xAxes = [
+    { id: 'hands', scaleType: 'linear' as const, min: 0, max: Math.max(1, lastHand), tickMinStep: 1, valueFormatter: (v: number) => shortNumber(v) },
+    ...drawn.map((s) => ({ id: `x-${s.key}`, scaleType: 'linear' as const, data: s.points.x, min: 0, max: Math.max(1, lastHand), position: 'none' as const })),
+  ];
+  const yAxis = {
+    id: 'value',
+    scaleType: 'linear' as const,
+    min: range?.min ?? -1,
+    max: range?.max ?? 1,
+    position: 'right' as const,
+    width: axisWidth,
+    valueFormatter: (v: number) => yTick(v, unitText, !narrow),
+  };
+  const series = drawn.map((s) => ({
+    type: 'line' as const,
+    id: s.key,
+    data: s.points.y,
+    xAxisId: `x-${s.key}`,
+    yAxisId: 'value',
+    color: s.colour,
+    curve: 'monotoneX' as const,
+    showMark: false,
+    connectNulls: false,
+    disableHighlight: true,
+  }));
+
+  return (
+    <Box ref={box} data-testid="results-curve" data-unit={unit} data-points={drawn.map((s) => s.points.x.length).join(',')} sx={{ position: 'relative', height: CURVE_HEIGHT }}>
+      {width > 0 && (
+        <ChartsContainer
+          width={width}
+          height={CURVE_HEIGHT}
+          series={series}
+          xAxis={xAxes}
+          yAxis={[yAxis]}
+          margin={{ top: 8, right: 0, bottom: 0, left: 8 }}
+          skipAnimation
+          sx={{ [`& .${lineClasses.line}`]: { strokeWidth: 1.5 }, [`& .${chartsGridClasses.line}`]: { stroke: 'rgba(0,0,0,0.06)' } }}
+        >
+          <ChartsGrid horizontal vertical />
+          <ChartsReferenceLine y={0} lineStyle={{ stroke: 'rgba(0,0,0,0.24)', strokeWidth: 1 }} />
+          <LinePlot />
+          <ChartsXAxis axisId="hands" />
+          <ChartsYAxis axisId="value" />
+        </ChartsContainer>
+      )}
+      <Legend title={title} rate={rate} hidden={hidden} onToggle={onToggle} />
+      {switchable && (
+        <Tooltip title="Scale of the curve: US dollars, or big blinds — big blinds being what makes two players at different stakes comparable.">
+          <ToggleButtonGroup
+            size="small"
+            exclusive
+            value={unit}
+            onChange={(_, next: Unit | null) => next && onUnit(next)}
+            sx={{ position: 'absolute', left: 12, bottom: 28, background: '#fafafa' }}
+          >
+            <ToggleButton value="money" sx={{ py: 0.25, px: 1 }}>
+              {symbol}
+            </ToggleButton>
+            <ToggleButton value="bb" sx={{ py: 0.25, px: 1 }}>
+              bb
+            </ToggleButton>
+          </ToggleButtonGroup>
+        </Tooltip>
+      )}
+    </Box>
+  );
+}
+
+function Legend({ title, rate, hidden, onToggle }: { title: string; rate: Partial<Record<SeriesKey, number>>; hidden: ReadonlySet<SeriesKey>; onToggle: (key: SeriesKey) => void }) {
+  const lines = SERIES.filter((s) => rate[s.key] !== undefined);
+  if (lines.length === 0) return null;
+  return (
+    <Box data-testid="curve-legend" sx={{ position: 'absolute', left: 12, top: 8, background: 'rgba(250,250,250,0.85)', borderRadius: 1, px: 1, py: 0.5 }}>
+      <Box sx={{ display: 'flex', gap: 1, alignItems: 'baseline' }}>
+        <Typography data-testid="curve-title" noWrap sx={{ fontSize: 11, fontWeight: 700, textTransform: 'uppercase', maxWidth: 200 }}>
+          {title}
+        </Typography>
+        <Typography sx={{ fontSize: 10, color: 'text.secondary', fontWeight: 600 }}>YOU</Typography>
+      </Box>
+      {lines.map((s) => {
+        const off = hidden.has(s.key);
+        const r = rate[s.key]!;
+        const line = (
+          <ButtonBase
+            key={s.key}
+            data-testid={`legend-${s.key}`}
+            aria-pressed={!off}
+            onClick={() => onToggle(s.key)}
+            sx={{ display: 'flex', gap: 0.75, alignItems: 'center', opacity: off ? 0.45 : 1, fontSize: 12, py: 0.125 }}
+          >
+            <Box component="span" sx={{ width: 10, height: 10, borderRadius: '2px', border: `2px solid ${s.colour}`, background: off ? 'transparent' : s.colour }} />
+            <span>{s.short}</span>
+            <Box component="span" sx={{ fontWeight: 600 }}>{`${r > 0 ? '+' : ''}${r.toFixed(1)}`}</Box>
+          </ButtonBase>
+        );
+        return s.short !== s.name ? (
+          <Tooltip key={s.key} title={s.name}>
+            {line}
+          </Tooltip>
+        ) : (
+          line
+        );
+      })}
+    </Box>
+  );
+}

@@ -1,0 +1,326 @@
+// The breakdown tables' rows: result rows split into site, stake and game, grouped by stake (raw,
+// grouped or in tiers) or by session, each node with the chart row and hands filter it stands for.
+import type { Aggregate, ChartRow, HandsFilter, ResultNode, ResultRow } from './breakdownTypes';
+
+export const BUY_INS = ['$0-2', '$2-5', '$5-10', '$10-25', '$25-50', '$50-100', '$100-250', '$250-500', '$500-1K', '$1K+', '$?'];
+
+export const STACK_BUCKETS: ReadonlyArray<readonly [bucket: string, label: string]> = [
+  ['0-8bb', '5BB'],
+  ['8-13bb', '10BB'],
+  ['13-18bb', '15BB'],
+  ['18-27bb', '20BB'],
+  ['27-36bb', '30BB'],
+  ['36-45bb', '40BB'],
+  ['45-60bb', '50BB'],
+  ['60-80bb', '70BB'],
+  ['80-120bb', '100BB'],
+  ['120-150bb', '135BB'],
+  ['150bb+', '150BB+'],
+];
+
+const STACK_TIERS: ReadonlyArray<{ key: string; label: string; buckets: string[] }> = [
+  { key: 'vdeep', label: 'vDeep', buckets: ['150bb+', '120-150bb'] },
+  { key: 'deep', label: 'Deep', buckets: ['80-120bb', '60-80bb'] },
+  { key: 'mid', label: 'Mid', buckets: ['45-60bb', '36-45bb', '27-36bb'] },
+  { key: 'short', label: 'Short', buckets: ['18-27bb', '13-18bb'] },
+  { key: 'push', label: 'Push', buckets: ['8-13bb', '0-8bb'] },
+];
+
+const STAKE_TIERS: ReadonlyArray<{ key: string; label: string; highest: number }> = [
+  { key: 'micro', label: 'Micro', highest: 10 },
+  { key: 'small', label: 'Small', highest: 50 },
+  { key: 'mid', label: 'Mid', highest: 200 },
+  { key: 'high', label: 'High', highest: 1000 },
+  { key: 'nosebleed', label: 'Nosebleed', highest: Infinity },
+];
+
+const GAME_NAMES: Record<string, string> = { 'No Ante': 'Classic', Ante: 'Ante', Straddle: 'Straddle', 'Ante Straddle': 'Straddle+Ante' };
+export const gameName = (game: string) => GAME_NAMES[game] ?? game;
+
+export type Mode = 'raw' | 'grouped' | 'abstract';
+
+const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
+const number = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : undefined);
+const text = (v: unknown) => (typeof v === 'string' ? v : undefined);
+
+/** The rows of a results reply; members of the wrong type count as missing, a reply that is no list as no rows. */
+export function readResultRows(reply: unknown): ResultRow[] {
+  if (!Array.isArray(reply)) return [];
+  return reply.filter(isObject).map((r) => ({
+    stake: text(r.stake),
+    site: text(r.site),
+    game: text(r.game),
+    game_type: text(r.game_type),
+    stake_bucket: text(r.stake_bucket),
+    hands: number(r.hands),
+    vpip: number(r.vpip),
+    pfr: number(r.pfr),
+    won: number(r.won),
+    won_ev: number(r.won_ev),
+    won_bb: number(r.won_bb),
+    won_ev_bb: number(r.won_ev_bb),
+    currency: text(r.currency),
+    session_start: number(r.session_start),
+    session_end: number(r.session_end),
+    live: r.live === true,
+  }));
+}
+
+const STAKE_WORDS = [/^(NL|PL|FL)\d+k?$/i, /^\d+(\.\d+)?BB\+?$/i, /^\$[\d.?KM+-]*$/i];
+const isStakeWord = (word: string) => STAKE_WORDS.some((p) => p.test(word));
+
+/** Site, stake and game of a row, taken from game_type where the row's own members are empty. */
+export function splitRow(row: ResultRow): { site: string; stake: string; game: string } {
+  const site = (row.site ?? '').trim();
+  const stake = (row.stake ?? '').trim();
+  const game = row.game ?? '';
+  if (site !== '' && stake !== '') return { site, stake, game };
+  const words = (row.game_type ?? '').split(/\s+/).filter(Boolean);
+  const at = words.findIndex(isStakeWord);
+  if (at < 0) return { site: site || (row.game_type ?? ''), stake, game };
+  return {
+    site: site || words.slice(0, at).join(' '),
+    stake: stake || words[at]!,
+    game: game || words.slice(at + 1).join(' '),
+  };
+}
+
+const bucketOfLabel = (label: string) => STACK_BUCKETS.find(([, l]) => l === label)?.[0];
+
+/** A stake's place among stakes; null when it has none (it then sorts last). */
+export function stakeValue(label: string): number | null {
+  const buyIn = BUY_INS.indexOf(label);
+  if (buyIn >= 0) return buyIn + 1;
+  const stack = /^(\d+)BB\+?$/i.exec(label);
+  if (stack) return Number(stack[1]);
+  const limit = /^(NL|PL|FL)\s*(\d+(?:\.\d+)?)\s*(k?)$/i.exec(label.trim());
+  if (limit) return Number(limit[2]) * (limit[3] ? 1000 : 1);
+  return null;
+}
+const sortValue = (label: string) => stakeValue(label) ?? Infinity;
+
+export function aggregate(rows: ResultRow[]): Aggregate {
+  let hands = 0;
+  let vpip = 0;
+  let pfr = 0;
+  const sums = { won: 0, won_bb: 0, won_ev: 0, won_ev_bb: 0 };
+  const currencies = new Set<string>();
+  for (const r of rows) {
+    const h = Math.max(0, r.hands ?? 0);
+    hands += h;
+    vpip += (r.vpip ?? 0) * h;
+    pfr += (r.pfr ?? 0) * h;
+    sums.won += r.won ?? 0;
+    sums.won_bb += r.won_bb ?? 0;
+    sums.won_ev += r.won_ev ?? 0;
+    sums.won_ev_bb += r.won_ev_bb ?? 0;
+    if (r.currency) currencies.add(r.currency);
+  }
+  return { hands, vpip: hands > 0 ? vpip / hands : 0, pfr: hands > 0 ? pfr / hands : 0, ...sums, currency: currencies.size === 1 ? [...currencies][0]! : null };
+}
+
+/** The curve limits of a stake (and game): a stack class's bucket, or a stake's big blind. */
+export function chartRowOf(stake: string, game: string): ChartRow | null {
+  if (stake.startsWith('$')) return null;
+  const id = `${stake}|${game}`;
+  const label = game ? `${stake} ${game}` : stake;
+  const gameTypes = game ? [game] : [];
+  const stackLabel = /^\d+BB\+?$/i.test(stake);
+  if (stackLabel) {
+    const bucket = bucketOfLabel(stake);
+    return bucket ? { id, label, bbLevels: [], stackBuckets: [bucket], gameTypes } : null;
+  }
+  const value = stakeValue(stake);
+  return value !== null ? { id, label, bbLevels: [value / 100], stackBuckets: [], gameTypes } : null;
+}
+
+function handsFilterOf(id: string, label: string, hands: number, stake: string, game: string, chart: ChartRow | null): HandsFilter {
+  const gameTypes = game ? [game] : [];
+  if (stake.startsWith('$')) return { id, label, hands, bbLevels: [], stackBuckets: [], gameTypes, stakeBuckets: [stake] };
+  if (chart) return { id, label, hands, bbLevels: chart.bbLevels, stackBuckets: chart.stackBuckets, gameTypes: chart.gameTypes };
+  return { id, label, hands, bbLevels: [], stackBuckets: [], gameTypes };
+}
+
+function node(id: string, label: string, level: number, rows: ResultRow[], kind: ResultNode['kind'], value: number, chartRow: ChartRow | null, handsFilter: Omit<HandsFilter, 'hands'>, children: ResultNode[] = []): ResultNode {
+  const agg = aggregate(rows);
+  return { id, label, level, ...agg, kind, value, chartRow, handsFilter: { ...handsFilter, hands: agg.hands }, children };
+}
+
+const summary = (rows: ResultRow[]) =>
+  node('overall', 'Summary', 0, rows, 'total', -1, null, { id: 'overall', label: 'All hands', bbLevels: [], stackBuckets: [], gameTypes: [] });
+
+const stakeKey = (parts: { site: string; stake: string }) => parts.stake || parts.site || '—';
+
+/** Stake nodes in their order (by value, then label), games inside when a stake has two or more. */
+export function stakeNodes(rows: ResultRow[]): ResultNode[] {
+  const stakes = new Map<string, Map<string, ResultRow[]>>();
+  for (const row of rows) {
+    const parts = splitRow(row);
+    const key = stakeKey(parts);
+    const games = stakes.get(key) ?? new Map<string, ResultRow[]>();
+    stakes.set(key, games);
+    games.set(parts.game, [...(games.get(parts.game) ?? []), row]);
+  }
+  const nodes: ResultNode[] = [];
+  for (const [stake, games] of stakes) {
+    const labels = new Map<string, string>();
+    for (const game of games.keys()) labels.set(game, game ? `${stake} ${gameName(game)}`.trim() : stake);
+    const taken = [...labels.values()];
+    for (const [game, label] of labels) {
+      if (taken.filter((l) => l === label).length > 1) labels.set(game, `${stake} ${game || '?'}`);
+    }
+    const value = sortValue(stake);
+    const gameNodes = [...games].map(([game, gameRows]) => {
+      const chart = chartRowOf(stake, game);
+      const id = `stake::${stake}|${game}`;
+      const label = labels.get(game)!;
+      return node(id, label, 1, gameRows, 'game', value, chart, handsFilterOf(id, label, 0, stake, game, chart));
+    });
+    const chart = chartRowOf(stake, '');
+    const id = `stake::${stake}`;
+    const all = [...games.values()].flat();
+    nodes.push(node(id, stake, 0, all, 'stake', value, chart, handsFilterOf(id, stake, 0, stake, '', chart), games.size >= 2 ? gameNodes : []));
+  }
+  return nodes.sort((a, b) => a.value - b.value || (a.label < b.label ? -1 : a.label > b.label ? 1 : 0));
+}
+
+const atLevel = (n: ResultNode, level: number): ResultNode => ({ ...n, level, children: n.children.map((c) => atLevel(c, level + 1)) });
+
+function tierOf(label: string): { id: string; label: string } | null {
+  if (label.startsWith('$')) return null;
+  const bucket = bucketOfLabel(label);
+  if (bucket) {
+    const tier = STACK_TIERS.find((t) => t.buckets.includes(bucket))!;
+    return { id: `tier::stack:${tier.key}`, label: tier.label };
+  }
+  const value = stakeValue(label);
+  if (value === null) return null;
+  const tier = STAKE_TIERS.find((t) => t.highest >= value)!;
+  return { id: `tier::stake:${tier.key}`, label: tier.label };
+}
+
+const unique = <T>(lists: ReadonlyArray<ReadonlyArray<T> | undefined>) => [...new Set(lists.flatMap((l) => l ?? []))];
+
+function tiers(stakes: ResultNode[], rowsOf: (n: ResultNode) => ResultRow[]): ResultNode[] {
+  const groups = new Map<string, { label: string; members: ResultNode[] }>();
+  const loose: ResultNode[] = [];
+  for (const s of stakes) {
+    const tier = tierOf(s.label);
+    if (!tier) {
+      loose.push(s);
+      continue;
+    }
+    const group = groups.get(tier.id) ?? { label: tier.label, members: [] };
+    groups.set(tier.id, group);
+    group.members.push(s);
+  }
+  const tierNodes = [...groups].map(([id, { label, members }]) => {
+    const charts = members.map((m) => m.chartRow).filter((c): c is ChartRow => c !== null);
+    const chart: ChartRow | null =
+      charts.length > 0 ? { id, label, bbLevels: unique(charts.map((c) => c.bbLevels)), stackBuckets: unique(charts.map((c) => c.stackBuckets)), gameTypes: [] } : null;
+    const filters = members.map((m) => m.handsFilter);
+    const handsFilter = {
+      id,
+      label,
+      bbLevels: unique(filters.map((f) => f.bbLevels)),
+      stackBuckets: unique(filters.map((f) => f.stackBuckets)),
+      gameTypes: [],
+      stakeBuckets: unique(filters.map((f) => f.stakeBuckets)),
+    };
+    const value = Math.min(...members.map((m) => m.value));
+    return node(id, label, 0, members.flatMap(rowsOf), 'stake', value, chart, handsFilter, members.map((m) => atLevel(m, 1)));
+  });
+  tierNodes.sort((a, b) => a.value - b.value);
+  return [...tierNodes, ...loose];
+}
+
+/** The stake or stack table in a mode, "Summary" first; empty without rows. */
+export function stakeTable(rows: ResultRow[], mode: Mode): ResultNode[] {
+  if (rows.length === 0) return [];
+  const stakes = stakeNodes(rows);
+  let top: ResultNode[];
+  if (mode === 'raw') top = stakes.flatMap((s) => (s.children.length > 0 ? s.children.map((c) => atLevel(c, 0)) : [s]));
+  else if (mode === 'grouped') top = stakes;
+  else {
+    const rowsByStake = new Map<string, ResultRow[]>();
+    for (const row of rows) {
+      const key = `stake::${stakeKey(splitRow(row))}`;
+      rowsByStake.set(key, [...(rowsByStake.get(key) ?? []), row]);
+    }
+    top = tiers(stakes, (n) => rowsByStake.get(n.id) ?? []);
+  }
+  return [summary(rows), ...top];
+}
+
+/** Seconds that a date can hold (0 and beyond the calendar's range have none). */
+const datable = (s: number | undefined): s is number => s !== undefined && s > 0 && s * 1000 <= 8.64e15;
+
+export function durationText(seconds: number): string {
+  const minutes = Math.max(1, Math.round(seconds / 60));
+  if (minutes >= 60) return `${Math.floor(minutes / 60)}h${String(minutes % 60).padStart(2, '0')}`;
+  return `${minutes}m`;
+}
+
+// Made once: building a formatter costs far more than using it, and a sessions table has thousands of labels.
+let labelFormats: { day: Intl.DateTimeFormat; time: Intl.DateTimeFormat } | null = null;
+
+export function sessionLabel(start: number, end: number, live: boolean, stake: string | null): string {
+  labelFormats ??= {
+    day: new Intl.DateTimeFormat('en-GB', { day: 'numeric', month: 'short' }),
+    time: new Intl.DateTimeFormat('en-GB', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }),
+  };
+  const at = new Date(start * 1000);
+  const day = labelFormats.day.format(at);
+  const time = labelFormats.time.format(at);
+  return `${live ? 'Live · ' : ''}${day} · ${time} · ${durationText(end - start)}${stake !== null ? ` · ${stake}` : ''}`;
+}
+
+/** The sessions table: newest first, "Summary" first; a session of several stakes has one child per stake. */
+export function sessionTable(rows: ResultRow[]): ResultNode[] {
+  const sessions = new Map<number, ResultRow[]>();
+  for (const row of rows) {
+    if (!datable(row.session_start)) continue;
+    const held = sessions.get(row.session_start);
+    if (held) held.push(row);
+    else sessions.set(row.session_start, [row]);
+  }
+  if (sessions.size === 0) return [];
+  const nodes = [...sessions]
+    .sort(([a], [b]) => b - a)
+    .map(([start, sessionRows]) => {
+      const end = sessionRows.reduce((last, r) => Math.max(last, r.session_end !== undefined && Number.isFinite(r.session_end) ? r.session_end : start), start);
+      const live = sessionRows.some((r) => r.live);
+      const byStake = new Map<string, ResultRow[]>();
+      for (const r of sessionRows) {
+        const key = stakeKey(splitRow(r));
+        const held = byStake.get(key);
+        if (held) held.push(r);
+        else byStake.set(key, [r]);
+      }
+      const single = byStake.size === 1 ? [...byStake.keys()][0]! : null;
+      const label = sessionLabel(start, end, live, single);
+      const id = `session::${start}`;
+      const range: Array<[number, number]> = [[start, end]];
+      const chart: ChartRow = { id, label, bbLevels: [], stackBuckets: [], gameTypes: [], timeRanges: range };
+      const children =
+        byStake.size >= 2
+          ? [...byStake]
+              .sort(([a], [b]) => sortValue(a) - sortValue(b))
+              .map(([stake, stakeRows]) => {
+                const own = chartRowOf(stake, '');
+                const childId = `${id}|${stake}`;
+                const childChart = own ? { ...own, id: childId, label: `${label} ${stake}`, timeRanges: range } : null;
+                return node(childId, stake, 1, stakeRows, 'game', sortValue(stake), childChart, {
+                  id: childId,
+                  label: `${label} · ${stake}`,
+                  bbLevels: own?.bbLevels ?? [],
+                  stackBuckets: own?.stackBuckets ?? [],
+                  gameTypes: [],
+                  timeRanges: range,
+                });
+              })
+          : [];
+      return node(id, label, 0, sessionRows, 'stake', start, chart, { id, label, bbLevels: [], stackBuckets: [], gameTypes: [], timeRanges: range }, children);
+    });
+  return [summary(rows.filter((r) => datable(r.session_start))), ...nodes];
+}

@@ -1,0 +1,99 @@
+import { describe, expect, it } from 'vitest';
+import { downsample, rates, readCurve, thinnedSeries, unitOf, valueRange } from './curve';
+import { moneySymbol } from './formats';
+
+const point = (hand_num: number, won: number | null, extra: Record<string, unknown> = {}) => ({
+  hand_num,
+  won,
+  won_ev: won,
+  won_without_showdown: won === null ? null : won / 2,
+  won_bb: won === null ? null : won * 10,
+  won_ev_bb: won === null ? null : won * 10,
+  won_without_showdown_bb: won === null ? null : won * 5,
+  ...extra,
+});
+
+describe('reading the curve', () => {
+  it('adds the showdown series, takes the first point’s money in cash mode only, and skips points without a hand number', () => {
+    const reply = [point(0, 0, { currency: 'USD' }), point(10, 4), { won: 9 }, point(20, null)];
+    const cash = readCurve(reply, false);
+    expect([...cash.hands]).toEqual([0, 10, 20]);
+    expect([...cash.money.won_at_showdown]).toEqual([0, 2, Number.NaN]);
+    expect([...cash.bb.won_at_showdown]).toEqual([0, 20, Number.NaN]);
+    expect(cash.currency).toBe('USD');
+    expect(cash.hasBb).toBe(true);
+    expect(readCurve(reply, true).currency).toBeNull();
+    expect(readCurve({ points: [] }, false).hands).toHaveLength(0);
+  });
+
+  it('draws money without big blinds, big blinds without money, else what the player chose', () => {
+    const noBb = readCurve([{ hand_num: 1, won: 1, currency: 'USD' }], false);
+    expect(unitOf(noBb, moneySymbol(noBb.currency), 'bb')).toEqual({ unit: 'money', switchable: false });
+    const mtt = readCurve([point(1, 1)], true);
+    expect(unitOf(mtt, moneySymbol(mtt.currency), 'money')).toEqual({ unit: 'bb', switchable: false });
+    const cash = readCurve([point(1, 1, { currency: 'EUR' })], false);
+    expect(unitOf(cash, moneySymbol(cash.currency), 'bb')).toEqual({ unit: 'bb', switchable: true });
+  });
+
+  it('rates each series per 100 hands at the last point with won, in big blinds when there are any', () => {
+    const curve = readCurve([point(0, 0), point(200, 3), point(300, null)], false);
+    expect(rates(curve)).toEqual({ won: 15, won_ev: 15, won_without_showdown: 7.5, won_at_showdown: 7.5 });
+    expect(rates(readCurve([point(0, 5)], false))).toEqual({});
+    expect(rates(readCurve([], false))).toEqual({});
+  });
+
+  it('makes room for the unit switch below the first quarter of the curve', () => {
+    const rising = new Float64Array([0, 10, 20, 30, 40, 50, 60, 70]);
+    expect(valueRange([rising], false)).toEqual({ min: 0, max: 70 });
+    const a = 36 / 260;
+    expect(valueRange([rising], true)!.min).toBeCloseTo(0 - (70 * a) / (1 - a), 10);
+    // A curve that dips late already has room under its start.
+    expect(valueRange([new Float64Array([50, 60, -100, 70])], true)).toEqual({ min: -100, max: 70 });
+    expect(valueRange([new Float64Array([Number.NaN])], true)).toBeNull();
+    // Several series: the range of them all, the room from the lowest start among them.
+    expect(valueRange([rising, new Float64Array([-10, 90, 0, 0, 0, 0, 0, 0])], false)).toEqual({ min: -10, max: 90 });
+  });
+
+  it('thins a series once per width, and keeps its extremes across widths', () => {
+    const x = new Float64Array([0, 1, 2, 3]);
+    const y = new Float64Array([4, -2, 9, 1]);
+    const first = thinnedSeries(x, y, 2);
+    expect(thinnedSeries(x, y, 2)).toBe(first);
+    const wider = thinnedSeries(x, y, 4);
+    expect(wider.points.x).toEqual([0, 1, 2, 3]);
+    expect(wider.extremes).toBe(first.extremes);
+    expect(first.extremes).toEqual({ lowest: -2, highest: 9, low: 4 });
+  });
+});
+
+describe('downsampling', () => {
+  it('keeps at most two points per column, the extremes in hand order', () => {
+    const n = 100_000;
+    const x = new Float64Array(n).map((_, i) => i);
+    const y = new Float64Array(n).map((_, i) => Math.sin(i / 50) * 100 + (i === 31_337 ? 1e6 : 0));
+    const out = downsample(x, y, 500);
+    expect(out.x.length).toBeLessThanOrEqual(1000);
+    expect(Math.max(...(out.y as number[]))).toBe(y[31_337]);
+    expect(out.x).toEqual([...out.x].sort((p, q) => p - q));
+    const perColumn = new Map<number, number>();
+    for (const v of out.x) {
+      const c = Math.min(499, Math.floor((v / (n - 1)) * 500));
+      perColumn.set(c, (perColumn.get(c) ?? 0) + 1);
+    }
+    expect(Math.max(...perColumn.values())).toBeLessThanOrEqual(2);
+  });
+
+  it('keeps a gap where a whole column is missing', () => {
+    const x = new Float64Array([0, 1, 2, 3]);
+    const y = new Float64Array([1, Number.NaN, Number.NaN, 4]);
+    expect(downsample(x, y, 4)).toEqual({ x: [0, 1, 2, 3], y: [1, null, null, 4] });
+    expect(downsample(new Float64Array(0), new Float64Array(0), 10)).toEqual({ x: [], y: [] });
+  });
+
+  it('ends on a width not yet measured or a position that is not a number', () => {
+    const x = new Float64Array([0, 1, 2]);
+    const y = new Float64Array([1, 2, 3]);
+    expect(downsample(x, y, Number.NaN)).toEqual({ x: [0, 2], y: [1, 3] });
+    expect(downsample(new Float64Array([0, Number.NaN, 2]), y, 10).x).toHaveLength(3);
+  });
+});

@@ -1,0 +1,114 @@
+// The dashboard's loads: the curve and the results by grouping, fetched together whenever the
+// scope, the refresh counter or the picked row changes. What is held always belongs to the scope
+// it was fetched for: a load for another scope starts from nothing, and a failed reply keeps held
+// data only for the same scope.
+import { useEffect, useRef, useState } from 'react';
+import { errorText } from '../../../lib/errorText';
+import { readResultRows } from './breakdown';
+import type { ChartRow, ResultRow } from './breakdownTypes';
+import { readCurve, type Curve } from './curve';
+import { curvePath, groupingsOf, isTournament, resultsPath, type Grouping, type ScopeQuery } from './queries';
+
+export interface DashboardScopeInput extends ScopeQuery {
+  epoch: number;
+  /** The period as the player chose it (its stored form): a range that only moved with the clock is the same period. */
+  periodKey?: string;
+}
+
+export interface DashboardData {
+  curve: Curve | null;
+  rows: Record<Grouping, ResultRow[]>;
+  loading: boolean;
+  /** Whether the last load showed the spinner (not a silent reload). */
+  loud: number;
+  /** Counts the loads that ended. */
+  ended: number;
+  error: string | null;
+}
+
+const EMPTY_ROWS: Record<Grouping, ResultRow[]> = { stake: [], stack: [], session: [] };
+
+/** Which rows a scope's data belongs to; the curve also depends on the picked row. */
+export const rowsScopeKey = (s: DashboardScopeInput) => JSON.stringify([s.variant, s.tableSizes, s.sites, s.periodKey ?? s.timeRange]);
+export const curveScopeKey = (s: DashboardScopeInput, picked: ChartRow | null) => JSON.stringify([rowsScopeKey(s), picked]);
+
+export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | null, onTotal: (total: number) => void): DashboardData {
+  const [state, setState] = useState<DashboardData>({ curve: null, rows: EMPTY_ROWS, loading: true, loud: 0, ended: 0, error: null });
+  const held = useRef<{ rows: string | null; curve: string | null; epoch: number | null }>({ rows: null, curve: null, epoch: null });
+  const total = useRef(onTotal);
+  total.current = onTotal;
+  const tournament = isTournament(scope.variant);
+
+  useEffect(() => {
+    const controller = new AbortController();
+    const rowsKey = rowsScopeKey(scope);
+    const curveKey = curveScopeKey(scope, picked);
+    const sameScope = held.current.rows === rowsKey && held.current.curve === curveKey;
+    const silent = sameScope && held.current.epoch !== null && held.current.epoch !== scope.epoch;
+    const keepRows = held.current.rows === rowsKey;
+    const keepCurve = held.current.curve === curveKey;
+    held.current = { rows: rowsKey, curve: curveKey, epoch: scope.epoch };
+
+    setState((s) => ({
+      ...s,
+      curve: keepCurve ? s.curve : null,
+      rows: keepRows ? s.rows : EMPTY_ROWS,
+      loading: !silent || s.loading,
+      loud: silent ? s.loud : s.loud + 1,
+      error: null,
+    }));
+
+    const groupings = groupingsOf(scope.variant);
+    const paths = [curvePath(scope, picked), ...groupings.map((g) => resultsPath(scope, g))];
+    void (async () => {
+      let responses: Response[];
+      try {
+        responses = await Promise.all(paths.map((path) => fetch(path, { signal: controller.signal })));
+      } catch (failure) {
+        if (controller.signal.aborted) return;
+        console.error('[PlayerDashboard] dashboard not read', failure);
+        finish({ error: errorText(failure, 'Failed to load dashboard data') });
+        return;
+      }
+      const changes: Partial<DashboardData> & { rows?: Record<Grouping, ResultRow[]> } = {};
+      let failure: unknown = null;
+      // Replies are taken in order; an unreadable one stops there, what came before stays taken.
+      for (const [i, response] of responses.entries()) {
+        const grouping = i === 0 ? null : groupings[i - 1]!;
+        if (!response.ok) {
+          if (grouping === 'session') changes.rows = { ...(changes.rows ?? {}), session: [] } as Record<Grouping, ResultRow[]>;
+          continue;
+        }
+        let body: unknown;
+        try {
+          body = await response.json();
+        } catch (error) {
+          failure = error;
+          break;
+        }
+        if (controller.signal.aborted) return;
+        if (grouping === null) changes.curve = readCurve(body, tournament);
+        else changes.rows = { ...(changes.rows ?? {}), [grouping]: readResultRows(body) } as Record<Grouping, ResultRow[]>;
+      }
+      if (controller.signal.aborted) return;
+      if (failure !== null) console.error('[PlayerDashboard] dashboard not read', failure);
+      finish({ ...changes, error: failure !== null ? errorText(failure, 'Failed to load dashboard data') : null });
+    })();
+
+    function finish(changes: Partial<DashboardData> & { rows?: Partial<Record<Grouping, ResultRow[]>> }) {
+      setState((s) => ({ ...s, ...changes, rows: { ...s.rows, ...(changes.rows ?? {}) }, loading: false, ended: s.ended + 1 }));
+    }
+
+    return () => controller.abort();
+    // The scope's parts, not its identity, decide a load.
+  }, [scope.variant, scope.tableSizes, scope.sites, scope.timeRange, scope.periodKey, scope.epoch, picked, tournament]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  // At the end of every load (never in its middle), the hands of the stake rows held.
+  const stakeRows = useRef(state.rows.stake);
+  stakeRows.current = state.rows.stake;
+  useEffect(() => {
+    if (state.ended > 0) total.current(stakeRows.current.reduce((sum, r) => sum + Math.max(0, r.hands ?? 0), 0));
+  }, [state.ended]);
+
+  return state;
+}

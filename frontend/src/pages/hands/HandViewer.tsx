@@ -1,0 +1,64 @@
+// The hand dialog's content: the header lines and the host's buttons in the replayer's corners.
+import { Box, ButtonBase } from '@mui/material';
+import { useMemo, useState } from 'react';
+import type { ParsedHand } from '../../lib/replay/types';
+import { CopyHandButton, ShareButton } from './CopyHandButton';
+import { headerLines } from './handHeader';
+import { CloseIcon, PersonIcon } from './icons';
+import { MarkHandButton } from './MarkHandButton';
+import type { BadgeDrawer } from './replayer/SeatPlate';
+import { ReplayerV2, type ReplayOptions } from './replayer/ReplayerV2';
+
+/** What the dialog always asks of the replayer. */
+export const VIEWER_OPTIONS: ReplayOptions = { anonymize_players: false, convert_to_bb: true, hide_room_info: false };
+
+const personBadge: BadgeDrawer = (size) => (
+  <Box sx={{ color: '#9a9aa3', display: 'grid', placeItems: 'center' }}>
+    <PersonIcon size={Math.round(size * 0.62)} />
+  </Box>
+);
+
+export interface HandViewerProps {
+  hand: ParsedHand;
+  handId: string;
+  pool: boolean;
+  marks: boolean;
+  onClose: () => void;
+  options?: ReplayOptions;
+}
+
+export function HandViewer({ hand, handId, pool, marks, onClose, options = VIEWER_OPTIONS }: HandViewerProps) {
+  const [step, setStep] = useState(0);
+  const header = headerLines(hand);
+  const badges = useMemo(() => (pool ? undefined : Object.fromEntries(hand.players.map((p) => [p.seat, personBadge]))), [hand, pool]);
+  const aliases = pool ? options.seat_aliases : undefined;
+  return (
+    <ReplayerV2
+      key={handId}
+      hand={hand}
+      options={options}
+      badges={badges}
+      aliases={aliases}
+      keyboard
+      onStep={setStep}
+      corner={{
+        left: (
+          <Box data-testid="hand-header" sx={{ minWidth: 0 }}>
+            <Box sx={{ fontSize: 14, fontWeight: 700, color: '#161616' }}>{header.first}</Box>
+            {header.second && <Box sx={{ fontSize: 12, color: '#5c5c66' }}>{header.second}</Box>}
+          </Box>
+        ),
+        right: (
+          <>
+            {pool && <CopyHandButton hand={hand} handId={handId} />}
+            {pool && <ShareButton handId={handId} step={step} />}
+            {marks && <MarkHandButton handId={handId} />}
+            <ButtonBase aria-label="Close" title="Close" onClick={onClose} sx={{ width: 32, height: 32, borderRadius: '50%', color: '#5c5c66' }}>
+              <CloseIcon />
+            </ButtonBase>
+          </>
+        ),
+      }}
+    />
+  );
+}

@@ -1,0 +1,116 @@
+// The Hands page: the filter bar, the player's hands newest first (a page at a time as the list
+// scrolls), an optional filter to marked hands, and the dialog that replays a hand.
+import { Box, Button, CircularProgress, Switch } from '@mui/material';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { useGtoToggle } from '../../lib/gridSettings';
+import { PageFrame } from '../../ui/TitleBar';
+import { useTimeRange } from '../database/dataScope';
+import { FilterBar } from '../database/FilterBar';
+import { useDataFilters } from '../database/useDataFilters';
+import { useGamesList, useNumericUserId } from '../database/useGamesList';
+import type { SidebarPageProps } from '../track/sidebarPages';
+import { baseQuery, keyOfSort, listQuery, nextSort, sortOfKey, type SortKey } from './handQuery';
+import { HandList } from './HandList';
+import { useHandsList } from './useHandsList';
+
+export const MARKED_KEY = 'database_hands_marked';
+/** The end-of-list marker asks for the next page this far before it comes into view. */
+export const LOOK_AHEAD_PX = 400;
+
+function MarkedToggle({ on, onChange }: { on: boolean; onChange: (on: boolean) => void }) {
+  return (
+    <Box component="label" sx={{ display: 'flex', alignItems: 'center', gap: 0.5, cursor: 'pointer', whiteSpace: 'nowrap' }}>
+      <Switch size="small" checked={on} onChange={(event) => onChange(event.target.checked)} slotProps={{ input: { 'aria-label': 'Marked hands only', role: 'switch' } }} />
+      <Box component="span" sx={{ fontSize: 11, fontWeight: 700, letterSpacing: '0.05em' }}>
+        MARKED
+      </Box>
+    </Box>
+  );
+}
+
+function EndMarker({ onVisible, active }: { onVisible: () => void; active: boolean }) {
+  const marker = useRef<HTMLDivElement>(null);
+  const callback = useRef(onVisible);
+  callback.current = onVisible;
+  useEffect(() => {
+    const node = marker.current;
+    if (!node || !active) return;
+    const root = node.closest<HTMLElement>('.sv-page-well');
+    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && callback.current(), {
+      root,
+      rootMargin: `${LOOK_AHEAD_PX}px`,
+    });
+    observer.observe(node);
+    return () => observer.disconnect();
+  }, [active]);
+  return <Box ref={marker} data-testid="end-marker" sx={{ height: 1 }} />;
+}
+
+export default function HandsPage({ epoch, rooms, onRooms, period, onPeriod }: SidebarPageProps) {
+  const data = useDataFilters();
+  const userId = useNumericUserId();
+  const games = useGamesList(data.variant, data.tableSizes, data.tournament, userId);
+  const [marked, setMarked] = useGtoToggle(MARKED_KEY, false);
+  const [sortKey, setSortKey] = useState<SortKey>('recent');
+  const timeRanges = useTimeRange(period, epoch);
+  const base = useMemo(
+    () => baseQuery({ variant: data.variant, tableSizes: data.tableSizes, rooms: data.tournament ? [] : rooms, marked, timeRanges }),
+    [data.variant, data.tableSizes, data.tournament, rooms, marked, timeRanges],
+  );
+  const query = listQuery(base, sortKey);
+  const list = useHandsList(base, query, epoch);
+  const sort = sortOfKey(sortKey);
+
+  const body = (
+    <Box sx={{ p: 2, pt: 0 }}>
+      <Box
+        data-testid="hands-card"
+        data-dimmed={list.dimmed}
+        sx={{ background: '#fafafa', borderRadius: '16px', boxShadow: '0 1px 3px rgba(0,0,0,0.06)', overflow: 'clip', width: 'max-content', minWidth: '100%', boxSizing: 'border-box', opacity: list.dimmed ? 0.6 : 1, transition: 'opacity 0.15s' }}
+      >
+        <HandList rows={list.rows} sort={sort} onSort={(column) => setSortKey(keyOfSort(nextSort(sort, column)))} pool={false} marks headerBackground="#fafafa" />
+        {list.settled && !list.loading && list.error === null && list.rows.length === 0 && (
+          <Box data-testid="hands-empty" sx={{ py: 6, textAlign: 'center', color: '#7b7b85', fontSize: 13 }}>
+            {marked ? 'No marked hand' : 'No hands'}
+          </Box>
+        )}
+      </Box>
+      {list.error !== null && (
+        <Box role="alert" data-testid="hands-error" sx={{ mt: 1.5, p: 1.5, borderRadius: 2, background: 'rgba(239, 68, 68, 0.05)', color: '#ef3f3f', fontSize: 13, display: 'flex', alignItems: 'center', gap: 1.5 }}>
+          <Box sx={{ flex: 1 }}>{list.error}</Box>
+          {list.nextFailed && (
+            <Button size="small" variant="outlined" color="error" onClick={list.loadNext}>
+              Try again
+            </Button>
+          )}
+        </Box>
+      )}
+      <EndMarker active={list.hasMore && !list.loading && !list.nextFailed} onVisible={list.loadNext} />
+      {list.loading && (
+        <Box data-testid="hands-loading" sx={{ display: 'flex', justifyContent: 'center', py: 1.5 }}>
+          <CircularProgress size={18} />
+        </Box>
+      )}
+    </Box>
+  );
+
+  return (
+    <PageFrame
+      title="Hands"
+      className="track-hands"
+      bar={
+        <FilterBar
+          data={data}
+          games={games}
+          rooms={rooms}
+          onRooms={onRooms}
+          period={period}
+          onPeriod={onPeriod}
+          total={null}
+          controls={<MarkedToggle on={marked} onChange={setMarked} />}
+        />
+      }
+      body={body}
+    />
+  );
+}

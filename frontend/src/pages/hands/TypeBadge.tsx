@@ -1,0 +1,28 @@
+import { Box } from '@mui/material';
+import { badgeLook } from './typeBadge';
+
+/** A player-type badge of a given size; the title names the type unless one is given. */
+export function TypeBadge({ value, size, title }: { value: string; size: number; title?: string }) {
+  const look = badgeLook(value);
+  return (
+    <Box
+      component="span"
+      title={title ?? look.title}
+      data-badge={look.kind}
+      sx={{ display: 'inline-grid', placeItems: 'center', width: size, height: size, flex: 'none' }}
+    >
+      <Box
+        component="span"
+        sx={{
+          width: Math.round(size * 0.55),
+          height: Math.round(size * 0.55),
+          borderRadius: '50%',
+          boxSizing: 'border-box',
+          ...(look.kind === 'anyone'
+            ? { border: `2px solid rgba(${look.colour}, 0.8)` }
+            : { background: `rgba(${look.colour}, ${look.opacity})` }),
+        }}
+      />
+    </Box>
+  );
+}

@@ -1,0 +1,95 @@
+// The Hands page's list: the first page whenever the query or the refresh counter changes, more
+// pages as the player scrolls. A reply for a query that is no longer current changes nothing.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { failedPageText, pagePath, readHandsPage, type HandRow, type PagePosition } from './handQuery';
+
+export interface HandsList {
+  rows: HandRow[];
+  loading: boolean;
+  /** A reload of the same scope is under way: the rows stay, dimmed. */
+  dimmed: boolean;
+  error: string | null;
+  /** A next page failed: the list waits for the player to try again. */
+  nextFailed: boolean;
+  hasMore: boolean;
+  /** The first page has been answered (or has failed) for the current query. */
+  settled: boolean;
+  loadNext: () => void;
+}
+
+export function useHandsList(base: string, query: string, epoch: number): HandsList {
+  const [rows, setRows] = useState<HandRow[]>([]);
+  const [loading, setLoading] = useState(false);
+  const [dimmed, setDimmed] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [nextFailed, setNextFailed] = useState(false);
+  const [settled, setSettled] = useState(false);
+  const [next, setNext] = useState<PagePosition>(null);
+  const current = useRef('');
+  const currentQuery = useRef('');
+  const shownBase = useRef<string | null>(null);
+  const seen = useRef(new Set<string>());
+  const busy = useRef(false);
+
+  /** Loads a page of `loadQuery` for the list state `key` (the query and the refresh counter). */
+  const load = useCallback(async (position: PagePosition, loadQuery: string, key: string, reload: boolean) => {
+    busy.current = true;
+    setLoading(true);
+    setDimmed(reload);
+    setError(null);
+    setNextFailed(false);
+    const stillCurrent = () => current.current === key;
+    try {
+      const response = await fetch(pagePath(loadQuery, position));
+      const body = await response.text();
+      if (!response.ok) throw new Error(failedPageText(response.status, body));
+      const page = readHandsPage(JSON.parse(body));
+      if (!stillCurrent()) return;
+      if (position === null) {
+        seen.current = new Set();
+        const fresh: HandRow[] = [];
+        for (const row of page.rows) if (!seen.current.has(row.hand_id)) (seen.current.add(row.hand_id), fresh.push(row));
+        setRows(fresh);
+      } else {
+        const added = page.rows.filter((row) => !seen.current.has(row.hand_id) && (seen.current.add(row.hand_id), true));
+        if (added.length > 0) setRows((shown) => shown.concat(added));
+      }
+      setNext(page.next);
+    } catch (failure) {
+      if (!stillCurrent()) return;
+      console.error('[DatabaseHands] hands not read', failure);
+      setError(failure instanceof Error ? failure.message : String(failure));
+      if (position !== null) setNextFailed(true);
+    } finally {
+      if (stillCurrent()) {
+        busy.current = false;
+        setLoading(false);
+        setDimmed(false);
+        setSettled(true);
+      }
+    }
+  }, []);
+
+  // A new query, base or refresh: the first page again; rows are cleared only when the base changed.
+  useEffect(() => {
+    const sameBase = shownBase.current === base;
+    shownBase.current = base;
+    const key = `${epoch}#${query}`;
+    current.current = key;
+    currentQuery.current = query;
+    setNext(null);
+    if (!sameBase) {
+      setRows([]);
+      seen.current = new Set();
+      setSettled(false);
+    }
+    void load(null, query, key, sameBase);
+  }, [base, query, epoch, load]);
+
+  const loadNext = useCallback(() => {
+    if (busy.current || next === null) return;
+    void load(next, currentQuery.current, current.current, false);
+  }, [next, load]);
+
+  return { rows, loading, dimmed, error, nextFailed, hasMore: next !== null, settled, loadNext };
+}

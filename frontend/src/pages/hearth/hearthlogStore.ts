@@ -1,0 +1,58 @@
+// The goal-tracker settings in the hosted table hearthlog_settings, one row per player.
+import { userGeneration } from '../../lib/currentUser';
+import { getSupabase } from '../../lib/supabase';
+import { defaultSettings, normaliseSettings, type TrackerSettings } from './settings';
+
+const TABLE = 'hearthlog_settings';
+
+/**
+ * A read: the settings (normalised; the defaults when nothing is stored or nobody is signed in),
+ * or a failure, which the caller must not take for "nothing stored". `generation` is the sign-in
+ * the answer belongs to.
+ */
+export type SettingsRead = { ok: true; settings: TrackerSettings; generation: number } | { ok: false; error: unknown; generation: number };
+
+async function signedInUserId(): Promise<string | null> {
+  const { data, error } = await getSupabase().auth.getUser();
+  if (error || !data.user) return null;
+  return data.user.id;
+}
+
+export async function readTrackerSettings(): Promise<SettingsRead> {
+  const generation = userGeneration();
+  try {
+    const userId = await signedInUserId();
+    if (!userId) return { ok: true, settings: defaultSettings(), generation };
+    const { data, error } = await getSupabase().from(TABLE).select('payload').eq('user_id', userId).maybeSingle();
+    if (error) return { ok: false, error, generation };
+    return { ok: true, settings: normaliseSettings((data as { payload?: unknown } | null)?.payload), generation };
+  } catch (error) {
+    return { ok: false, error, generation };
+  }
+}
+
+/** Stores the settings for the sign-in they were read under; a failure is ignored without a message. */
+export async function writeTrackerSettings(settings: TrackerSettings, generation: number): Promise<void> {
+  try {
+    if (generation !== userGeneration()) return;
+    const userId = await signedInUserId();
+    if (!userId || generation !== userGeneration()) return;
+    await getSupabase()
+      .from(TABLE)
+      .upsert({ user_id: userId, payload: settings, updated_at: new Date().toISOString() }, { onConflict: 'user_id' });
+  } catch {
+    // Ignored: the next change writes again.
+  }
+}
+
+/** Whether the service answers for the signed-in player (a row or none); never without a player. */
+export async function trackerStoreReachable(): Promise<boolean> {
+  try {
+    const userId = await signedInUserId();
+    if (!userId) return false;
+    const { error } = await getSupabase().from(TABLE).select('user_id').eq('user_id', userId).limit(1);
+    return !error;
+  } catch {
+    return false;
+  }
+}

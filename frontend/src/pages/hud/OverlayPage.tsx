@@ -1,0 +1,317 @@
+// The overlay over one poker table: a panel per opponent, the table's recent hands with a star to
+// mark one, a new hand's cards for a while, and a frame while the table is in front. Panels and
+// the hands box drag where they suit; after every drawing the page tells the native side where its
+// panels lie, so that clicks pass through everywhere else.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { errorText, invoke, listen, type Unlisten } from '../../lib/bridge';
+import { CardRow, card_codes } from '../../lib/hud/Cards';
+import { HudPanel } from '../../lib/hud/HudPanel';
+import { format_bb, isRecord, popup_kind, type Seat } from '../../lib/hud/model';
+import { useWindowHeight, useWindowWidth } from '../../ui/useWindowSize';
+import {
+  HANDS_BOX,
+  HANDS_BOX_POINT,
+  hold,
+  layout_key,
+  layout_point,
+  NEW_HAND_MS,
+  opponent_target,
+  read_payload,
+  read_point,
+  rows_for,
+  seat_point,
+  type OverlayState,
+  type Point,
+} from './overlayModel';
+import './overlay.css';
+
+interface Drag {
+  index: number;
+  x: number;
+  y: number;
+}
+
+interface Press extends Drag {
+  px: number;
+  py: number;
+  stat: string | null;
+  onClick?: (stat: string | null) => void;
+}
+
+const quiet = (promise: Promise<unknown>) => promise.catch(() => undefined);
+
+/** Page pixels of every panel and of the hands box, in document order. */
+function panelRects(root: HTMLElement | null): number[][] {
+  if (!root) return [];
+  return [...root.querySelectorAll('.hud-panel, .hud-hands')].map((element) => {
+    const box = element.getBoundingClientRect();
+    return [box.left, box.top, box.width, box.height];
+  });
+}
+
+export function OverlayPage({ label }: { label: string }) {
+  const [state, setState] = useState<OverlayState | null>(null);
+  const [pendingMark, setPendingMark] = useState<string | null>(null);
+  const [drag, setDrag] = useState<Drag | null>(null);
+  const [expanded, setExpanded] = useState(false);
+  const [newHand, setNewHand] = useState<string | null>(null);
+  const [fontsSettled, setFontsSettled] = useState(0);
+  const press = useRef<Press | null>(null);
+  const dragNow = useRef<Drag | null>(null);
+  const lastHand = useRef<string | null>(null);
+  const cardTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const rootRef = useRef<HTMLDivElement>(null);
+  const width = useWindowWidth();
+  const height = useWindowHeight();
+
+  const spill = state?.spill ?? 0;
+  const tableWidth = width / (1 + 2 * spill);
+  const tableHeight = height / (1 + 2 * spill);
+  // Pointer handlers read the latest drawing's values.
+  const now = useRef({ state, tableWidth, tableHeight, spill });
+  now.current = { state, tableWidth, tableHeight, spill };
+
+  const apply = useCallback((raw: unknown) => {
+    const next = read_payload(raw);
+    setState(next);
+    setPendingMark(null);
+    const hand = next.table?.hand ?? null;
+    if (hand !== null && lastHand.current !== null && hand !== lastHand.current) {
+      setNewHand(hand);
+      clearTimeout(cardTimer.current);
+      cardTimer.current = setTimeout(() => setNewHand(null), NEW_HAND_MS);
+    }
+    if (hand !== null) lastHand.current = hand;
+  }, []);
+
+  useEffect(() => {
+    let live = true;
+    // A payload event that came first is newer than the answer to hud_data: the answer is dropped.
+    let applied = false;
+    const ends: Unlisten[] = [];
+    void (async () => {
+      try {
+        ends.push(
+          await listen('hud', (payload) => {
+            if (!live) return;
+            applied = true;
+            apply(payload);
+          }),
+          await listen('hud-layout', (layout) => {
+            if (live) setState((s) => s && { ...s, layout: isRecord(layout) ? layout : {} });
+          }),
+          await listen('hud-active', (active) => {
+            if (live) setState((s) => s && { ...s, active: active === true });
+          }),
+        );
+      } catch (error) {
+        console.error('[hud] listen', errorText(error));
+      }
+      if (!live) return ends.forEach((end) => end());
+      try {
+        const reply = await invoke('hud_data', { label });
+        if (live && !applied) apply(reply);
+      } catch (error) {
+        if (live) console.error('[hud] data', errorText(error));
+      }
+    })();
+    return () => {
+      live = false;
+      ends.forEach((end) => end());
+      clearTimeout(cardTimer.current);
+    };
+  }, [apply, label]);
+
+  useEffect(() => {
+    // Panels change size when their faces arrive, without a drawing of their own.
+    const fonts = document.fonts;
+    if (!fonts) return;
+    const settled = () => setFontsSettled((n) => n + 1);
+    fonts.addEventListener?.('loadingdone', settled);
+    void fonts.ready.then(settled);
+    return () => fonts.removeEventListener?.('loadingdone', settled);
+  }, []);
+
+  useLayoutEffect(() => {
+    void quiet(invoke('hud_panels', { label, panels: panelRects(rootRef.current) }));
+  });
+  void fontsSettled;
+
+  const begin = (event: ReactPointerEvent<HTMLElement>, index: number, point: Point, onClick?: Press['onClick']) => {
+    if (event.button !== 0 || press.current) return;
+    const holder = (event.target as Element).closest?.('[data-stat]');
+    try {
+      event.currentTarget.setPointerCapture(event.pointerId);
+    } catch {
+      // A pointer the page no longer has: the drag still ends on pointer up or cancel.
+    }
+    press.current = { index, x: point[0], y: point[1], px: event.clientX, py: event.clientY, stat: holder?.getAttribute('data-stat') ?? null, onClick };
+    dragNow.current = { index, x: point[0], y: point[1] };
+    setDrag(dragNow.current);
+    void quiet(invoke('hud_drag', { label, on: true }));
+  };
+
+  const move = (event: ReactPointerEvent<HTMLElement>) => {
+    const p = press.current;
+    if (!p) return;
+    const { tableWidth: w, tableHeight: h, spill: s } = now.current;
+    dragNow.current = {
+      index: p.index,
+      x: hold(p.x + (event.clientX - p.px) / w, s),
+      y: hold(p.y + (event.clientY - p.py) / h, s),
+    };
+    setDrag(dragNow.current);
+  };
+
+  const end = (clicks: boolean) => {
+    const p = press.current;
+    if (!p) return;
+    const d = dragNow.current ?? p;
+    press.current = null;
+    dragNow.current = null;
+    setDrag(null);
+    const dragOff = quiet(invoke('hud_drag', { label, on: false }));
+    if (d.x === p.x && d.y === p.y) {
+      // The opponent window opens after the table got the focus back, so it ends up in front.
+      if (clicks && p.onClick) void dragOff.then(() => p.onClick!(p.stat));
+      return;
+    }
+    const key = layout_key(now.current.state?.table ?? null);
+    setState((s) => {
+      if (!s) return s;
+      const points = isRecord(s.layout[key]) ? (s.layout[key] as Record<string, unknown>) : {};
+      return { ...s, layout: { ...s.layout, [key]: { ...points, [String(p.index)]: [d.x, d.y] } } };
+    });
+    invoke('hud_move', { key, index: p.index, x: d.x, y: d.y }).catch((error) => console.error('[hud] move', errorText(error)));
+  };
+
+  const handlers = (index: number, point: Point, onClick?: Press['onClick']) => ({
+    onPointerDown: (event: ReactPointerEvent<HTMLElement>) => begin(event, index, point, onClick),
+    onPointerMove: move,
+    onPointerUp: () => end(true),
+    onPointerCancel: () => end(true),
+    onLostPointerCapture: () => end(false),
+  });
+
+  const openOpponent = (seat: Seat) => (stat: string | null) => {
+    const current = now.current.state;
+    const target = current && opponent_target(current, seat, stat);
+    if (!target) return;
+    invoke('open_opponent', { target }).catch((error) => console.error('[hud] opponent', errorText(error)));
+  };
+
+  const mark = (id: string, marked: boolean) => {
+    if (!marked && pendingMark !== id) {
+      setPendingMark(id);
+      invoke('hud_mark', { label, handId: id }).catch((error) => {
+        console.error('[hud] mark', errorText(error));
+        setPendingMark((pending) => (pending === id ? null : pending));
+      });
+    }
+    void quiet(invoke('hud_drag', { label, on: false }));
+  };
+
+  const table = state?.table ?? null;
+  if (!state || !table) return <div ref={rootRef} className="hud-window" />;
+
+  const key = layout_key(table);
+  const { definition, rows } = rows_for(state);
+  const pointOf = (index: number, fallback: Point): Point =>
+    drag && drag.index === index ? [drag.x, drag.y] : (layout_point(state.layout, key, index) ?? fallback);
+  const share = 100 / (1 + 2 * spill);
+  const offset = (spill / (1 + 2 * spill)) * 100;
+  const at = ([x, y]: Point) => ({ left: `${x * 100}%`, top: `${y * 100}%` });
+
+  const panels = table.seats
+    .filter((seat) => !seat.hero)
+    .map((seat, i) => {
+      const point = pointOf(seat.place, seat_point(seat.place, table.max_seats));
+      const clickable = (cell: string) => seat.opp !== undefined && popup_kind(cell, definition) !== null;
+      return (
+        <HudPanel
+          key={`${seat.seat}-${i}`}
+          seat={{ ...seat, pos: '' }}
+          rows={rows}
+          definition={definition}
+          clickable={clickable}
+          style={at(point)}
+          handlers={handlers(seat.place, point, openOpponent(seat))}
+        />
+      );
+    });
+
+  const showCards = newHand !== null && newHand === table.hand;
+  const cards = showCards
+    ? table.seats
+        .filter((seat) => card_codes(seat.cards).length > 0)
+        .map((seat, i) => {
+          const given = read_point(state.cardPoints?.[seat.place]);
+          const [x, y] = layout_point(state.layout, key, seat.place) ?? seat_point(seat.place, table.max_seats);
+          const point = given ?? ([x, y - 0.08] as Point);
+          return (
+            <div key={`${seat.seat}-${i}`} className="hud-cards" style={{ ...at(point), transform: `translate(-50%, -50%) scale(${tableWidth / 480})` }}>
+              <CardRow cards={seat.cards} />
+            </div>
+          );
+        })
+    : null;
+
+  const hands = table.hands;
+  const boxPoint = pointOf(HANDS_BOX, HANDS_BOX_POINT);
+  const listed = expanded ? [...hands].reverse() : hands.slice(0, 1);
+  const stopDrag = (event: ReactPointerEvent) => event.stopPropagation();
+
+  return (
+    <div ref={rootRef} className="hud-window">
+      <div
+        className={state.active ? 'hud hud-active' : 'hud'}
+        style={{ left: `${offset}%`, top: `${offset}%`, width: `${share}%`, height: `${share}%` }}
+      >
+        {panels}
+        {cards}
+        {hands.length > 0 && (
+          <div className="hud-hands" style={at(boxPoint)} {...handlers(HANDS_BOX, boxPoint)}>
+            {listed.map((hand) => {
+              const marked = state.marked.includes(hand.id);
+              const filled = marked || pendingMark === hand.id;
+              return (
+                <div key={hand.id} className="hud-hand">
+                  <CardRow cards={hand.cards} />
+                  <span className="hud-pot">
+                    {hand.pot_bb === null ? '–' : format_bb(hand.pot_bb)}
+                    <span className="hud-n" title="Pot">
+                      {' bb'}
+                    </span>
+                  </span>
+                  <button
+                    type="button"
+                    className={filled ? 'hud-btn hud-star hud-marked' : 'hud-btn hud-star'}
+                    title={marked ? 'Marked for review' : 'Mark for review'}
+                    onPointerDown={stopDrag}
+                    onClick={() => mark(hand.id, marked)}
+                  >
+                    {filled ? '★' : '☆'}
+                  </button>
+                  {hand === hands[0] && hands.length >= 2 && (
+                    <button
+                      type="button"
+                      className="hud-btn"
+                      title={expanded ? 'Last hand' : 'Last hands'}
+                      onPointerDown={stopDrag}
+                      onClick={() => {
+                        setExpanded((e) => !e);
+                        void quiet(invoke('hud_drag', { label, on: false }));
+                      }}
+                    >
+                      {expanded ? '▴' : '▾'}
+                    </button>
+                  )}
+                </div>
+              );
+            })}
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,299 @@
+// A tree table: rows with sub-rows opened by id, three-state sorting among siblings with pinned
+// rows kept first, depth controls, a title bar that sticks under the content above it, and long
+// lists drawn a screenful at a time. Drawn with MUI's table parts.
+import { Box, Button, ButtonBase, IconButton, Table, TableBody, TableCell, TableHead, TableRow } from '@mui/material';
+import {
+  getCoreRowModel,
+  getExpandedRowModel,
+  getSortedRowModel,
+  useReactTable,
+  type ColumnDef,
+  type ExpandedState,
+  type Row,
+  type SortingFn,
+} from '@tanstack/react-table';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { columnWidths, deepestLevel, nextSort, openDownTo } from './treeLayout';
+import { useElementWidth } from '../lib/useElementWidth';
+
+export interface TreeColumn<T> {
+  id: string;
+  header: string;
+  /** Share of the table width. */
+  share: number;
+  align?: 'left' | 'right';
+  cell: (row: T) => ReactNode;
+  /** Sortable when given: numbers compare by value, texts in the locale's order. */
+  sortValue?: (row: T) => number | string;
+}
+
+export interface HierarchicalTreeGridProps<T> {
+  rows: T[];
+  getId: (row: T) => string;
+  getChildren: (row: T) => T[];
+  /** The first column holds the tree: indentation and the open/close chevron come before its cell. */
+  columns: TreeColumn<T>[];
+  /** The title bar's left part (after the accent mark). */
+  title: ReactNode;
+  emptyText: string;
+  /** Rows that stay first whatever the sort. */
+  pinned?: (row: T) => boolean;
+  onRowClick?: (row: T) => void;
+  /** Where the title bar sticks, from the top of the scroll area. */
+  stickyTop?: number;
+  /** Lists longer than this are drawn a screenful at a time. */
+  virtualFrom?: number;
+  testId?: string;
+}
+
+const TITLE_HEIGHT = 48;
+const ROW_HEIGHT = 41;
+
+
+const scrollParent = (element: HTMLElement | null): HTMLElement | null => {
+  for (let e = element?.parentElement ?? null; e; e = e.parentElement) {
+    const { overflowY } = getComputedStyle(e);
+    if (overflowY === 'auto' || overflowY === 'scroll') return e;
+  }
+  return null;
+};
+
+const activate = (event: KeyboardEvent, act: () => void) => {
+  if (event.key === 'Enter' || event.key === ' ') {
+    event.preventDefault();
+    act();
+  }
+};
+
+export function HierarchicalTreeGrid<T>({
+  rows,
+  getId,
+  getChildren,
+  columns,
+  title,
+  emptyText,
+  pinned = () => false,
+  onRowClick,
+  stickyTop = 0,
+  virtualFrom = 200,
+  testId,
+}: HierarchicalTreeGridProps<T>) {
+  const card = useRef<HTMLDivElement>(null);
+  const body = useRef<HTMLTableSectionElement>(null);
+  const [, cardWidth] = useElementWidth(card);
+  const wide = cardWidth >= 900;
+  const narrowWindow = typeof window !== 'undefined' && window.innerWidth < 600;
+  const widths = columnWidths(cardWidth, columns.map((c) => c.share));
+  const tableWidth = widths.reduce((a, b) => a + b, 0);
+
+  const [expanded, setExpanded] = useState<Record<string, boolean>>({});
+  const [depth, setDepth] = useState(0);
+  const [sort, setSort] = useState<{ id: string; desc: boolean } | null>(null);
+  const desc = useRef(false);
+  desc.current = sort?.desc ?? false;
+
+  const shape = useMemo(() => ({ getId, getChildren }), [getId, getChildren]);
+  const deepest = useMemo(() => deepestLevel(rows, shape), [rows, shape]);
+  const hasChildren = deepest > 0;
+  const anyOpen = Object.values(expanded).some(Boolean);
+
+  const columnDefs = useMemo<ColumnDef<T>[]>(
+    () =>
+      columns.map((c) => {
+        const sortingFn: SortingFn<T> = (a, b) => {
+          const pa = pinned(a.original);
+          const pb = pinned(b.original);
+          // The table reverses a descending result: a pinned row answers so that it ends first.
+          if (pa !== pb) return (pa ? -1 : 1) * (desc.current ? -1 : 1);
+          const va = c.sortValue!(a.original);
+          const vb = c.sortValue!(b.original);
+          if (typeof va === 'number' && typeof vb === 'number') return va - vb;
+          return String(va).localeCompare(String(vb));
+        };
+        return { id: c.id, accessorFn: (row: T) => (c.sortValue ? c.sortValue(row) : null), enableSorting: !!c.sortValue, sortingFn };
+      }),
+    [columns, pinned],
+  );
+
+  // The table treats a new sorting array as a new sort: it must keep its identity between renders.
+  const sorting = useMemo(() => (sort ? [sort] : []), [sort]);
+  const table = useReactTable<T>({
+    data: rows,
+    columns: columnDefs,
+    getRowId: (row) => getId(row),
+    getSubRows: (row) => {
+      const children = getChildren(row);
+      return children.length > 0 ? children : undefined;
+    },
+    state: { expanded: expanded as ExpandedState, sorting },
+    manualExpanding: false,
+    // Nothing is paged: a page-index reset on every new row model would only set state in a loop.
+    autoResetPageIndex: false,
+    getCoreRowModel: getCoreRowModel(),
+    getExpandedRowModel: getExpandedRowModel(),
+    getSortedRowModel: getSortedRowModel(),
+  });
+  const flat = table.getRowModel().rows;
+
+  const toggle = (id: string) => {
+    setDepth(0);
+    setExpanded((open) => ({ ...open, [id]: !open[id] }));
+  };
+
+  const virtual = flat.length > virtualFrom;
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
+  useEffect(() => setScroller(scrollParent(card.current)), []);
+  const virtualizer = useVirtualizer({
+    count: virtual ? flat.length : 0,
+    getScrollElement: () => scroller,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 12,
+    scrollMargin: body.current && scroller ? body.current.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop : 0,
+  });
+  const items = virtual ? virtualizer.getVirtualItems() : [];
+  const shown: Array<Row<T>> = virtual ? items.map((i) => flat[i.index]!) : flat;
+  const padTop = virtual && items.length > 0 ? items[0]!.start - virtualizer.options.scrollMargin : 0;
+  const padBottom = virtual && items.length > 0 ? virtualizer.getTotalSize() - (items[items.length - 1]!.end - virtualizer.options.scrollMargin) : 0;
+
+  const headerLabel = (c: TreeColumn<T>) => {
+    if (!c.sortValue) return c.header;
+    const state = sort?.id === c.id ? (sort.desc ? 'descending' : 'ascending') : 'none';
+    return (
+      <ButtonBase
+        aria-sort={state}
+        data-testid={`sort-${c.id}`}
+        onClick={() => setSort((s) => nextSort(s, c.id))}
+        onKeyDown={(e) => activate(e, () => setSort((s) => nextSort(s, c.id)))}
+        sx={{ font: 'inherit', color: 'inherit', letterSpacing: 'inherit', textTransform: 'inherit', gap: 0.5 }}
+      >
+        {c.header}
+        {state === 'ascending' ? ' ▲' : state === 'descending' ? ' ▼' : ''}
+      </ButtonBase>
+    );
+  };
+  const headText = { fontSize: 12, fontWeight: 600, textTransform: 'uppercase', letterSpacing: '0.05em', color: 'text.secondary' } as const;
+
+  return (
+    <Box ref={card} data-testid={testId} sx={{ position: 'relative' }}>
+      <Box
+        data-testid="tree-title-bar"
+        sx={{ position: 'sticky', top: stickyTop, zIndex: 3, height: TITLE_HEIGHT, display: 'flex', alignItems: 'center', gap: 1, px: 1.5, background: '#fafafa', borderBottom: '1px solid #e9e9eb' }}
+      >
+        <Box sx={{ width: 3, height: 16, background: '#fb4e04', borderRadius: 1, flex: 'none' }} />
+        {title}
+        {hasChildren && (
+          <>
+            <Button
+              size="small"
+              disabled={!anyOpen}
+              onClick={() => {
+                setExpanded({});
+                setDepth(0);
+              }}
+            >
+              Collapse all
+            </Button>
+            <Button
+              size="small"
+              disabled={depth >= deepest}
+              onClick={() => {
+                const next = depth + 1;
+                setDepth(next);
+                setExpanded((open) => ({ ...open, ...openDownTo(rows, shape, next) }));
+              }}
+            >
+              {deepest === 1 ? 'Expand all' : 'Expand one more level'}
+            </Button>
+          </>
+        )}
+        {wide && (
+          <Box sx={{ display: 'flex', ml: 'auto', mr: -1.5, alignSelf: 'stretch', alignItems: 'center' }}>
+            {columns.slice(1).map((c, i) => (
+              <Box key={c.id} sx={{ ...headText, width: widths[i + 1], textAlign: 'right', px: 2, boxSizing: 'border-box' }}>
+                {headerLabel(c)}
+              </Box>
+            ))}
+          </Box>
+        )}
+      </Box>
+      <Box sx={{ overflowX: wide ? 'visible' : 'auto' }}>
+        <Table size="small" sx={{ tableLayout: 'fixed', width: tableWidth }}>
+          <colgroup>
+            {widths.map((w, i) => (
+              <col key={columns[i]!.id} style={{ width: w }} />
+            ))}
+          </colgroup>
+          {!wide && (
+            <TableHead sx={{ position: 'sticky', top: stickyTop + TITLE_HEIGHT, zIndex: 2 }}>
+              <TableRow>
+                {columns.map((c) => (
+                  <TableCell key={c.id} align={c.align ?? 'left'}>
+                    {headerLabel(c)}
+                  </TableCell>
+                ))}
+              </TableRow>
+            </TableHead>
+          )}
+          <TableBody ref={body}>
+            {flat.length === 0 && (
+              <TableRow>
+                <TableCell colSpan={columns.length} align="center" sx={{ color: 'text.secondary' }}>
+                  {emptyText}
+                </TableCell>
+              </TableRow>
+            )}
+            {padTop > 0 && <TableRow style={{ height: padTop }} />}
+            {shown.map((row) => {
+              const open = row.getIsExpanded();
+              const canOpen = row.subRows.length > 0;
+              return (
+                <TableRow
+                  key={row.id}
+                  hover
+                  data-testid="tree-row"
+                  data-id={row.id}
+                  data-level={row.depth}
+                  onClick={() => {
+                    if (canOpen) toggle(row.id);
+                    onRowClick?.(row.original);
+                  }}
+                  sx={{ cursor: 'pointer', height: ROW_HEIGHT, '&:hover .tree-row-action, & .tree-row-action.active': { visibility: 'visible' } }}
+                >
+                  {columns.map((c, i) => (
+                    <TableCell key={c.id} align={c.align ?? 'left'} sx={{ py: 0.75, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>
+                      {i === 0 ? (
+                        <Box sx={{ display: 'flex', alignItems: 'center', minWidth: 0, pl: `${row.depth * (narrowWindow ? 6 : 12)}px` }}>
+                          {canOpen ? (
+                            <IconButton
+                              size="small"
+                              aria-label={open ? 'Collapse' : 'Expand'}
+                              aria-expanded={open}
+                              onClick={(e) => {
+                                e.stopPropagation();
+                                toggle(row.id);
+                              }}
+                              sx={{ width: 22, height: 22, p: 0, flex: 'none', fontSize: 12 }}
+                            >
+                              {open ? '▾' : '▸'}
+                            </IconButton>
+                          ) : (
+                            <Box sx={{ width: 22, flex: 'none' }} />
+                          )}
+                          {c.cell(row.original)}
+                        </Box>
+                      ) : (
+                        c.cell(row.original)
+                      )}
+                    </TableCell>
+                  ))}
+                </TableRow>
+              );
+            })}
+            {padBottom > 0 && <TableRow style={{ height: padBottom }} />}
+          </TableBody>
+        </Table>
+      </Box>
+    </Box>
+  );
+}
