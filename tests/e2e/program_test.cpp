@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "support/process.h"
@@ -79,6 +83,10 @@ TEST_F(ProgramTest, PageCommandsRoundTripThroughTheBridge) {
       {"plugin:window|title", json::object(), {{"answer", "Tavelrune"}}},
       {"plugin:window|inner_size", json::object(), {{"answer", {{"width", 1280}, {"height", 860}}}}},
       {"no_such_command", json::object(), {{"rejected", "Command no_such_command not found"}}},
+      {"plugin:path|join", {{"paths", {"a", "b"}}},
+       {{"rejected", "Command plugin:path|join is not available here"}}},
+      {"plugin:window|primary_monitor", json::object(),
+       {{"rejected", "Command plugin:window|primary_monitor is not available here"}}},
       {"plugin:window|set_title", {{"value", "x"}},
        {{"rejected", "Command plugin:window|set_title not allowed by ACL"}}},
       {"plugin:Window|close", json::object(),
@@ -210,8 +218,19 @@ TEST_F(ProgramTest, SecondLaunchWithALinkHandsOverAndThePageHearsTheLink) {
       .then(() => done(true));
   )JS");
 
+  // Connections that never send a message (a stuck launch) do not keep the real one waiting.
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (home.root() / "runtime" / "app.tavelrune.tracker.sock").string();
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    idle.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(connect(idle.back(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << path;
+  }
   Process second({program, "TAVELRUNE://auth-callback?code=1"}, environment(), log("second.log"));
   EXPECT_EQ(second.wait(30s), 0) << second.log_text();
+  for (const int fd : idle) close(fd);
 
   json links;
   const auto deadline = std::chrono::steady_clock::now() + 20s;

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <functional>
-#include <thread>
 
+#include "hosted_stand_in.h"
 #include "support/process.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
@@ -18,8 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using e2e::eventually;
+using e2e::HostedStandIn;
 using selv_test::Environment;
-using selv_test::Process;
 using selv_test::TempHome;
 using selv_test::WebDriver;
 using selv_test::XEnvironment;
@@ -27,73 +26,10 @@ using selv_test::XEnvironment;
 const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 
 const std::string program = SELV_PROGRAM;
-const std::string stand_in_port = SELV_STAND_IN_PORT;
 const std::string stand_in_key = SELV_STAND_IN_KEY;
 const std::string page_origin = "selvanite://localhost";
-const std::string email = "player@example.org";
-const std::string password = "correct-horse";
-
-// Waits until `done` holds; whether it did within the timeout. Generous bounds: the program and
-// its web process start slowly on a loaded machine.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
-
-// The hosted service's stand-in on its fixed loopback port (the test pages are built for it),
-// recording every exchange into a file.
-class HostedStandIn {
- public:
-  explicit HostedStandIn(const std::filesystem::path& folder)
-      : m_record(folder / "stand-in.jsonl"),
-        m_process({"node", HOSTED_STAND_IN_SCRIPT, HOSTED_SERVICE_MODULE, stand_in_port,
-                   m_record.string()},
-                  selv_test::current_environment(), folder / "stand-in.log") {
-    const auto listening = [&] {
-      return m_process.log_text().find("listening ") != std::string::npos;
-    };
-    const bool up = eventually([&] { return !m_process.running() || listening(); }, 30s);
-    if (!up || !m_process.running()) {
-      throw std::runtime_error("the hosted-service stand-in did not start: " +
-                               m_process.log_text());
-    }
-  }
-
-  // Every line recorded so far.
-  [[nodiscard]] std::vector<json> exchanges() const {
-    std::vector<json> lines;
-    std::ifstream in(m_record);
-    for (std::string line; std::getline(in, line);) {
-      json parsed = json::parse(line, nullptr, false);
-      if (!parsed.is_discarded()) lines.push_back(std::move(parsed));
-    }
-    return lines;
-  }
-  [[nodiscard]] std::vector<json> recorded(const std::string& kind, const std::string& method,
-                                           const std::string& path) const {
-    std::vector<json> found;
-    for (json& line : exchanges()) {
-      if (line.value("kind", "") == kind && line.value("method", "") == method &&
-          line.value("path", "") == path) {
-        found.push_back(std::move(line));
-      }
-    }
-    return found;
-  }
-  [[nodiscard]] std::string dump() const {
-    std::string text;
-    for (const json& line : exchanges()) text += line.dump() + "\n";
-    return text;
-  }
-
- private:
-  std::filesystem::path m_record;
-  Process m_process;
-};
+const std::string& email = e2e::stand_in_email;
+const std::string& password = e2e::stand_in_password;
 
 class SignInTest : public ::testing::Test {
  protected:
@@ -120,23 +56,8 @@ class SignInTest : public ::testing::Test {
     return answer.is_object() ? answer : json::object();
   }
 
-  // Types into the login card as the player would (input events the page hears) and presses
-  // "Sign In".
   void sign_in(const std::string& with_email, const std::string& with_password) {
-    driver->execute(R"JS(
-      const [fields] = arguments;
-      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-      for (const [selector, value] of Object.entries(fields)) {
-        const input = document.querySelector(selector);
-        input.focus();
-        setValue.call(input, value);
-        input.dispatchEvent(new Event('input', { bubbles: true }));
-        input.dispatchEvent(new Event('change', { bubbles: true }));
-      }
-    )JS",
-                    json::array({{{"#login-email", with_email},
-                                  {"#login-password", with_password}}}));
-    driver->click(driver->find_css("#login-submit"));
+    e2e::sign_in(*driver, with_email, with_password);
   }
 
   [[nodiscard]] std::string alert_text() {

@@ -23,13 +23,15 @@ double epoch_ms() {
       .count();
 }
 
-// From the moment the program is asked to start until its main page has fired "load".
-void ColdStartToMainPageLoaded(benchmark::State& state) {
+// From the moment a program is asked to start (by WebKitWebDriver, with --automation) until its
+// page has fired "load": the program with its main page, and a bare WebKitGTK window of the same
+// size on an empty page, the yardstick of the first.
+void cold_start(benchmark::State& state, const char* binary) {
   for (auto _ : state) {
     selv_test::TempHome home;  // a first start: no caches, no storage
     selv_test::WebDriver driver(home.environment(session->display()), home.root() / "driver.log");
     const double asked = epoch_ms();
-    driver.start_session(SELV_PROGRAM, {"--automation"});
+    driver.start_session(binary, {"--automation"});
     const json loaded = driver.execute_async(R"JS(
       const done = arguments[0];
       const finish = () => done(performance.timing.loadEventEnd);
@@ -40,7 +42,13 @@ void ColdStartToMainPageLoaded(benchmark::State& state) {
     driver.end_session();
   }
 }
+
+void ColdStartToMainPageLoaded(benchmark::State& state) { cold_start(state, SELV_PROGRAM); }
 BENCHMARK(ColdStartToMainPageLoaded)->UseManualTime()->Iterations(1)->Repetitions(7)
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+void ColdStartOfABareWebKitWindow(benchmark::State& state) { cold_start(state, SELV_BARE_WINDOW); }
+BENCHMARK(ColdStartOfABareWebKitWindow)->UseManualTime()->Iterations(1)->Repetitions(7)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // One invoke of a shell command from the page until its answer is back in the page, timed in
@@ -51,16 +59,7 @@ void BridgeRoundTrip(benchmark::State& state) {
   selv_test::WebDriver driver(home.environment(session->display()), home.root() / "driver.log");
   driver.start_session(SELV_PROGRAM, {"--automation"});
   for (auto _ : state) {
-    const json mean = driver.execute_async(R"JS(
-      const done = arguments[0];
-      (async () => {
-        const calls = 200;
-        const start = performance.now();
-        for (let i = 0; i < calls; i += 1) await window.__SELVANITE__.invoke('plugin:app|version');
-        done((performance.now() - start) / calls);
-      })();
-    )JS");
-    state.SetIterationTime(mean.get<double>() / 1000.0);
+    state.SetIterationTime(driver.mean_round_trip_ms("plugin:app|version", 200) / 1000.0);
   }
   driver.end_session();
 }

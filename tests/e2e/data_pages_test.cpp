@@ -1,0 +1,301 @@
+// The Hands page in the real program: signed in through the hosted service's stand-in, its
+// requests reach the loopback web service through the proxy with the session token; a hand is
+// replayed from the room's text when its structured form fails or is refused; the mark goes out
+// as a PUT; the replayer is drawn at several widths with the webview's own fonts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "hosted_stand_in.h"
+#include "support/temp_home.h"
+#include "support/webdriver.h"
+#include "support/x_session.h"
+#include "tools/fake_web_service.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::eventually;
+using e2e::HostedStandIn;
+using nlohmann::json;
+using selv_test::Environment;
+using selv_test::TempHome;
+using selv_test::WebDriver;
+using selv_test::XEnvironment;
+using selvanite::testing::FakeWebService;
+using selvanite::testing::RecordedRequest;
+using selvanite::testing::ScriptedAnswer;
+
+const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+const std::string program = SELV_PROGRAM;
+
+// A hand id with a slash, a "#" and a non-ASCII letter, and one the proxy refuses ("..").
+const std::string text_hand = "ps/\xC3\xA9#1";
+const std::string refused_hand = "a..b";
+const std::string parsed_hand = "h-parsed";
+
+const char* const room_text =
+    "PokerStars Hand #250123456789: Hold'em No Limit ($0.01/$0.02 USD) - 2024/03/05 14:07:33 CET\n"
+    "Table 'Alcor III' 6-max Seat #2 is the button\n"
+    "Seat 1: Bob7 ($2.00 in chips)\n"
+    "Seat 2: Ann ($1.50 in chips)\n"
+    "Seat 3: Carl ($2.34 in chips)\n"
+    "Bob7: posts small blind $0.01\n"
+    "Ann: posts big blind $0.02\n"
+    "*** HOLE CARDS ***\n"
+    "Dealt to Ann [Ah Kd]\n"
+    "Carl: raises $0.04 to $0.06\n"
+    "Bob7: folds\n"
+    "Ann: calls $0.04\n"
+    "*** FLOP *** [2c 7d Jh]\n"
+    "Ann: checks\n"
+    "Carl: bets $0.08\n"
+    "Ann: folds\n"
+    "Carl collected $0.15 from pot\n"
+    "*** SUMMARY ***\n";
+
+json hand_row(const std::string& id, bool with_text) {
+  return {{"hand_id", id},
+          {"hole_cards", {"Ah", "Kd"}},
+          {"board", {"2c", "7d", "Jh"}},
+          {"action_tokens", {{"pf", {{{"t", "R"}, {"amt", 3}, {"subject", true}}}}}},
+          {"seats", {{{"pos", "BTN"}}, {{"pos", "BB"}}}},
+          {"strength", "HighCard"},
+          {"net_won", -1.5},
+          {"timestamp", "2024-03-05 14:07:00"},
+          {"raw_text", with_text ? room_text : ""}};
+}
+
+json parsed_six_max() {
+  json players = json::array();
+  const char* names[] = {"Hero", "Villain", "Carl", "Dora", "Ed", "Flo"};
+  for (int seat = 1; seat <= 6; ++seat) {
+    players.push_back({{"seat", seat},
+                       {"name", names[seat - 1]},
+                       {"initial_stack", 100},
+                       {"cards", seat == 1 ? json{"Ah", "Kd"} : json::array()},
+                       {"is_hero", seat == 1}});
+  }
+  const auto act = [](int seat, const char* type, double amount, const char* street) {
+    return json{{"player_seat", seat}, {"type", type}, {"amount", amount}, {"street", street}};
+  };
+  return {{"hand_id", parsed_hand},
+          {"variant", "NL Holdem"},
+          {"stakes", {{"sb", 0.5}, {"bb", 1}, {"ante", 0}}},
+          {"currency", "EUR"},
+          {"table_name", "Nice 05"},
+          {"site", "Winamax"},
+          {"date", "2024-03-05T14:07:00"},
+          {"dealer_seat", 1},
+          {"max_players", 6},
+          {"players", players},
+          {"actions",
+           {act(2, "POST_SB", 0.5, "PREFLOP"), act(3, "POST_BB", 1, "PREFLOP"),
+            act(4, "CALL", 1, "PREFLOP"), act(5, "RAISE", 4, "PREFLOP"),
+            act(6, "CALL", 4, "PREFLOP"), act(1, "RAISE", 14, "PREFLOP"),
+            act(2, "CALL", 13.5, "PREFLOP"), act(3, "CALL", 13, "PREFLOP"),
+            act(4, "FOLD", 0, "PREFLOP"), act(5, "CALL", 10, "PREFLOP"),
+            act(6, "CALL", 10, "PREFLOP"), act(2, "CHECK", 0, "FLOP"), act(3, "BET", 20, "FLOP")}},
+          {"streets",
+           {{{"street", "PREFLOP"}, {"cards", json::array()}, {"pot_start", 0}},
+            {{"street", "FLOP"}, {"cards", {"Ks", "7d", "2c"}}, {"pot_start", 0}}}},
+          {"winners", json::array()}};
+}
+
+std::string percent_decode(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(text[i] == '+' ? ' ' : text[i]);
+    }
+  }
+  return out;
+}
+
+std::map<std::string, std::string> query_of(const std::string& target) {
+  std::map<std::string, std::string> query;
+  const auto at = target.find('?');
+  if (at == std::string::npos) return query;
+  std::size_t start = at + 1;
+  while (start <= target.size()) {
+    const auto end = std::min(target.find('&', start), target.size());
+    const std::string item = target.substr(start, end - start);
+    const auto equals = item.find('=');
+    if (!item.empty()) query[percent_decode(item.substr(0, equals))] = equals == std::string::npos ? "" : percent_decode(item.substr(equals + 1));
+    start = end + 1;
+  }
+  return query;
+}
+
+class DataPagesTest : public ::testing::Test {
+ protected:
+  DataPagesTest() {
+    const auto answer = [](const json& body, int status = 200) {
+      ScriptedAnswer scripted;
+      scripted.status = status;
+      scripted.body = body.is_string() ? body.get<std::string>() : body.dump();
+      return scripted;
+    };
+    web_service.route("/api/stats/games", {answer({{"games", {{{"site", "Winamax"}, {"hand_count", 3}}}}})});
+    web_service.route("/api/hand-stats/hands",
+                      {answer({{"hands", {hand_row(parsed_hand, false), hand_row(text_hand, true), hand_row(refused_hand, true)}},
+                               {"next", nullptr},
+                               {"has_more", false}})});
+    web_service.route("/api/stats/hand/parsed/" + parsed_hand, {answer(parsed_six_max())});
+    web_service.route("/api/stats/hand/parsed/ps%2F%C3%A9%231", {answer(json("boom"), 500)});
+    ScriptedAnswer no_content;
+    no_content.status = 204;
+    web_service.route("/api/hand-marks", {answer({{"marked", false}}), no_content});
+  }
+
+  void start_signed_in() {
+    Environment env = home.environment(XEnvironment::session().display());
+    env["SELVANITE_API"] = web_service.base_url();
+    driver = std::make_unique<WebDriver>(env, home.root() / "webdriver.log");
+    driver->start_session(program, {"--automation"});
+    ASSERT_TRUE(eventually([&] { return shows("#login-email"); }, 60s)) << stand_in.dump();
+    e2e::sign_in(*driver, e2e::stand_in_email, e2e::stand_in_password);
+    ASSERT_TRUE(eventually([&] { return shows("[data-testid=main-app]"); }, 60s)) << stand_in.dump();
+  }
+
+  [[nodiscard]] bool shows(const std::string& selector) {
+    return driver->execute("return document.querySelector(arguments[0]) !== null;", json::array({selector})) == true;
+  }
+  void click(const std::string& selector) {
+    driver->execute("document.querySelector(arguments[0]).click();", json::array({selector}));
+  }
+  [[nodiscard]] static std::string row_selector(const std::string& id) {
+    return "[data-hand=\"" + id + "\"]";
+  }
+  [[nodiscard]] std::string text_of(const std::string& selector) {
+    const json text = driver->execute("const n = document.querySelector(arguments[0]); return n ? n.innerText : null;",
+                                      json::array({selector}));
+    return text.is_string() ? text.get<std::string>() : "";
+  }
+  [[nodiscard]] std::vector<RecordedRequest> received(const std::string& prefix) {
+    std::vector<RecordedRequest> found;
+    for (auto& request : web_service.requests()) {
+      if (request.path.starts_with(prefix)) found.push_back(std::move(request));
+    }
+    return found;
+  }
+  void open_hand(const std::string& id) {
+    driver->execute("document.querySelector(arguments[0]).click();", json::array({row_selector(id)}));
+    ASSERT_TRUE(eventually([&] { return shows("[data-testid=replayer]") || shows("[data-testid=hand-error]"); }, 30s));
+  }
+  void close_hand() {
+    click("[role=dialog] [aria-label=Close]");
+    ASSERT_TRUE(eventually([&] { return !shows("[data-testid=replayer]"); }, 10s));
+  }
+
+  TempHome home;
+  HostedStandIn stand_in{home.root()};
+  FakeWebService web_service;
+  std::unique_ptr<WebDriver> driver;
+};
+
+TEST_F(DataPagesTest, HandsAreListedReplayedAndMarkedThroughTheProxy) {
+  start_signed_in();
+  click("[aria-label=Hands]");
+  ASSERT_TRUE(eventually([&] { return shows(row_selector(refused_hand)); }, 30s)) << text_of("body");
+
+  // The list's request, as the service received it: the default scope, with the session.
+  const auto lists = received("/api/hand-stats/hands?");
+  ASSERT_FALSE(lists.empty());
+  EXPECT_EQ(query_of(lists.front().path),
+            (std::map<std::string, std::string>{{"variant", "CASH_NLHE"}, {"table_size", "3MAX,6MAX,9MAX"}, {"site", ""}}));
+  const auto authorization = lists.front().header("authorization");
+  ASSERT_TRUE(authorization.has_value());
+  EXPECT_TRUE(authorization->starts_with("Bearer ey")) << *authorization;
+  // The games list waits for the account's number, so it may come after the list.
+  ASSERT_TRUE(eventually([&] { return !received("/api/stats/games?").empty(); }, 20s));
+  const auto games = received("/api/stats/games?");
+  EXPECT_EQ(query_of(games.front().path).at("variant"), "CASH_NLHE");
+
+  // The structured hand fails: the room's text is replayed, its id exactly on its route.
+  open_hand(text_hand);
+  ASSERT_TRUE(shows("[data-testid=replayer]")) << text_of("[data-testid=hand-error]");
+  EXPECT_NE(text_of("[data-testid=hand-header]").find("Alcor III"), std::string::npos);
+  EXPECT_EQ(driver->execute("return document.querySelectorAll('[data-seat]').length;"), 3);
+  EXPECT_EQ(received("/api/stats/hand/parsed/ps%2F%C3%A9%231").size(), 1u);
+  close_hand();
+
+  // A hand the proxy refuses never reaches the service and is replayed from its text too.
+  open_hand(refused_hand);
+  EXPECT_TRUE(shows("[data-testid=replayer]"));
+  EXPECT_TRUE(received("/api/stats/hand/parsed/a").empty());
+  close_hand();
+
+  // The structured hand, marked for review.
+  open_hand(parsed_hand);
+  ASSERT_TRUE(shows("[data-testid=replayer]"));
+  ASSERT_TRUE(eventually([&] { return driver->execute("return !document.querySelector('[data-testid=mark-hand]').disabled;") == true; }, 20s));
+  click("[data-testid=mark-hand]");
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& request : received("/api/hand-marks?")) {
+      if (request.method == "PUT") return true;
+    }
+    return false;
+  }, 20s));
+  // Every mark request names its hand exactly; the PUT carries no body.
+  const auto marks = received("/api/hand-marks?hand_id=h-parsed");
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].method, "GET");
+  EXPECT_EQ(marks[1].method, "PUT");
+  EXPECT_TRUE(marks[1].body.empty());
+  EXPECT_EQ(marks[1].header("authorization"), authorization);
+  EXPECT_EQ(received("/api/hand-marks?hand_id=ps%2F%C3%A9%231").size(), 1u);
+  EXPECT_EQ(driver->execute_async("const done = arguments[0]; navigator.clipboard.writeText('hand').then(() => done('written'), (e) => done(String(e)));"), "written");
+
+  close_hand();
+
+  // The replayer opened at three widths (the dialog held to each): seats never overlap and stay
+  // inside the table, drawn with the page's own font; below 640 px it opens without its pane.
+  const char* folder = std::getenv("SELV_SCREENSHOT_DIR");
+  driver->set_window_size(1480, 900);
+  driver->execute("const style = document.createElement('style'); style.id = 'width-under-test'; document.head.append(style);");
+  for (const int width : {500, 900, 1400}) {
+    driver->execute("document.getElementById('width-under-test').textContent = `[role=dialog] { max-width: ${arguments[0]}px !important; }`;",
+                    json::array({width}));
+    open_hand(parsed_hand);
+    ASSERT_TRUE(eventually([&] {
+      const json measured = driver->execute("return document.querySelector('[data-testid=replayer]').getBoundingClientRect().width;");
+      return measured.is_number() && std::abs(measured.get<double>() - width) < 1.5;
+    }, 10s)) << width;
+    for (int i = 0; i < 7; ++i) click("[aria-label=Next]");
+    std::this_thread::sleep_for(1500ms);
+    const json check = driver->execute(R"JS(
+      const table = document.querySelector('[data-testid=game-table]').getBoundingClientRect();
+      const plates = [...document.querySelectorAll('[data-seat]')].map((n) => n.getBoundingClientRect());
+      const cut = (a, b) => Math.max(0, Math.min(a.right, b.right) - Math.max(a.left, b.left)) * Math.max(0, Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top));
+      let overlaps = 0;
+      plates.forEach((a, i) => plates.forEach((b, j) => { if (j > i && cut(a, b) > 4) overlaps += 1; }));
+      const outside = plates.filter((p) => p.left < table.left - 30 || p.right > table.right + 30 || p.top < table.top - 4 || p.bottom > table.bottom + 4).length;
+      const pane = document.querySelector('[data-testid=history-pane]');
+      const root = document.querySelector('[data-testid=replayer]').getBoundingClientRect();
+      // Beside a wide enough replayer the pane leaves the table its own room.
+      const covered = pane !== null && root.width >= 860 && table.right > pane.getBoundingClientRect().left + 1;
+      return { seats: plates.length, overlaps, outside, pane: pane !== null, covered,
+               fonts: document.fonts.check('12px Roboto') };
+    )JS");
+    EXPECT_EQ(check.value("seats", 0), 6) << width;
+    EXPECT_EQ(check.value("overlaps", -1), 0) << width << " " << check.dump();
+    EXPECT_EQ(check.value("outside", -1), 0) << width << " " << check.dump();
+    EXPECT_EQ(check.value("pane", false), width >= 640) << width;
+    EXPECT_FALSE(check.value("covered", true)) << width << " " << check.dump();
+    EXPECT_TRUE(check.value("fonts", false)) << width;
+    if (folder != nullptr) {
+      std::ofstream(std::string(folder) + "/replayer-" + std::to_string(width) + ".png.b64") << driver->screenshot_png_base64();
+    }
+    close_hand();
+  }
+}
+
+}  // namespace

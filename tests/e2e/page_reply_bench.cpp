@@ -1,0 +1,190 @@
+// A 300 MB reply to the main page's fetch of "/api/...", delivered by the real program: how long
+// the program's event loop stops answering meanwhile (read from outside, as the window manager
+// reads it: _NET_WM_PING round trips every 5 ms), and how much its memory peaks (VmHWM) above
+// where it stood before, for the program and for its web process.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "support/temp_home.h"
+#include "support/webdriver.h"
+#include "support/x_session.h"
+#include "support/x_windows.h"
+#include "tools/fake_web_service.h"
+
+// Xlib's macros last: they clash with names in the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+std::unique_ptr<selv_test::XSession> session;
+constexpr std::size_t reply_size = 300'000'000;
+
+// A line of /proc/PID/status in kB ("VmHWM", "VmRSS"), 0 when it cannot be read.
+double status_kb(int pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1));
+  }
+  return 0;
+}
+
+// The first child of pid whose name begins with the prefix.
+int child_named(int pid, const std::string& prefix) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  int child = 0;
+  while (list >> child) {
+    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.starts_with(prefix)) return child;
+  }
+  return 0;
+}
+
+// Sends _NET_WM_PING to the window over and over until stopped; the longest wait for an answer.
+class Pinger {
+ public:
+  explicit Pinger(unsigned long window) : m_window(window), m_thread([this] { run(); }) {}
+  ~Pinger() { stop(); }
+  void stop() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+  [[nodiscard]] double longest_ms() const { return m_longest_ms; }
+  [[nodiscard]] int pings() const { return m_pings; }
+
+ private:
+  void run() {
+    Display* x = XOpenDisplay(session->display().c_str());
+    if (x == nullptr) return;
+    const Window root = DefaultRootWindow(x);
+    XSelectInput(x, root, SubstructureNotifyMask);  // the answers go to the root window
+    const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(x, "_NET_WM_PING", False);
+    for (long serial = 1; !m_stop; ++serial) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = m_window;
+      event.xclient.message_type = protocols;
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(ping);
+      event.xclient.data.l[1] = serial;  // stands for the timestamp: each answer names its ping
+      event.xclient.data.l[2] = static_cast<long>(m_window);
+      const auto sent = Clock::now();
+      XSendEvent(x, m_window, False, NoEventMask, &event);
+      XFlush(x);
+      bool answered = false;
+      while (!answered && !m_stop) {
+        while (!answered && XPending(x) > 0) {
+          XEvent reply{};
+          XNextEvent(x, &reply);
+          answered = reply.type == ClientMessage && reply.xclient.message_type == protocols &&
+                     static_cast<Atom>(reply.xclient.data.l[0]) == ping && reply.xclient.data.l[1] == serial;
+        }
+        if (!answered) {
+          pollfd fd{ConnectionNumber(x), POLLIN, 0};
+          (void)::poll(&fd, 1, 100);
+        }
+      }
+      const double waited = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+      if (answered) {
+        ++m_pings;
+        if (waited > m_longest_ms) m_longest_ms = waited;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    XCloseDisplay(x);
+  }
+
+  unsigned long m_window;
+  std::atomic<bool> m_stop{false};
+  std::atomic<double> m_longest_ms{0};
+  std::atomic<int> m_pings{0};
+  std::thread m_thread;
+};
+
+void ReplyOf300MegabytesToTheMainPage(benchmark::State& state) {
+  selvanite::testing::FakeWebService service;
+  selv_test::TempHome home;
+  auto env = home.environment(session->display());
+  env["SELVANITE_API"] = service.base_url();
+  selv_test::WebDriver driver(env, home.root() / "driver.log");
+  driver.start_session(SELV_PROGRAM, {"--automation"});
+  driver.set_script_timeout(std::chrono::seconds(110));
+  (void)driver.execute_async(R"JS(
+    const done = arguments[0];
+    const check = () => {
+      if (document.readyState === 'complete' && !String(window.fetch).includes('[native code]')) done(true);
+      else setTimeout(check, 20);
+    };
+    check();
+  )JS");
+  const auto window = selv_test::wait_for_window(session->display(), "Tavelrune", std::chrono::seconds(30));
+  if (!window || window->pid == 0) {
+    state.SkipWithError("no main window");
+    return;
+  }
+  const int program = window->pid;
+  const int web = child_named(program, "WebKitWebProces");
+  for (auto _ : state) {
+    selvanite::testing::ScriptedAnswer answer;
+    answer.fill = reply_size;
+    answer.content_type = "text/plain";
+    service.script({answer});
+    const double program_before = status_kb(program, "VmRSS");
+    const double web_before = web != 0 ? status_kb(web, "VmRSS") : 0;
+    double idle_longest = 0;
+    {
+      // The same pings with nothing to deliver: what the machine's load alone costs.
+      Pinger idle(window->id);
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      idle.stop();
+      idle_longest = idle.longest_ms();
+    }
+    Pinger pinger(window->id);
+    const json seen = driver.execute_async(R"JS(
+      const done = arguments[0];
+      const start = performance.now();
+      fetch('/api/hand-stats/text?id=big').then((response) => response.text())
+        .then((text) => done({ length: text.length, ms: performance.now() - start }),
+              (error) => done({ error: String(error) }));
+    )JS");
+    pinger.stop();
+    if (!seen.contains("length") || seen["length"].get<std::size_t>() != reply_size) {
+      state.SkipWithError(("the reply did not arrive whole: " + seen.dump()).c_str());
+      return;
+    }
+    state.SetIterationTime(seen["ms"].get<double>() / 1000.0);
+    state.counters["event_loop_longest_ms"] = pinger.longest_ms();
+    state.counters["pings"] = pinger.pings();
+    state.counters["idle_longest_ms"] = idle_longest;
+    const auto over_body = [](double peak_kb, double before_kb) { return (peak_kb - before_kb) * 1024.0 / reply_size; };
+    state.counters["program_peak_over_body"] = over_body(status_kb(program, "VmHWM"), program_before);
+    if (web != 0) state.counters["web_process_peak_over_body"] = over_body(status_kb(web, "VmHWM"), web_before);
+  }
+  driver.end_session();
+}
+BENCHMARK(ReplyOf300MegabytesToTheMainPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  session = std::make_unique<selv_test::XSession>();
+  ::setenv("DISPLAY", session->display().c_str(), 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  session.reset();
+  return 0;
+}

@@ -1,0 +1,238 @@
+// Hand histories leaving the real program, seen by a loopback web service: the sync thread's
+// upload byte for byte and what it records, a kill in the middle of an upload, and an upload of
+// files from the page through the real webview.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <thread>
+
+#include "support/temp_home.h"
+#include "support/webdriver.h"
+#include "support/x_session.h"
+#include "support/x_windows.h"
+#include "tools/fake_web_service.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using selv_test::Environment;
+using selv_test::TempHome;
+using selv_test::WebDriver;
+using selv_test::XEnvironment;
+using selvanite::testing::FakeWebService;
+using selvanite::testing::RecordedRequest;
+
+const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+const std::string program = SELV_PROGRAM;
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes, std::int64_t mtime) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+std::string part(const std::string& boundary, const std::string& name, const std::string& filename,
+                 const std::string& bytes) {
+  return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" + filename +
+         "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n";
+}
+
+class SyncProgram : public ::testing::Test {
+ protected:
+  SyncProgram() {
+    wine_history = home.root() / "wine/drive_c/users/player/AppData/Roaming/winamax/documents/accounts/alice/history";
+    std::filesystem::create_directories(wine_history);
+    custom = home.root() / "my hands";
+    std::filesystem::create_directories(custom);
+  }
+
+  [[nodiscard]] Environment environment() const {
+    Environment env = home.environment(XEnvironment::session().display());
+    env["SELVANITE_API"] = service.base_url();
+    env["SELV_UPDATE_DISABLE"] = "1";
+    env["WINEPREFIX"] = (home.root() / "wine").string();
+    env["USER"] = "player";
+    return env;
+  }
+
+  std::unique_ptr<WebDriver> start() {
+    auto driver = std::make_unique<WebDriver>(environment(), home.root() / "webdriver.log");
+    driver->start_session(program, {"--automation"});
+    return driver;
+  }
+
+  [[nodiscard]] std::filesystem::path state_file() const {
+    return home.root() / "data/app.tavelrune.tracker/state.json";
+  }
+
+  [[nodiscard]] std::vector<RecordedRequest> uploads() {
+    std::vector<RecordedRequest> found;
+    for (auto& request : service.requests()) {
+      if (request.method == "POST" && request.path == "/api/user-hand-import") found.push_back(std::move(request));
+    }
+    return found;
+  }
+
+  // The boundary that a recorded upload names.
+  static std::string boundary(const RecordedRequest& request) {
+    std::smatch match;
+    const std::string type = request.header("content-type").value_or("");
+    return std::regex_match(type, match, std::regex("multipart/form-data; boundary=(selvanite[0-9]+)")) ? match[1].str()
+                                                                                                       : "";
+  }
+
+  TempHome home;
+  FakeWebService service;
+  std::filesystem::path wine_history;
+  std::filesystem::path custom;
+};
+
+}  // namespace
+
+// Signed in, the program sends the new files at its first tick, oldest first, exactly as they are,
+// and only then records them in "state.json".
+TEST_F(SyncProgram, TheFirstUploadByteForByteThenTheStateFile) {
+  const std::string old_hands = "Winamax Poker - Tournament \"Expresso\"\r\nSeat 1: alice\r\n";
+  const std::string new_hands("PokerStars Hand #1\n\0\xFF\xFE end\n", 32);
+  write_file(wine_history / "2024-01-01.txt", old_hands, 1700000000);
+  write_file(custom / "sub" / "new hand.xml", new_hands, 1700000500);
+  write_file(custom / "notes.json", "{}", 1700000600);
+
+  auto driver = start();
+  ASSERT_TRUE(driver->invoke("add_folder", {{"path", custom.string()}}).contains("answer"));
+  ASSERT_TRUE(driver->invoke("set_session", {{"token", "e2e-token"}}).contains("answer"));
+  ASSERT_TRUE(eventually([&] { return !uploads().empty(); }, 60s));
+
+  const auto request = uploads().front();
+  const std::string b = boundary(request);
+  ASSERT_FALSE(b.empty()) << request.header("content-type").value_or("");
+  EXPECT_EQ(request.header("authorization"), "Bearer e2e-token");
+  EXPECT_EQ(request.header("content-length"), std::to_string(request.body.size()));
+  EXPECT_EQ(request.header("transfer-encoding"), std::nullopt);
+  EXPECT_EQ(request.body, part(b, "Winamax/alice/2024-01-01.txt", "2024-01-01.txt", old_hands) +
+                              part(b, "my hands/sub/new hand.xml", "new hand.xml", new_hands) + "--" + b + "--\r\n");
+
+  // The state is written once the service took the batch (the default answer is 200).
+  const std::string folder = json(custom.string()).dump();
+  const std::string first = json((wine_history / "2024-01-01.txt").string()).dump() + ":[" +
+                            std::to_string(old_hands.size()) + ",1700000000]";
+  const std::string second = json((custom / "sub" / "new hand.xml").string()).dump() + ":[" +
+                             std::to_string(new_hands.size()) + ",1700000500]";
+  const std::string either[] = {"{\"custom\":[" + folder + "],\"sent\":{" + first + "," + second + "}}",
+                                "{\"custom\":[" + folder + "],\"sent\":{" + second + "," + first + "}}"};
+  ASSERT_TRUE(eventually([&] { return read_file(state_file()).find("sent\":{\"") != std::string::npos; }, 30s));
+  const std::string saved = read_file(state_file());
+  EXPECT_TRUE(saved == either[0] || saved == either[1]) << saved;
+  struct stat info {};
+  ASSERT_EQ(::stat(state_file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const json status = driver->invoke("status").value("answer", json::object());
+  EXPECT_EQ(status.value("uploads", 0), 1);
+  EXPECT_EQ(status.value("signed_in", false), true);
+  EXPECT_EQ(status.value("busy", true), false);
+  EXPECT_TRUE(status.at("error").is_null()) << status.dump();
+  ASSERT_TRUE(status.at("synced_ago_s").is_number()) << status.dump();
+  EXPECT_LT(status.at("synced_ago_s").get<int>(), 30);
+  EXPECT_EQ(status.at("folders").size(), 2u) << status.dump();
+
+  // Nothing changed: no second upload at the next ticks.
+  driver->invoke("sync_now");
+  std::this_thread::sleep_for(12s);
+  EXPECT_EQ(uploads().size(), 1u);
+}
+
+// Killed while the service holds its answer: nothing is recorded, and after a restart the same
+// files go up again; only that accepted batch reaches "state.json".
+TEST_F(SyncProgram, AKillDuringTheUploadLosesNothing) {
+  const std::string hands = "Hand #7\r\n";
+  write_file(wine_history / "hands.txt", hands, 1700000000);
+  auto held = selvanite::testing::answer_with(200);
+  held.delay_ms = 60'000;
+  service.script({held});
+  {
+    auto driver = start();
+    const auto window = selv_test::wait_for_window(XEnvironment::session().display(), "Tavelrune", 60s);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(driver->invoke("set_session", {{"token", "t"}}).contains("answer"));
+    ASSERT_TRUE(eventually([&] { return uploads().size() == 1; }, 60s));
+    ASSERT_EQ(::kill(window->pid, SIGKILL), 0);
+    ASSERT_TRUE(eventually([&] { return ::kill(window->pid, 0) != 0; }, 10s));
+  }
+  EXPECT_EQ(read_file(state_file()).find("hands.txt"), std::string::npos) << read_file(state_file());
+
+  auto driver = start();
+  ASSERT_TRUE(driver->invoke("set_session", {{"token", "t"}}).contains("answer"));
+  ASSERT_TRUE(eventually([&] { return uploads().size() == 2; }, 60s));
+  const auto again = uploads();
+  EXPECT_EQ(again[1].body, part(boundary(again[1]), "Winamax/alice/hands.txt", "hands.txt", hands) + "--" +
+                               boundary(again[1]) + "--\r\n");
+  ASSERT_TRUE(eventually([&] { return read_file(state_file()).find("hands.txt") != std::string::npos; }, 30s));
+  EXPECT_EQ(read_file(state_file()), "{\"custom\":[],\"sent\":{" + json((wine_history / "hands.txt").string()).dump() +
+                                         ":[" + std::to_string(hands.size()) + ",1700000000]}}");
+}
+
+// A page's form with files, sent by XMLHttpRequest, reaches the web service as the very bytes a
+// browser would send, through the program's proxy.
+TEST_F(SyncProgram, FormDataWithFilesCrossesTheWebview) {
+  auto driver = start();
+  // The page's transport is in place once the page has drawn itself.
+  ASSERT_TRUE(eventually([&] {
+    return driver->execute("return (document.getElementById('root')?.childElementCount ?? 0) > 0;", json::array()) == true;
+  }, 60s));
+  const json answer = driver->execute_async(R"JS(
+    const done = arguments[0];
+    const bytes = new Uint8Array(256);
+    for (let i = 0; i < 256; i += 1) bytes[i] = i;
+    const form = new FormData();
+    form.append('upload_batch_id', 'batch_1_abc');
+    form.append('hands/a "b".txt', new File(['Hand #1\r\nSeat 1\n'], 'a "b".txt'));
+    form.append('hands/raw.xml', new File([bytes], 'raw.xml', { type: 'application/xml' }));
+    const xhr = new XMLHttpRequest();
+    xhr.open('POST', '/api/user-hand-import');
+    xhr.onload = () => done({ status: xhr.status, text: xhr.responseText });
+    xhr.onerror = () => done({ error: true });
+    xhr.send(form);
+  )JS");
+  EXPECT_EQ(answer, json({{"status", 200}, {"text", "{}"}}));
+  const auto received = uploads();
+  ASSERT_EQ(received.size(), 1u);
+  std::smatch match;
+  const std::string type = received[0].header("content-type").value_or("");
+  ASSERT_TRUE(std::regex_match(type, match, std::regex("multipart/form-data; boundary=(----WebKitFormBoundary[A-Za-z0-9]{16})")))
+      << type;
+  const std::string b = match[1].str();
+  std::string all_bytes;
+  for (int i = 0; i < 256; ++i) all_bytes.push_back(static_cast<char>(i));
+  EXPECT_EQ(received[0].body,
+            "--" + b + "\r\nContent-Disposition: form-data; name=\"upload_batch_id\"\r\n\r\nbatch_1_abc\r\n" + "--" + b +
+                "\r\nContent-Disposition: form-data; name=\"hands/a %22b%22.txt\"; filename=\"a %22b%22.txt\"\r\n"
+                "Content-Type: application/octet-stream\r\n\r\nHand #1\r\nSeat 1\n\r\n" +
+                "--" + b +
+                "\r\nContent-Disposition: form-data; name=\"hands/raw.xml\"; filename=\"raw.xml\"\r\n"
+                "Content-Type: application/xml\r\n\r\n" +
+                all_bytes + "\r\n--" + b + "--\r\n");
+}
