@@ -312,7 +312,9 @@ describe('the Database page', () => {
     const opened = await signedIn(service());
     const { page } = opened;
     await page.getByTestId('filter-bar').waitFor();
-    await page.getByTestId('results-dashboard').waitFor();
+    // The service holds no results: the dashboard stays mounted, hidden, under "No hands yet".
+    await page.getByTestId('results-dashboard').waitFor({ state: 'attached' });
+    await page.getByText('No hands yet').waitFor();
     await page.locator('[data-token="lf_site"]').hover();
     const list = page.locator('[data-token-list="lf_site"]');
     await list.waitFor();

@@ -322,7 +322,8 @@ TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
   const Rect frame = *screen->frame(opponent->id);
   EXPECT_LE(frame.x + frame.width, 1900 - 12 + 16) << "left of the cursor: " << describe(frame);
   EXPECT_GE(frame.x + frame.width, 1900 - 12 - 16) << describe(frame);
-  EXPECT_EQ(screen->foreground(), opponent->id) << "it takes the focus";
+  // The focus arrives after the map; a loaded machine shows the gap.
+  ASSERT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "it takes the focus";
 
   ASSERT_TRUE(screen->focus(table));
   EXPECT_TRUE(eventually([&] { return !find("Bob \u00b7 Winamax"); })) << "hidden when it loses the focus";
