@@ -98,9 +98,7 @@ class HearthFeedbackTest : public ::testing::Test {
   std::unique_ptr<WebDriver> driver;
 };
 
-// Disabled until it passes on this machine: a click on the sidebar failed in WebDriver and the run
-// outlived its time limit after its last step (see the report of the branch that added it).
-TEST_F(HearthFeedbackTest, DISABLED_TodaysHandsTheGoalNoticeAndScreenshotsFromTheRealWebview) {
+TEST_F(HearthFeedbackTest, TodaysHandsTheGoalNoticeAndScreenshotsFromTheRealWebview) {
   // Today's hands against the default daily goal, in the footer and on the Hearth page.
   ASSERT_TRUE(eventually([&] { return text_of("[data-testid=today]") == "Today 1,500 / 2,000"; }, 60s)) << page_text();
   // The page writes its figures in the webview's own locale, which follows LANG.

@@ -1,6 +1,7 @@
 #include "tools/fake_web_service.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,9 @@ FakeWebService::~FakeWebService() {
   if (m_to) std::fclose(m_to);  // end of input stops the server
   if (m_from) std::fclose(m_from);
   if (m_pid > 0) {
+    // A child forked without exec (GTestDBus's watcher) keeps the input's write end open, so the
+    // end of input may never arrive.
+    ::kill(m_pid, SIGTERM);
     int status = 0;
     ::waitpid(m_pid, &status, 0);
   }
