@@ -13,7 +13,9 @@ export interface ResultsDashboardProps {
 
 export function ResultsDashboard({ scope, periodKey, onTotal }: ResultsDashboardProps) {
   return (
-    <Box data-testid="results-dashboard" sx={{ flex: 1, minHeight: 0, overflowY: 'auto' }}>
+    // The page's well scrolls: a scroll box of its own here would grow with its content, so that
+    // the sticky headers never stick and long lists are drawn whole.
+    <Box data-testid="results-dashboard" sx={{ flex: 1 }}>
       <PlayerDashboard scope={{ ...scope, periodKey }} onTotal={onTotal} />
     </Box>
   );

@@ -1,0 +1,128 @@
+// The results dashboard in Chromium, fed by a loopback web service: the curve drawn from a long
+// chart reply, the breakdown's tabs, sorting and a long sessions list drawn a screenful at a time,
+// and a page that stays responsive when the player leaves it and comes back.
+import type { Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { mainScript, signInByPassword } from './support/mainPage';
+import { openWithLoopbackService, startLoopbackWebService, type LoopbackWebService, type ServiceRequest } from './support/loopbackWebService';
+import { useSignInSuite } from './support/suite';
+
+const suite = useSignInSuite();
+let service: LoopbackWebService;
+
+const POINTS = 20_000;
+const SESSIONS = 600;
+const curve = Array.from({ length: POINTS }, (_, i) => {
+  const won = Math.sin(i / 500) * 40 + i / 400;
+  return { hand_num: i + 1, won, won_ev: won * 0.9, won_without_showdown: won / 2, won_bb: won * 50, won_ev_bb: won * 45, won_without_showdown_bb: won * 25, currency: 'EUR' };
+});
+const stakes = [
+  { stake: '0.02/0.05', site: 'Winamax', game: 'No Ante', hands: 1200, vpip: 24, pfr: 19, won: 30, won_bb: 600, won_ev: 28, won_ev_bb: 560, currency: 'EUR' },
+  { stake: '0.05/0.10', site: 'Winamax', game: 'No Ante', hands: 5000, vpip: 22, pfr: 18, won: -12, won_bb: -120, won_ev: 4, won_ev_bb: 40, currency: 'EUR' },
+  { stake: '0.25/0.50', site: 'Winamax', game: 'No Ante', hands: 300, vpip: 20, pfr: 16, won: 80, won_bb: 160, won_ev: 60, won_ev_bb: 120, currency: 'EUR' },
+];
+const start = Date.UTC(2026, 10, 1) / 1000;
+const sessions = Array.from({ length: SESSIONS }, (_, i) => ({
+  session_start: start + i * 7200,
+  session_end: start + i * 7200 + 3600,
+  hands: 100 + (i % 50),
+  won: (i % 7) - 3,
+  won_bb: ((i % 7) - 3) * 20,
+  won_ev: 0,
+  won_ev_bb: 0,
+  currency: 'EUR',
+}));
+
+function answer(request: ServiceRequest) {
+  if (request.path.startsWith('/api/hand-stats/chart')) return { json: curve };
+  if (request.path.startsWith('/api/hand-stats/results')) {
+    const group = /group_by=(\w+)/.exec(request.path)?.[1];
+    return { json: group === 'session' ? sessions : group === 'stake' || group === 'stack' ? stakes : [] };
+  }
+  return { json: { items: [] } };
+}
+
+beforeEach(async () => {
+  service = await startLoopbackWebService(answer);
+});
+afterEach(async () => {
+  await service.close();
+});
+
+async function dashboard(): Promise<Page> {
+  suite.opened = await openWithLoopbackService(suite.browser, `${suite.served.origin}/track.html`, suite.service.url, service, mainScript());
+  const { page } = suite.opened;
+  await signInByPassword(page);
+  await page.getByTestId('main-app').waitFor();
+  await page.getByTestId('breakdown').waitFor();
+  return page;
+}
+
+const rowIds = (page: Page) => page.getByTestId('tree-row').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-id')));
+/** The hands of the top rows after the pinned first one, read back from their compact text ("6.5k"). */
+const handsColumn = (page: Page) =>
+  page.getByTestId('tree-row').evaluateAll((rows) =>
+    rows
+      .filter((r) => r.getAttribute('data-level') === '0')
+      .slice(1)
+      .map((r) => {
+        const text = (r.children[1] as HTMLElement).innerText.trim();
+        const scale = text.endsWith('M') ? 1e6 : text.endsWith('k') ? 1e3 : 1;
+        return Number.parseFloat(text.replace(/,/g, '')) * scale;
+      }),
+  );
+
+describe('the results dashboard in the browser', () => {
+  it('draws the long curve thinned to the width, and lists the stakes with a three-state sort', async () => {
+    const page = await dashboard();
+    const drawn = page.getByTestId('results-curve');
+    await expect.poll(() => drawn.getAttribute('data-points'), { timeout: 20_000 }).toMatch(/^\d+(,\d+)*$/);
+    const points = (await drawn.getAttribute('data-points'))!.split(',').map(Number);
+    const width = await drawn.evaluate((e) => e.clientWidth);
+    // Every series is cut to a few points per pixel column, never the whole reply.
+    for (const n of points) {
+      expect(n).toBeGreaterThan(0);
+      expect(n).toBeLessThanOrEqual(2 * width + 2);
+    }
+    expect(await page.getByTestId('tree-row').count()).toBeGreaterThan(0);
+
+    const sort = page.getByTestId('sort-hands');
+    await sort.click();
+    await expect.poll(() => sort.getAttribute('aria-sort')).toBe('ascending');
+    const ascending = await handsColumn(page);
+    expect(ascending.length).toBeGreaterThan(1);
+    expect(ascending).toEqual([...ascending].sort((a, b) => a - b));
+    await sort.click();
+    await expect.poll(() => sort.getAttribute('aria-sort')).toBe('descending');
+    const descending = await handsColumn(page);
+    expect(descending).toEqual([...descending].sort((a, b) => b - a));
+  }, 60_000);
+
+  it('draws a long sessions list a screenful at a time, and stays responsive across leaving and coming back', async () => {
+    const page = await dashboard();
+    await page.getByRole('button', { name: 'Breakdown' }).click();
+    await page.getByRole('menuitem', { name: 'Sessions' }).click();
+    await expect.poll(() => page.getByTestId('tree-row').count()).toBeGreaterThan(0);
+    const first = await rowIds(page);
+    expect(first.length).toBeLessThan(SESSIONS / 4);
+
+    // Scrolling the page's scroll area to the end brings the last sessions in.
+    await page.getByTestId('breakdown').evaluate((grid) => {
+      for (let e = grid.parentElement; e; e = e.parentElement) {
+        if (/(auto|scroll)/.test(getComputedStyle(e).overflowY)) {
+          e.scrollTop = e.scrollHeight;
+          return;
+        }
+      }
+    });
+    await expect.poll(async () => (await rowIds(page)).some((id) => !first.includes(id))).toBe(true);
+    expect((await rowIds(page)).length).toBeLessThan(SESSIONS / 4);
+
+    // The hidden dashboard must not keep the page busy: the other page opens and answers at once.
+    await page.getByRole('button', { name: 'Feedback', exact: true }).click({ timeout: 10_000 });
+    await page.getByTestId('page-feedback').waitFor({ timeout: 10_000 });
+    expect(await page.evaluate(() => 1 + 1)).toBe(2);
+    await page.getByRole('button', { name: 'Database', exact: true }).click({ timeout: 10_000 });
+    await expect.poll(() => page.getByTestId('tree-row').count()).toBeGreaterThan(0);
+  }, 60_000);
+});
