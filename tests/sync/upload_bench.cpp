@@ -54,7 +54,8 @@ TailFiles& tail_files() {
 }
 
 void BM_TailOf4GBFile(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(read_history_tail(tail_files().sparse, tail_bytes));
+  const fs::path& sparse = tail_files().sparse;  // made before the timing starts
+  for (auto _ : state) benchmark::DoNotOptimize(read_history_tail(sparse, tail_bytes));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(tail_bytes));
 }
 BENCHMARK(BM_TailOf4GBFile)->Unit(benchmark::kMicrosecond);
