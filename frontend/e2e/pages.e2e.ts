@@ -44,7 +44,10 @@ describe('the pages share one frame', () => {
     await expect
       .poll(() =>
         page.evaluate(() =>
-          [...document.fonts].filter((f) => f.family.replace(/["']/g, '') === 'Roboto').map((f) => `${f.weight} ${f.display}`).sort(),
+          [...document.fonts]
+            .filter((f) => f.family.replace(/["']/g, '') === 'Roboto')
+            .map((f) => `${f.weight} ${f.display}`)
+            .sort(),
         ),
       )
       .toEqual(['400 swap', '500 swap', '700 swap']);

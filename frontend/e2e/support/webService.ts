@@ -13,9 +13,7 @@ export interface ApiCall {
 }
 
 export type ApiAnswer =
-  | { status?: number; json?: unknown; text?: string; delayMs?: number; contentType?: string }
-  | { refuse: string; delayMs?: number }
-  | { hang: true };
+  { status?: number; json?: unknown; text?: string; delayMs?: number; contentType?: string } | { refuse: string; delayMs?: number } | { hang: true };
 
 export type ApiHandler = (call: ApiCall) => ApiAnswer | undefined;
 

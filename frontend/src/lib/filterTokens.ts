@@ -45,9 +45,7 @@ export function cardGameValues(cardGame: string): string[] {
 
 export function cardGameText(cardGame: string): string {
   const values = cardGameValues(cardGame);
-  const labels = (values.length > 0 ? values : ['NLHE', 'PLO']).map(
-    (value) => GAME_OPTIONS.find((option) => option.value === value)?.label ?? value,
-  );
+  const labels = (values.length > 0 ? values : ['NLHE', 'PLO']).map((value) => GAME_OPTIONS.find((option) => option.value === value)?.label ?? value);
   return labels.length === 1 ? labels[0]! : severalText(labels);
 }
 

@@ -10,9 +10,10 @@ let hosted: FakeSupabase;
 const USER = { id: 'u1', email: 'p@example.org' };
 const grid = (grid_key: string, column_ids: string[] | null, user_id = USER.id) => ({ user_id, grid_key, column_ids, updated_at: 'then' });
 const writes = () => hosted.requests.filter((r) => r.op === 'upsert:user_grid_settings').map((r) => r.detail as Record<string, unknown>);
-const settle = () => act(async () => {
-  await vi.advanceTimersByTimeAsync(0);
-});
+const settle = () =>
+  act(async () => {
+    await vi.advanceTimersByTimeAsync(0);
+  });
 
 beforeEach(() => {
   vi.useFakeTimers();

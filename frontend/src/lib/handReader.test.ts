@@ -137,7 +137,7 @@ describe('reading hand texts', () => {
     ]);
   });
 
-  it('ends at a preflop-only hand\'s summary: no second players, no second win', () => {
+  it("ends at a preflop-only hand's summary: no second players, no second win", () => {
     const hand = readHandText(
       text(
         "PokerStars Hand #1: Hold'em No Limit ($0.05/$0.10 USD) - 2024/01/02 03:04:05 ET",

@@ -304,7 +304,15 @@ function read(text: string, options: ReadOptions): ParsedHand {
   hand.streets.push({ street: 'PREFLOP', cards: [], pot_start: 0 });
   for (const line of lines) {
     const marked = line.includes('*** ');
-    const dealt = !marked ? null : line.includes('*** FLOP ***') ? 'FLOP' : line.includes('*** TURN ***') ? 'TURN' : line.includes('*** RIVER ***') ? 'RIVER' : null;
+    const dealt = !marked
+      ? null
+      : line.includes('*** FLOP ***')
+        ? 'FLOP'
+        : line.includes('*** TURN ***')
+          ? 'TURN'
+          : line.includes('*** RIVER ***')
+            ? 'RIVER'
+            : null;
     if (dealt) {
       street = dealt;
       hand.streets.push({ street, cards: cardsOf(line), pot_start: 0 });

@@ -1,11 +1,7 @@
 // The time filter of the data pages and its stored text form.
 export type PeriodUnit = 'hours' | 'days' | 'weeks' | 'months' | 'years';
 export type Period =
-  | { kind: 'all' }
-  | { kind: 'today' }
-  | { kind: 'yesterday' }
-  | { kind: 'last'; n: number; unit: PeriodUnit }
-  | { kind: 'range'; from: string; to: string };
+  { kind: 'all' } | { kind: 'today' } | { kind: 'yesterday' } | { kind: 'last'; n: number; unit: PeriodUnit } | { kind: 'range'; from: string; to: string };
 
 export const ALL_TIME: Period = { kind: 'all' };
 const UNITS = new Set<string>(['hours', 'days', 'weeks', 'months', 'years']);

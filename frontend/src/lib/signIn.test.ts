@@ -115,7 +115,11 @@ describe('OAuth and password', () => {
 
   it.each<[string, unknown, string]>([
     ['a service message', { name: 'AuthApiError', message: 'Email not confirmed', status: 400 }, 'Email not confirmed'],
-    ['an unreachable service', { name: 'AuthRetryableFetchError', message: 'Failed to fetch', status: 0 }, 'The sign-in service could not be reached. Try again.'],
+    [
+      'an unreachable service',
+      { name: 'AuthRetryableFetchError', message: 'Failed to fetch', status: 0 },
+      'The sign-in service could not be reached. Try again.',
+    ],
     ['a failing service', { name: 'AuthRetryableFetchError', message: '{}', status: 502 }, 'The sign-in service is unavailable (HTTP 502). Try again.'],
     ['an empty message', { name: 'AuthUnknownError', message: '{}', status: 418 }, 'The sign-in service refused the request (HTTP 418).'],
     ['a text', 'plain', 'plain'],

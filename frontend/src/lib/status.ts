@@ -41,11 +41,7 @@ export interface ImportJob {
 
 /** A finished job worth keeping in view: rooms not (fully) supported, or hands that went missing. */
 export function jobHasNotices(job: ImportJob): boolean {
-  return (
-    (job.unsupported_rooms?.length ?? 0) > 0 ||
-    (job.beta_rooms?.length ?? 0) > 0 ||
-    (job.hands_expected ?? 0) > (job.parsed_hands ?? 0)
-  );
+  return (job.unsupported_rooms?.length ?? 0) > 0 || (job.beta_rooms?.length ?? 0) > 0 || (job.hands_expected ?? 0) > (job.parsed_hands ?? 0);
 }
 
 /** Takes a reply as a status only when it has the shape of one; anything else is ignored. */

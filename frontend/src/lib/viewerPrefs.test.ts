@@ -52,7 +52,9 @@ describe('saving a viewer preference', () => {
     hosted.signIn(USER);
     await saveViewerPref('database_period', 'week');
     await saveViewerPref('database_period', 'month');
-    expect(hosted.tables.user_viewer_prefs).toEqual([{ user_id: 'u1', key: 'database_period', payload: 'month', updated_at: expect.stringMatching(/^\d{4}-\d\d-\d\dT.*Z$/) }]);
+    expect(hosted.tables.user_viewer_prefs).toEqual([
+      { user_id: 'u1', key: 'database_period', payload: 'month', updated_at: expect.stringMatching(/^\d{4}-\d\d-\d\dT.*Z$/) },
+    ]);
   });
 
   it('writes nothing while nobody is signed in', async () => {
@@ -104,6 +106,9 @@ describe('saving a viewer preference', () => {
     await Promise.all(writes);
     expect(hosted.tables.user_viewer_prefs.map((r) => [r.user_id, r.payload])).toEqual([['u1', 'first']]);
     await saveViewerPref('track_tables', 'theirs');
-    expect(hosted.tables.user_viewer_prefs.map((r) => [r.user_id, r.payload])).toEqual([['u1', 'first'], ['u2', 'theirs']]);
+    expect(hosted.tables.user_viewer_prefs.map((r) => [r.user_id, r.payload])).toEqual([
+      ['u1', 'first'],
+      ['u2', 'theirs'],
+    ]);
   });
 });

@@ -32,8 +32,7 @@ export const WindowControls = memo(function WindowControls() {
 
   useEffect(() => {
     let live = true;
-    const read = () =>
-      windowControls.isMaximized().then((answer) => live && setMaximised(Boolean(answer)), ignore);
+    const read = () => windowControls.isMaximized().then((answer) => live && setMaximised(Boolean(answer)), ignore);
     read();
     window.addEventListener('resize', read);
     return () => {

@@ -94,8 +94,7 @@ export function positions_for(tableSize: string): string[] {
 }
 
 /** A group counts as picked when every one of its buckets is in the list. */
-export const group_picked = (group: BucketGroup, values: readonly string[] | undefined) =>
-  group.buckets.every((b) => values?.includes(b) ?? false);
+export const group_picked = (group: BucketGroup, values: readonly string[] | undefined) => group.buckets.every((b) => values?.includes(b) ?? false);
 
 export function faces_bet(line: string): boolean {
   const first = line.split(',')[0] ?? '';
@@ -155,12 +154,7 @@ function conditionsText(when: Conditions): string {
       .filter((g) => group_picked(g, values))
       .map((g) => g.label)
       .join(', ');
-  return [
-    when.pos?.join('/') ?? '',
-    when.vs?.length ? `vs ${when.vs.join('/')}` : '',
-    picked(STACK_GROUPS, when.stack),
-    picked(SIZE_GROUPS, when.size),
-  ]
+  return [when.pos?.join('/') ?? '', when.vs?.length ? `vs ${when.vs.join('/')}` : '', picked(STACK_GROUPS, when.stack), picked(SIZE_GROUPS, when.size)]
     .filter((part) => part !== '')
     .join(' · ');
 }

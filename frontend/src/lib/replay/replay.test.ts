@@ -81,7 +81,14 @@ describe('steps', () => {
       'award:SHOWDOWN:5',
       'collect:SHOWDOWN:5',
     ]);
-    expect(streetStarts(steps)).toEqual(new Map([['PREFLOP', 0], ['FLOP', 4], ['TURN', 5], ['RIVER', 6]]));
+    expect(streetStarts(steps)).toEqual(
+      new Map([
+        ['PREFLOP', 0],
+        ['FLOP', 4],
+        ['TURN', 5],
+        ['RIVER', 6],
+      ]),
+    );
     expect(streetAt(steps, 7)).toBe('RIVER');
 
     const river = stateAt(h, steps[6]!);
@@ -196,7 +203,15 @@ describe('the table at a step', () => {
   it.each<[string, Partial<ParsedHand>]>([
     ['no players', { players: [] }],
     ['eleven players', { players: Array.from({ length: 11 }, (_, i) => ({ seat: i + 1, name: `P${i}`, initial_stack: 5, cards: [], is_hero: false })) }],
-    ['duplicate seats', { players: [{ seat: 1, name: 'A', initial_stack: 5, cards: [], is_hero: false }, { seat: 1, name: 'B', initial_stack: 5, cards: [], is_hero: false }] }],
+    [
+      'duplicate seats',
+      {
+        players: [
+          { seat: 1, name: 'A', initial_stack: 5, cards: [], is_hero: false },
+          { seat: 1, name: 'B', initial_stack: 5, cards: [], is_hero: false },
+        ],
+      },
+    ],
     ['a button nobody holds', { dealer_seat: 9 }],
     ['actions of unknown seats and types', { actions: [a(42, 'RAISE', 5), a(1, 'DANCE', 3), a(2, 'FOLD', 0), a(3, 'FOLD', 0)] }],
   ])('draws any hand: %s', (_name, over) => {

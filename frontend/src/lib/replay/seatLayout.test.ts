@@ -13,7 +13,10 @@ describe('seats', () => {
     for (let count = 2; count <= 10; count += 1) {
       const layout = layoutSeats(width, height, count);
       expect(clashes(layout.seats), `${count} seats`).toBe(false);
-      expect(layout.seats.some((seat) => overlap(seat, layout.centre) > 0), `${count} seats on the centre`).toBe(false);
+      expect(
+        layout.seats.some((seat) => overlap(seat, layout.centre) > 0),
+        `${count} seats on the centre`,
+      ).toBe(false);
       for (const seat of layout.seats) expect(outside(seat, width, height)).toBeLessThanOrEqual(0.5);
     }
   });

@@ -42,12 +42,7 @@ export function overlap(a: Box, b: Box): number {
 
 /** How far a box reaches out of the area (0 when inside). */
 export function outside(box: Box, width: number, height: number): number {
-  return (
-    Math.max(0, box.w / 2 - box.x) +
-    Math.max(0, box.x + box.w / 2 - width) +
-    Math.max(0, box.h / 2 - box.y) +
-    Math.max(0, box.y + box.h / 2 - height)
-  );
+  return Math.max(0, box.w / 2 - box.x) + Math.max(0, box.x + box.w / 2 - width) + Math.max(0, box.h / 2 - box.y) + Math.max(0, box.y + box.h / 2 - height);
 }
 
 /** The point at a distance along the rail, from the bottom centre, clockwise on screen. */

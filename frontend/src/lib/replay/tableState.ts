@@ -197,17 +197,17 @@ export function deriveTableState(hand: ParsedHand, applied: number, settings: Ta
   const dealerIndex = players.findIndex((p) => p.seat === hand.dealer_seat);
   const bottom = heroIndex >= 0 ? heroIndex : dealerIndex >= 0 ? dealerIndex : 0;
 
-  const positions = seatPositions(hand, players.map((p) => p.seat), players.map((p) => p.position));
+  const positions = seatPositions(
+    hand,
+    players.map((p) => p.seat),
+    players.map((p) => p.position),
+  );
   const active = runs.filter((run) => run.active).length;
-  const isShowdown =
-    settings.viewStreet !== undefined ? street === 'SHOWDOWN' : allApplied && board.length === 5 && active >= 2;
+  const isShowdown = settings.viewStreet !== undefined ? street === 'SHOWDOWN' : allApplied && board.length === 5 && active >= 2;
 
   const won = new Map<number, number>();
   for (const w of hand.winners) won.set(w.seat, (won.get(w.seat) ?? 0) + w.amount);
-  const winnerSeats =
-    hand.winners.length > 0
-      ? [...won.keys()]
-      : players.filter((_, i) => runs[i]!.lastAction === 'WIN').map((p) => p.seat);
+  const winnerSeats = hand.winners.length > 0 ? [...won.keys()] : players.filter((_, i) => runs[i]!.lastAction === 'WIN').map((p) => p.seat);
   const awarding = settings.viewStreet !== undefined ? settings.award === true || settings.settled === true : allApplied;
 
   const last = n > 0 ? hand.actions[n - 1] : undefined;
@@ -258,7 +258,13 @@ export function deriveTableState(hand: ParsedHand, applied: number, settings: Ta
     potBB: settling ? 0 : pot / unit,
     totalPotBB: settling ? 0 : (pot + streetBets) / unit,
     streetPotBB: settling ? 0 : streetBets / unit,
-    pots: settling ? [] : sidePots(runs, players.map((p) => p.seat), unit),
+    pots: settling
+      ? []
+      : sidePots(
+          runs,
+          players.map((p) => p.seat),
+          unit,
+        ),
     street,
     isShowdown,
     winnerSeats,
@@ -295,9 +301,9 @@ function sidePots(runs: SeatRun[], seats: number[], unit: number): Pot[] {
   const activeIdx = runs.map((run, i) => (run.active ? i : -1)).filter((i) => i >= 0);
   if (activeIdx.length === 0) return [];
   const largest = Math.max(...activeIdx.map((i) => contributions[i]!));
-  const levels = [
-    ...new Set([...activeIdx.filter((i) => runs[i]!.allIn && contributions[i]! < largest).map((i) => contributions[i]!), largest]),
-  ].sort((a, b) => a - b);
+  const levels = [...new Set([...activeIdx.filter((i) => runs[i]!.allIn && contributions[i]! < largest).map((i) => contributions[i]!), largest])].sort(
+    (a, b) => a - b,
+  );
   const pots: Pot[] = [];
   let previous = 0;
   for (const level of levels) {

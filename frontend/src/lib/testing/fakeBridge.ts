@@ -3,10 +3,7 @@
 // from outside its own body).
 
 /** One scripted answer: a value, a rejection, or no answer at all. */
-export type FakeAnswer =
-  | { ok: unknown; delayMs?: number }
-  | { error: unknown; delayMs?: number }
-  | { hang: true };
+export type FakeAnswer = { ok: unknown; delayMs?: number } | { error: unknown; delayMs?: number } | { hang: true };
 
 export interface FakeScript {
   /** The window label the page reads from the bridge. */

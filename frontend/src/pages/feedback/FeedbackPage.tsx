@@ -219,7 +219,14 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
                 title="Send (Ctrl+Enter)"
                 disabled={!canSend}
                 onClick={() => void send()}
-                sx={{ ml: 'auto', flex: 'none', background: '#FC4C02', color: '#fff', '&:hover': { background: '#D63F00' }, '&.Mui-disabled': { background: 'rgba(0,0,0,0.12)' } }}
+                sx={{
+                  ml: 'auto',
+                  flex: 'none',
+                  background: '#FC4C02',
+                  color: '#fff',
+                  '&:hover': { background: '#D63F00' },
+                  '&.Mui-disabled': { background: 'rgba(0,0,0,0.12)' },
+                }}
               >
                 <ArrowUpIcon fontSize="small" />
               </IconButton>

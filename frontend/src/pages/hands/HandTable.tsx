@@ -128,14 +128,7 @@ function cell(id: ColumnId, model: RowModel, pool: boolean): ReactNode {
   }
 }
 
-const Row = memo(function Row(props: {
-  model: RowModel;
-  columns: ColumnId[];
-  template: string;
-  pool: boolean;
-  top: number;
-  onOpen: (row: HandRow) => void;
-}) {
+const Row = memo(function Row(props: { model: RowModel; columns: ColumnId[]; template: string; pool: boolean; top: number; onOpen: (row: HandRow) => void }) {
   const { model, columns, template, pool, top, onOpen } = props;
   return (
     <div

@@ -45,7 +45,8 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const renderPage = (epoch = 0) => render(<HearthPage epoch={epoch} rooms={[]} onRooms={() => undefined} period={{ kind: 'all' }} onPeriod={() => undefined} noHands={null} />);
+const renderPage = (epoch = 0) =>
+  render(<HearthPage epoch={epoch} rooms={[]} onRooms={() => undefined} period={{ kind: 'all' }} onPeriod={() => undefined} noHands={null} />);
 
 describe('the Hearth page', () => {
   it('shows the figures of the served sessions under the stored settings and writes them back normalised', async () => {

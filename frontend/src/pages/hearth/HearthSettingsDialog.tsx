@@ -45,7 +45,15 @@ function Section({ title, tooltip, children }: { title: string; tooltip?: string
   );
 }
 
-export function HearthSettingsDialog({ settings, onCancel, onSave }: { settings: TrackerSettings; onCancel: () => void; onSave: (s: TrackerSettings) => void }) {
+export function HearthSettingsDialog({
+  settings,
+  onCancel,
+  onSave,
+}: {
+  settings: TrackerSettings;
+  onCancel: () => void;
+  onSave: (s: TrackerSettings) => void;
+}) {
   const [draft, setDraft] = useState<TrackerSettings>(() => structuredClone(settings));
   const set = (change: (d: TrackerSettings) => void) =>
     setDraft((d) => {
@@ -93,12 +101,7 @@ export function HearthSettingsDialog({ settings, onCancel, onSave }: { settings:
         </Section>
         <Section title="Value" tooltip="Drives the winnings shown">
           <Box sx={{ display: 'flex', gap: 2, alignItems: 'center', flexWrap: 'wrap' }}>
-            <ToggleButtonGroup
-              size="small"
-              exclusive
-              value={value.mode}
-              onChange={(_, mode) => mode && set((d) => (d.theoretical_value.mode = mode))}
-            >
+            <ToggleButtonGroup size="small" exclusive value={value.mode} onChange={(_, mode) => mode && set((d) => (d.theoretical_value.mode = mode))}>
               <ToggleButton value="per_hand">Per hand</ToggleButton>
               <ToggleButton value="per_hour">Per hour</ToggleButton>
             </ToggleButtonGroup>
@@ -164,7 +167,11 @@ export function HearthSettingsDialog({ settings, onCancel, onSave }: { settings:
         </Section>
         <Section title="Challenges">
           {draft.challenges.map((c, i) => (
-            <Box key={c.id} data-testid="challenge-row" sx={{ display: 'flex', gap: 1, flexWrap: 'wrap', alignItems: 'center', background: '#f1f1f1', borderRadius: 1, p: 1, mb: 1 }}>
+            <Box
+              key={c.id}
+              data-testid="challenge-row"
+              sx={{ display: 'flex', gap: 1, flexWrap: 'wrap', alignItems: 'center', background: '#f1f1f1', borderRadius: 1, p: 1, mb: 1 }}
+            >
               <TextField size="small" label="Name" value={c.name} onChange={(e) => setChallenge(i, (x) => (x.name = e.target.value))} />
               <TextField
                 size="small"

@@ -263,10 +263,7 @@ export function OverlayPage({ label }: { label: string }) {
 
   return (
     <div ref={rootRef} className="hud-window">
-      <div
-        className={state.active ? 'hud hud-active' : 'hud'}
-        style={{ left: `${offset}%`, top: `${offset}%`, width: `${share}%`, height: `${share}%` }}
-      >
+      <div className={state.active ? 'hud hud-active' : 'hud'} style={{ left: `${offset}%`, top: `${offset}%`, width: `${share}%`, height: `${share}%` }}>
         {panels}
         {cards}
         {hands.length > 0 && (

@@ -78,7 +78,11 @@ describe('the HUD editor', () => {
     await user.click(await screen.findByText('Stat'));
     const card = await screen.findByTestId('new-stat');
     const frontier = within(card).getByTestId('frontier');
-    expect(within(frontier).getAllByRole('button').map((b) => b.textContent)).toEqual(['Open', 'Limp', 'Fold']);
+    expect(
+      within(frontier)
+        .getAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual(['Open', 'Limp', 'Fold']);
     expect(within(card).getByText('Add to HUD')).toBeDisabled();
     await user.click(within(frontier).getByText('Open'));
     await user.click(within(within(card).getByTestId('conditions')).getAllByText('BTN')[0]!);

@@ -250,7 +250,11 @@ export default function HudEditorPage() {
 
   return (
     <TitleBar bar={bar}>
-      <Box data-testid="page-hud" className="sv-page-body" sx={{ p: 2, display: 'flex', gap: 2, alignItems: 'flex-start', '@media (max-width: 760px)': { flexDirection: 'column' } }}>
+      <Box
+        data-testid="page-hud"
+        className="sv-page-body"
+        sx={{ p: 2, display: 'flex', gap: 2, alignItems: 'flex-start', '@media (max-width: 760px)': { flexDirection: 'column' } }}
+      >
         <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 2, width: '100%' }}>
           <PanelCard
             rows={shown.rows}
@@ -363,7 +367,11 @@ export default function HudEditorPage() {
         onClose={() => setPopup(null)}
         anchorOrigin={{ vertical: 'bottom', horizontal: 'right' }}
         transformOrigin={{ vertical: 'top', horizontal: 'left' }}
-        slotProps={{ paper: { sx: { width: popup?.size[0], height: popup?.size[1], maxWidth: '92vw', maxHeight: '86vh', p: 2, overflow: 'auto', boxSizing: 'border-box' } } }}
+        slotProps={{
+          paper: {
+            sx: { width: popup?.size[0], height: popup?.size[1], maxWidth: '92vw', maxHeight: '86vh', p: 2, overflow: 'auto', boxSizing: 'border-box' },
+          },
+        }}
       >
         {popup && <OpponentPopup target={popup.target} />}
       </Popover>
@@ -403,7 +411,13 @@ function TemplatesMenu({ shown, onApply }: { shown: HudDefinition; onApply: (tem
       <Button size="small" variant="outlined" onClick={(e) => setAnchor(e.currentTarget)}>
         Templates
       </Button>
-      <Menu anchorEl={anchor} open={anchor !== null} onClose={() => setAnchor(null)} anchorOrigin={{ vertical: 'bottom', horizontal: 'right' }} transformOrigin={{ vertical: 'top', horizontal: 'right' }}>
+      <Menu
+        anchorEl={anchor}
+        open={anchor !== null}
+        onClose={() => setAnchor(null)}
+        anchorOrigin={{ vertical: 'bottom', horizontal: 'right' }}
+        transformOrigin={{ vertical: 'top', horizontal: 'right' }}
+      >
         {builtin_templates.map((t) => (
           <MenuItem key={t.label} onClick={() => apply(t)}>
             {t.label}

@@ -137,7 +137,12 @@ export function InspectorCard({ cell, shown, name, scope, seat, site, reference,
         </Box>
       )}
       {line && (
-        <ConditionsEditor line={parse_cell(cell).line} when={when} positions={positions_for(scope.table_size)} onChange={(next) => onConditions(compose_cell(parse_cell(cell).line, next))} />
+        <ConditionsEditor
+          line={parse_cell(cell).line}
+          when={when}
+          positions={positions_for(scope.table_size)}
+          onChange={(next) => onConditions(compose_cell(parse_cell(cell).line, next))}
+        />
       )}
       {kind && seat && (
         <Box sx={{ borderTop: '1px solid #e9e9eb', pt: 1.5 }}>

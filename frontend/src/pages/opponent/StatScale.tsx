@@ -17,7 +17,16 @@ async function fetchBounds(scale: ScaleInput): Promise<ScaleBounds> {
   return bounds;
 }
 
-const BLOCK = { flex: '1 1 auto', maxWidth: 420, height: 46, m: '0 10px 12px', position: 'relative', fontSize: 11, fontWeight: 700, fontVariantNumeric: 'tabular-nums' } as const;
+const BLOCK = {
+  flex: '1 1 auto',
+  maxWidth: 420,
+  height: 46,
+  m: '0 10px 12px',
+  position: 'relative',
+  fontSize: 11,
+  fontWeight: 700,
+  fontVariantNumeric: 'tabular-nums',
+} as const;
 
 export function StatScale({ scale }: { scale: ScaleInput }) {
   const { k, n, ref } = scale;
@@ -50,12 +59,21 @@ export function StatScale({ scale }: { scale: ScaleInput }) {
       <Box className="stat-scale-bar" sx={{ position: 'absolute', top: 19, left: 0, right: 0, height: 8 }}>
         <Box className="stat-scale-mid" sx={{ position: 'absolute', inset: 0, background: GREY, opacity: 0.3, ...rounded }} />
         {blue !== null && (
-          <Box className="stat-scale-lo" sx={{ position: 'absolute', top: 0, bottom: 0, left: 0, width: at(blue), background: BLUE, borderRadius: '999px 0 0 999px' }} />
+          <Box
+            className="stat-scale-lo"
+            sx={{ position: 'absolute', top: 0, bottom: 0, left: 0, width: at(blue), background: BLUE, borderRadius: '999px 0 0 999px' }}
+          />
         )}
         {red !== null && (
-          <Box className="stat-scale-hi" sx={{ position: 'absolute', top: 0, bottom: 0, left: at(red), right: 0, background: RED, borderRadius: '0 999px 999px 0' }} />
+          <Box
+            className="stat-scale-hi"
+            sx={{ position: 'absolute', top: 0, bottom: 0, left: at(red), right: 0, background: RED, borderRadius: '0 999px 999px 0' }}
+          />
         )}
-        <Box className="stat-scale-tick" sx={{ position: 'absolute', top: -4, bottom: -4, width: 2, left: at(ref), transform: 'translateX(-50%)', background: GREY }} />
+        <Box
+          className="stat-scale-tick"
+          sx={{ position: 'absolute', top: -4, bottom: -4, width: 2, left: at(ref), transform: 'translateX(-50%)', background: GREY }}
+        />
         <Box
           className={`stat-scale-dot stat-scale-dot-${g.zone}`}
           sx={{

@@ -16,7 +16,15 @@ const Row = memo(function Row({ row, onChange }: { row: HotkeyRow; onChange(acti
     <Box
       data-testid="hotkey-row"
       data-action={row.action}
-      sx={{ display: 'flex', flexWrap: 'wrap', alignItems: 'center', columnGap: 1.5, minWidth: 0, py: 0.5, gridColumnStart: startsLine(row.action) ? 1 : 'auto' }}
+      sx={{
+        display: 'flex',
+        flexWrap: 'wrap',
+        alignItems: 'center',
+        columnGap: 1.5,
+        minWidth: 0,
+        py: 0.5,
+        gridColumnStart: startsLine(row.action) ? 1 : 'auto',
+      }}
     >
       {isSizeButton(row.action) ? <Tooltip title={SIZE_TIP}>{label}</Tooltip> : label}
       <KeyField action={row.action} value={row.key} onChange={onChange} />

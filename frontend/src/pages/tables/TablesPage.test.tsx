@@ -275,11 +275,7 @@ describe('placing the tables', () => {
   });
 
   it('names the refused rooms until the next place answers', async () => {
-    bridge.answer('tables_place', [
-      ok({ ...tablesView(GRID, TABLES), refused: ['Winamax', 'PokerStars'] }),
-      { error: 'busy' },
-      ok(tablesView(GRID, TABLES)),
-    ]);
+    bridge.answer('tables_place', [ok({ ...tablesView(GRID, TABLES), refused: ['Winamax', 'PokerStars'] }), { error: 'busy' }, ok(tablesView(GRID, TABLES))]);
     await openPage();
     expect(screen.queryByTestId('refused-line')).toBeNull();
     fireEvent.click(placeButton());
@@ -325,8 +321,15 @@ function listenOn(action: string) {
 describe('the hotkey cards', () => {
   it('split the rows into the program’s actions and the table’s buttons, in the order received', async () => {
     await openPage();
-    const actions = (title: string) => within(card(title)).getAllByTestId('hotkey-row').map((row) => row.dataset.action);
-    expect(actions('Hotkeys')).toEqual(hotkeyRows().map((r) => r.action).slice(0, 12));
+    const actions = (title: string) =>
+      within(card(title))
+        .getAllByTestId('hotkey-row')
+        .map((row) => row.dataset.action);
+    expect(actions('Hotkeys')).toEqual(
+      hotkeyRows()
+        .map((r) => r.action)
+        .slice(0, 12),
+    );
     expect(actions('Table buttons')).toEqual(['fold', 'call', 'raise', 'size_1', 'size_2', 'size_3', 'size_4', 'size_5', 'size_6', 'size_7', 'size_8']);
     expect(rowOf('next_slot').textContent).toBe('Next slot');
     expect(fieldOf('next_slot').value).toBe('Ctrl+Alt+→');
@@ -337,7 +340,10 @@ describe('the hotkey cards', () => {
   });
 
   it('mark a row the program could not bind, and show an unknown action by its name', async () => {
-    bridge.answer('hotkeys', ok([...hotkeyRows({ call: 'Escape' }, { call: 'the key is grabbed by another client' }), { action: 'zoom', key: 'F2', default: '', error: null }]));
+    bridge.answer(
+      'hotkeys',
+      ok([...hotkeyRows({ call: 'Escape' }, { call: 'the key is grabbed by another client' }), { action: 'zoom', key: 'F2', default: '', error: null }]),
+    );
     await openPage();
     const marker = within(rowOf('call')).getByTestId('hotkey-error');
     expect(marker.textContent).toBe('Taken by another program');
@@ -468,10 +474,7 @@ describe('capturing a key', () => {
     listenOn('call');
     keyDown('F2', 'F2');
     await settle();
-    expect(argsOf('set_hotkeys')).toEqual([
-      { keys: keysOf(hotkeyRows({ fold: 'F1' })) },
-      { keys: keysOf(hotkeyRows({ fold: 'F1', call: 'F2' })) },
-    ]);
+    expect(argsOf('set_hotkeys')).toEqual([{ keys: keysOf(hotkeyRows({ fold: 'F1' })) }, { keys: keysOf(hotkeyRows({ fold: 'F1', call: 'F2' })) }]);
   });
 
   it('after a failed set_hotkeys keeps the rows and has stored the map all the same', async () => {

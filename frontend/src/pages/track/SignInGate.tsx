@@ -84,8 +84,7 @@ export function SignInGate({ app, children }: { app: 'track'; children: ReactNod
     setBusy(true);
     setError(null);
     try {
-      const failure =
-        provider === 'google' && !localSite.current ? await startGoogleDesktopSignIn() : await startOAuthSignIn(provider);
+      const failure = provider === 'google' && !localSite.current ? await startGoogleDesktopSignIn() : await startOAuthSignIn(provider);
       if (failure) setError(failure);
     } finally {
       setBusy(false);

@@ -52,7 +52,9 @@ export function historyLines(hand: ParsedHand, steps: ReplayStep[], names: Map<n
       case 'award': {
         const total = hand.winners.reduce((sum, w) => sum + w.amount, 0) / unit;
         const seats = [...new Set(hand.winners.map((w) => w.seat))];
-        return seats.length === 1 ? { kind: 'award', text: `${who(seats[0]!)} wins `, amountBB: total } : { kind: 'award', text: 'Split pot ', amountBB: total };
+        return seats.length === 1
+          ? { kind: 'award', text: `${who(seats[0]!)} wins `, amountBB: total }
+          : { kind: 'award', text: 'Split pot ', amountBB: total };
       }
       case 'collect':
         return { kind: 'collect' };

@@ -52,11 +52,7 @@ export function seatLabel(view: SeatView, amount: (valueBB: number) => string, n
     case 'RAISE':
     case 'ALL_IN': {
       const word = kind === 'ALL_IN' ? 'ALL-IN' : kind;
-      const text = view.actionSize
-        ? `${word} ${sizeText(view.actionSize)}`
-        : figure
-          ? `${word}${kind === 'RAISE' ? ' TO' : ''} ${figure}`
-          : word;
+      const text = view.actionSize ? `${word} ${sizeText(view.actionSize)}` : figure ? `${word}${kind === 'RAISE' ? ' TO' : ''} ${figure}` : word;
       return sized(text, allIn ? '#fb4e04' : sizeColour(view.actionSize));
     }
     case 'CALL':

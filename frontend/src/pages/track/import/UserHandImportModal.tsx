@@ -62,7 +62,7 @@ export function UserHandImportModal({ open, onClose, onFiles, isAdmin }: UserHan
   const picked = (list: FileList | null) => {
     setReading(false);
     const files = list ? [...list] : [];
-    if (input.current) input.current.value = '';  // the same folder may be picked again
+    if (input.current) input.current.value = ''; // the same folder may be picked again
     if (files.length === 0) return;
     setError('');
     leaveGuard.hold();
