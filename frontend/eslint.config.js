@@ -14,10 +14,27 @@ export default defineConfig(
   tseslint.configs.recommendedTypeChecked,
   {
     languageOptions: {
-      parserOptions: { projectService: true, tsconfigRootDir: import.meta.dirname },
+      parserOptions: {
+        // The hosted-service stand-in has a hand-written declaration file beside it, which hides the
+        // script itself from the TypeScript project; it is linted in a project of its own.
+        projectService: { allowDefaultProject: ['scripts/fake-hosted-service.mjs'], defaultProject: 'tsconfig.json' },
+        tsconfigRootDir: import.meta.dirname,
+      },
       globals: { ...globals.browser, ...globals.node },
     },
     linterOptions: { reportUnusedDisableDirectives: 'error' },
+    rules: {
+      // A leading underscore marks a value left unused on purpose, as the TypeScript compiler
+      // reads it; a rest sibling drops the named properties from a copy.
+      '@typescript-eslint/no-unused-vars': [
+        'error',
+        { argsIgnorePattern: '^_', varsIgnorePattern: '^_', caughtErrorsIgnorePattern: '^_', ignoreRestSiblings: true },
+      ],
+      // Stand-ins for asynchronous services (in tests, fakes and scripts) are async functions that
+      // answer at once; an async function without an await is no fault, and the promise rules
+      // below catch what goes wrong with the promises themselves.
+      '@typescript-eslint/require-await': 'off',
+    },
   },
   {
     files: ['**/*.tsx'],
@@ -30,6 +47,11 @@ export default defineConfig(
       'react-hooks/rules-of-hooks': 'error',
       'react-hooks/exhaustive-deps': 'error',
     },
+  },
+  {
+    // The browser tests' useBuiltPages / useSignInSuite set up vitest's hooks for a file, not React's.
+    files: ['e2e/**'],
+    rules: { 'react-hooks/rules-of-hooks': 'off' },
   },
   {
     // The bench scripts and this file are plain JavaScript: every parameter and most values are
