@@ -147,8 +147,8 @@ describe('the Feedback page in the browser', () => {
     await expect.poll(() => page.getByTestId('feedback-item').count()).toBe(1);
     const posts = service.requests.filter((r) => r.method === 'POST');
     expect(posts.map((r) => r.path)).toEqual(['/api/feedback']);
-    expect(posts[0]!.authorization).toMatch(/^Bearer ey/);
-    const body = JSON.parse(posts[0]!.body) as Record<string, unknown>;
+    expect(posts[0].authorization).toMatch(/^Bearer ey/);
+    const body = JSON.parse(posts[0].body) as Record<string, unknown>;
     expect(Object.keys(body)).toEqual(['app', 'version', 'text', 'images']);
     expect(body).toMatchObject({ app: 'tavelrune', version: '0.1.3', text: '  two lines\nhere ' });
     expect((body.images as string[]).every((url) => url.startsWith('data:image/jpeg;base64,'))).toBe(true);

@@ -120,7 +120,7 @@ describe('the filter bar', () => {
     const games = opened.apiCalls.find((c) => routeOf(c.path) === '/api/stats/games')!;
     expect(queryOf(games.path)).toMatchObject({ variant: 'CASH_NLHE', table_size: '3MAX,6MAX,9MAX' });
     expect(queryOf(games.path).user_id).toMatch(/^\d+$/);
-    expect(listCalls(opened)[0]!.token).toMatch(/^ey/);
+    expect(listCalls(opened)[0].token).toMatch(/^ey/);
     // The record is stored whole once read, 600 ms later.
     await expect
       .poll(() => stored('filters:database_v1'), { timeout: 5000 })

@@ -49,7 +49,7 @@ describe('Hearth in the browser', () => {
     expect(service.requests.map((r) => r.path)).toContain(`${RESULTS}&sessions=5000`);
     expect(service.requests.every((r) => r.authorization?.startsWith('Bearer ey'))).toBe(true);
     // The goals read back normalised are stored again.
-    await expect.poll(() => (suite.service.tables.hearthlog_settings[0]!.payload as { weekly_goal_hands: unknown }).weekly_goal_hands).toBe(12500);
+    await expect.poll(() => (suite.service.tables.hearthlog_settings[0].payload as { weekly_goal_hands: unknown }).weekly_goal_hands).toBe(12500);
 
     // Today's count rising past the goal raises the notice once the frame sees it.
     today = [...today, { session_start: start + 2500, session_end: start + 3000, hands: 1800 }];

@@ -60,7 +60,7 @@ describe('importing a folder', () => {
     await poll(() => uploads(opened).length).toBe(3);
     const chunks = uploads(opened).map((call) => call.parts);
     expect(chunks.map((parts) => parts.length)).toEqual([3, 3, 3]); // the id, then 2, 2 and finalize + 1
-    const ids = new Set(chunks.map((parts) => parts[0]!.name === 'upload_batch_id' && parts[0]!.text));
+    const ids = new Set(chunks.map((parts) => parts[0].name === 'upload_batch_id' && parts[0].text));
     expect(ids.size).toBe(1);
     expect([...ids][0]).toMatch(/^batch_\d{13}_[0-9a-z]{1,6}$/);
     expect(chunks.map((parts) => parts.some((p) => p.name === 'finalize' && p.text === 'true'))).toEqual([false, false, true]);

@@ -116,8 +116,8 @@ describe('the overlay page', () => {
     ];
     for (const [i, [x, y]] of expected.entries()) {
       const centre = await centreOf(page, `.hud-panel >> nth=${i}`);
-      expect(centre.x).toBeCloseTo(TABLE.left + x! * TABLE.width, 0);
-      expect(centre.y).toBeCloseTo(TABLE.top + y! * TABLE.height, 0);
+      expect(centre.x).toBeCloseTo(TABLE.left + x * TABLE.width, 0);
+      expect(centre.y).toBeCloseTo(TABLE.top + y * TABLE.height, 0);
     }
     expect(await page.locator('.hud-panel').first().getAttribute('title')).toBe('Player 1');
     await page.evaluate(() => document.fonts.ready);
@@ -125,9 +125,9 @@ describe('the overlay page', () => {
     const drawn = await boxes(page);
     expect(drawn).toHaveLength(6);
     // The hands box's bottom-left corner stands at [0.02, 0.8] of the table.
-    const [left, top, , h] = drawn[5]!;
+    const [left, top, , h] = drawn[5];
     expect(left).toBeCloseTo(TABLE.left + 0.02 * TABLE.width, 0);
-    expect(top! + h!).toBeCloseTo(TABLE.top + 0.8 * TABLE.height, 0);
+    expect(top + h).toBeCloseTo(TABLE.top + 0.8 * TABLE.height, 0);
     expect(await page.locator('.hud-hands .hud-pot').first().innerText()).toBe('12.4 bb');
     expect(opened!.problems).toEqual([]);
   });
@@ -144,10 +144,10 @@ describe('the overlay page', () => {
     await page.mouse.up();
     await expect.poll(() => callsOf(page, 'hud_move')).toHaveLength(1);
     const [moved] = (await callsOf(page, 'hud_move')) as { key: string; index: number; x: number; y: number }[];
-    expect(moved!.key).toBe('winamax|6');
-    expect(moved!.index).toBe(1);
-    expect(moved!.x).toBeCloseTo(-0.23, 10);
-    expect(moved!.y).toBeCloseTo(0.65 + 10 / 400, 3);
+    expect(moved.key).toBe('winamax|6');
+    expect(moved.index).toBe(1);
+    expect(moved.x).toBeCloseTo(-0.23, 10);
+    expect(moved.y).toBeCloseTo(0.65 + 10 / 400, 3);
     expect(await callsOf(page, 'hud_drag')).toEqual([
       { label: LABEL, on: true },
       { label: LABEL, on: false },

@@ -58,7 +58,7 @@ describe('sign-in', () => {
     await page.locator('#oauth-card-google').click();
     await expect.poll(async () => (await callsNamed('plugin:opener|open_url')).length).toBe(1);
     const [openCall] = await callsNamed('plugin:opener|open_url');
-    const address = new URL((openCall!.args as { url: string }).url);
+    const address = new URL((openCall.args as { url: string }).url);
     const nonce = await page.evaluate(() => localStorage.getItem('selv.googleNonce'));
     expect(nonce).toMatch(/^[A-Za-z0-9_-]{32}$/);
     expect(address.pathname).toBe('/auth/google/desktop');
@@ -76,7 +76,7 @@ describe('sign-in', () => {
     await page.locator('#oauth-card-facebook').click();
     await expect.poll(async () => (await callsNamed('plugin:opener|open_url')).length).toBe(1);
     const [openCall] = await callsNamed('plugin:opener|open_url');
-    const address = new URL((openCall!.args as { url: string }).url);
+    const address = new URL((openCall.args as { url: string }).url);
     expect(address.pathname).toBe('/auth/v1/authorize');
     expect(address.searchParams.get('provider')).toBe('facebook');
     expect(address.searchParams.get('redirect_to')).toBe('tavelrune://auth-callback');

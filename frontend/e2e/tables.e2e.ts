@@ -42,7 +42,7 @@ describe('the Tables page in the browser', () => {
       .getByTestId('map-screen')
       .evaluateAll((all) => all.map((box) => ({ number: (box as HTMLElement).dataset.number, x: box.getBoundingClientRect().x })));
     expect(boxes.map((b) => b.number)).toEqual(['1', '2']);
-    expect(boxes[0]!.x).toBeLessThan(boxes[1]!.x);
+    expect(boxes[0].x).toBeLessThan(boxes[1].x);
     // The map is as wide as its card and the whole desktop fits it.
     const map = await page.getByTestId('screen-map').boundingBox();
     const right = await page.getByTestId('map-screen').nth(1).boundingBox();

@@ -68,4 +68,4 @@ export function queryOf(path: string): Record<string, string> {
   return Object.fromEntries(new URLSearchParams(at < 0 ? '' : path.slice(at + 1)));
 }
 
-export const routeOf = (path: string) => path.split('?')[0]!;
+export const routeOf = (path: string) => path.split('?')[0];

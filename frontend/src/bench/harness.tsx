@@ -22,8 +22,8 @@ const POSITIONS = ['BTN', 'SB', 'BB', 'UTG', 'HJ', 'CO'];
 export function benchRow(i: number): HandRow {
   return {
     hand_id: `h${i}`,
-    hole_cards: [CARDS[i % 13]!, CARDS[(i + 5) % 13]!],
-    board: i % 3 === 0 ? [] : [CARDS[(i + 1) % 13]!, CARDS[(i + 2) % 13]!, CARDS[(i + 3) % 13]!, CARDS[(i + 4) % 13]!, CARDS[(i + 6) % 13]!],
+    hole_cards: [CARDS[i % 13], CARDS[(i + 5) % 13]],
+    board: i % 3 === 0 ? [] : [CARDS[(i + 1) % 13], CARDS[(i + 2) % 13], CARDS[(i + 3) % 13], CARDS[(i + 4) % 13], CARDS[(i + 6) % 13]],
     action_tokens: {
       pf: [{ t: 'R', amt: 2.5, subject: true }, { t: 'F' }, { t: 'C', amt: 2.5, p: 1 }],
       flop: [
@@ -65,7 +65,7 @@ export function longHand(): ParsedHand {
   const streets = ['PREFLOP', 'FLOP', 'TURN', 'RIVER'];
   let bet = 1;
   for (let k = 0; actions.length < 202; k += 1) {
-    const street = streets[Math.min(3, Math.floor(k / 50))]!;
+    const street = streets[Math.min(3, Math.floor(k / 50))];
     const seat = (k % 10) + 1;
     if (k % 50 === 0 && k > 0) bet = 0;
     const raise = k % 5 === 0;

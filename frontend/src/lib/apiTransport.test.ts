@@ -204,10 +204,10 @@ describe('XMLHttpRequest through the proxy', () => {
     xhr.send(body);
     await done();
     const [call] = fake.callsOf('api_upload');
-    expect(call!.headers).toEqual(headers);
-    expect(call!.bodyText).toBe(bodyText);
+    expect(call.headers).toEqual(headers);
+    expect(call.bodyText).toBe(bodyText);
     expect(events).toEqual(['load']);
-    expect(progress).toEqual([[call!.bodyLength, call!.bodyLength, true]]);
+    expect(progress).toEqual([[call.bodyLength, call.bodyLength, true]]);
     expect([xhr.status, xhr.responseText]).toEqual([201, '{"job":1}']);
     expect(xhr.opened).toBeNull();
   });
@@ -223,9 +223,9 @@ describe('XMLHttpRequest through the proxy', () => {
     await done();
     expect(events).toEqual(['load']);
     const [call] = fake.callsOf('api_upload');
-    const boundary = /^multipart\/form-data; boundary=(----WebKitFormBoundary[A-Za-z0-9]{16})$/.exec(call!.headers?.['content-type'] ?? '')?.[1];
+    const boundary = /^multipart\/form-data; boundary=(----WebKitFormBoundary[A-Za-z0-9]{16})$/.exec(call.headers?.['content-type'] ?? '')?.[1];
     expect(boundary).toBeDefined();
-    expect(call!.bodyText).toBe(
+    expect(call.bodyText).toBe(
       `--${boundary}\r\nContent-Disposition: form-data; name="upload_batch_id"\r\n\r\nbatch_1\r\n` +
         `--${boundary}\r\nContent-Disposition: form-data; name="HH/a.txt"; filename="a.txt"\r\nContent-Type: application/octet-stream\r\n\r\nHand #1\r\n\r\n` +
         `--${boundary}--\r\n`,

@@ -74,7 +74,7 @@ describe('useGtoToggle', () => {
     await act(() => vi.advanceTimersByTimeAsync(5 * WRITE_DELAY_MS));
     expect(result.current[0]).toBe(true);
     expect(writes()).toEqual([]);
-    expect(hosted.tables.user_grid_settings[0]!.column_ids).toEqual(['__gto_false__']);
+    expect(hosted.tables.user_grid_settings[0].column_ids).toEqual(['__gto_false__']);
     expect(error).toHaveBeenCalledWith('[useGridColumnSettings] Lecture groupee echouee:', 'timeout');
   });
 

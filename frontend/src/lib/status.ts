@@ -182,7 +182,7 @@ export function sessionFigures(rows: unknown, nowSeconds: number): SessionFigure
   const list = rows.filter((r): r is SessionRow => !!r && typeof r === 'object');
   const hands = (r: SessionRow) => (typeof r.hands === 'number' ? r.hands : 0);
   const liveRows = list.filter((r) => r.live && typeof r.session_start === 'number');
-  const live = liveRows.length > 0 ? { hands: liveRows.reduce((s, r) => s + hands(r), 0), start: liveRows[0]!.session_start! } : null;
+  const live = liveRows.length > 0 ? { hands: liveRows.reduce((s, r) => s + hands(r), 0), start: liveRows[0].session_start! } : null;
   const sessions = new Map<number, number>();
   for (const r of list) {
     if (typeof r.session_start !== 'number' || typeof r.session_end !== 'number') continue;

@@ -82,7 +82,7 @@ describe('saving a viewer preference', () => {
     const writes = [saveViewerPref('k', 'first'), saveViewerPref('k', 'second'), saveViewerPref('k', 'third'), saveViewerPref('other', 'x')];
     await vi.waitFor(() => expect(release).toHaveLength(1));
     expect(hosted.tables.user_viewer_prefs.map((r) => [r.key, r.payload])).toEqual([['other', 'x']]);
-    release[0]!();
+    release[0]();
     await Promise.all(writes);
     expect(hosted.tables.user_viewer_prefs.find((r) => r.key === 'k')?.payload).toBe('third');
     // The waiting values are folded into one write of the newest.
@@ -102,7 +102,7 @@ describe('saving a viewer preference', () => {
     await vi.waitFor(() => expect(release).toHaveLength(1));
     hosted.signOutNow();
     hosted.signIn({ id: 'u2' });
-    release[0]!();
+    release[0]();
     await Promise.all(writes);
     expect(hosted.tables.user_viewer_prefs.map((r) => [r.user_id, r.payload])).toEqual([['u1', 'first']]);
     await saveViewerPref('track_tables', 'theirs');

@@ -154,9 +154,9 @@ export function HierarchicalTreeGrid<T>({
     scrollMargin: body.current && scroller ? body.current.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop : 0,
   });
   const items = virtual ? virtualizer.getVirtualItems() : [];
-  const shown: Array<Row<T>> = virtual ? items.map((i) => flat[i.index]!) : flat;
-  const padTop = virtual && items.length > 0 ? items[0]!.start - virtualizer.options.scrollMargin : 0;
-  const padBottom = virtual && items.length > 0 ? virtualizer.getTotalSize() - (items[items.length - 1]!.end - virtualizer.options.scrollMargin) : 0;
+  const shown: Array<Row<T>> = virtual ? items.map((i) => flat[i.index]) : flat;
+  const padTop = virtual && items.length > 0 ? items[0].start - virtualizer.options.scrollMargin : 0;
+  const padBottom = virtual && items.length > 0 ? virtualizer.getTotalSize() - (items[items.length - 1].end - virtualizer.options.scrollMargin) : 0;
 
   const headerLabel = (c: TreeColumn<T>) => {
     if (!c.sortValue) return c.header;
@@ -234,7 +234,7 @@ export function HierarchicalTreeGrid<T>({
         <Table size="small" sx={{ tableLayout: 'fixed', width: tableWidth }}>
           <colgroup>
             {widths.map((w, i) => (
-              <col key={columns[i]!.id} style={{ width: w }} />
+              <col key={columns[i].id} style={{ width: w }} />
             ))}
           </colgroup>
           {!wide && (

@@ -89,7 +89,7 @@ export function positions_for(tableSize: string): string[] {
     .map((p) => p.trim().toUpperCase())
     .filter((p) => p !== '');
   if (pieces.length === 0 || pieces.some((p) => !(p in SIZE_POSITIONS))) return [...POSITIONS];
-  const wanted = new Set(pieces.flatMap((p) => SIZE_POSITIONS[p]!));
+  const wanted = new Set(pieces.flatMap((p) => SIZE_POSITIONS[p]));
   return POSITIONS.filter((p) => wanted.has(p));
 }
 
@@ -145,7 +145,7 @@ function lineDescription(line: string): string {
   const decision = last.slice(-1);
   const before = last.slice(0, -1);
   if (decision === '') return '';
-  return street === 0 ? preflopDescription(before, decision) : postflopDescription(STREETS[street]!, before, decision);
+  return street === 0 ? preflopDescription(before, decision) : postflopDescription(STREETS[street], before, decision);
 }
 
 function conditionsText(when: Conditions): string {

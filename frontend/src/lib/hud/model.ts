@@ -366,7 +366,7 @@ export function short_label(cell: string, label: string): string {
   return label
     .split(/[ /-]/)
     .filter((piece) => piece !== '')
-    .map((piece) => (/^\d/.test(piece) ? piece : [...piece][0]!.toUpperCase()))
+    .map((piece) => (/^\d/.test(piece) ? piece : [...piece][0].toUpperCase()))
     .join('')
     .slice(0, 5);
 }
@@ -417,7 +417,7 @@ export function popup_target(
   const stat =
     kind === 'results'
       ? `${seat.hands} hands`
-      : `${stat_label(cell, definition)} ${format_value(cell, triple)}${hasValue ? ` · ${triple![1]}/${triple![2]}` : ''}`;
+      : `${stat_label(cell, definition)} ${format_value(cell, triple)}${hasValue ? ` · ${triple[1]}/${triple[2]}` : ''}`;
   const target: PopupTarget = {
     name: seat.opp ?? seat.name,
     label: seat.opp === undefined || seat.opp === seat.name ? seat.name : 'Anonymous',

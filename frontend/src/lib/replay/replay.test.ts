@@ -91,19 +91,19 @@ describe('steps', () => {
     );
     expect(streetAt(steps, 7)).toBe('RIVER');
 
-    const river = stateAt(h, steps[6]!);
+    const river = stateAt(h, steps[6]);
     expect(river.board).toEqual(['2c', '3d', '4h', '5s', '9s']);
     expect(river.totalPotBB).toBe(300);
     expect(river.seats.map((s) => s.cards)).toEqual([['Ah', 'Kd'], [], []]);
-    const showdown = stateAt(h, steps[7]!);
+    const showdown = stateAt(h, steps[7]);
     expect(showdown.isShowdown).toBe(true);
     expect(showdown.seats.map((s) => s.cards)).toEqual([['Ah', 'Kd'], ['7c', '7d'], []]);
-    const award = stateAt(h, steps[8]!);
+    const award = stateAt(h, steps[8]);
     expect([award.potBB, award.totalPotBB, award.pots]).toEqual([0, 0, []]);
     expect(award.seats[1]).toMatchObject({ isWinner: true, wonChipsBB: 300, stackBB: 0 });
-    const collect = stateAt(h, steps[9]!);
+    const collect = stateAt(h, steps[9]);
     expect(collect.seats[1]).toMatchObject({ isWinner: true, stackBB: 300 });
-    expect(collect.seats[1]!.wonChipsBB).toBeUndefined();
+    expect(collect.seats[1].wonChipsBB).toBeUndefined();
   });
 
   it('adds no showdown when the last bet went unanswered and nobody won', () => {
@@ -140,7 +140,7 @@ describe('the table at a step', () => {
     expect(deriveTableState(h, 3).seats.map((s) => s.betBB)).toEqual([2, 0.5, 2]);
     deriveTableState(h, 2);
     expect(warn).toHaveBeenCalledTimes(1);
-    expect(warn.mock.calls[0]![0]).toBe(
+    expect(warn.mock.calls[0][0]).toBe(
       '[deriveTableState] posted BB 4 disagrees with declared stake 2 — using the declared stake (a straddle labelled POST_BB would halve every amount).',
     );
   });
@@ -192,7 +192,7 @@ describe('the table at a step', () => {
   it('shows the last action only on its own step, the next actor, and folds without cards', () => {
     const h = hand({ actions: [a(2, 'POST_SB', 1), a(3, 'POST_BB', 2), a(1, 'FOLD', 0), a(2, 'CALL', 1)] });
     const steps = buildSteps(h);
-    const afterFold = stateAt(h, steps[1]!);
+    const afterFold = stateAt(h, steps[1]);
     expect(afterFold.seats.map((s) => [s.actionKind, s.folded, s.cards, s.toAct])).toEqual([
       ['FOLD', true, undefined, false],
       [undefined, false, [], true],

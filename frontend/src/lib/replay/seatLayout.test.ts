@@ -23,12 +23,12 @@ describe('seats', () => {
 
   it('puts the first seat at the bottom centre and, with an even count, the middle one at the top', () => {
     const layout = layoutSeats(1200, 600, 6);
-    expect(layout.seats[0]!.x).toBeCloseTo(600);
-    expect(layout.seats[0]!.y).toBeGreaterThan(300);
-    expect(layout.seats[3]!.x).toBeCloseTo(600);
-    expect(layout.seats[3]!.y).toBeLessThan(300);
+    expect(layout.seats[0].x).toBeCloseTo(600);
+    expect(layout.seats[0].y).toBeGreaterThan(300);
+    expect(layout.seats[3].x).toBeCloseTo(600);
+    expect(layout.seats[3].y).toBeLessThan(300);
     // Clockwise on screen: the second seat is at the lower left.
-    expect(layout.seats[1]!.x).toBeLessThan(600);
+    expect(layout.seats[1].x).toBeLessThan(600);
   });
 
   it('uses fixed slots on a narrow table with up to six seats', () => {

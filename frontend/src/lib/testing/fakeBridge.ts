@@ -45,7 +45,7 @@ export function installFakeBridge(target: Window, script: FakeScript = {}): Fake
     answers[name] = Array.isArray(answer) ? answer : [answer];
     used[name] = 0;
   };
-  for (const name of Object.keys(script.answers ?? {})) setAnswer(name, script.answers![name]!);
+  for (const name of Object.keys(script.answers ?? {})) setAnswer(name, script.answers![name]);
 
   const nextAnswer = (name: string): FakeAnswer | undefined => {
     const list = answers[name];

@@ -120,7 +120,7 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
     setError(null);
     try {
       const item = await sendFeedback({ app: 'tavelrune', version, text: sent.text, images: sent.images });
-      if (item) item.media.forEach((id, i) => sent.images[i] !== undefined && cacheScreenshot(id, sent.images[i]!));
+      if (item) item.media.forEach((id, i) => sent.images[i] !== undefined && cacheScreenshot(id, sent.images[i]));
       else console.error('[feedback] send', 'the reply holds no readable item');
       if (!mounted.current) return;
       if (item) setItems((list) => [item, ...(list ?? []).filter((old) => old.id !== item.id)]);

@@ -25,7 +25,7 @@ function recordingDrawing(width: number, height: number, lengths: number[], opti
         toDataURL: (type, quality) => {
           tries.push({ width: w, height: h, quality, fill: String(context.fillStyle) });
           const prefix = `data:${options.type ?? type};base64,`;
-          return prefix + 'A'.repeat(Math.max(0, lengths[tries.length - 1]! - prefix.length));
+          return prefix + 'A'.repeat(Math.max(0, lengths[tries.length - 1] - prefix.length));
         },
       };
     },

@@ -30,7 +30,7 @@ function useColumnWidths(rows: HandRow[], pool: boolean): Widths {
       previous.rows[0] === rows[0] &&
       previous.rows[previous.rows.length - 1] === rows[previous.rows.length - 1];
     let widths = extends_ ? previous.widths : headerWidths(SORTABLE);
-    for (let i = extends_ ? previous.rows.length : 0; i < rows.length; i += 1) widths = widest(widths, rowWidths(modelOf(rows[i]!, now), pool));
+    for (let i = extends_ ? previous.rows.length : 0; i < rows.length; i += 1) widths = widest(widths, rowWidths(modelOf(rows[i], now), pool));
     cache.current = { rows, widths, pool };
     return widths;
   }, [rows, pool]);

@@ -267,7 +267,7 @@ export function HandTable({ rows, columns, widths, sort, onSort, pool, chooser, 
       <Header columns={columns} template={template} sort={sort} onSort={onSort} chooser={chooser} background={headerBackground} />
       <Box ref={body} role="rowgroup" style={{ height: virtualizer.getTotalSize() }} sx={{ position: 'relative' }}>
         {virtualizer.getVirtualItems().map((item) => {
-          const row = rows[item.index]!;
+          const row = rows[item.index];
           return (
             <Row
               key={row.hand_id}

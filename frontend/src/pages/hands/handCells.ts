@@ -86,7 +86,7 @@ export interface StrengthCell {
 
 export function strengthCell(strength: string | undefined): StrengthCell {
   const parts = (strength ?? '').split('+');
-  const made = parts[0]?.trim() ? parts[0]!.trim() : '—';
+  const made = parts[0]?.trim() ? parts[0].trim() : '—';
   const tags = new Set(parts.slice(1));
   const draws = DRAW_TAGS.filter(([tag]) => tags.has(tag))
     .map(([, label]) => label)

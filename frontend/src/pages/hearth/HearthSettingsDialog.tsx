@@ -61,7 +61,7 @@ export function HearthSettingsDialog({
       change(next);
       return next;
     });
-  const setChallenge = (i: number, change: (c: Challenge) => void) => set((d) => change(d.challenges[i]!));
+  const setChallenge = (i: number, change: (c: Challenge) => void) => set((d) => change(d.challenges[i]));
 
   const goalField = (label: string, key: GoalKey, unit: 'hands' | 'hours') => (
     <TextField

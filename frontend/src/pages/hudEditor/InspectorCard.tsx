@@ -19,7 +19,7 @@ import { StatScale } from '../opponent/StatScale';
 import { line_of, scope_game, type Scope } from './editorModel';
 import { CAPTION, ConditionsEditor, ToggleChip } from './NewStatCard';
 
-const capital = (text: string) => text[0]!.toUpperCase() + text.slice(1);
+const capital = (text: string) => text[0].toUpperCase() + text.slice(1);
 
 export function LookEditor({ cell, look, onLook }: { cell: string; look: CellLook; onLook: (look: CellLook) => void }) {
   const statistic = !is_player_cell(cell);

@@ -36,7 +36,7 @@ const DRAG_START_PX = 6;
 /** The cell's row and place in rows, or null. */
 const find = (rows: string[][], cell: string) => {
   for (let r = 0; r < rows.length; r++) {
-    const i = rows[r]!.indexOf(cell);
+    const i = rows[r].indexOf(cell);
     if (i >= 0) return { row: r, index: i };
   }
   return null;
@@ -104,7 +104,7 @@ export function PanelCard(props: PanelCardProps) {
     if (target && from && target.row !== from.row) {
       const moved = drag.rows.map((r) => r.filter((c) => c !== drag.key));
       while (moved.length <= target.row) moved.push([]);
-      const into = moved[target.row]!;
+      const into = moved[target.row];
       const at = target.chip ? into.indexOf(target.chip) : into.length;
       into.splice(at < 0 ? into.length : at, 0, drag.key);
       next.rows = moved;
@@ -120,7 +120,7 @@ export function PanelCard(props: PanelCardProps) {
     const rowsNow = drag.rows.map((r) => [...r]);
     const from = find(rowsNow, drag.key);
     if (target?.chip && from && target.row === from.row) {
-      const row = rowsNow[from.row]!;
+      const row = rowsNow[from.row];
       const place = row.indexOf(target.chip);
       row.splice(from.index, 1);
       row.splice(place, 0, drag.key);

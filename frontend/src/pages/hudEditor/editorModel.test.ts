@@ -43,7 +43,7 @@ describe('which definition serves a scope', () => {
 
   it('stores the first edit as a new definition named after its scope, leaving the default as it was', () => {
     const list = [def('default')];
-    const edited = edit_list(list, scope(), add_cell(list[0]!, list, 'af', 0), () => 'uuid-1')!;
+    const edited = edit_list(list, scope(), add_cell(list[0], list, 'af', 0), () => 'uuid-1')!;
     expect(scope_name(scope())).toBe('Cash · NLHE · All');
     expect(edited).toEqual([
       def('default'),

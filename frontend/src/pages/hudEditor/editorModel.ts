@@ -96,7 +96,7 @@ const without = <T>(record: Record<string, T> | undefined, key: string) => {
 const renamed = <T>(record: Record<string, T> | undefined, from: string, to: string) => {
   if (!record || !(from in record)) return record;
   const { [from]: value, ...rest } = record;
-  return { ...rest, [to]: value as T };
+  return { ...rest, [to]: value };
 };
 
 export const holds = (rows: readonly string[][], cell: string) => rows.some((row) => row.includes(cell));
@@ -230,7 +230,7 @@ export function scope_game(scope: Scope): { variant: string; cardGame: string; f
   const formats = values_of(scope.format);
   const games = values_of(scope.card_game);
   if (formats.length !== 1 || games.length !== 1) return null;
-  return { variant: `${formats[0]}_${games[0]}`, cardGame: games[0]!, format: formats[0]! };
+  return { variant: `${formats[0]}_${games[0]}`, cardGame: games[0], format: formats[0] };
 }
 
 export const scope_size = (scope: Scope) => (values_of(scope.table_size).length === 1 ? scope.table_size.trim() : '6MAX');

@@ -43,7 +43,7 @@ export function OpponentPreflop({ opponent, size, game, spot }: { opponent: Matr
         {(['fold', 'call', 'raise'] as const).map((action) => (
           <Box key={action} sx={{ display: 'flex', alignItems: 'center', gap: '4px' }}>
             <Box sx={{ width: 8, height: 8, borderRadius: '50%', background: ACTION_COLOURS[action] }} />
-            {action[0]!.toUpperCase() + action.slice(1)}
+            {action[0].toUpperCase() + action.slice(1)}
           </Box>
         ))}
       </Box>
@@ -162,7 +162,7 @@ export function PreflopMatrixView(props: PreflopMatrixViewProps) {
     const region = region_of(row, column, positions);
     const numbers = numbersOf(region, row, column);
     const fadeOthers = locked === region && focus?.region === region && focus.action !== undefined;
-    const faded = (action: 'fold' | 'call' | 'raise') => (fadeOthers && focus!.action !== action ? 0.3 : 1);
+    const faded = (action: 'fold' | 'call' | 'raise') => (fadeOthers && focus.action !== action ? 0.3 : 1);
     const hovered = hover?.row === row && hover.column === column;
     const sameLine = hover && !hovered && (hover.row === row || hover.column === column);
     let content: ReactNode;

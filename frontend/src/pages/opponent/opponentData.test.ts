@@ -45,8 +45,8 @@ describe('the postflop table', () => {
   it('marks the heads-up-only rows and labels children by their parent', () => {
     const rows = shown_rows({}, false);
     expect(rows.filter((r) => r.headsUpOnly).map((r) => r.id)).toEqual(['Bet vs Missed C-Bet', 'Donk Bet']);
-    expect(rows[0]!.children.map((c) => c.statLabel)).toEqual(['Bet IP', 'Bet OOP']);
-    expect(rows[4]!.children[1]!.keys[0]).toBeNull();
+    expect(rows[0].children.map((c) => c.statLabel)).toEqual(['Bet IP', 'Bet OOP']);
+    expect(rows[4].children[1].keys[0]).toBeNull();
   });
 });
 

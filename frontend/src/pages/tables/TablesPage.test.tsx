@@ -66,11 +66,11 @@ const argsOf = (name: string) => bridge.callsOf(name).map((c) => c.args);
 const logged = (tag: string) => errors.mock.calls.filter((call) => call[0] === tag);
 const rowsShown = () => screen.queryAllByTestId('screen-row').map((row) => [row.dataset.key, within(row).getByTestId('screen-size').textContent]);
 const pressed = (row: number) =>
-  within(screen.getAllByTestId('screen-row')[row]!)
+  within(screen.getAllByTestId('screen-row')[row])
     .getAllByRole('button')
     .filter((b) => b.getAttribute('aria-pressed') === 'true')
     .map((b) => b.textContent);
-const countButton = (row: number, label: string) => within(screen.getAllByTestId('screen-row')[row]!).getByRole('button', { name: label });
+const countButton = (row: number, label: string) => within(screen.getAllByTestId('screen-row')[row]).getByRole('button', { name: label });
 const placeButton = () => screen.getByRole('button', { name: 'Place tables' });
 
 describe('the view', () => {
@@ -113,14 +113,14 @@ describe('the view', () => {
     const map = screen.getByTestId('screen-map');
     expect(Number(map.dataset.scale)).toBeCloseTo(scale, 12);
     expect(parseFloat(getComputedStyle(map).height)).toBeCloseTo(1080 * scale, 6);
-    const box = screen.getAllByTestId('map-table')[0]!;
+    const box = screen.getAllByTestId('map-table')[0];
     const style = getComputedStyle(box);
     expect([style.left, style.top, style.width, style.height].map(parseFloat)).toEqual(
       [(100 + 1920) * scale, 50 * scale, 800 * scale, 600 * scale].map((v) => expect.closeTo(v, 6)),
     );
     // Screen 1 (HDMI-1) holds no cells, screen 2 (DP-1) two.
-    expect(within(screen.getAllByTestId('map-screen')[0]!).queryAllByTestId('map-cell')).toHaveLength(0);
-    const cells = within(screen.getAllByTestId('map-screen')[1]!).getAllByTestId('map-cell');
+    expect(within(screen.getAllByTestId('map-screen')[0]).queryAllByTestId('map-cell')).toHaveLength(0);
+    const cells = within(screen.getAllByTestId('map-screen')[1]).getAllByTestId('map-cell');
     expect(cells.map((cell) => parseFloat(getComputedStyle(cell).left))).toEqual([0, expect.closeTo(960 * scale, 6)]);
   });
 
@@ -128,11 +128,11 @@ describe('the view', () => {
     bridge.answer('tables_view', ok(tablesView(GRID, [...TABLES, { rect: [0, 0, 10, 10], title: 'HUD off', playing: null }])));
     await openPage();
     const [played, observed, unknown] = screen.getAllByTestId('map-table');
-    expect(played!.textContent).toBe('Tournament 4 - Table 12To act');
-    expect(observed!.textContent).toBe('Cash NL10 TableObserving');
-    expect(unknown!.textContent).toBe('HUD off');
-    expect([played, observed, unknown].map((b) => getComputedStyle(b!).opacity)).toEqual(['1', '0.55', '1']);
-    expect(played!.title).toBe('Tournament 4 - Table 12');
+    expect(played.textContent).toBe('Tournament 4 - Table 12To act');
+    expect(observed.textContent).toBe('Cash NL10 TableObserving');
+    expect(unknown.textContent).toBe('HUD off');
+    expect([played, observed, unknown].map((b) => getComputedStyle(b).opacity)).toEqual(['1', '0.55', '1']);
+    expect(played.title).toBe('Tournament 4 - Table 12');
   });
 
   it.each<[string, object]>([

@@ -48,7 +48,7 @@ export const isSizeButton = (action: string) => action.startsWith('size_');
 
 /** The action's label; an action the page does not know shows its own name. */
 export function actionLabel(action: string): string {
-  if (Object.hasOwn(LABELS, action)) return LABELS[action]!;
+  if (Object.hasOwn(LABELS, action)) return LABELS[action];
   if (isSizeButton(action)) return `Size button ${action.slice('size_'.length)}`;
   return action;
 }
@@ -66,7 +66,7 @@ export function displayKey(text: string): string {
   return text
     .split('+')
     .map((part) => {
-      if (Object.hasOwn(ARROWS, part)) return ARROWS[part]!;
+      if (Object.hasOwn(ARROWS, part)) return ARROWS[part];
       let shown = part;
       if (shown.startsWith('Key')) shown = shown.slice(3);
       if (shown.startsWith('Digit')) shown = shown.slice(5);

@@ -35,9 +35,9 @@ const VIEW = {
 // A copy of the view with one member replaced (undefined removes it).
 function changed(path: Array<string | number>, value: unknown): unknown {
   const copy = structuredClone(VIEW) as Record<string | number, unknown>;
-  let at = copy as Record<string | number, unknown>;
+  let at = copy;
   for (const step of path.slice(0, -1)) at = at[step] as Record<string | number, unknown>;
-  const last = path[path.length - 1]!;
+  const last = path[path.length - 1];
   if (value === undefined) delete at[last];
   else at[last] = value;
   return copy;

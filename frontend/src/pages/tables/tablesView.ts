@@ -128,7 +128,7 @@ export function asPlaceReply(value: unknown): PlaceReply | null {
 const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
 function keepItems<T>(previous: T[], next: T[]): T[] {
-  const merged = next.map((item, i) => (i < previous.length && sameJson(previous[i], item) ? previous[i]! : item));
+  const merged = next.map((item, i) => (i < previous.length && sameJson(previous[i], item) ? previous[i] : item));
   return merged.length === previous.length && merged.every((item, i) => item === previous[i]) ? previous : merged;
 }
 

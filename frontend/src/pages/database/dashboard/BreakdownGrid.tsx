@@ -84,7 +84,7 @@ function useStoredTab(tabKey: string, firstTab: Tab, offered: Tab[]): [Tab, (t: 
     },
     [tabKey],
   );
-  const tab = chosen.key === tabKey && offered.includes(chosen.tab) ? chosen.tab : offered[0]!;
+  const tab = chosen.key === tabKey && offered.includes(chosen.tab) ? chosen.tab : offered[0];
   return [tab, choose];
 }
 

@@ -29,7 +29,7 @@ export function ResultsCurve({ curve, symbol, title, hidden, onToggle, unitChoic
   const columns = Math.max(1, width - axisWidth);
   const visible = SERIES.filter((s) => !hidden.has(s.key));
   const source = unit === 'bb' ? curve.bb : curve.money;
-  const lastHand = curve.hands.length > 0 ? curve.hands[curve.hands.length - 1]! : 0;
+  const lastHand = curve.hands.length > 0 ? curve.hands[curve.hands.length - 1] : 0;
 
   // Rates, bounds and the room for the switch come from every point; only the drawing is thinned.
   const rate = useMemo(() => rates(curve), [curve]);

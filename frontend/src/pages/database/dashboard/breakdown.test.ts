@@ -79,7 +79,7 @@ describe('stake tables', () => {
       'NL2k',
       'Mystery',
     ]);
-    const nl50 = stakeTable(rows, 'grouped')[4]!;
+    const nl50 = stakeTable(rows, 'grouped')[4];
     expect(nl50).toMatchObject({ id: 'stake::NL50', hands: 150, kind: 'stake', value: 50, chartRow: { bbLevels: [0.5], stackBuckets: [], gameTypes: [] } });
     expect(nl50.children[0]).toMatchObject({
       id: 'stake::NL50|No Ante',
@@ -91,7 +91,7 @@ describe('stake tables', () => {
 
   it('puts games at the top level in Raw mode', () => {
     expect(labels(stakeTable(rows, 'raw')).slice(0, 6)).toEqual(['Summary', 'NL2', 'NL10', 'NL25', 'NL50 Classic', 'NL50 Ante']);
-    expect(stakeTable(rows, 'raw')[4]!.level).toBe(0);
+    expect(stakeTable(rows, 'raw')[4].level).toBe(0);
   });
 
   it('gathers stakes into tiers in Abstract mode, the untiered after them', () => {
@@ -105,9 +105,9 @@ describe('stake tables', () => {
       ['Nosebleed', ['NL2k']],
       'Mystery',
     ]);
-    const small = table[2]!;
+    const small = table[2];
     expect(small).toMatchObject({ id: 'tier::stake:small', hands: 155, value: 25, chartRow: { bbLevels: [0.25, 0.5], stackBuckets: [], gameTypes: [] } });
-    expect(small.children[1]!.children[0]!.level).toBe(2);
+    expect(small.children[1].children[0].level).toBe(2);
   });
 
   it('tiers stack classes by their bucket and gives them bucket limits', () => {
@@ -115,15 +115,15 @@ describe('stake tables', () => {
     const table = stakeTable(stacks, 'abstract');
     // A class label of no bucket has a stake value all the same, and goes by it.
     expect(labels(table)).toEqual(['Summary', ['Short', ['20BB']], ['Deep', ['70BB', '100BB']], ['High', ['999BB']]]);
-    expect(table[2]!.chartRow).toMatchObject({ stackBuckets: ['60-80bb', '80-120bb'], bbLevels: [] });
-    expect(table[3]!.chartRow).toBeNull();
+    expect(table[2].chartRow).toMatchObject({ stackBuckets: ['60-80bb', '80-120bb'], bbLevels: [] });
+    expect(table[3].chartRow).toBeNull();
   });
 
   it('never offers buy-ins to the curve but filters their hands by class', () => {
     const table = stakeTable([row('$10-25', 10, { game: 'KO' }), row('$0-2', 3)], 'abstract');
     expect(labels(table)).toEqual(['Summary', '$0-2', '$10-25']);
-    expect(table[2]!.chartRow).toBeNull();
-    expect(table[2]!.handsFilter).toMatchObject({ stakeBuckets: ['$10-25'], gameTypes: [], hands: 10 });
+    expect(table[2].chartRow).toBeNull();
+    expect(table[2].handsFilter).toMatchObject({ stakeBuckets: ['$10-25'], gameTypes: [], hands: 10 });
   });
 
   it('labels two games that show alike by their own text', () => {
@@ -163,9 +163,9 @@ describe('session tables', () => {
     ];
     const table = sessionTable(rows);
     expect(labels(table)).toEqual(['Summary', ['Live · 6 Mar · 09:00 · 30m', ['NL10', 'NL100']], '5 Mar · 14:05 · 1h05 · NL50']);
-    expect(table[0]!.hands).toBe(115);
+    expect(table[0].hands).toBe(115);
     const start = at('2025-03-06T09:00:00');
-    expect(table[1]!.chartRow).toEqual({
+    expect(table[1].chartRow).toEqual({
       id: `session::${start}`,
       label: 'Live · 6 Mar · 09:00 · 30m',
       bbLevels: [],
@@ -173,7 +173,7 @@ describe('session tables', () => {
       gameTypes: [],
       timeRanges: [[start, start + 1800]],
     });
-    expect(table[1]!.children[1]!.chartRow).toEqual({
+    expect(table[1].children[1].chartRow).toEqual({
       id: `session::${start}|NL100`,
       label: 'Live · 6 Mar · 09:00 · 30m NL100',
       bbLevels: [1],
@@ -181,8 +181,8 @@ describe('session tables', () => {
       gameTypes: [],
       timeRanges: [[start, start + 1800]],
     });
-    expect(table[1]!.children[1]!.handsFilter.label).toBe('Live · 6 Mar · 09:00 · 30m · NL100');
-    expect(sessionTable([{ stake: 'NL2', hands: 1, session_start: at('2025-03-05T14:05:00'), session_end: at('2025-03-05T14:05:20') }])[1]!.label).toBe(
+    expect(table[1].children[1].handsFilter.label).toBe('Live · 6 Mar · 09:00 · 30m · NL100');
+    expect(sessionTable([{ stake: 'NL2', hands: 1, session_start: at('2025-03-05T14:05:00'), session_end: at('2025-03-05T14:05:20') }])[1].label).toBe(
       '5 Mar · 14:05 · 1m · NL2',
     );
     expect(sessionTable([])).toEqual([]);

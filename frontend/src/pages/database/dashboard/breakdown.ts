@@ -80,7 +80,7 @@ export function splitRow(row: ResultRow): { site: string; stake: string; game: s
   if (at < 0) return { site: site || (row.game_type ?? ''), stake, game };
   return {
     site: site || words.slice(0, at).join(' '),
-    stake: stake || words[at]!,
+    stake: stake || words[at],
     game: game || words.slice(at + 1).join(' '),
   };
 }
@@ -116,7 +116,7 @@ export function aggregate(rows: ResultRow[]): Aggregate {
     sums.won_ev_bb += r.won_ev_bb ?? 0;
     if (r.currency) currencies.add(r.currency);
   }
-  return { hands, vpip: hands > 0 ? vpip / hands : 0, pfr: hands > 0 ? pfr / hands : 0, ...sums, currency: currencies.size === 1 ? [...currencies][0]! : null };
+  return { hands, vpip: hands > 0 ? vpip / hands : 0, pfr: hands > 0 ? pfr / hands : 0, ...sums, currency: currencies.size === 1 ? [...currencies][0] : null };
 }
 
 /** The curve limits of a stake (and game): a stack class's bucket, or a stake's big blind. */
@@ -319,7 +319,7 @@ export function sessionTable(rows: ResultRow[]): ResultNode[] {
         if (held) held.push(r);
         else byStake.set(key, [r]);
       }
-      const single = byStake.size === 1 ? [...byStake.keys()][0]! : null;
+      const single = byStake.size === 1 ? [...byStake.keys()][0] : null;
       const label = sessionLabel(start, end, live, single);
       const id = `session::${start}`;
       const range: Array<[number, number]> = [[start, end]];

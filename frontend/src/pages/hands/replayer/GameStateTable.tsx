@@ -120,7 +120,7 @@ export const GameStateTable = memo(function GameStateTable({ state, width, heigh
         );
       })}
       {chips.map((chip, i) => (
-        <ChipView key={`${chip.kind}-${chip.seat.seat}`} chip={chip} box={placed[i]!} scale={scale} />
+        <ChipView key={`${chip.kind}-${chip.seat.seat}`} chip={chip} box={placed[i]} scale={scale} />
       ))}
     </Box>
   );

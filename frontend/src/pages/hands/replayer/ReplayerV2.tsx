@@ -96,7 +96,7 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
     if (pane === undefined && rootSize) setPane(rootSize.width < 640 ? null : 'history');
   }, [rootSize, pane]);
 
-  const current = steps[Math.min(step, last)]!;
+  const current = steps[Math.min(step, last)];
   const state = useMemo(
     () =>
       deriveTableState(hand, current.actionsApplied, {
@@ -275,7 +275,7 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
           <ButtonBase
             aria-label={`Playback speed ${speed}×`}
             title="Playback speed"
-            onClick={() => setSpeed((s) => SPEEDS[(SPEEDS.indexOf(s) + 1) % SPEEDS.length]!)}
+            onClick={() => setSpeed((s) => SPEEDS[(SPEEDS.indexOf(s) + 1) % SPEEDS.length])}
             sx={{
               height: 26,
               px: '8px',

@@ -130,7 +130,7 @@ function SeatPlateView({ view, amount, narrow, badge, alias, strip }: SeatPlateP
         >
           {strip.map((token, i) => (
             <Box key={`${strip.length}-${i}`} component="span" sx={{ display: 'flex', alignItems: 'center', gap: '2px' }}>
-              {i > 0 && strip[i - 1]!.street !== token.street && <Box component="span" sx={{ width: '1px', height: 9, background: '#9a9aa3' }} />}
+              {i > 0 && strip[i - 1].street !== token.street && <Box component="span" sx={{ width: '1px', height: 9, background: '#9a9aa3' }} />}
               <Box
                 component="span"
                 sx={{

@@ -30,7 +30,7 @@ function sizeColour(size: SeatView['actionSize']): string {
     return POT_COLOURS.find(([limit]) => percent < limit)?.[1] ?? '#a51e1e';
   }
   const step = X_STEPS.findIndex((limit) => size.value < limit);
-  return SIX[step < 0 ? 5 : step]!;
+  return SIX[step < 0 ? 5 : step];
 }
 
 export function seatLabel(view: SeatView, amount: (valueBB: number) => string, narrow: boolean): SeatLabel {

@@ -25,7 +25,7 @@ async function importFromPath(folderPath: string): Promise<string> {
   let body: { ok?: unknown; error?: unknown; upload_batch_id?: unknown } = {};
   try {
     const parsed: unknown = await response.json();
-    if (parsed && typeof parsed === 'object') body = parsed as typeof body;
+    if (parsed && typeof parsed === 'object') body = parsed;
   } catch {
     // Not JSON: no "ok".
   }
