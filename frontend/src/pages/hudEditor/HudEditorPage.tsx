@@ -1,7 +1,7 @@
 // The main window's "HUD" page: per format, card game and table size, what the overlay panels show.
 // Every change stores the whole list of definitions and hands it to the native side at once.
 import { Box, Button, Card, Divider, IconButton, ListItemText, Menu, MenuItem, Popover, TextField, Tooltip, Typography } from '@mui/material';
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { errorText, invoke, listen, type Unlisten } from '../../lib/bridge';
 import { HudPanel } from '../../lib/hud/HudPanel';
 import { is_line_stat, positions_for } from '../../lib/hud/lineStats';
@@ -69,6 +69,9 @@ const scopeQuery = (scope: Scope) => `format=${scope.format}&card_game=${scope.c
 
 /** A GET to the web service whose reply counts only for the query it was asked for. */
 function useServiceQuery(path: string | null, failureLine: string, take: (body: unknown) => boolean) {
+  // Only the query starts a request; the reply goes to the caller's latest handler.
+  const onReply = useEffectEvent(take);
+  const onFailure = useEffectEvent((error: unknown) => console.error(failureLine, error));
   useEffect(() => {
     if (path === null) return;
     let live = true;
@@ -77,15 +80,14 @@ function useServiceQuery(path: string | null, failureLine: string, take: (body: 
         const reply = await fetch(path);
         if (!reply.ok) throw new Error(String(reply.status));
         const body: unknown = await reply.json();
-        if (live && !take(body)) throw new Error('the reply has the wrong shape');
+        if (live && !onReply(body)) throw new Error('the reply has the wrong shape');
       } catch (error) {
-        if (live) console.error(failureLine, error);
+        if (live) onFailure(error);
       }
     })();
     return () => {
       live = false;
     };
-    // Only the query starts a request; the reply goes to the caller's latest handler.
   }, [path]);
 }
 

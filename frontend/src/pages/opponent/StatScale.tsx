@@ -9,7 +9,8 @@ const BLUE = '#1b7ef8';
 const RED = '#f53737';
 const ZONE_COLOURS = { lo: BLUE, hi: RED, mid: '#222226' } as const;
 
-async function fetchBounds(scale: ScaleInput): Promise<ScaleBounds> {
+/** The bounds depend on the reference and the sample size only, not on the opponent's count. */
+async function fetchBounds(scale: Pick<ScaleInput, 'ref' | 'n'>): Promise<ScaleBounds> {
   const reply = await fetch(scale_path(scale));
   if (!reply.ok) throw new Error(`HTTP ${reply.status}`);
   const bounds = read_bounds(await reply.json());
@@ -35,14 +36,13 @@ export function StatScale({ scale }: { scale: ScaleInput }) {
 
   useEffect(() => {
     let live = true;
-    fetchBounds({ k, n, ref }).then(
+    void fetchBounds({ n, ref }).then(
       (bounds) => live && setAnswer({ key: `${ref}|${n}`, bounds }),
       (error) => live && console.error('[selvanite] stat scale not read', error),
     );
     return () => {
       live = false;
     };
-    // k does not change the question: the bounds depend on the reference and the sample.
   }, [n, ref]);
 
   if (!answer || answer.key !== key) return <Box className="stat-scale" sx={BLOCK} />;

@@ -22,7 +22,7 @@ describe('the statistic scale', () => {
   ])('k %i of 100 with blue %s, red %s → zone %s', (k, blue, red, zone) => expect(scale_geometry({ k, n: 100, ref: 0.3 }, { blue, red }).zone).toBe(zone));
 
   it('asks with the shortest numbers and reads bounds outside 0..1 as absent', () => {
-    expect(scale_path({ k: 1, n: 200, ref: 0.1 + 0.2 })).toBe('/api/stats/hud/scale?ref=0.30000000000000004&n=200');
+    expect(scale_path({ n: 200, ref: 0.1 + 0.2 })).toBe('/api/stats/hud/scale?ref=0.30000000000000004&n=200');
     expect(read_bounds({ blue: 1.2, red: '0.4' })).toEqual({ blue: null, red: null });
     expect(read_bounds({ blue: 0, red: 1 })).toEqual({ blue: 0, red: 1 });
     expect(read_bounds([0.1])).toBeNull();
