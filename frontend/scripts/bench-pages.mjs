@@ -27,10 +27,11 @@ await build({
 });
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff': 'font/woff', '.woff2': 'font/woff2' };
-const server = createServer(async (request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  const file = normalize(join(out, path));
+// Every failure, an address that does not decode included, is answered.
+const server = createServer((request, response) => void answer(request, response));
+async function answer(request, response) {
   try {
+    const file = normalize(join(out, decodeURIComponent(new URL(request.url ?? '', 'http://x').pathname)));
     if (!file.startsWith(out)) throw new Error('outside');
     const body = await readFile(file);
     response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
@@ -39,7 +40,7 @@ const server = createServer(async (request, response) => {
     response.writeHead(404);
     response.end();
   }
-});
+}
 await new Promise((done) => server.listen(0, '127.0.0.1', done));
 const origin = `http://127.0.0.1:${server.address().port}`;
 

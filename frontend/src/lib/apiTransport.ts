@@ -47,7 +47,7 @@ export function makeApiFetch(token: TokenSource, pageFetch: typeof fetch): typeo
       }
       const onAbort = () => reject(abortError());
       signal?.addEventListener('abort', onAbort, { once: true });
-      (async () => {
+      void (async () => {
         try {
           const reply = await invoke<ApiReply>('api_fetch', {
             method,

@@ -23,7 +23,7 @@ export function ResizeEdges() {
   useEffect(() => {
     let live = true;
     const read = () =>
-      windowControls.isMaximized().then(
+      void windowControls.isMaximized().then(
         (m) => live && setMaximised(Boolean(m)),
         () => undefined,
       );

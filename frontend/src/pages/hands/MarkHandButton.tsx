@@ -18,7 +18,7 @@ export function MarkHandButton({ handId }: { handId: string }) {
     let live = true;
     setState('unread');
     setFailed(false);
-    (async () => {
+    void (async () => {
       try {
         const response = await fetch(markPath(handId));
         if (!response.ok) throw new Error(`HTTP ${response.status}`);

@@ -5,7 +5,7 @@ import { useState, type FormEvent, type ReactNode } from 'react';
 export type Provider = 'google' | 'facebook';
 
 export interface LoginCardProps {
-  onProvider: (provider: Provider) => void;
+  onProvider: (provider: Provider) => Promise<void>;
   onCredentials: (email: string, password: string) => Promise<void>;
   error: string | null;
   busy: boolean;
@@ -43,6 +43,12 @@ const fieldSx = {
   '&:focus': { background: '#fafafa', boxShadow: 'inset 0 0 0 2px #FC4C02' },
 } as const;
 
+/** A text field of the form; a file where text was expected reads as empty. */
+const field = (form: FormData, name: string) => {
+  const value = form.get(name);
+  return typeof value === 'string' ? value : '';
+};
+
 export function LoginCard({ onProvider, onCredentials, error, busy, brand }: LoginCardProps) {
   const [submitting, setSubmitting] = useState(false);
   const disabled = busy || submitting;
@@ -53,7 +59,7 @@ export function LoginCard({ onProvider, onCredentials, error, busy, brand }: Log
     const form = new FormData(event.currentTarget);
     setSubmitting(true);
     try {
-      await onCredentials(String(form.get('email') ?? ''), String(form.get('password') ?? ''));
+      await onCredentials(field(form, 'email'), field(form, 'password'));
     } finally {
       setSubmitting(false);
     }
@@ -63,7 +69,7 @@ export function LoginCard({ onProvider, onCredentials, error, busy, brand }: Log
     <ButtonBase
       id={id}
       disabled={disabled}
-      onClick={() => onProvider(provider)}
+      onClick={() => void onProvider(provider)}
       sx={{
         aspectRatio: '4 / 3',
         flexDirection: 'column',
@@ -99,7 +105,7 @@ export function LoginCard({ onProvider, onCredentials, error, busy, brand }: Log
         {tile('oauth-card-facebook', 'facebook', 'Facebook', <FacebookLogo />)}
       </Box>
       <Divider sx={{ my: 3, fontSize: 12, letterSpacing: '0.2em', textTransform: 'uppercase', color: '#7b7b85' }}>or</Divider>
-      <Box component="form" method="post" onSubmit={submit} sx={{ display: 'flex', flexDirection: 'column', gap: 1.5 }}>
+      <Box component="form" method="post" onSubmit={(event) => void submit(event)} sx={{ display: 'flex', flexDirection: 'column', gap: 1.5 }}>
         <Box
           component="input"
           id="login-email"

@@ -87,7 +87,7 @@ export function MainApp() {
     let mounted = true;
     const ends: Array<() => void> = [];
     const keep = (ending: Promise<() => void>) =>
-      ending.then(
+      void ending.then(
         (end) => (mounted ? ends.push(end) : end()),
         (error) => console.error('[selvanite] listen', error),
       );
@@ -118,7 +118,7 @@ export function MainApp() {
 
     const askStatus = () => invoke('status').then((reply) => mounted && takeStatus(reply), ignore);
     void askStatus();
-    const statusTimer = setInterval(askStatus, STATUS_POLL_MS);
+    const statusTimer = setInterval(() => void askStatus(), STATUS_POLL_MS);
     ends.push(() => clearInterval(statusTimer));
 
     keep(listen('hud-toggle', () => setHud((on) => !on)));
@@ -179,8 +179,8 @@ export function MainApp() {
       }
     };
     void ask();
-    const timers = RESULTS_EXTRA_MS.map((delay) => setTimeout(ask, delay));
-    const every = setInterval(ask, RESULTS_POLL_MS);
+    const timers = RESULTS_EXTRA_MS.map((delay) => setTimeout(() => void ask(), delay));
+    const every = setInterval(() => void ask(), RESULTS_POLL_MS);
     return () => {
       running = false;
       timers.forEach(clearTimeout);

@@ -38,7 +38,7 @@ export function SignInGate({ app, children }: { app: 'track'; children: ReactNod
       (answer) => (localSite.current = typeof answer === 'string' && answer.startsWith('http://localhost')),
       () => (localSite.current = false),
     );
-    (async () => {
+    void (async () => {
       let client;
       try {
         client = getSupabase();
