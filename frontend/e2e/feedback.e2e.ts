@@ -25,6 +25,8 @@ async function feedbackPage(handler: ServiceHandler): Promise<Page> {
   await page.evaluate(() => {
     const w = window as unknown as { __encodings: Array<[number, number, number]> };
     w.__encodings = [];
+    // Called back with .call on the canvas, so it keeps its receiver.
+    // eslint-disable-next-line @typescript-eslint/unbound-method
     const original = HTMLCanvasElement.prototype.toDataURL;
     HTMLCanvasElement.prototype.toDataURL = function (this: HTMLCanvasElement, type?: string, quality?: number) {
       w.__encodings.push([this.width, this.height, Number(quality)]);

@@ -179,7 +179,7 @@ describe('changing the grid', () => {
     expect(argsOf('tables_grid')).toEqual([{ grid }]);
     expect(stored('track_tables')).toEqual([grid]);
     // The switch shows what was sent while the program has not answered yet.
-    expect((screen.getByLabelText(label) as HTMLInputElement).checked).toBe(grid[label.toLowerCase() as 'pop' | 'auto' | 'hover']);
+    expect(screen.getByLabelText<HTMLInputElement>(label).checked).toBe(grid[label.toLowerCase() as 'pop' | 'auto' | 'hover']);
   });
 
   it('a count sets that screen alone and sends back devices that are not attached', async () => {
@@ -252,13 +252,13 @@ describe('changing the grid', () => {
     });
     await openPage();
     await wait(POLL_MS);
-    expect((screen.getByLabelText('POP') as HTMLInputElement).checked).toBe(true);
+    expect(screen.getByLabelText<HTMLInputElement>('POP').checked).toBe(true);
     fireEvent.click(screen.getByLabelText('POP'));
     await settle();
     await wait(350);
-    expect((screen.getByLabelText('POP') as HTMLInputElement).checked).toBe(false);
+    expect(screen.getByLabelText<HTMLInputElement>('POP').checked).toBe(false);
     await wait(2 * POLL_MS);
-    expect((screen.getByLabelText('POP') as HTMLInputElement).checked).toBe(false);
+    expect(screen.getByLabelText<HTMLInputElement>('POP').checked).toBe(false);
   });
 });
 
@@ -307,7 +307,7 @@ describe('placing the tables', () => {
 
 const card = (title: string) => screen.getByRole('region', { name: title });
 const rowOf = (action: string) => document.querySelector<HTMLElement>(`[data-testid=hotkey-row][data-action="${action}"]`)!;
-const fieldOf = (action: string) => within(rowOf(action)).getByLabelText('Hotkey') as HTMLInputElement;
+const fieldOf = (action: string) => within(rowOf(action)).getByLabelText<HTMLInputElement>('Hotkey');
 const pauses = () => argsOf('hotkeys_pause').map((a) => (a as { on: boolean }).on);
 const keyDown = (key: string, code: string, held: Partial<Record<'ctrlKey' | 'altKey' | 'shiftKey' | 'metaKey', boolean>> = {}) =>
   fireEvent.keyDown(document.body, { key, code, ...held });
