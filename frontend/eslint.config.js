@@ -41,6 +41,14 @@ export default defineConfig(
     ...jsxA11y.flatConfigs.recommended,
   },
   {
+    files: ['**/*.tsx'],
+    rules: {
+      // MUI's menus and inline editors take focus on opening, as the WAI-ARIA menu and edit
+      // patterns ask; a bare DOM element still may not.
+      'jsx-a11y/no-autofocus': ['error', { ignoreNonDOM: true }],
+    },
+  },
+  {
     files: ['**/*.{ts,tsx}'],
     plugins: { 'react-hooks': reactHooks },
     rules: {
@@ -49,9 +57,19 @@ export default defineConfig(
     },
   },
   {
+    // vitest's asymmetric matchers (expect.any, expect.closeTo, ...) are typed `any` by design.
+    files: ['**/*.test.{ts,tsx}', 'e2e/**'],
+    rules: { '@typescript-eslint/no-unsafe-assignment': 'off', '@typescript-eslint/no-unsafe-return': 'off' },
+  },
+  {
     // The browser tests' useBuiltPages / useSignInSuite set up vitest's hooks for a file, not React's.
     files: ['e2e/**'],
     rules: { 'react-hooks/rules-of-hooks': 'off' },
+  },
+  {
+    // The native shell refuses a bridge call with a text, not an Error; its stand-ins do the same.
+    files: ['e2e/support/**', 'src/lib/testing/**'],
+    rules: { '@typescript-eslint/only-throw-error': 'off', '@typescript-eslint/prefer-promise-reject-errors': 'off' },
   },
   {
     // The bench scripts and this file are plain JavaScript: every parameter and most values are

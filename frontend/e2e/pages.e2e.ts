@@ -62,6 +62,8 @@ describe('the pages share one frame', () => {
       setTimeout(() => {
         throw new Error('boom');
       });
+      // A rejection that is no Error must show too.
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
       void Promise.reject('plain reason');
     });
     const blocks = page.locator('body > pre');

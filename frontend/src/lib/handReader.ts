@@ -142,7 +142,7 @@ class PlayerFinder {
       const { name } = player;
       if (name === '') continue;
       let names = this.byLength.get(name.length);
-      if (!names) this.byLength.set(name.length, (names = new Map()));
+      if (!names) this.byLength.set(name.length, (names = new Map<string, HandPlayer>()));
       if (!names.has(name)) names.set(name, player);
       const first = name.charCodeAt(0);
       const lengths = this.lengthsByFirst.get(first) ?? [];

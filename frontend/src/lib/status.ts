@@ -48,10 +48,11 @@ export function jobHasNotices(job: ImportJob): boolean {
 export function asSyncStatus(reply: unknown): SyncStatus | null {
   if (!reply || typeof reply !== 'object' || Array.isArray(reply)) return null;
   const r = reply as Record<string, unknown>;
+  const text = (v: unknown) => (typeof v === 'string' ? v : '');
   const folders = Array.isArray(r.folders)
     ? r.folders
         .filter((f): f is Record<string, unknown> => !!f && typeof f === 'object')
-        .map((f) => ({ room: String(f.room ?? ''), account: String(f.account ?? ''), path: String(f.path ?? ''), custom: f.custom === true }))
+        .map((f) => ({ room: text(f.room), account: text(f.account), path: text(f.path), custom: f.custom === true }))
     : [];
   const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
   return {

@@ -218,7 +218,7 @@ export function read_custom_stats(stats: unknown): CustomStat[] {
 /** A triple with a finite value, whole k and n; anything else counts as absent. */
 export function read_triple(value: unknown): StatTriple | null {
   if (!Array.isArray(value) || value.length < 3) return null;
-  const [v, k, n] = value;
+  const [v, k, n] = value as unknown[];
   if (!(v === null || finite(v) !== null) || !Number.isInteger(k) || !Number.isInteger(n)) return null;
   return [v as number | null, k as number, n as number];
 }

@@ -23,6 +23,8 @@ function recordingDrawing(width: number, height: number, lengths: number[], opti
       return {
         context,
         toDataURL: (type, quality) => {
+          // The screenshot paints with colours only, never a gradient or a pattern.
+          // eslint-disable-next-line @typescript-eslint/no-base-to-string
           tries.push({ width: w, height: h, quality, fill: String(context.fillStyle) });
           const prefix = `data:${options.type ?? type};base64,`;
           return prefix + 'A'.repeat(Math.max(0, lengths[tries.length - 1] - prefix.length));

@@ -101,7 +101,12 @@ export function HearthSettingsDialog({
         </Section>
         <Section title="Value" tooltip="Drives the winnings shown">
           <Box sx={{ display: 'flex', gap: 2, alignItems: 'center', flexWrap: 'wrap' }}>
-            <ToggleButtonGroup size="small" exclusive value={value.mode} onChange={(_, mode) => mode && set((d) => (d.theoretical_value.mode = mode))}>
+            <ToggleButtonGroup
+              size="small"
+              exclusive
+              value={value.mode}
+              onChange={(_, mode: TrackerSettings['theoretical_value']['mode'] | null) => mode && set((d) => (d.theoretical_value.mode = mode))}
+            >
               <ToggleButton value="per_hand">Per hand</ToggleButton>
               <ToggleButton value="per_hour">Per hour</ToggleButton>
             </ToggleButtonGroup>
@@ -142,7 +147,7 @@ export function HearthSettingsDialog({
               size="small"
               exclusive
               value={draft.micro_goal_size.type}
-              onChange={(_, type) => type && set((d) => (d.micro_goal_size.type = type))}
+              onChange={(_, type: TrackerSettings['micro_goal_size']['type'] | null) => type && set((d) => (d.micro_goal_size.type = type))}
             >
               <ToggleButton value="hands">Hands</ToggleButton>
               <ToggleButton value="minutes">Minutes</ToggleButton>

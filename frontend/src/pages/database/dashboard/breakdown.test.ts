@@ -144,6 +144,8 @@ describe('stake tables', () => {
 
   it('reads replies of the wrong shape as missing members', () => {
     expect(readResultRows({ rows: [] })).toEqual([]);
+    // A figure too large for a double, as a JSON reply can carry one.
+    // eslint-disable-next-line no-loss-of-precision
     expect(readResultRows([null, { stake: 5, hands: '3', won_bb: 1e400 }])).toEqual([
       expect.objectContaining({ stake: undefined, hands: undefined, won_bb: undefined }),
     ]);

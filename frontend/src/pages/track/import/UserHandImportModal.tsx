@@ -32,7 +32,8 @@ async function importFromPath(folderPath: string): Promise<string> {
   if (!response.ok || body.ok !== true) {
     throw new Error(typeof body.error === 'string' && body.error !== '' ? body.error : `Import failed (${response.status})`);
   }
-  return String(body.upload_batch_id ?? '');
+  const batch = body.upload_batch_id;
+  return typeof batch === 'string' || typeof batch === 'number' ? String(batch) : '';
 }
 
 export function UserHandImportModal({ open, onClose, onFiles, isAdmin }: UserHandImportModalProps) {
