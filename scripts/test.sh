@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native unit, X11 and end-to-end tests (each X11 test
-# starts its own virtual display), then the pages' unit and browser tests.
+# starts its own virtual display), then the pages' format, lint, type, unit and browser checks.
 # SELV_SANITIZE=1 also builds the native unit tests with ASan + UBSan and runs them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +30,10 @@ stage "X11 and end-to-end tests" ctest --test-dir "$build" --output-on-failure -
 x11_failures=$(failed_tests "$build")
 
 if [[ -f "$root/frontend/package.json" ]]; then
+  # Findings name file and line; `npm run format` in frontend/ rewrites what the format check rejects.
+  stage "page format" bash -c "cd '$root/frontend' && npm run --silent format:check"
+  stage "page lint" bash -c "cd '$root/frontend' && npm run --silent lint"
+  stage "page typecheck" bash -c "cd '$root/frontend' && npm run --silent typecheck"
   stage "page unit tests" bash -c "cd '$root/frontend' && npm test"
   stage "page browser tests" bash -c "cd '$root/frontend' && npm run test:e2e"
 fi

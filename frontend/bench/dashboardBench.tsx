@@ -45,7 +45,16 @@ const bench = {
       won += (Math.random() - 0.49) * 2;
       ev += (Math.random() - 0.49) * 1.5;
       wosd += (Math.random() - 0.5) * 0.5;
-      points[i] = { hand_num: i + 1, won, won_ev: ev, won_without_showdown: wosd, won_bb: won * 50, won_ev_bb: ev * 50, won_without_showdown_bb: wosd * 50, currency: 'USD' };
+      points[i] = {
+        hand_num: i + 1,
+        won,
+        won_ev: ev,
+        won_without_showdown: wosd,
+        won_bb: won * 50,
+        won_ev_bb: ev * 50,
+        won_without_showdown_bb: wosd * 50,
+        currency: 'USD',
+      };
     }
     return JSON.stringify(points);
   },
@@ -66,7 +75,12 @@ const bench = {
       return Promise.resolve(new Response(body));
     }) as typeof fetch;
     const drawn = frameAfter(() => lines() > 0);
-    mount(<PlayerDashboard scope={{ variant: 'CASH_NLHE', tableSizes: '6', sites: '', timeRange: '', epoch: 0, firstTab: 'stakes', tabKey: 'bench' }} onTotal={() => undefined} />);
+    mount(
+      <PlayerDashboard
+        scope={{ variant: 'CASH_NLHE', tableSizes: '6', sites: '', timeRange: '', epoch: 0, firstTab: 'stakes', tabKey: 'bench' }}
+        onTotal={() => undefined}
+      />,
+    );
     const at = await drawn;
     const curve = document.querySelector('[data-testid=results-curve]')!;
     const svg = curve.querySelector('svg')!;
@@ -95,7 +109,20 @@ const bench = {
     for (let i = 0; i < n; i += 1) {
       const start = first + i * 7200;
       const stakes = i % 3 === 0 ? ['NL50', 'NL100'] : ['NL50'];
-      for (const stake of stakes) rows.push({ session_start: start, session_end: start + 3000 + (i % 40) * 60, stake, site: 'Winamax', hands: 50 + (i % 300), won: (i % 17) - 8, won_bb: ((i % 17) - 8) * 100, won_ev_bb: (i % 13) - 6, vpip: 22, pfr: 18, currency: 'USD' });
+      for (const stake of stakes)
+        rows.push({
+          session_start: start,
+          session_end: start + 3000 + (i % 40) * 60,
+          stake,
+          site: 'Winamax',
+          hands: 50 + (i % 300),
+          won: (i % 17) - 8,
+          won_bb: ((i % 17) - 8) * 100,
+          won_ev_bb: (i % 13) - 6,
+          vpip: 22,
+          pfr: 18,
+          currency: 'USD',
+        });
     }
     mount(
       <BreakdownGrid

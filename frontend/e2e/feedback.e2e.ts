@@ -25,6 +25,8 @@ async function feedbackPage(handler: ServiceHandler): Promise<Page> {
   await page.evaluate(() => {
     const w = window as unknown as { __encodings: Array<[number, number, number]> };
     w.__encodings = [];
+    // Called back with .call on the canvas, so it keeps its receiver.
+    // eslint-disable-next-line @typescript-eslint/unbound-method
     const original = HTMLCanvasElement.prototype.toDataURL;
     HTMLCanvasElement.prototype.toDataURL = function (this: HTMLCanvasElement, type?: string, quality?: number) {
       w.__encodings.push([this.width, this.height, Number(quality)]);
@@ -74,7 +76,9 @@ describe('the Feedback page in the browser', () => {
   it('tries a noisy 4000 x 3000 picture at the sizes and qualities in turn and keeps the first that fits', async () => {
     const page = await feedbackPage(() => ({ json: { items: [] } }));
     await choosePictures(page, [{ width: 4000, height: 3000, kind: 'noise' }]);
-    await page.waitForFunction(() => document.querySelector('[data-testid=feedback-error], [data-testid=feedback-composer] img'), undefined, { timeout: 100_000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid=feedback-error], [data-testid=feedback-composer] img'), undefined, {
+      timeout: 100_000,
+    });
     const tried = await encodings(page);
     const four = [
       [2133, 1600, 0.86],
@@ -145,8 +149,8 @@ describe('the Feedback page in the browser', () => {
     await expect.poll(() => page.getByTestId('feedback-item').count()).toBe(1);
     const posts = service.requests.filter((r) => r.method === 'POST');
     expect(posts.map((r) => r.path)).toEqual(['/api/feedback']);
-    expect(posts[0]!.authorization).toMatch(/^Bearer ey/);
-    const body = JSON.parse(posts[0]!.body) as Record<string, unknown>;
+    expect(posts[0].authorization).toMatch(/^Bearer ey/);
+    const body = JSON.parse(posts[0].body) as Record<string, unknown>;
     expect(Object.keys(body)).toEqual(['app', 'version', 'text', 'images']);
     expect(body).toMatchObject({ app: 'tavelrune', version: '0.1.3', text: '  two lines\nhere ' });
     expect((body.images as string[]).every((url) => url.startsWith('data:image/jpeg;base64,'))).toBe(true);
@@ -157,10 +161,17 @@ describe('the Feedback page in the browser', () => {
   });
 
   it('fetches an earlier screenshot once, as its card comes into view, and again never after leaving the page', async () => {
-    const items = Array.from({ length: 12 }, (_, i) => ({ id: `f${i}`, createdAt: '2025-03-05T14:07:00Z', status: 'done', body: `feedback ${i}\n\n\n\n\n`, media: [`id ${i}&x=1#top`] }));
+    const items = Array.from({ length: 12 }, (_, i) => ({
+      id: `f${i}`,
+      createdAt: '2025-03-05T14:07:00Z',
+      status: 'done',
+      body: `feedback ${i}\n\n\n\n\n`,
+      media: [`id ${i}&x=1#top`],
+    }));
     const page = await feedbackPage((request) => {
       if (request.path === '/api/feedback') return { json: { items } };
-      if (request.path.startsWith('/api/feedback/media?id=')) return { json: { data: 'data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==' } };
+      if (request.path.startsWith('/api/feedback/media?id='))
+        return { json: { data: 'data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==' } };
       return undefined;
     });
     await expect.poll(() => page.getByTestId('feedback-item').count()).toBe(12);

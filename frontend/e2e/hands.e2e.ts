@@ -33,7 +33,13 @@ afterEach(async () => {
   suite.opened = null;
 });
 
-const GAMES = { games: [{ site: 'Winamax', hand_count: 1200 }, { site: 'PokerStars', hand_count: 300 }, { site: 'Winamax', hand_count: 40 }] };
+const GAMES = {
+  games: [
+    { site: 'Winamax', hand_count: 1200 },
+    { site: 'PokerStars', hand_count: 300 },
+    { site: 'Winamax', hand_count: 40 },
+  ],
+};
 const CURSOR_TS = '2024-03-05T14:07:00+01:00';
 
 interface Service {
@@ -114,12 +120,14 @@ describe('the filter bar', () => {
     const games = opened.apiCalls.find((c) => routeOf(c.path) === '/api/stats/games')!;
     expect(queryOf(games.path)).toMatchObject({ variant: 'CASH_NLHE', table_size: '3MAX,6MAX,9MAX' });
     expect(queryOf(games.path).user_id).toMatch(/^\d+$/);
-    expect(listCalls(opened)[0]!.token).toMatch(/^ey/);
+    expect(listCalls(opened)[0].token).toMatch(/^ey/);
     // The record is stored whole once read, 600 ms later.
-    await expect.poll(() => stored('filters:database_v1'), { timeout: 5000 }).toMatchObject({ format: 'Cash', card_game: 'NLHE', table_size: '3MAX,6MAX,9MAX' });
+    await expect
+      .poll(() => stored('filters:database_v1'), { timeout: 5000 })
+      .toMatchObject({ format: 'Cash', card_game: 'NLHE', table_size: '3MAX,6MAX,9MAX' });
   });
 
-  it('switches Cash to MTT and back, keeping each format\'s choices and the sites', async () => {
+  it("switches Cash to MTT and back, keeping each format's choices and the sites", async () => {
     const opened = await openHands(service());
     const { page } = opened;
     await page.locator('[data-hand="h0"]').waitFor();
@@ -138,10 +146,12 @@ describe('the filter bar', () => {
     await expect.poll(() => barText(page)).toBe('CASH · NLHE · HU · Winamax · All time MARKED');
     await expect.poll(() => lastList(opened)).toEqual({ variant: 'CASH_NLHE', table_size: 'HU', site: 'Winamax' });
     expect(opened.apiCalls.filter((c) => routeOf(c.path) === '/api/stats/games').length).toBeGreaterThan(gamesAsked);
-    await expect.poll(() => stored('filters:database_v1:by-format'), { timeout: 5000 }).toEqual({
-      Cash: { card_game: 'NLHE', table_size: 'HU', eff_stack_bucket: '80-120bb' },
-      MTT: { card_game: 'NLHE', table_size: '3MAX,6MAX,8MAX', eff_stack_bucket: '45-60bb,36-45bb,27-36bb' },
-    });
+    await expect
+      .poll(() => stored('filters:database_v1:by-format'), { timeout: 5000 })
+      .toEqual({
+        Cash: { card_game: 'NLHE', table_size: 'HU', eff_stack_bucket: '80-120bb' },
+        MTT: { card_game: 'NLHE', table_size: '3MAX,6MAX,8MAX', eff_stack_bucket: '45-60bb,36-45bb,27-36bb' },
+      });
   });
 
   it('adds a size with Control held, and a preset period goes out as its range', async () => {
@@ -182,7 +192,9 @@ describe('the hand list', () => {
 
   it('keeps the rows dimmed while only the sort changes, and clears them when a filter changes', async () => {
     let slow = false;
-    const opened = await openHands(service({ over: (call) => (slow && routeOf(call.path) === '/api/hand-stats/hands' ? { delayMs: 1500, json: { hands: [handRow(500)] } } : undefined) }));
+    const opened = await openHands(
+      service({ over: (call) => (slow && routeOf(call.path) === '/api/hand-stats/hands' ? { delayMs: 1500, json: { hands: [handRow(500)] } } : undefined) }),
+    );
     const { page } = opened;
     await page.locator('[data-hand="h0"]').waitFor();
     slow = true;
@@ -199,7 +211,9 @@ describe('the hand list', () => {
 
   it('shows a failed next page with a way to try again, and does not ask again by itself', async () => {
     let fail = true;
-    const opened = await openHands(service({ count: 200, over: (call) => (fail && queryOf(call.path).before_id ? { status: 503, json: { detail: 'Busy, come back' } } : undefined) }));
+    const opened = await openHands(
+      service({ count: 200, over: (call) => (fail && queryOf(call.path).before_id ? { status: 503, json: { detail: 'Busy, come back' } } : undefined) }),
+    );
     const { page } = opened;
     await page.locator('[data-hand="h0"]').waitFor();
     await page.locator('.sv-page-well').evaluate((node) => node.scrollTo(0, node.scrollHeight));
@@ -221,7 +235,9 @@ describe('the hand list', () => {
     for (const id of ['matchup', 'strength', 'pf', 'flop', 'turn', 'river', 'result']) await page.locator(`[data-column-choice="${id}"]`).click();
     await page.locator('[data-column-choice="date"]').click();
     expect(await page.locator('[role=columnheader][data-column]').evaluateAll((cells) => cells.map((c) => c.getAttribute('data-column')))).toEqual(['date']);
-    await expect.poll(() => suite.service.tables.user_grid_settings.find((r) => r.grid_key === 'grid_columns_hand_list_v2')?.column_ids, { timeout: 5000 }).toEqual(['date']);
+    await expect
+      .poll(() => suite.service.tables.user_grid_settings.find((r) => r.grid_key === 'grid_columns_hand_list_v2')?.column_ids, { timeout: 5000 })
+      .toEqual(['date']);
   });
 });
 
@@ -233,14 +249,18 @@ describe('the marked hands', () => {
     await page.getByTestId('filter-bar').waitFor();
     await expect.poll(() => lastList(opened).marked).toBe('1');
     expect(await page.getByLabel('Marked hands only').isChecked()).toBe(true);
-    await expect.poll(() => suite.service.tables.user_grid_settings.find((r) => r.grid_key === 'database_hands_marked')?.column_ids, { timeout: 5000 }).toEqual(['__gto_true__']);
+    await expect
+      .poll(() => suite.service.tables.user_grid_settings.find((r) => r.grid_key === 'database_hands_marked')?.column_ids, { timeout: 5000 })
+      .toEqual(['__gto_true__']);
   });
 });
 
 describe('the hand dialog', () => {
-  it('replays from the room\'s text when the structured hand fails, and says so when there is no text', async () => {
+  it("replays from the room's text when the structured hand fails, and says so when there is no text", async () => {
     const rows = (i: number) => handRow(i, { raw_text: i === 1 ? ROOM_TEXT : '' });
-    const opened = await openHands(service({ rows, over: (call) => (routeOf(call.path).startsWith('/api/stats/hand/parsed/') ? { status: 500, text: 'oops' } : undefined) }));
+    const opened = await openHands(
+      service({ rows, over: (call) => (routeOf(call.path).startsWith('/api/stats/hand/parsed/') ? { status: 500, text: 'oops' } : undefined) }),
+    );
     const { page } = opened;
     await page.locator('[data-hand="h1"]').click();
     await page.getByTestId('replayer').waitFor();

@@ -31,7 +31,13 @@ describe('Hearth in the browser', () => {
       { session_start: start + 1800, session_end: start + 2400, hands: 34 },
     ];
     service.setHandler((request) => (request.path.startsWith('/api/hand-stats/results') ? { json: today } : { json: {} }));
-    suite.opened = await openWithLoopbackService(suite.browser, `${suite.served.origin}/track.html`, suite.service.url, service, mainScript({ notify: { ok: null } }));
+    suite.opened = await openWithLoopbackService(
+      suite.browser,
+      `${suite.served.origin}/track.html`,
+      suite.service.url,
+      service,
+      mainScript({ notify: { ok: null } }),
+    );
     const { page } = suite.opened;
     await signInByPassword(page);
     await page.getByTestId('main-app').waitFor();
@@ -43,9 +49,7 @@ describe('Hearth in the browser', () => {
     expect(service.requests.map((r) => r.path)).toContain(`${RESULTS}&sessions=5000`);
     expect(service.requests.every((r) => r.authorization?.startsWith('Bearer ey'))).toBe(true);
     // The goals read back normalised are stored again.
-    await expect
-      .poll(() => (suite.service.tables.hearthlog_settings[0]!.payload as { weekly_goal_hands: unknown }).weekly_goal_hands)
-      .toBe(12500);
+    await expect.poll(() => (suite.service.tables.hearthlog_settings[0].payload as { weekly_goal_hands: unknown }).weekly_goal_hands).toBe(12500);
 
     // Today's count rising past the goal raises the notice once the frame sees it.
     today = [...today, { session_start: start + 2500, session_end: start + 3000, hands: 1800 }];

@@ -55,12 +55,12 @@ describe('importing a folder', () => {
       'notes.json': 10,
       'b/hands.txt.bak': 10,
     });
-    await poll(() => statusPolls(opened).length).toBe(1);  // at start
+    await poll(() => statusPolls(opened).length).toBe(1); // at start
     await pickFolder(opened.page, folder);
     await poll(() => uploads(opened).length).toBe(3);
     const chunks = uploads(opened).map((call) => call.parts);
-    expect(chunks.map((parts) => parts.length)).toEqual([3, 3, 3]);  // the id, then 2, 2 and finalize + 1
-    const ids = new Set(chunks.map((parts) => parts[0]!.name === 'upload_batch_id' && parts[0]!.text));
+    expect(chunks.map((parts) => parts.length)).toEqual([3, 3, 3]); // the id, then 2, 2 and finalize + 1
+    const ids = new Set(chunks.map((parts) => parts[0].name === 'upload_batch_id' && parts[0].text));
     expect(ids.size).toBe(1);
     expect([...ids][0]).toMatch(/^batch_\d{13}_[0-9a-z]{1,6}$/);
     expect(chunks.map((parts) => parts.some((p) => p.name === 'finalize' && p.text === 'true'))).toEqual([false, false, true]);
@@ -102,9 +102,13 @@ describe('importing a folder', () => {
   });
 
   it.each<[string, Reply, string]>([
-    ['a 413 with the service\'s text', { status: 413, json: { error: 'This chunk is too large' } }, 'This chunk is too large'],
+    ["a 413 with the service's text", { status: 413, json: { error: 'This chunk is too large' } }, 'This chunk is too large'],
     ['a 413 without a text', { status: 413, text: '<html>Request Entity Too Large</html>' }, 'Chunk upload failed (HTTP 413)'],
-    ['a 4xx whose text reads like the server\'s inside', { status: 422, json: { error: 'ECONNREFUSED 127.0.0.1:8123' } }, 'Data temporarily unavailable — try again in a minute.'],
+    [
+      "a 4xx whose text reads like the server's inside",
+      { status: 422, json: { error: 'ECONNREFUSED 127.0.0.1:8123' } },
+      'Data temporarily unavailable — try again in a minute.',
+    ],
   ])('fails at once on %s and sends no later chunk', async (_, reply, text) => {
     const opened = await open(service(() => reply));
     await pickFolder(opened.page, handsFolder({ 'a.txt': 2 * MiB, 'b.txt': 2 * MiB }));
@@ -129,9 +133,7 @@ describe('importing a folder', () => {
     });
     release = async () => {
       // The chunk's files are read before it is sent: on a loaded machine that outlasts the line.
-      await poll(() => opened.page.evaluate(() => typeof (window as unknown as { __release?: unknown }).__release)).toBe(
-        'function',
-      );
+      await poll(() => opened.page.evaluate(() => typeof (window as unknown as { __release?: unknown }).__release)).toBe('function');
       await opened.page.evaluate(() => (window as unknown as { __release: () => void }).__release());
     };
     await pickFolder(opened.page, handsFolder({ 'a.txt': 2 * MiB, 'b.txt': 2 * MiB }));
@@ -147,11 +149,9 @@ describe('importing a folder', () => {
     const folder = handsFolder({ 'small.txt': 10 });
     truncateSync(join(folder, 'small.txt'), 0);
     writeFileSync(join(folder, 'huge.txt'), '');
-    truncateSync(join(folder, 'huge.txt'), 3 * 1024 * MiB);  // a 3 GB hole
+    truncateSync(join(folder, 'huge.txt'), 3 * 1024 * MiB); // a 3 GB hole
     await pickFolder(opened.page, folder);
-    await poll(() => opened.page.getByTestId('import-error').textContent()).toBe(
-      'hands/huge.txt is larger than 256 MB and cannot be uploaded.',
-    );
+    await poll(() => opened.page.getByTestId('import-error').textContent()).toBe('hands/huge.txt is larger than 256 MB and cannot be uploaded.');
     expect(uploads(opened)).toEqual([]);
     expect(await opened.page.getByTestId('main-app').count()).toBe(1);
   });
@@ -159,9 +159,7 @@ describe('importing a folder', () => {
   it('refuses a folder without hand histories in the dialog', async () => {
     const opened = await open(service(() => ({ json: { ok: true } })));
     await pickFolder(opened.page, handsFolder({ 'notes.json': 10, 'hands.txt.bak': 10 }));
-    await poll(() => opened.page.getByTestId('import-error').textContent()).toBe(
-      'No .txt, .xml, or .zip files found in the selected folder.',
-    );
+    await poll(() => opened.page.getByTestId('import-error').textContent()).toBe('No .txt, .xml, or .zip files found in the selected folder.');
     expect(await opened.page.getByRole('dialog').count()).toBe(1);
     expect(uploads(opened)).toEqual([]);
   });
@@ -171,22 +169,35 @@ describe('the import job', () => {
   const completed = { status: 'completed', parsed_hands: 0, total_hands: 0, unsupported_rooms: [{ room: 'Foo Poker' }] };
 
   it('keeps a completed job with notices, and makes the service forget it when a new upload starts', async () => {
-    const opened = await open(service(() => ({ json: { ok: true } }), () => ({ json: { job: completed } })));
+    const opened = await open(
+      service(
+        () => ({ json: { ok: true } }),
+        () => ({ json: { job: completed } }),
+      ),
+    );
     await poll(() => line(opened)).toBe('Not supported yet: Foo Poker');
     await opened.page.clock.fastForward(5000);
     expect(await line(opened)).toBe('Not supported yet: Foo Poker');
-    opened.setService(service(() => ({ json: { ok: true } }), () => ({ json: {} })));
+    opened.setService(
+      service(
+        () => ({ json: { ok: true } }),
+        () => ({ json: {} }),
+      ),
+    );
     await pickFolder(opened.page, handsFolder({ 'a.txt': 100 }));
     await poll(() => opened.calls.filter((c) => c.method === 'DELETE').map((c) => c.path)).toEqual([STATUS_ROUTE]);
     // The upload follows the DELETE's answer: on a loaded machine it may not be recorded yet.
-    await poll(() =>
-      opened.calls.map((c) => (c.method === 'DELETE' ? 'delete' : c.kind)).filter((k) => k !== 'fetch'),
-    ).toEqual(['delete', 'upload']);
+    await poll(() => opened.calls.map((c) => (c.method === 'DELETE' ? 'delete' : c.kind)).filter((k) => k !== 'fetch')).toEqual(['delete', 'upload']);
     await poll(() => line(opened)).toBe('Synced 2 min ago');
   });
 
   it('follows a running job with its count and bar', async () => {
-    const opened = await open(service(() => ({ json: { ok: true } }), () => ({ json: { job: { status: 'parsing', parsed_hands: 120, total_hands: 500 } } })));
+    const opened = await open(
+      service(
+        () => ({ json: { ok: true } }),
+        () => ({ json: { job: { status: 'parsing', parsed_hands: 120, total_hands: 500 } } }),
+      ),
+    );
     await poll(() => line(opened)).toBe('Importing hands · 120 / 500');
     expect(await opened.page.getByTestId('progress-fill').getAttribute('data-percent')).toBe('24');
   });

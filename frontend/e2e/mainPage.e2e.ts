@@ -16,14 +16,18 @@ async function signedIn(script = mainScript(), viewport?: { width: number; heigh
   return suite.opened;
 }
 
-const handOver = async () =>
-  (await fakeCalls(suite.opened!.page)).filter((c) => HAND_OVER.includes(c.name)).map((c) => [c.name, c.args] as const);
+const handOver = async () => (await fakeCalls(suite.opened!.page)).filter((c) => HAND_OVER.includes(c.name)).map((c) => [c.name, c.args] as const);
 
 function store(key: string, payload: unknown) {
   suite.service.tables.user_viewer_prefs.push({ user_id: suite.service.userId(PLAYER.email), key, payload, updated_at: '2026-01-01T00:00:00Z' });
 }
 function storeToggle(key: string, on: boolean) {
-  suite.service.tables.user_grid_settings.push({ user_id: suite.service.userId(PLAYER.email), grid_key: key, column_ids: [on ? '__gto_true__' : '__gto_false__'], updated_at: '2026-01-01T00:00:00Z' });
+  suite.service.tables.user_grid_settings.push({
+    user_id: suite.service.userId(PLAYER.email),
+    grid_key: key,
+    column_ids: [on ? '__gto_true__' : '__gto_false__'],
+    updated_at: '2026-01-01T00:00:00Z',
+  });
 }
 
 describe('the hand-over at mount', () => {
@@ -131,7 +135,9 @@ describe('the frame', () => {
 
 describe('moving and sizing the window', () => {
   const windowCalls = async () =>
-    (await fakeCalls(suite.opened!.page)).filter((c) => /plugin:window\|(start_dragging|toggle_maximize|minimize|start_resize_dragging)/.test(c.name)).map((c) => c.name);
+    (await fakeCalls(suite.opened!.page))
+      .filter((c) => /plugin:window\|(start_dragging|toggle_maximize|minimize|start_resize_dragging)/.test(c.name))
+      .map((c) => c.name);
 
   it('drags from free title-bar space and toggles maximised on a double click', async () => {
     const { page } = await signedIn();

@@ -116,8 +116,8 @@ describe('the overlay page', () => {
     ];
     for (const [i, [x, y]] of expected.entries()) {
       const centre = await centreOf(page, `.hud-panel >> nth=${i}`);
-      expect(centre.x).toBeCloseTo(TABLE.left + x! * TABLE.width, 0);
-      expect(centre.y).toBeCloseTo(TABLE.top + y! * TABLE.height, 0);
+      expect(centre.x).toBeCloseTo(TABLE.left + x * TABLE.width, 0);
+      expect(centre.y).toBeCloseTo(TABLE.top + y * TABLE.height, 0);
     }
     expect(await page.locator('.hud-panel').first().getAttribute('title')).toBe('Player 1');
     await page.evaluate(() => document.fonts.ready);
@@ -125,9 +125,9 @@ describe('the overlay page', () => {
     const drawn = await boxes(page);
     expect(drawn).toHaveLength(6);
     // The hands box's bottom-left corner stands at [0.02, 0.8] of the table.
-    const [left, top, , h] = drawn[5]!;
+    const [left, top, , h] = drawn[5];
     expect(left).toBeCloseTo(TABLE.left + 0.02 * TABLE.width, 0);
-    expect(top! + h!).toBeCloseTo(TABLE.top + 0.8 * TABLE.height, 0);
+    expect(top + h).toBeCloseTo(TABLE.top + 0.8 * TABLE.height, 0);
     expect(await page.locator('.hud-hands .hud-pot').first().innerText()).toBe('12.4 bb');
     expect(opened!.problems).toEqual([]);
   });
@@ -144,10 +144,10 @@ describe('the overlay page', () => {
     await page.mouse.up();
     await expect.poll(() => callsOf(page, 'hud_move')).toHaveLength(1);
     const [moved] = (await callsOf(page, 'hud_move')) as { key: string; index: number; x: number; y: number }[];
-    expect(moved!.key).toBe('winamax|6');
-    expect(moved!.index).toBe(1);
-    expect(moved!.x).toBeCloseTo(-0.23, 10);
-    expect(moved!.y).toBeCloseTo(0.65 + 10 / 400, 3);
+    expect(moved.key).toBe('winamax|6');
+    expect(moved.index).toBe(1);
+    expect(moved.x).toBeCloseTo(-0.23, 10);
+    expect(moved.y).toBeCloseTo(0.65 + 10 / 400, 3);
     expect(await callsOf(page, 'hud_drag')).toEqual([
       { label: LABEL, on: true },
       { label: LABEL, on: false },
@@ -216,8 +216,7 @@ describe('the overlay page', () => {
 
   it('shows a new hand’s cards, never the first hand’s', async () => {
     const cards = { 0: ['As', 'Ad'], 3: ['7c', '2d'] };
-    const seats = (hand: string) =>
-      payload({ hand, seats: [seat(0, { hero: true, cards: cards[0] }), seat(1), seat(3, { cards: cards[3] })] });
+    const seats = (hand: string) => payload({ hand, seats: [seat(0, { hero: true, cards: cards[0] }), seat(1), seat(3, { cards: cards[3] })] });
     const page = await openOverlay(script(seats('17')));
     await page.locator('.hud-panel').first().waitFor();
     expect(await page.locator('.hud-cards').count()).toBe(0);
@@ -230,7 +229,9 @@ describe('the overlay page', () => {
 
   it('keeps a "hud" that came before the answer to hud_data', async () => {
     const page = await openOverlay(script(payload({ seats: [seat(1)] }), { hud_data: { ok: payload({ seats: [seat(1)] }), delayMs: 500 } }));
-    await page.waitForFunction(() => (window as unknown as { __SELVANITE_FAKE__: { listenerCount(e: string): number } }).__SELVANITE_FAKE__.listenerCount('hud') > 0);
+    await page.waitForFunction(
+      () => (window as unknown as { __SELVANITE_FAKE__: { listenerCount(e: string): number } }).__SELVANITE_FAKE__.listenerCount('hud') > 0,
+    );
     await emitEvent(page, 'hud', payload({ seats: [seat(1), seat(2)] }));
     await expect.poll(() => page.locator('.hud-panel').count()).toBe(2);
     await page.waitForTimeout(700);
@@ -245,7 +246,16 @@ describe('the overlay page', () => {
       'hud',
       { table: { seats: [{ place: 'one' }, { place: -1 }, { place: 2.5 }, { place: 2, stats: { vpip: ['x'] }, hands: 'x' }], hands: [{}] } },
       { table: { max_seats: 'six', seats: null, hands: 'x' }, layout: { 'winamax|6': { 1: [null, 'y'] } }, spill: -2 },
-      payload({ hand: '20', seats: [seat(1, { cards: ['Ah'] })] }, { cards_at: [[null, null], [null, 0.2]], huds: [{ id: 'default', rows: 'x' }] }),
+      payload(
+        { hand: '20', seats: [seat(1, { cards: ['Ah'] })] },
+        {
+          cards_at: [
+            [null, null],
+            [null, 0.2],
+          ],
+          huds: [{ id: 'default', rows: 'x' }],
+        },
+      ),
     ];
     for (const item of junk) await emitEvent(page, 'hud', item);
     await emitEvent(page, 'hud-layout', 'nonsense');

@@ -44,7 +44,10 @@ describe('the pages share one frame', () => {
     await expect
       .poll(() =>
         page.evaluate(() =>
-          [...document.fonts].filter((f) => f.family.replace(/["']/g, '') === 'Roboto').map((f) => `${f.weight} ${f.display}`).sort(),
+          [...document.fonts]
+            .filter((f) => f.family.replace(/["']/g, '') === 'Roboto')
+            .map((f) => `${f.weight} ${f.display}`)
+            .sort(),
         ),
       )
       .toEqual(['400 swap', '500 swap', '700 swap']);
@@ -59,6 +62,8 @@ describe('the pages share one frame', () => {
       setTimeout(() => {
         throw new Error('boom');
       });
+      // A rejection that is no Error must show too.
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
       void Promise.reject('plain reason');
     });
     const blocks = page.locator('body > pre');

@@ -58,7 +58,7 @@ describe('sign-in', () => {
     await page.locator('#oauth-card-google').click();
     await expect.poll(async () => (await callsNamed('plugin:opener|open_url')).length).toBe(1);
     const [openCall] = await callsNamed('plugin:opener|open_url');
-    const address = new URL((openCall!.args as { url: string }).url);
+    const address = new URL((openCall.args as { url: string }).url);
     const nonce = await page.evaluate(() => localStorage.getItem('selv.googleNonce'));
     expect(nonce).toMatch(/^[A-Za-z0-9_-]{32}$/);
     expect(address.pathname).toBe('/auth/google/desktop');
@@ -76,7 +76,7 @@ describe('sign-in', () => {
     await page.locator('#oauth-card-facebook').click();
     await expect.poll(async () => (await callsNamed('plugin:opener|open_url')).length).toBe(1);
     const [openCall] = await callsNamed('plugin:opener|open_url');
-    const address = new URL((openCall!.args as { url: string }).url);
+    const address = new URL((openCall.args as { url: string }).url);
     expect(address.pathname).toBe('/auth/v1/authorize');
     expect(address.searchParams.get('provider')).toBe('facebook');
     expect(address.searchParams.get('redirect_to')).toBe('tavelrune://auth-callback');
@@ -111,25 +111,22 @@ describe('sign-in', () => {
     await expect.poll(() => page.getByRole('alert').textContent()).toMatch(shown);
   });
 
-  it.each(['tavelrune://auth-callback?error=access_denied', 'otherscheme://auth-callback?code=good-code', 'not a url'])(
-    'ignores %s',
-    async (link) => {
-      const { page } = await open();
-      await page.getByTestId('login-card').waitFor();
-      await emitEvent(page, 'deep-link://new-url', [link]);
-      await page.waitForTimeout(300);
-      expect(await page.getByRole('alert').count()).toBe(0);
-      expect(await page.getByTestId('main-app').count()).toBe(0);
-      expect(suite.service.requests.filter((r) => r.path === '/auth/v1/token')).toEqual([]);
-    },
-  );
+  it.each(['tavelrune://auth-callback?error=access_denied', 'otherscheme://auth-callback?code=good-code', 'not a url'])('ignores %s', async (link) => {
+    const { page } = await open();
+    await page.getByTestId('login-card').waitFor();
+    await emitEvent(page, 'deep-link://new-url', [link]);
+    await page.waitForTimeout(300);
+    expect(await page.getByRole('alert').count()).toBe(0);
+    expect(await page.getByTestId('main-app').count()).toBe(0);
+    expect(suite.service.requests.filter((r) => r.path === '/auth/v1/token')).toEqual([]);
+  });
 
   it('keeps the session across a restart and shows no login card', async () => {
     const { page } = await open();
     await signInByPassword(page);
     await page.getByTestId('main-app').waitFor();
     const seen: string[] = [];
-    page.on('framenavigated', () => seen.length = 0);
+    page.on('framenavigated', () => (seen.length = 0));
     await page.reload();
     const cards = await page.evaluate(
       () =>

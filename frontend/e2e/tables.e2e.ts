@@ -38,11 +38,11 @@ describe('the Tables page in the browser', () => {
     const page = await tablesPage();
     await expect.poll(() => page.getByTestId('screen-row').count()).toBe(2);
     expect(await page.getByTestId('screen-size').allTextContents()).toEqual(['1920×1080', '1920×1080 · Main']);
-    const boxes = await page.getByTestId('map-screen').evaluateAll((all) =>
-      all.map((box) => ({ number: (box as HTMLElement).dataset.number, x: box.getBoundingClientRect().x })),
-    );
+    const boxes = await page
+      .getByTestId('map-screen')
+      .evaluateAll((all) => all.map((box) => ({ number: (box as HTMLElement).dataset.number, x: box.getBoundingClientRect().x })));
     expect(boxes.map((b) => b.number)).toEqual(['1', '2']);
-    expect(boxes[0]!.x).toBeLessThan(boxes[1]!.x);
+    expect(boxes[0].x).toBeLessThan(boxes[1].x);
     // The map is as wide as its card and the whole desktop fits it.
     const map = await page.getByTestId('screen-map').boundingBox();
     const right = await page.getByTestId('map-screen').nth(1).boundingBox();

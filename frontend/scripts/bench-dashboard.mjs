@@ -35,7 +35,9 @@ const site = await serve(out);
 const browser = await launchChromium();
 const report = (name, values, aim, unit = 'ms') => {
   const m = median(values);
-  console.log(`${name}: median ${m.toFixed(unit === '×' ? 2 : 1)}${unit} (aim ≤ ${aim}${unit}) ${m <= aim ? 'met' : 'MISSED'}  runs: ${values.map((v) => v.toFixed(unit === '×' ? 2 : 1)).join(' ')}`);
+  console.log(
+    `${name}: median ${m.toFixed(unit === '×' ? 2 : 1)}${unit} (aim ≤ ${aim}${unit}) ${m <= aim ? 'met' : 'MISSED'}  runs: ${values.map((v) => v.toFixed(unit === '×' ? 2 : 1)).join(' ')}`,
+  );
 };
 try {
   const ratios = [];

@@ -121,7 +121,9 @@ async function eventToPanels() {
 
 const hud = await codeSize('hud.html');
 const track = await codeSize('track.html');
-console.log(`hud.html code: ${(hud / 1024).toFixed(1)} KiB gzipped, ${((hud / track) * 100).toFixed(1)} % of track.html's ${(track / 1024).toFixed(1)} KiB (aim: at most 40 %)`);
+console.log(
+  `hud.html code: ${(hud / 1024).toFixed(1)} KiB gzipped, ${((hud / track) * 100).toFixed(1)} % of track.html's ${(track / 1024).toFixed(1)} KiB (aim: at most 40 %)`,
+);
 const delays = await eventToPanels();
 console.log(
   `"hud" → hud_panels over ${delays.length} payloads to ${OVERLAYS} overlays: p95 ${percentile(delays, 95).toFixed(2)} ms, median ${percentile(delays, 50).toFixed(2)} ms (aim: p95 at most 4 ms)`,

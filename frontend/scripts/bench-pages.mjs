@@ -27,10 +27,11 @@ await build({
 });
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff': 'font/woff', '.woff2': 'font/woff2' };
-const server = createServer(async (request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  const file = normalize(join(out, path));
+// Every failure, an address that does not decode included, is answered.
+const server = createServer((request, response) => void answer(request, response));
+async function answer(request, response) {
   try {
+    const file = normalize(join(out, decodeURIComponent(new URL(request.url ?? '', 'http://x').pathname)));
     if (!file.startsWith(out)) throw new Error('outside');
     const body = await readFile(file);
     response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
@@ -39,7 +40,7 @@ const server = createServer(async (request, response) => {
     response.writeHead(404);
     response.end();
   }
-});
+}
 await new Promise((done) => server.listen(0, '127.0.0.1', done));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
@@ -52,7 +53,10 @@ const browser = await chromium.launch({
 async function open(mode) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   // Nothing leaves the machine: the hosted service's requests fail at once.
-  await context.route((url) => url.origin !== origin, (route) => route.abort());
+  await context.route(
+    (url) => url.origin !== origin,
+    (route) => route.abort(),
+  );
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error(`[${mode}] ${error.message}`));
   await page.goto(`${origin}/bench.html?mode=${mode}`);
@@ -87,7 +91,10 @@ async function scroll(page) {
     });
     await new Promise((done) => setTimeout(done, 100));
     observer.disconnect();
-    const deltas = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+    const deltas = times
+      .slice(1)
+      .map((t, i) => t - times[i])
+      .sort((a, b) => a - b);
     return { p95: deltas[Math.floor(deltas.length * 0.95)], longest: Math.max(0, ...long), rows };
   });
 }
@@ -111,8 +118,12 @@ try {
   const rows = Math.max(...list.map((r) => r.rows));
   const append = median(appends);
   console.log(`Hand table, 100,000 rows, ${ROUNDS} scripted scrolls of 240 frames:`);
-  console.log(`  p95 frame interval ${listP95.toFixed(1)} ms against ${plainP95.toFixed(1)} ms for a plain 100-row table: ${(listP95 / plainP95).toFixed(2)} times (aim <= 1.2: ${listP95 / plainP95 <= 1.2 ? 'met' : 'NOT met'})`);
-  console.log(`  longest task ${longest.toFixed(0)} ms (aim <= 50: ${longest <= 50 ? 'met' : 'NOT met'}); at most ${rows} row elements (aim < 100: ${rows < 100 ? 'met' : 'NOT met'})`);
+  console.log(
+    `  p95 frame interval ${listP95.toFixed(1)} ms against ${plainP95.toFixed(1)} ms for a plain 100-row table: ${(listP95 / plainP95).toFixed(2)} times (aim <= 1.2: ${listP95 / plainP95 <= 1.2 ? 'met' : 'NOT met'})`,
+  );
+  console.log(
+    `  longest task ${longest.toFixed(0)} ms (aim <= 50: ${longest <= 50 ? 'met' : 'NOT met'}); at most ${rows} row elements (aim < 100: ${rows < 100 ? 'met' : 'NOT met'})`,
+  );
   console.log(`  appending 100 rows: median ${append.toFixed(1)} ms of ${appends.length} (aim < 10: ${append < 10 ? 'met' : 'NOT met'})`);
 
   const replayer = await open('replayer');

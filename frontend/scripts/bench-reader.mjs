@@ -21,11 +21,37 @@ function pokerStars(i) {
     `Table 'Alcor ${i % 9}' 6-max Seat #${(i % players) + 1} is the button`,
   ];
   for (let s = 1; s <= players; s += 1) lines.push(`Seat ${s}: ${pick(i + s, NAMES)}${s} ($${(10 + ((i * s) % 90)).toFixed(2)} in chips)`);
-  lines.push(`${pick(i + 1, NAMES)}1: posts small blind $0.05`, `${pick(i + 2, NAMES)}2: posts big blind $0.10`, '*** HOLE CARDS ***', `Dealt to ${pick(i + 3, NAMES)}3 [Ah Kd]`);
-  lines.push(`${pick(i + 4, NAMES)}4: raises $0.20 to $0.30`, `${pick(i + 5, NAMES)}5: folds`, `${pick(i + 6, NAMES)}6: calls $0.30`, `${pick(i + 1, NAMES)}1: folds`, `${pick(i + 2, NAMES)}2: folds`, `${pick(i + 3, NAMES)}3: calls $0.30`);
-  lines.push('*** FLOP *** [2c 7d Jh]', `${pick(i + 3, NAMES)}3: checks`, `${pick(i + 4, NAMES)}4: bets $0.55`, `${pick(i + 6, NAMES)}6: calls $0.55`, `${pick(i + 3, NAMES)}3: folds`);
+  lines.push(
+    `${pick(i + 1, NAMES)}1: posts small blind $0.05`,
+    `${pick(i + 2, NAMES)}2: posts big blind $0.10`,
+    '*** HOLE CARDS ***',
+    `Dealt to ${pick(i + 3, NAMES)}3 [Ah Kd]`,
+  );
+  lines.push(
+    `${pick(i + 4, NAMES)}4: raises $0.20 to $0.30`,
+    `${pick(i + 5, NAMES)}5: folds`,
+    `${pick(i + 6, NAMES)}6: calls $0.30`,
+    `${pick(i + 1, NAMES)}1: folds`,
+    `${pick(i + 2, NAMES)}2: folds`,
+    `${pick(i + 3, NAMES)}3: calls $0.30`,
+  );
+  lines.push(
+    '*** FLOP *** [2c 7d Jh]',
+    `${pick(i + 3, NAMES)}3: checks`,
+    `${pick(i + 4, NAMES)}4: bets $0.55`,
+    `${pick(i + 6, NAMES)}6: calls $0.55`,
+    `${pick(i + 3, NAMES)}3: folds`,
+  );
   lines.push('*** TURN *** [2c 7d Jh] [Qs]', `${pick(i + 4, NAMES)}4: checks`, `${pick(i + 6, NAMES)}6: checks`, '*** RIVER *** [2c 7d Jh Qs] [3h]');
-  lines.push(`${pick(i + 4, NAMES)}4: bets $1.20`, `${pick(i + 6, NAMES)}6: calls $1.20`, '*** SHOW DOWN ***', `${pick(i + 4, NAMES)}4: shows [Jc Js] (three of a kind, Jacks)`, `${pick(i + 4, NAMES)}4 collected $4.50 from pot`, '*** SUMMARY ***', 'Total pot $4.65 | Rake $0.15');
+  lines.push(
+    `${pick(i + 4, NAMES)}4: bets $1.20`,
+    `${pick(i + 6, NAMES)}6: calls $1.20`,
+    '*** SHOW DOWN ***',
+    `${pick(i + 4, NAMES)}4: shows [Jc Js] (three of a kind, Jacks)`,
+    `${pick(i + 4, NAMES)}4 collected $4.50 from pot`,
+    '*** SUMMARY ***',
+    'Total pot $4.65 | Rake $0.15',
+  );
   return lines.join('\n');
 }
 
@@ -35,18 +61,55 @@ function winamax(i) {
     `Table: 'Nice ${i % 20}' 5-max (real money) Seat #2 is the button`,
   ];
   for (let s = 1; s <= 5; s += 1) lines.push(`Seat ${s}: ${pick(i * 3 + s, NAMES)} w${s} (${(1 + ((i + s) % 7) * 0.37).toFixed(2)}€)`);
-  lines.push('*** ANTE/BLINDS ***', `${pick(i * 3 + 3, NAMES)} w3 posts small blind 0.01€`, `${pick(i * 3 + 4, NAMES)} w4 posts big blind 0.02€`, `Dealt to ${pick(i * 3 + 1, NAMES)} w1 [Qh Qc]`, '*** PRE-FLOP ***');
-  lines.push(`${pick(i * 3 + 5, NAMES)} w5 raises 0.04€ to 0.06€`, `${pick(i * 3 + 1, NAMES)} w1 raises 0.16€ to 0.22€`, `${pick(i * 3 + 2, NAMES)} w2 folds`, `${pick(i * 3 + 3, NAMES)} w3 folds`, `${pick(i * 3 + 4, NAMES)} w4 folds`, `${pick(i * 3 + 5, NAMES)} w5 calls 0.16€`);
-  lines.push('*** FLOP *** [Ks 9d 4c]', `${pick(i * 3 + 1, NAMES)} w1 bets 0.25€`, `${pick(i * 3 + 5, NAMES)} w5 folds`, `${pick(i * 3 + 1, NAMES)} w1 collected 0.49€ from pot`, '*** SUMMARY ***');
+  lines.push(
+    '*** ANTE/BLINDS ***',
+    `${pick(i * 3 + 3, NAMES)} w3 posts small blind 0.01€`,
+    `${pick(i * 3 + 4, NAMES)} w4 posts big blind 0.02€`,
+    `Dealt to ${pick(i * 3 + 1, NAMES)} w1 [Qh Qc]`,
+    '*** PRE-FLOP ***',
+  );
+  lines.push(
+    `${pick(i * 3 + 5, NAMES)} w5 raises 0.04€ to 0.06€`,
+    `${pick(i * 3 + 1, NAMES)} w1 raises 0.16€ to 0.22€`,
+    `${pick(i * 3 + 2, NAMES)} w2 folds`,
+    `${pick(i * 3 + 3, NAMES)} w3 folds`,
+    `${pick(i * 3 + 4, NAMES)} w4 folds`,
+    `${pick(i * 3 + 5, NAMES)} w5 calls 0.16€`,
+  );
+  lines.push(
+    '*** FLOP *** [Ks 9d 4c]',
+    `${pick(i * 3 + 1, NAMES)} w1 bets 0.25€`,
+    `${pick(i * 3 + 5, NAMES)} w5 folds`,
+    `${pick(i * 3 + 1, NAMES)} w1 collected 0.49€ from pot`,
+    '*** SUMMARY ***',
+  );
   return lines.join('\r\n');
 }
 
 function chatty(i) {
-  const lines = [`888poker Hand History for Game ${i}`, `$0.25/$0.50 Blinds No Limit Holdem - *** 05 03 2024 14:07:33`, `Table Oslo ${i} 9 Max (Real Money)`, `Seat ${(i % 9) + 1} is the button`];
+  const lines = [
+    `888poker Hand History for Game ${i}`,
+    `$0.25/$0.50 Blinds No Limit Holdem - *** 05 03 2024 14:07:33`,
+    `Table Oslo ${i} 9 Max (Real Money)`,
+    `Seat ${(i % 9) + 1} is the button`,
+  ];
   for (let s = 1; s <= 9; s += 1) lines.push(`Seat ${s}: Player${i % 50}_${s} ( $${(20 + s).toFixed(2)} )`);
-  lines.push(`Player${i % 50}_1 posts small blind [$0.25]`, `Player${i % 50}_2 posts big blind [$0.50]`, '** Dealing down cards **', `Dealt to Player${i % 50}_3 [ 8s, 8d ]`);
+  lines.push(
+    `Player${i % 50}_1 posts small blind [$0.25]`,
+    `Player${i % 50}_2 posts big blind [$0.50]`,
+    '** Dealing down cards **',
+    `Dealt to Player${i % 50}_3 [ 8s, 8d ]`,
+  );
   for (let s = 3; s <= 9; s += 1) lines.push(s % 3 ? `Player${i % 50}_${s} folds` : `Player${i % 50}_${s} calls [$0.50]`);
-  lines.push(`Player${i % 50}_4 said, "nice hand, I raise to 99"`, '** Dealing flop ** [ 2h, 5c, Td ]', `Player${i % 50}_3 checks`, `Player${i % 50}_6 bets [$1.25]`, `Player${i % 50}_3 folds`, `Player${i % 50}_6 collected [ $3.10 ]`, '** Summary **');
+  lines.push(
+    `Player${i % 50}_4 said, "nice hand, I raise to 99"`,
+    '** Dealing flop ** [ 2h, 5c, Td ]',
+    `Player${i % 50}_3 checks`,
+    `Player${i % 50}_6 bets [$1.25]`,
+    `Player${i % 50}_3 folds`,
+    `Player${i % 50}_6 collected [ $3.10 ]`,
+    '** Summary **',
+  );
   return lines.join('\n');
 }
 
@@ -103,5 +166,7 @@ const twoMs = best(9, () => (sink += readHandText(twoMegabytes).players.length))
 console.log(`Hand-history text reader (${corpus.length} hands, ${(corpusBytes / 1024).toFixed(0)} KB, three rooms' styles):`);
 console.log(`  ${perSecond.toFixed(0)} hands/s (median ${readMs.toFixed(1)} ms of 15 rounds); aim >= 10000: ${perSecond >= 10_000 ? 'met' : 'NOT met'}`);
 console.log(`  ${ratio.toFixed(1)} times a bare split-and-trim (${splitMs.toFixed(1)} ms); aim <= 15: ${ratio <= 15 ? 'met' : 'NOT met'}`);
-console.log(`Hostile text: 1 MB in ${oneMs.toFixed(1)} ms (aim < 250: ${oneMs < 250 ? 'met' : 'NOT met'}); 2 MB in ${twoMs.toFixed(1)} ms, ${(twoMs / oneMs).toFixed(2)} times (aim <= 2.2: ${twoMs / oneMs <= 2.2 ? 'met' : 'NOT met'})`);
+console.log(
+  `Hostile text: 1 MB in ${oneMs.toFixed(1)} ms (aim < 250: ${oneMs < 250 ? 'met' : 'NOT met'}); 2 MB in ${twoMs.toFixed(1)} ms, ${(twoMs / oneMs).toFixed(2)} times (aim <= 2.2: ${twoMs / oneMs <= 2.2 ? 'met' : 'NOT met'})`,
+);
 if (sink === -1) console.log('');

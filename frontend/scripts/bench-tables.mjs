@@ -8,7 +8,19 @@
 //  - the heap's growth over minutes of polling (each answer a new view), after a garbage
 //    collection at both ends.
 // Usage: node scripts/bench-tables.mjs [--polls 120] [--minutes 10]
-import { chunkClosure, DIST, fileSize, initialFiles, launchChromium, median, option, routeToStandIn, serve, signedInStorage, VIEWPORT } from './benchSupport.mjs';
+import {
+  chunkClosure,
+  DIST,
+  fileSize,
+  initialFiles,
+  launchChromium,
+  median,
+  option,
+  routeToStandIn,
+  serve,
+  signedInStorage,
+  VIEWPORT,
+} from './benchSupport.mjs';
 import { readdir, readFile } from 'node:fs/promises';
 import { startFakeHostedService } from './fake-hosted-service.mjs';
 
@@ -203,9 +215,13 @@ console.log(`Main-thread work per poll, 2 monitors and 24 tables, ${POLLS} polls
 for (const [mode, work] of Object.entries(perPoll)) {
   const med = median(work);
   const label = mode === 'change' ? 'every view changes' : 'no view changes';
-  console.log(`  ${label.padEnd(20)} median ${med.toFixed(2)} ms CPU (max ${Math.max(...work).toFixed(2)}); aim <= ${AIM_POLL_MS} ms: ${med <= AIM_POLL_MS ? 'met' : 'NOT met'}`);
+  console.log(
+    `  ${label.padEnd(20)} median ${med.toFixed(2)} ms CPU (max ${Math.max(...work).toFixed(2)}); aim <= ${AIM_POLL_MS} ms: ${med <= AIM_POLL_MS ? 'met' : 'NOT met'}`,
+  );
 }
 console.log(`  the same windows with the page left (no polls): median ${median(idle).toFixed(2)} ms CPU`);
 console.log(`  the same windows with an empty 500 ms timer instead: median ${median(wake).toFixed(2)} ms CPU (waking the thread)`);
 const growthMb = (after - before) / (1024 * 1024);
-console.log(`Heap after ${MINUTES} min of polling (${polled} polls): ${(before / 1048576).toFixed(2)} MB -> ${(after / 1048576).toFixed(2)} MB, growth ${growthMb.toFixed(2)} MB; aim <= ${AIM_HEAP_MB} MB: ${growthMb <= AIM_HEAP_MB ? 'met' : 'NOT met'}`);
+console.log(
+  `Heap after ${MINUTES} min of polling (${polled} polls): ${(before / 1048576).toFixed(2)} MB -> ${(after / 1048576).toFixed(2)} MB, growth ${growthMb.toFixed(2)} MB; aim <= ${AIM_HEAP_MB} MB: ${growthMb <= AIM_HEAP_MB ? 'met' : 'NOT met'}`,
+);

@@ -67,9 +67,13 @@ const css = sizes.filter((s) => s.file.endsWith('.css')).reduce((sum, s) => sum 
 console.log('Main page initial code (gzip -9):');
 for (const s of sizes) console.log(`  ${s.file.padEnd(44)} ${(s.raw / 1024).toFixed(1).padStart(8)} KB  ${(s.gz / 1024).toFixed(1).padStart(7)} KB gz`);
 const totalKb = (js + css) / 1024;
-console.log(`  total ${totalKb.toFixed(1)} KB gz (JS ${(js / 1024).toFixed(1)}, CSS ${(css / 1024).toFixed(1)}); aim < ${AIM_KB} KB: ${totalKb < AIM_KB ? 'met' : 'NOT met'}`);
+console.log(
+  `  total ${totalKb.toFixed(1)} KB gz (JS ${(js / 1024).toFixed(1)}, CSS ${(css / 1024).toFixed(1)}); aim < ${AIM_KB} KB: ${totalKb < AIM_KB ? 'met' : 'NOT met'}`,
+);
 
 const times = await firstFrameTimes();
 const med = median(times);
 console.log(`Navigation to first frame of the signed-in main page, ${times.length} runs in Chromium:`);
-console.log(`  median ${med.toFixed(0)} ms (min ${Math.min(...times).toFixed(0)}, max ${Math.max(...times).toFixed(0)}); aim < ${AIM_MS} ms: ${med < AIM_MS ? 'met' : 'NOT met'}`);
+console.log(
+  `  median ${med.toFixed(0)} ms (min ${Math.min(...times).toFixed(0)}, max ${Math.max(...times).toFixed(0)}); aim < ${AIM_MS} ms: ${med < AIM_MS ? 'met' : 'NOT met'}`,
+);

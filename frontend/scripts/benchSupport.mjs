@@ -46,10 +46,12 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
 
 /** Serves the built pages (or another built folder) on 127.0.0.1. */
 export async function serve(root = DIST) {
-  const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = normalize(join(root, path));
+  // Every failure, an address that does not decode included, is answered.
+  const server = createServer((request, response) => void answer(request, response));
+  async function answer(request, response) {
+    const path = request.url ?? '';
     try {
+      const file = normalize(join(root, decodeURIComponent(new URL(path, 'http://x').pathname)));
       if (!file.startsWith(root)) throw new Error('outside');
       const body = await readFile(file);
       response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
@@ -58,7 +60,7 @@ export async function serve(root = DIST) {
       response.writeHead(500, { 'content-type': 'text/plain' });
       response.end(`asset not found: ${path}`);
     }
-  });
+  }
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   return { origin: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((done) => server.close(done)) };
 }

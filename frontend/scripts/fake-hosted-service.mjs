@@ -179,7 +179,14 @@ export async function startFakeHostedService({ port = 0, host = '127.0.0.1', tok
       }
       const url = new URL(request.url, 'http://stand-in');
       if (request.method !== 'OPTIONS') {
-        requests.push({ method: request.method, path: url.pathname, query: url.search, body, authorization: request.headers.authorization ?? null, at: Date.now() });
+        requests.push({
+          method: request.method,
+          path: url.pathname,
+          query: url.search,
+          body,
+          authorization: request.headers.authorization ?? null,
+          at: Date.now(),
+        });
       }
       handle(request, response, body).catch((error) => send(response, 500, { message: String(error) }));
     });
@@ -199,7 +206,11 @@ export async function startFakeHostedService({ port = 0, host = '127.0.0.1', tok
     userId: (email) => users.get(email)?.id ?? null,
     /** Makes requests starting with "METHOD /path?query" fail with a status, wait first, or drop the connection. */
     fault: (prefix, answer) => (answer ? faults.set(prefix, answer) : faults.delete(prefix)),
-    close: () => new Promise((resolve) => { server.closeAllConnections?.(); server.close(() => resolve()); }),
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections?.();
+        server.close(() => resolve());
+      }),
   };
 }
 

@@ -7,8 +7,22 @@ export function handRow(i: number, over: Record<string, unknown> = {}): Record<s
     hand_id: `h${i}`,
     hole_cards: [CARDS[i % 13], CARDS[(i + 5) % 13]],
     board: i % 3 === 0 ? [] : [CARDS[(i + 1) % 13], CARDS[(i + 2) % 13], CARDS[(i + 3) % 13], CARDS[(i + 4) % 13]],
-    action_tokens: { pf: [{ t: 'R', amt: 2.5, subject: true }, { t: 'F' }, { t: 'C', amt: 2.5, p: 1 }], flop: i % 3 === 0 ? [] : [{ t: 'B', amt: 3.3, subject: true }, { t: 'C', amt: 3.3, p: 1 }], turn: [], river: [] },
-    seats: [{ pos: POSITIONS[i % 6], alias: 'REG' }, { pos: POSITIONS[(i + 2) % 6], alias: 'FISH_PASSIVE' }],
+    action_tokens: {
+      pf: [{ t: 'R', amt: 2.5, subject: true }, { t: 'F' }, { t: 'C', amt: 2.5, p: 1 }],
+      flop:
+        i % 3 === 0
+          ? []
+          : [
+              { t: 'B', amt: 3.3, subject: true },
+              { t: 'C', amt: 3.3, p: 1 },
+            ],
+      turn: [],
+      river: [],
+    },
+    seats: [
+      { pos: POSITIONS[i % 6], alias: 'REG' },
+      { pos: POSITIONS[(i + 2) % 6], alias: 'FISH_PASSIVE' },
+    ],
     strength: i % 2 ? 'TwoPair+FD+BoardPair' : 'HighCard+GS',
     net_won: ((i % 7) - 3) * 1.55,
     timestamp: `2024-03-${String((i % 27) + 1).padStart(2, '0')} 14:${String(i % 60).padStart(2, '0')}:00`,

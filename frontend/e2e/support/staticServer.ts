@@ -21,7 +21,7 @@ export interface Served {
 export type ExtraRoute = (request: IncomingMessage, response: ServerResponse) => boolean | Promise<boolean>;
 
 export async function serveDirectory(root: string, extra?: ExtraRoute): Promise<Served> {
-  const server = createServer(async (request, response) => {
+  const answer = async (request: IncomingMessage, response: ServerResponse) => {
     if (extra && (await extra(request, response))) return;
     const path = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname).replace(/\/$/, '');
     for (const candidate of [path, `${path}.html`]) {
@@ -38,6 +38,14 @@ export async function serveDirectory(root: string, extra?: ExtraRoute): Promise<
     }
     response.writeHead(500, { 'content-type': 'text/plain' });
     response.end(`asset not found: ${path}`);
+  };
+  // A request that fails (an address that does not decode, an extra route that throws) is
+  // answered, not left hanging with its error unhandled.
+  const server = createServer((request, response) => {
+    answer(request, response).catch((error: unknown) => {
+      if (!response.headersSent) response.writeHead(500, { 'content-type': 'text/plain' });
+      response.end(`request failed: ${String(error)}`);
+    });
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address() as AddressInfo;

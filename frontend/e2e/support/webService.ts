@@ -13,9 +13,7 @@ export interface ApiCall {
 }
 
 export type ApiAnswer =
-  | { status?: number; json?: unknown; text?: string; delayMs?: number; contentType?: string }
-  | { refuse: string; delayMs?: number }
-  | { hang: true };
+  { status?: number; json?: unknown; text?: string; delayMs?: number; contentType?: string } | { refuse: string; delayMs?: number } | { hang: true };
 
 export type ApiHandler = (call: ApiCall) => ApiAnswer | undefined;
 
@@ -70,4 +68,4 @@ export function queryOf(path: string): Record<string, string> {
   return Object.fromEntries(new URLSearchParams(at < 0 ? '' : path.slice(at + 1)));
 }
 
-export const routeOf = (path: string) => path.split('?')[0]!;
+export const routeOf = (path: string) => path.split('?')[0];

@@ -22,13 +22,25 @@ const POSITIONS = ['BTN', 'SB', 'BB', 'UTG', 'HJ', 'CO'];
 export function benchRow(i: number): HandRow {
   return {
     hand_id: `h${i}`,
-    hole_cards: [CARDS[i % 13]!, CARDS[(i + 5) % 13]!],
-    board: i % 3 === 0 ? [] : [CARDS[(i + 1) % 13]!, CARDS[(i + 2) % 13]!, CARDS[(i + 3) % 13]!, CARDS[(i + 4) % 13]!, CARDS[(i + 6) % 13]!],
+    hole_cards: [CARDS[i % 13], CARDS[(i + 5) % 13]],
+    board: i % 3 === 0 ? [] : [CARDS[(i + 1) % 13], CARDS[(i + 2) % 13], CARDS[(i + 3) % 13], CARDS[(i + 4) % 13], CARDS[(i + 6) % 13]],
     action_tokens: {
       pf: [{ t: 'R', amt: 2.5, subject: true }, { t: 'F' }, { t: 'C', amt: 2.5, p: 1 }],
-      flop: [{ t: 'B', amt: 3.3, subject: true }, { t: 'C', amt: 3.3, p: 1 }],
-      turn: [{ t: 'X', subject: true }, { t: 'X', p: 1 }],
-      river: i % 2 ? [{ t: 'B', amt: 12, subject: true }, { t: 'F', p: 1 }] : [],
+      flop: [
+        { t: 'B', amt: 3.3, subject: true },
+        { t: 'C', amt: 3.3, p: 1 },
+      ],
+      turn: [
+        { t: 'X', subject: true },
+        { t: 'X', p: 1 },
+      ],
+      river:
+        i % 2
+          ? [
+              { t: 'B', amt: 12, subject: true },
+              { t: 'F', p: 1 },
+            ]
+          : [],
     },
     seats: [{ pos: POSITIONS[i % 6] }, { pos: POSITIONS[(i + 2) % 6] }],
     strength: i % 2 ? 'TwoPair+FD+BoardPair' : 'HighCard+GS',
@@ -39,7 +51,13 @@ export function benchRow(i: number): HandRow {
 
 /** A ten-seat hand of two hundred actions over four streets, nobody folding. */
 export function longHand(): ParsedHand {
-  const players = Array.from({ length: 10 }, (_, i) => ({ seat: i + 1, name: `Player ${i + 1}`, initial_stack: 100_000, cards: i === 0 ? ['Ah', 'Kd'] : [], is_hero: i === 0 }));
+  const players = Array.from({ length: 10 }, (_, i) => ({
+    seat: i + 1,
+    name: `Player ${i + 1}`,
+    initial_stack: 100_000,
+    cards: i === 0 ? ['Ah', 'Kd'] : [],
+    is_hero: i === 0,
+  }));
   const actions: HandAction[] = [
     { player_seat: 2, type: 'POST_SB', amount: 0.5, street: 'PREFLOP' },
     { player_seat: 3, type: 'POST_BB', amount: 1, street: 'PREFLOP' },
@@ -47,12 +65,17 @@ export function longHand(): ParsedHand {
   const streets = ['PREFLOP', 'FLOP', 'TURN', 'RIVER'];
   let bet = 1;
   for (let k = 0; actions.length < 202; k += 1) {
-    const street = streets[Math.min(3, Math.floor(k / 50))]!;
+    const street = streets[Math.min(3, Math.floor(k / 50))];
     const seat = (k % 10) + 1;
     if (k % 50 === 0 && k > 0) bet = 0;
     const raise = k % 5 === 0;
     if (raise) bet = bet === 0 ? 2 : bet * 1.5;
-    actions.push({ player_seat: seat, type: raise ? (bet === 2 && street !== 'PREFLOP' ? 'BET' : 'RAISE') : bet === 0 ? 'CHECK' : 'CALL', amount: raise ? bet : bet === 0 ? 0 : 1, street });
+    actions.push({
+      player_seat: seat,
+      type: raise ? (bet === 2 && street !== 'PREFLOP' ? 'BET' : 'RAISE') : bet === 0 ? 'CHECK' : 'CALL',
+      amount: raise ? bet : bet === 0 ? 0 : 1,
+      street,
+    });
   }
   return {
     variant: 'NL Holdem',

@@ -46,7 +46,12 @@ describe('fetch through the proxy', () => {
 
   it.each<[string, RequestInit | undefined, string | null, unknown]>([
     ['GET by default, query kept, no body, signed out', undefined, null, { method: 'GET', path: '/api/x?y=1', body: null, token: null }],
-    ['a lower-case method, a text body, signed in', { method: 'post', body: '{"a":1}' }, 'tok', { method: 'POST', path: '/api/x?y=1', body: '{"a":1}', token: 'tok' }],
+    [
+      'a lower-case method, a text body, signed in',
+      { method: 'post', body: '{"a":1}' },
+      'tok',
+      { method: 'POST', path: '/api/x?y=1', body: '{"a":1}', token: 'tok' },
+    ],
     ['a null body', { method: 'DELETE', body: null }, null, { method: 'DELETE', path: '/api/x?y=1', body: null, token: null }],
   ])('sends api_fetch: %s', async (_, init, session, args) => {
     token = session;
@@ -76,9 +81,20 @@ describe('fetch through the proxy', () => {
   });
 
   it.each<[string, () => void, string]>([
-    ['a refused route', () => fake.answer('api_fetch', { error: '/api/x: not a route Selvanite reads' }), '[selvanite] GET /api/x: /api/x: not a route Selvanite reads'],
+    [
+      'a refused route',
+      () => fake.answer('api_fetch', { error: '/api/x: not a route Selvanite reads' }),
+      '[selvanite] GET /api/x: /api/x: not a route Selvanite reads',
+    ],
     ['a failed request', () => fake.answer('api_fetch', { error: 'GET /api/x: Could not connect' }), '[selvanite] GET /api/x: GET /api/x: Could not connect'],
-    ['a failed session read', () => { fake.answer('api_fetch', reply(200)); tokenFails = true; }, '[selvanite] GET /api/x: session storage unreadable'],
+    [
+      'a failed session read',
+      () => {
+        fake.answer('api_fetch', reply(200));
+        tokenFails = true;
+      },
+      '[selvanite] GET /api/x: session storage unreadable',
+    ],
     ['a reply of the wrong shape', () => fake.answer('api_fetch', { ok: 'not a reply' }), '[selvanite] GET /api/x: the proxy answered no reply'],
   ])('rejects with a TypeError on %s', async (_, arrange, message) => {
     tokenFails = false;
@@ -151,11 +167,35 @@ function makeXhr() {
 
 describe('XMLHttpRequest through the proxy', () => {
   it.each<[string, XMLHttpRequestBodyInit | null, string | null, Record<string, string>, string]>([
-    ['text, signed in', 'hands', 'tok', { 'x-method': 'POST', 'x-path': '/api/user-hand-import', 'content-type': 'text/plain;charset=UTF-8', 'x-token': 'tok' }, 'hands'],
-    ['bytes, signed out', new Uint8Array([104, 105]), null, { 'x-method': 'POST', 'x-path': '/api/user-hand-import', 'content-type': 'application/octet-stream' }, 'hi'],
-    ['a typed Blob', new Blob(['<x/>'], { type: 'application/xml' }), '', { 'x-method': 'POST', 'x-path': '/api/user-hand-import', 'content-type': 'application/xml' }, '<x/>'],
+    [
+      'text, signed in',
+      'hands',
+      'tok',
+      { 'x-method': 'POST', 'x-path': '/api/user-hand-import', 'content-type': 'text/plain;charset=UTF-8', 'x-token': 'tok' },
+      'hands',
+    ],
+    [
+      'bytes, signed out',
+      new Uint8Array([104, 105]),
+      null,
+      { 'x-method': 'POST', 'x-path': '/api/user-hand-import', 'content-type': 'application/octet-stream' },
+      'hi',
+    ],
+    [
+      'a typed Blob',
+      new Blob(['<x/>'], { type: 'application/xml' }),
+      '',
+      { 'x-method': 'POST', 'x-path': '/api/user-hand-import', 'content-type': 'application/xml' },
+      '<x/>',
+    ],
     ['no body', null, null, { 'x-method': 'POST', 'x-path': '/api/user-hand-import', 'content-type': 'application/octet-stream' }, ''],
-    ['URL parameters', new URLSearchParams({ a: '1 2' }), null, { 'x-method': 'POST', 'x-path': '/api/user-hand-import', 'content-type': 'application/x-www-form-urlencoded;charset=UTF-8' }, 'a=1+2'],
+    [
+      'URL parameters',
+      new URLSearchParams({ a: '1 2' }),
+      null,
+      { 'x-method': 'POST', 'x-path': '/api/user-hand-import', 'content-type': 'application/x-www-form-urlencoded;charset=UTF-8' },
+      'a=1+2',
+    ],
   ])('sends api_upload with %s', async (_, body, session, headers, bodyText) => {
     token = session;
     fake.answer('api_upload', reply(201, '{"job":1}'));
@@ -164,10 +204,10 @@ describe('XMLHttpRequest through the proxy', () => {
     xhr.send(body);
     await done();
     const [call] = fake.callsOf('api_upload');
-    expect(call!.headers).toEqual(headers);
-    expect(call!.bodyText).toBe(bodyText);
+    expect(call.headers).toEqual(headers);
+    expect(call.bodyText).toBe(bodyText);
     expect(events).toEqual(['load']);
-    expect(progress).toEqual([[call!.bodyLength, call!.bodyLength, true]]);
+    expect(progress).toEqual([[call.bodyLength, call.bodyLength, true]]);
     expect([xhr.status, xhr.responseText]).toEqual([201, '{"job":1}']);
     expect(xhr.opened).toBeNull();
   });
@@ -183,9 +223,9 @@ describe('XMLHttpRequest through the proxy', () => {
     await done();
     expect(events).toEqual(['load']);
     const [call] = fake.callsOf('api_upload');
-    const boundary = /^multipart\/form-data; boundary=(----WebKitFormBoundary[A-Za-z0-9]{16})$/.exec(call!.headers?.['content-type'] ?? '')?.[1];
+    const boundary = /^multipart\/form-data; boundary=(----WebKitFormBoundary[A-Za-z0-9]{16})$/.exec(call.headers?.['content-type'] ?? '')?.[1];
     expect(boundary).toBeDefined();
-    expect(call!.bodyText).toBe(
+    expect(call.bodyText).toBe(
       `--${boundary}\r\nContent-Disposition: form-data; name="upload_batch_id"\r\n\r\nbatch_1\r\n` +
         `--${boundary}\r\nContent-Disposition: form-data; name="HH/a.txt"; filename="a.txt"\r\nContent-Type: application/octet-stream\r\n\r\nHand #1\r\n\r\n` +
         `--${boundary}--\r\n`,

@@ -47,7 +47,7 @@ export function makeApiFetch(token: TokenSource, pageFetch: typeof fetch): typeo
       }
       const onAbort = () => reject(abortError());
       signal?.addEventListener('abort', onAbort, { once: true });
-      (async () => {
+      void (async () => {
         try {
           const reply = await invoke<ApiReply>('api_fetch', {
             method,
@@ -130,9 +130,7 @@ export function makeApiXhr(token: TokenSource, PageXhr: typeof XMLHttpRequest, p
           const session = await token();
           if (session) headers['x-token'] = session;
           const reply = await invokeRaw<ApiReply>('api_upload', bytes, headers);
-          this.upload.dispatchEvent(
-            new ProgressEvent('progress', { lengthComputable: true, loaded: bytes.byteLength, total: bytes.byteLength }),
-          );
+          this.upload.dispatchEvent(new ProgressEvent('progress', { lengthComputable: true, loaded: bytes.byteLength, total: bytes.byteLength }));
           this.#status = reply.status;
           this.#responseText = String(reply.body ?? '');
           this.dispatchEvent(new ProgressEvent('load'));

@@ -13,7 +13,7 @@ describe('invoke', () => {
   it('sends an empty argument object when none is given', async () => {
     const fake = installFakeBridge(window, { answers: { status: { ok: null } } });
     await invoke('status');
-    expect(fake.calls[0]!.args).toEqual({});
+    expect(fake.calls[0].args).toEqual({});
   });
 
   it.each([

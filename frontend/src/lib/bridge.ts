@@ -43,11 +43,7 @@ export async function invoke<T>(name: string, args: Record<string, unknown> = {}
 }
 
 /** Calls a native command with a raw body and headers (uploads). */
-export async function invokeRaw<T>(
-  name: string,
-  body: Uint8Array | string,
-  headers: Record<string, string>,
-): Promise<T> {
+export async function invokeRaw<T>(name: string, body: Uint8Array | string, headers: Record<string, string>): Promise<T> {
   return (await bridge().invokeRaw(name, body, headers)) as T;
 }
 

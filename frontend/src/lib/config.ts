@@ -2,8 +2,7 @@
 // without a real project the sign-in card shows the service's failure and the window stays usable.
 const env = import.meta.env;
 
-const text = (value: unknown, fallback: string) =>
-  typeof value === 'string' && value.trim() !== '' ? value.trim() : fallback;
+const text = (value: unknown, fallback: string) => (typeof value === 'string' && value.trim() !== '' ? value.trim() : fallback);
 const withoutTrailingSlash = (address: string) => address.replace(/\/+$/, '');
 
 /** The hosted project's address. */

@@ -47,8 +47,7 @@ export function looksTechnical(message: string): boolean {
  */
 export function errorText(failure: unknown, fallback = SOMETHING_WRONG): string {
   if (failure instanceof TypeError || failure instanceof SyntaxError) return UNAVAILABLE;
-  const message =
-    failure instanceof Error ? failure.message : typeof failure === 'string' ? failure : '';
+  const message = failure instanceof Error ? failure.message : typeof failure === 'string' ? failure : '';
   if (message.trim() === '') return fallback;
   return looksTechnical(message) ? UNAVAILABLE : message;
 }

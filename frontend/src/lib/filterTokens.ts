@@ -45,10 +45,8 @@ export function cardGameValues(cardGame: string): string[] {
 
 export function cardGameText(cardGame: string): string {
   const values = cardGameValues(cardGame);
-  const labels = (values.length > 0 ? values : ['NLHE', 'PLO']).map(
-    (value) => GAME_OPTIONS.find((option) => option.value === value)?.label ?? value,
-  );
-  return labels.length === 1 ? labels[0]! : severalText(labels);
+  const labels = (values.length > 0 ? values : ['NLHE', 'PLO']).map((value) => GAME_OPTIONS.find((option) => option.value === value)?.label ?? value);
+  return labels.length === 1 ? labels[0] : severalText(labels);
 }
 
 // --- table size ---
@@ -67,9 +65,9 @@ export function tableSizeValues(tableSize: string): string[] {
 export function tableSizeText(tableSize: string): string {
   const sizes = tableSizeValues(tableSize);
   if (sizes.length === 0) return 'All';
-  if (sizes.length === 1) return sizes[0]!;
+  if (sizes.length === 1) return sizes[0];
   if (sizes.some((size) => !(SIZES as readonly string[]).includes(size))) return severalText(sizes);
-  const ranges = sizes.map((size) => [...PLAYERS[size]!] as [number, number]).sort((a, b) => a[0] - b[0]);
+  const ranges = sizes.map((size) => [...PLAYERS[size]] as [number, number]).sort((a, b) => a[0] - b[0]);
   const merged: Array<[number, number]> = [];
   for (const [start, end] of ranges) {
     const last = merged[merged.length - 1];
@@ -112,7 +110,7 @@ export function siteOptions(games: GameEntry[]): TokenOption[] {
 
 export function siteText(selection: string[]): string {
   if (selection.length === 0) return 'All sites';
-  if (selection.length === 1) return selection[0]!;
+  if (selection.length === 1) return selection[0];
   return `${selection.length} sites`;
 }
 

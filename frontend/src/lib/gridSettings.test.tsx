@@ -10,9 +10,10 @@ let hosted: FakeSupabase;
 const USER = { id: 'u1', email: 'p@example.org' };
 const grid = (grid_key: string, column_ids: string[] | null, user_id = USER.id) => ({ user_id, grid_key, column_ids, updated_at: 'then' });
 const writes = () => hosted.requests.filter((r) => r.op === 'upsert:user_grid_settings').map((r) => r.detail as Record<string, unknown>);
-const settle = () => act(async () => {
-  await vi.advanceTimersByTimeAsync(0);
-});
+const settle = () =>
+  act(async () => {
+    await vi.advanceTimersByTimeAsync(0);
+  });
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -73,7 +74,7 @@ describe('useGtoToggle', () => {
     await act(() => vi.advanceTimersByTimeAsync(5 * WRITE_DELAY_MS));
     expect(result.current[0]).toBe(true);
     expect(writes()).toEqual([]);
-    expect(hosted.tables.user_grid_settings[0]!.column_ids).toEqual(['__gto_false__']);
+    expect(hosted.tables.user_grid_settings[0].column_ids).toEqual(['__gto_false__']);
     expect(error).toHaveBeenCalledWith('[useGridColumnSettings] Lecture groupee echouee:', 'timeout');
   });
 

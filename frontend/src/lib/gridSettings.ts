@@ -37,10 +37,7 @@ export function readGridSettings(): Promise<GridMap> {
       bulkRead = null;
       return new Map<string, string[]>();
     }
-    const { data, error } = await getSupabase()
-      .from('user_grid_settings')
-      .select('grid_key, column_ids')
-      .eq('user_id', user.id);
+    const { data, error } = await getSupabase().from('user_grid_settings').select('grid_key, column_ids').eq('user_id', user.id);
     if (error) {
       console.error('[useGridColumnSettings] Lecture groupee echouee:', error.message);
       throw error;
@@ -83,10 +80,7 @@ const writeInOrder = serialWrites<GridWrite>(async (key, { ids, label, generatio
     }
     const { error } = await getSupabase()
       .from('user_grid_settings')
-      .upsert(
-        { user_id: user.id, grid_key: key, column_ids: ids, updated_at: new Date().toISOString() },
-        { onConflict: 'user_id,grid_key' },
-      );
+      .upsert({ user_id: user.id, grid_key: key, column_ids: ids, updated_at: new Date().toISOString() }, { onConflict: 'user_id,grid_key' });
     if (error) {
       console.error(`[${label}] Save failed for "${key}":`, error.message);
       return;

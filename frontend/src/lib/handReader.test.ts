@@ -137,7 +137,7 @@ describe('reading hand texts', () => {
     ]);
   });
 
-  it('ends at a preflop-only hand\'s summary: no second players, no second win', () => {
+  it("ends at a preflop-only hand's summary: no second players, no second win", () => {
     const hand = readHandText(
       text(
         "PokerStars Hand #1: Hold'em No Limit ($0.05/$0.10 USD) - 2024/01/02 03:04:05 ET",
@@ -205,8 +205,8 @@ describe('reading hand texts', () => {
   });
 
   it('marks the hero only by exact name, and not without cards', () => {
-    expect(readHandText(text('Seat 1: Ann (1)', 'Dealt to Anne [Ah Kd]')).players[0]!.is_hero).toBe(false);
-    expect(readHandText(text('Seat 1: Ann (1)', 'Dealt to Ann')).players[0]!.is_hero).toBe(false);
+    expect(readHandText(text('Seat 1: Ann (1)', 'Dealt to Anne [Ah Kd]')).players[0].is_hero).toBe(false);
+    expect(readHandText(text('Seat 1: Ann (1)', 'Dealt to Ann')).players[0].is_hero).toBe(false);
     expect(readHandText(text('Seat 1: Ann (1)', 'Dealt to Ann [Ah Kd]')).players[0]).toEqual({
       seat: 1,
       name: 'Ann',
@@ -259,7 +259,7 @@ describe('reading hand texts', () => {
 
   it('reads a megabyte line and twenty thousand seat lines', () => {
     const long = `Seat 1: Ann (${'9'.repeat(1_000_000)})`;
-    expect(readHandText(long).players[0]!.initial_stack).toBe(0);
+    expect(readHandText(long).players[0].initial_stack).toBe(0);
     const seats = Array.from({ length: 20_000 }, (_, i) => `Seat ${i + 1}: P${i} ([${i})`).join('\n');
     const hand = readHandText(`${seats}\nP19999 folds`);
     expect(hand.players).toHaveLength(20_000);

@@ -71,7 +71,7 @@ function firstNumberAfterPhrase(line: string, phrase: RegExp): number | null {
 /** Cards: the bracketed parts of a text (the whole text when it has none), then every rank and suit. */
 export function cardsOf(text: string): string[] {
   const parts: string[] = [];
-  for (const match of text.matchAll(/\[([^\]]*)\]/g)) parts.push(match[1]!);
+  for (const match of text.matchAll(/\[([^\]]*)\]/g)) parts.push(match[1]);
   const source = parts.length > 0 ? parts.join(' ') : text;
   return source.match(/[2-9TJQKA][cdhs]/g) ?? [];
 }
@@ -100,7 +100,7 @@ function stakesPair(line: string): { sb: number; bb: number } | null {
   const next = line.indexOf(')', slash + 1);
   const runs = line.slice(slash + 1, next).match(/[\d.,]+/g) ?? [];
   let bb: number | null = null;
-  for (let i = runs.length - 1; i >= 0 && bb === null; i -= 1) bb = runValue(runs[i]!);
+  for (let i = runs.length - 1; i >= 0 && bb === null; i -= 1) bb = runValue(runs[i]);
   return sb === null || bb === null ? null : { sb, bb };
 }
 
@@ -142,7 +142,7 @@ class PlayerFinder {
       const { name } = player;
       if (name === '') continue;
       let names = this.byLength.get(name.length);
-      if (!names) this.byLength.set(name.length, (names = new Map()));
+      if (!names) this.byLength.set(name.length, (names = new Map<string, HandPlayer>()));
       if (!names.has(name)) names.set(name, player);
       const first = name.charCodeAt(0);
       const lengths = this.lengthsByFirst.get(first) ?? [];
@@ -304,7 +304,15 @@ function read(text: string, options: ReadOptions): ParsedHand {
   hand.streets.push({ street: 'PREFLOP', cards: [], pot_start: 0 });
   for (const line of lines) {
     const marked = line.includes('*** ');
-    const dealt = !marked ? null : line.includes('*** FLOP ***') ? 'FLOP' : line.includes('*** TURN ***') ? 'TURN' : line.includes('*** RIVER ***') ? 'RIVER' : null;
+    const dealt = !marked
+      ? null
+      : line.includes('*** FLOP ***')
+        ? 'FLOP'
+        : line.includes('*** TURN ***')
+          ? 'TURN'
+          : line.includes('*** RIVER ***')
+            ? 'RIVER'
+            : null;
     if (dealt) {
       street = dealt;
       hand.streets.push({ street, cards: cardsOf(line), pot_start: 0 });

@@ -21,9 +21,17 @@ it.each<[string, unknown, unknown, unknown[]]>([
     'stored definitions behind a default',
     [{ id: 'mtt', icon: 'x', rows: [['alias', 'vpip'], ['alias'], []] }],
     undefined,
-    [{ ...DEFAULT, rows: [['vpip', 'pfr', 'hands']] }, { id: 'mtt', rows: [['vpip']] }],
+    [
+      { ...DEFAULT, rows: [['vpip', 'pfr', 'hands']] },
+      { id: 'mtt', rows: [['vpip']] },
+    ],
   ],
-  ['a stored default kept as it is', [{ id: 'default', name: 'Mine', rows: [['vpip']] }], { stats: [['x']] }, [{ id: 'default', name: 'Mine', rows: [['vpip']] }]],
+  [
+    'a stored default kept as it is',
+    [{ id: 'default', name: 'Mine', rows: [['vpip']] }],
+    { stats: [['x']] },
+    [{ id: 'default', name: 'Mine', rows: [['vpip']] }],
+  ],
   ['a stored value that is not a list', { id: 'mtt' }, undefined, [{ ...DEFAULT, rows: [['vpip', 'pfr', 'hands']] }]],
   ['entries that are not definitions', [null, 'x', [1]], undefined, [{ ...DEFAULT, rows: [['vpip', 'pfr', 'hands']] }]],
 ])('%s', async (_, huds, layout, expected) => {

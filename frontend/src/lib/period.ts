@@ -1,11 +1,7 @@
 // The time filter of the data pages and its stored text form.
 export type PeriodUnit = 'hours' | 'days' | 'weeks' | 'months' | 'years';
 export type Period =
-  | { kind: 'all' }
-  | { kind: 'today' }
-  | { kind: 'yesterday' }
-  | { kind: 'last'; n: number; unit: PeriodUnit }
-  | { kind: 'range'; from: string; to: string };
+  { kind: 'all' } | { kind: 'today' } | { kind: 'yesterday' } | { kind: 'last'; n: number; unit: PeriodUnit } | { kind: 'range'; from: string; to: string };
 
 export const ALL_TIME: Period = { kind: 'all' };
 const UNITS = new Set<string>(['hours', 'days', 'weeks', 'months', 'years']);
@@ -37,9 +33,9 @@ export function parsePeriod(stored: unknown): Period {
   if (typeof stored !== 'string') return ALL_TIME;
   if (stored === 'today' || stored === 'yesterday') return { kind: stored };
   const last = /^last-([1-9]\d*)-(\w+)$/.exec(stored);
-  if (last && UNITS.has(last[2]!)) return { kind: 'last', n: Number(last[1]), unit: last[2] as PeriodUnit };
+  if (last && UNITS.has(last[2])) return { kind: 'last', n: Number(last[1]), unit: last[2] as PeriodUnit };
   const range = /^(\d{4}-\d{2}-\d{2})_(\d{4}-\d{2}-\d{2})$/.exec(stored);
-  if (range && isDate(range[1]!) && isDate(range[2]!) && range[1]! <= range[2]!) return { kind: 'range', from: range[1]!, to: range[2]! };
+  if (range && isDate(range[1]) && isDate(range[2]) && range[1] <= range[2]) return { kind: 'range', from: range[1], to: range[2] };
   return ALL_TIME;
 }
 

@@ -1,15 +1,7 @@
 // Typed wrappers over the shell's own commands ("plugin:…"). Each acts on the calling window.
 import { invoke } from './bridge';
 
-export type ResizeEdge =
-  | 'North'
-  | 'South'
-  | 'East'
-  | 'West'
-  | 'NorthEast'
-  | 'NorthWest'
-  | 'SouthEast'
-  | 'SouthWest';
+export type ResizeEdge = 'North' | 'South' | 'East' | 'West' | 'NorthEast' | 'NorthWest' | 'SouthEast' | 'SouthWest';
 
 export interface OpenDialogOptions {
   directory?: boolean;
@@ -26,8 +18,7 @@ export const currentDeepLinks = () => invoke<string[] | null>('plugin:deep-link|
 export const openUrl = (url: string) => invoke<null>('plugin:opener|open_url', { url });
 
 /** The file or folder picker: a path, several paths, or null when cancelled. */
-export const openDialog = (options: OpenDialogOptions) =>
-  invoke<string | string[] | null>('plugin:dialog|open', { options });
+export const openDialog = (options: OpenDialogOptions) => invoke<string | string[] | null>('plugin:dialog|open', { options });
 
 export const windowControls = {
   minimize: () => invoke<null>('plugin:window|minimize'),

@@ -70,8 +70,8 @@ describe('the Google sign-in through the web site', () => {
     const nonce = localStorage.getItem(NONCE_KEY)!;
     expect(nonce).toMatch(/^[A-Za-z0-9_-]{32}$/);
     const [call] = bridge.callsOf('plugin:opener|open_url');
-    expect(call!.args).toEqual({ url: `${siteAddress}/auth/google/desktop?nonce=${await sha256Hex(nonce)}&app=tavelrune` });
-    expect((call!.args as { url: string }).url).not.toContain(nonce);
+    expect(call.args).toEqual({ url: `${siteAddress}/auth/google/desktop?nonce=${await sha256Hex(nonce)}&app=tavelrune` });
+    expect((call.args as { url: string }).url).not.toContain(nonce);
   });
 
   it('answers the opener’s refusal as name and message', async () => {
@@ -96,7 +96,7 @@ describe('OAuth and password', () => {
   it('starts the provider sign-in with the auth-callback link and opens its address', async () => {
     await expect(startOAuthSignIn('facebook')).resolves.toBeNull();
     expect(ops()).toEqual([['signInWithOAuth', { provider: 'facebook', options: { redirectTo: 'tavelrune://auth-callback', skipBrowserRedirect: true } }]]);
-    expect(bridge.callsOf('plugin:opener|open_url')[0]!.args).toEqual({ url: 'https://hosted.example/auth/v1/authorize?provider=facebook' });
+    expect(bridge.callsOf('plugin:opener|open_url')[0].args).toEqual({ url: 'https://hosted.example/auth/v1/authorize?provider=facebook' });
   });
 
   it('answers a refused OAuth start as name and message', async () => {
@@ -115,7 +115,11 @@ describe('OAuth and password', () => {
 
   it.each<[string, unknown, string]>([
     ['a service message', { name: 'AuthApiError', message: 'Email not confirmed', status: 400 }, 'Email not confirmed'],
-    ['an unreachable service', { name: 'AuthRetryableFetchError', message: 'Failed to fetch', status: 0 }, 'The sign-in service could not be reached. Try again.'],
+    [
+      'an unreachable service',
+      { name: 'AuthRetryableFetchError', message: 'Failed to fetch', status: 0 },
+      'The sign-in service could not be reached. Try again.',
+    ],
     ['a failing service', { name: 'AuthRetryableFetchError', message: '{}', status: 502 }, 'The sign-in service is unavailable (HTTP 502). Try again.'],
     ['an empty message', { name: 'AuthUnknownError', message: '{}', status: 418 }, 'The sign-in service refused the request (HTTP 418).'],
     ['a text', 'plain', 'plain'],

@@ -37,6 +37,8 @@ export function messageOf(error: unknown): string {
     if (typeof message === 'string' && message !== '' && message !== '{}') return message;
     if (typeof status === 'number' && status > 0) return `The sign-in service refused the request (HTTP ${status}).`;
   }
+  // Whatever else was thrown, as text; a plain object's "[object Object]" is caught just below.
+  // eslint-disable-next-line @typescript-eslint/no-base-to-string
   const text = String(error ?? '');
   return text === '' || text === '[object Object]' ? 'The sign-in service refused the request.' : text;
 }

@@ -53,7 +53,14 @@ describe('formatDuration', () => {
 });
 
 describe('the status line', () => {
-  const uploading = (over: Partial<UploadProgress>): UploadProgress => ({ status: 'uploading', bytesSent: 0, bytesTotal: 0, filesUploaded: 0, totalFiles: 0, ...over });
+  const uploading = (over: Partial<UploadProgress>): UploadProgress => ({
+    status: 'uploading',
+    bytesSent: 0,
+    bytesTotal: 0,
+    filesUploaded: 0,
+    totalFiles: 0,
+    ...over,
+  });
   const job = (over: Partial<ImportJob>): ImportJob => ({ status: 'parsing', ...over });
   it.each<[string, SyncStatus | null, UploadProgress | null, ImportJob | null, string, boolean, number | null]>([
     ['before the first status', null, null, null, 'Not synced', false, null],
@@ -71,8 +78,24 @@ describe('the status line', () => {
     ['an import without counts', status(), null, job({ status: 'queued' }), 'Importing hands', false, null],
     ['a failed import', status(), null, job({ status: 'failed', error_message: 'bad file' }), 'bad file', true, null],
     ['a failed import without a message', status(), null, job({ status: 'failed', error_message: '' }), 'Import failed', true, null],
-    ['a completed import of unsupported rooms', status(), null, job({ status: 'completed', unsupported_rooms: [{ room: 'Foo Poker' }, { room: 'Bar' }], parsed_hands: 0 }), 'Not supported yet: Foo Poker, Bar', true, null],
-    ['a completed import with hands', status({ synced_ago_s: 3600 }), null, job({ status: 'completed', unsupported_rooms: [{ room: 'Foo' }], parsed_hands: 3 }), 'Synced 1 h ago', false, null],
+    [
+      'a completed import of unsupported rooms',
+      status(),
+      null,
+      job({ status: 'completed', unsupported_rooms: [{ room: 'Foo Poker' }, { room: 'Bar' }], parsed_hands: 0 }),
+      'Not supported yet: Foo Poker, Bar',
+      true,
+      null,
+    ],
+    [
+      'a completed import with hands',
+      status({ synced_ago_s: 3600 }),
+      null,
+      job({ status: 'completed', unsupported_rooms: [{ room: 'Foo' }], parsed_hands: 3 }),
+      'Synced 1 h ago',
+      false,
+      null,
+    ],
   ])('%s', (_, s, upload, j, text, error, share) => {
     expect(statusLine(s, upload, j)).toEqual({ text, error, share });
   });
@@ -116,7 +139,12 @@ describe('folders and rooms', () => {
   });
 
   it.each<[string, string[], ImportJob | null, string[]]>([
-    ['adds new rooms in order', ['foopoker'], { status: 'completed', unsupported_rooms: [{ room: 'Foo Poker' }, { room: 'Bar' }, { room: 'Baz' }] }, ['Bar', 'Baz']],
+    [
+      'adds new rooms in order',
+      ['foopoker'],
+      { status: 'completed', unsupported_rooms: [{ room: 'Foo Poker' }, { room: 'Bar' }, { room: 'Baz' }] },
+      ['Bar', 'Baz'],
+    ],
     ['adds a room once', [], { status: 'completed', unsupported_rooms: [{ room: 'Bar' }, { room: 'bar' }] }, ['Bar']],
     ['ignores a running job', [], { status: 'parsing', unsupported_rooms: [{ room: 'Bar' }] }, []],
     ['ignores no job', [], null, []],

@@ -41,21 +41,18 @@ export interface ImportJob {
 
 /** A finished job worth keeping in view: rooms not (fully) supported, or hands that went missing. */
 export function jobHasNotices(job: ImportJob): boolean {
-  return (
-    (job.unsupported_rooms?.length ?? 0) > 0 ||
-    (job.beta_rooms?.length ?? 0) > 0 ||
-    (job.hands_expected ?? 0) > (job.parsed_hands ?? 0)
-  );
+  return (job.unsupported_rooms?.length ?? 0) > 0 || (job.beta_rooms?.length ?? 0) > 0 || (job.hands_expected ?? 0) > (job.parsed_hands ?? 0);
 }
 
 /** Takes a reply as a status only when it has the shape of one; anything else is ignored. */
 export function asSyncStatus(reply: unknown): SyncStatus | null {
   if (!reply || typeof reply !== 'object' || Array.isArray(reply)) return null;
   const r = reply as Record<string, unknown>;
+  const text = (v: unknown) => (typeof v === 'string' ? v : '');
   const folders = Array.isArray(r.folders)
     ? r.folders
         .filter((f): f is Record<string, unknown> => !!f && typeof f === 'object')
-        .map((f) => ({ room: String(f.room ?? ''), account: String(f.account ?? ''), path: String(f.path ?? ''), custom: f.custom === true }))
+        .map((f) => ({ room: text(f.room), account: text(f.account), path: text(f.path), custom: f.custom === true }))
     : [];
   const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
   return {
@@ -186,7 +183,7 @@ export function sessionFigures(rows: unknown, nowSeconds: number): SessionFigure
   const list = rows.filter((r): r is SessionRow => !!r && typeof r === 'object');
   const hands = (r: SessionRow) => (typeof r.hands === 'number' ? r.hands : 0);
   const liveRows = list.filter((r) => r.live && typeof r.session_start === 'number');
-  const live = liveRows.length > 0 ? { hands: liveRows.reduce((s, r) => s + hands(r), 0), start: liveRows[0]!.session_start! } : null;
+  const live = liveRows.length > 0 ? { hands: liveRows.reduce((s, r) => s + hands(r), 0), start: liveRows[0].session_start! } : null;
   const sessions = new Map<number, number>();
   for (const r of list) {
     if (typeof r.session_start !== 'number' || typeof r.session_end !== 'number') continue;

@@ -52,7 +52,9 @@ describe('saving a viewer preference', () => {
     hosted.signIn(USER);
     await saveViewerPref('database_period', 'week');
     await saveViewerPref('database_period', 'month');
-    expect(hosted.tables.user_viewer_prefs).toEqual([{ user_id: 'u1', key: 'database_period', payload: 'month', updated_at: expect.stringMatching(/^\d{4}-\d\d-\d\dT.*Z$/) }]);
+    expect(hosted.tables.user_viewer_prefs).toEqual([
+      { user_id: 'u1', key: 'database_period', payload: 'month', updated_at: expect.stringMatching(/^\d{4}-\d\d-\d\dT.*Z$/) },
+    ]);
   });
 
   it('writes nothing while nobody is signed in', async () => {
@@ -80,7 +82,7 @@ describe('saving a viewer preference', () => {
     const writes = [saveViewerPref('k', 'first'), saveViewerPref('k', 'second'), saveViewerPref('k', 'third'), saveViewerPref('other', 'x')];
     await vi.waitFor(() => expect(release).toHaveLength(1));
     expect(hosted.tables.user_viewer_prefs.map((r) => [r.key, r.payload])).toEqual([['other', 'x']]);
-    release[0]!();
+    release[0]();
     await Promise.all(writes);
     expect(hosted.tables.user_viewer_prefs.find((r) => r.key === 'k')?.payload).toBe('third');
     // The waiting values are folded into one write of the newest.
@@ -100,10 +102,13 @@ describe('saving a viewer preference', () => {
     await vi.waitFor(() => expect(release).toHaveLength(1));
     hosted.signOutNow();
     hosted.signIn({ id: 'u2' });
-    release[0]!();
+    release[0]();
     await Promise.all(writes);
     expect(hosted.tables.user_viewer_prefs.map((r) => [r.user_id, r.payload])).toEqual([['u1', 'first']]);
     await saveViewerPref('track_tables', 'theirs');
-    expect(hosted.tables.user_viewer_prefs.map((r) => [r.user_id, r.payload])).toEqual([['u1', 'first'], ['u2', 'theirs']]);
+    expect(hosted.tables.user_viewer_prefs.map((r) => [r.user_id, r.payload])).toEqual([
+      ['u1', 'first'],
+      ['u2', 'theirs'],
+    ]);
   });
 });

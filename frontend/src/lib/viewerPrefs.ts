@@ -19,12 +19,7 @@ export async function readViewerPref(key: string): Promise<PrefRead> {
   try {
     const userId = await signedInUserId();
     if (!userId) return { ok: true, value: null };
-    const { data, error } = await getSupabase()
-      .from('user_viewer_prefs')
-      .select('payload')
-      .eq('user_id', userId)
-      .eq('key', key)
-      .maybeSingle();
+    const { data, error } = await getSupabase().from('user_viewer_prefs').select('payload').eq('user_id', userId).eq('key', key).maybeSingle();
     if (error) {
       console.warn(`[viewerPrefs] load '${key}' failed:`, error.message);
       return { ok: false, error };

@@ -8,7 +8,7 @@ if (typeof Blob !== 'undefined' && !Blob.prototype.arrayBuffer) {
     return new Promise<ArrayBuffer>((resolve, reject) => {
       const reader = new FileReader();
       reader.onload = () => resolve(reader.result as ArrayBuffer);
-      reader.onerror = () => reject(reader.error);
+      reader.onerror = () => reject(reader.error ?? new Error('the blob could not be read'));
       reader.readAsArrayBuffer(this);
     });
   };

@@ -87,7 +87,7 @@ describe('the tree table', () => {
     await user.click(collapse);
     expect(shownIds()).toEqual(['total', 'low', 'high']);
     // A row's own chevron opens just that row.
-    await user.click(within(screen.getAllByTestId('tree-row')[1]!).getByRole('button', { name: 'Expand' }));
+    await user.click(within(screen.getAllByTestId('tree-row')[1]).getByRole('button', { name: 'Expand' }));
     expect(shownIds()).toEqual(['total', 'low', 'low/2nl', 'low/5nl', 'high']);
   });
 

@@ -50,7 +50,6 @@ export interface HierarchicalTreeGridProps<T> {
 const TITLE_HEIGHT = 48;
 const ROW_HEIGHT = 41;
 
-
 const scrollParent = (element: HTMLElement | null): HTMLElement | null => {
   for (let e = element?.parentElement ?? null; e; e = e.parentElement) {
     const { overflowY } = getComputedStyle(e);
@@ -84,7 +83,10 @@ export function HierarchicalTreeGrid<T>({
   const [, cardWidth] = useElementWidth(card);
   const wide = cardWidth >= 900;
   const narrowWindow = typeof window !== 'undefined' && window.innerWidth < 600;
-  const widths = columnWidths(cardWidth, columns.map((c) => c.share));
+  const widths = columnWidths(
+    cardWidth,
+    columns.map((c) => c.share),
+  );
   const tableWidth = widths.reduce((a, b) => a + b, 0);
 
   const [expanded, setExpanded] = useState<Record<string, boolean>>({});
@@ -152,9 +154,9 @@ export function HierarchicalTreeGrid<T>({
     scrollMargin: body.current && scroller ? body.current.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop : 0,
   });
   const items = virtual ? virtualizer.getVirtualItems() : [];
-  const shown: Array<Row<T>> = virtual ? items.map((i) => flat[i.index]!) : flat;
-  const padTop = virtual && items.length > 0 ? items[0]!.start - virtualizer.options.scrollMargin : 0;
-  const padBottom = virtual && items.length > 0 ? virtualizer.getTotalSize() - (items[items.length - 1]!.end - virtualizer.options.scrollMargin) : 0;
+  const shown: Array<Row<T>> = virtual ? items.map((i) => flat[i.index]) : flat;
+  const padTop = virtual && items.length > 0 ? items[0].start - virtualizer.options.scrollMargin : 0;
+  const padBottom = virtual && items.length > 0 ? virtualizer.getTotalSize() - (items[items.length - 1].end - virtualizer.options.scrollMargin) : 0;
 
   const headerLabel = (c: TreeColumn<T>) => {
     if (!c.sortValue) return c.header;
@@ -178,7 +180,18 @@ export function HierarchicalTreeGrid<T>({
     <Box ref={card} data-testid={testId} sx={{ position: 'relative' }}>
       <Box
         data-testid="tree-title-bar"
-        sx={{ position: 'sticky', top: stickyTop, zIndex: 3, height: TITLE_HEIGHT, display: 'flex', alignItems: 'center', gap: 1, px: 1.5, background: '#fafafa', borderBottom: '1px solid #e9e9eb' }}
+        sx={{
+          position: 'sticky',
+          top: stickyTop,
+          zIndex: 3,
+          height: TITLE_HEIGHT,
+          display: 'flex',
+          alignItems: 'center',
+          gap: 1,
+          px: 1.5,
+          background: '#fafafa',
+          borderBottom: '1px solid #e9e9eb',
+        }}
       >
         <Box sx={{ width: 3, height: 16, background: '#fb4e04', borderRadius: 1, flex: 'none' }} />
         {title}
@@ -221,7 +234,7 @@ export function HierarchicalTreeGrid<T>({
         <Table size="small" sx={{ tableLayout: 'fixed', width: tableWidth }}>
           <colgroup>
             {widths.map((w, i) => (
-              <col key={columns[i]!.id} style={{ width: w }} />
+              <col key={columns[i].id} style={{ width: w }} />
             ))}
           </colgroup>
           {!wide && (

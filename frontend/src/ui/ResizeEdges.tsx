@@ -22,7 +22,11 @@ export function ResizeEdges() {
   const [maximised, setMaximised] = useState(false);
   useEffect(() => {
     let live = true;
-    const read = () => windowControls.isMaximized().then((m) => live && setMaximised(Boolean(m)), () => undefined);
+    const read = () =>
+      void windowControls.isMaximized().then(
+        (m) => live && setMaximised(Boolean(m)),
+        () => undefined,
+      );
     read();
     window.addEventListener('resize', read);
     return () => {

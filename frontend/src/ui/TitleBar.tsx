@@ -80,7 +80,11 @@ export interface PageFrameProps {
 export function PageFrame({ title, bar, body, className }: PageFrameProps) {
   return (
     <TitleBar bar={<PageTopBar center={bar} centerAlign="start" />}>
-      <Box data-page-title={title} className={['sv-page-body', className].filter(Boolean).join(' ')} sx={{ flex: 1, display: 'flex', flexDirection: 'column', minHeight: 0 }}>
+      <Box
+        data-page-title={title}
+        className={['sv-page-body', className].filter(Boolean).join(' ')}
+        sx={{ flex: 1, display: 'flex', flexDirection: 'column', minHeight: 0 }}
+      >
         {body}
       </Box>
     </TitleBar>

@@ -32,8 +32,7 @@ export const WindowControls = memo(function WindowControls() {
 
   useEffect(() => {
     let live = true;
-    const read = () =>
-      windowControls.isMaximized().then((answer) => live && setMaximised(Boolean(answer)), ignore);
+    const read = () => void windowControls.isMaximized().then((answer) => live && setMaximised(Boolean(answer)), ignore);
     read();
     window.addEventListener('resize', read);
     return () => {
@@ -44,10 +43,10 @@ export const WindowControls = memo(function WindowControls() {
 
   return (
     <Box sx={{ display: 'flex', alignSelf: 'stretch', flex: 'none' }} data-selvanite-drag-region="false">
-      <ControlButton name="Minimize" onClick={() => windowControls.minimize().catch(ignore)}>
+      <ControlButton name="Minimize" onClick={() => void windowControls.minimize().catch(ignore)}>
         <MinimiseGlyph />
       </ControlButton>
-      <ControlButton name={maximised ? 'Restore' : 'Maximize'} onClick={() => windowControls.toggleMaximize().catch(ignore)}>
+      <ControlButton name={maximised ? 'Restore' : 'Maximize'} onClick={() => void windowControls.toggleMaximize().catch(ignore)}>
         {maximised ? (
           <span style={{ display: 'inline-flex', transform: 'scaleX(-1)' }}>
             <RestoreGlyph />
@@ -56,7 +55,7 @@ export const WindowControls = memo(function WindowControls() {
           <MaximiseGlyph />
         )}
       </ControlButton>
-      <ControlButton name="Close" danger onClick={() => windowControls.close().catch(ignore)}>
+      <ControlButton name="Close" danger onClick={() => void windowControls.close().catch(ignore)}>
         <CloseGlyph />
       </ControlButton>
     </Box>

@@ -20,7 +20,7 @@ export const frameCount = {
   get value(): number {
     return count;
   },
-  subscribe(listener: () => void): () => void {
+  subscribe: (listener: () => void): (() => void) => {
     listeners.add(listener);
     return () => listeners.delete(listener);
   },

@@ -25,8 +25,8 @@ export function CardFace({ code, width, down = false }: { code?: string; width: 
   const a = Math.max(1, Math.round(0.04 * w));
   const b = Math.max(3, Math.round(0.1 * w));
   const faceDown = down || !code;
-  const suit = faceDown ? undefined : code!.slice(-1);
-  const colours = SUITS[suit ?? 's'] ?? SUITS.s!;
+  const suit = faceDown ? undefined : code.slice(-1);
+  const colours = SUITS[suit ?? 's'] ?? SUITS.s;
   const style: CSSProperties = {
     width: w,
     height: Math.round(1.4 * w),
@@ -37,9 +37,7 @@ export function CardFace({ code, width, down = false }: { code?: string; width: 
   if (faceDown) return <span className="hud-card hud-card-down" style={style} />;
   return (
     <span className="hud-card" style={style}>
-      <span style={{ top: Math.round(0.12 * w), height: Math.round(0.7 * w), fontSize: Math.round(0.7 * w) }}>
-        {code!.slice(0, -1).toUpperCase()}
-      </span>
+      <span style={{ top: Math.round(0.12 * w), height: Math.round(0.7 * w), fontSize: Math.round(0.7 * w) }}>{code.slice(0, -1).toUpperCase()}</span>
       <span className="hud-card-suit" style={{ top: Math.round(0.8 * w), height: Math.round(0.4 * w), fontSize: Math.round(0.4 * w) }}>
         {SUITS[suit!]?.glyph ?? ''}
       </span>

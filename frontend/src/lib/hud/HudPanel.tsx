@@ -10,10 +10,7 @@ export interface HudPanelProps {
   clickable: (cell: string) => boolean;
   className?: string;
   style?: CSSProperties;
-  handlers?: Pick<
-    DOMAttributes<HTMLDivElement>,
-    'onPointerDown' | 'onPointerMove' | 'onPointerUp' | 'onPointerCancel' | 'onLostPointerCapture' | 'onClick'
-  >;
+  handlers?: Pick<DOMAttributes<HTMLDivElement>, 'onPointerDown' | 'onPointerMove' | 'onPointerUp' | 'onPointerCancel' | 'onLostPointerCapture' | 'onClick'>;
 }
 
 const cls = (...names: (string | false | undefined)[]) => names.filter(Boolean).join(' ');
@@ -21,7 +18,11 @@ const cls = (...names: (string | false | undefined)[]) => names.filter(Boolean).
 function drawItem(item: PanelItem, key: number): ReactNode {
   switch (item.kind) {
     case 'name':
-      return <span key={key} className={cls('hud-name', item.colour)}>{item.text}</span>;
+      return (
+        <span key={key} className={cls('hud-name', item.colour)}>
+          {item.text}
+        </span>
+      );
     case 'hands':
       return (
         <span key={key} className={cls('hud-n', item.open && 'hud-stat-open', item.colour)} title="Hands" data-stat="hands">
@@ -29,15 +30,31 @@ function drawItem(item: PanelItem, key: number): ReactNode {
         </span>
       );
     case 'stack':
-      return <span key={key} className={cls('hud-n', item.colour)} title="Stack">{item.text}</span>;
+      return (
+        <span key={key} className={cls('hud-n', item.colour)} title="Stack">
+          {item.text}
+        </span>
+      );
     case 'sep':
       return <span key={key} className="hud-sep" />;
     case 'text':
-      return <span key={key} className={cls('hud-n', item.colour)}>{item.text}</span>;
+      return (
+        <span key={key} className={cls('hud-n', item.colour)}>
+          {item.text}
+        </span>
+      );
     case 'dash':
-      return <span key={key} className="hud-n">–</span>;
+      return (
+        <span key={key} className="hud-n">
+          –
+        </span>
+      );
     case 'slash':
-      return <span key={key} className="hud-n">/</span>;
+      return (
+        <span key={key} className="hud-n">
+          /
+        </span>
+      );
     case 'stat':
       return (
         <span key={key} className={cls('hud-stat', item.open && 'hud-stat-open', item.colour)} title={item.title} data-stat={item.cell}>

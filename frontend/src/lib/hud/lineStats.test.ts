@@ -1,14 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  compose_cell,
-  faces_bet,
-  is_line_stat,
-  line_label,
-  parse_cell,
-  positions_for,
-  preflop_spot,
-  type Conditions,
-} from './lineStats';
+import { compose_cell, faces_bet, is_line_stat, line_label, parse_cell, positions_for, preflop_spot, type Conditions } from './lineStats';
 
 describe('recognising a line statistic', () => {
   it.each<[unknown, boolean]>([

@@ -89,13 +89,12 @@ export function positions_for(tableSize: string): string[] {
     .map((p) => p.trim().toUpperCase())
     .filter((p) => p !== '');
   if (pieces.length === 0 || pieces.some((p) => !(p in SIZE_POSITIONS))) return [...POSITIONS];
-  const wanted = new Set(pieces.flatMap((p) => SIZE_POSITIONS[p]!));
+  const wanted = new Set(pieces.flatMap((p) => SIZE_POSITIONS[p]));
   return POSITIONS.filter((p) => wanted.has(p));
 }
 
 /** A group counts as picked when every one of its buckets is in the list. */
-export const group_picked = (group: BucketGroup, values: readonly string[] | undefined) =>
-  group.buckets.every((b) => values?.includes(b) ?? false);
+export const group_picked = (group: BucketGroup, values: readonly string[] | undefined) => group.buckets.every((b) => values?.includes(b) ?? false);
 
 export function faces_bet(line: string): boolean {
   const first = line.split(',')[0] ?? '';
@@ -146,7 +145,7 @@ function lineDescription(line: string): string {
   const decision = last.slice(-1);
   const before = last.slice(0, -1);
   if (decision === '') return '';
-  return street === 0 ? preflopDescription(before, decision) : postflopDescription(STREETS[street]!, before, decision);
+  return street === 0 ? preflopDescription(before, decision) : postflopDescription(STREETS[street], before, decision);
 }
 
 function conditionsText(when: Conditions): string {
@@ -155,12 +154,7 @@ function conditionsText(when: Conditions): string {
       .filter((g) => group_picked(g, values))
       .map((g) => g.label)
       .join(', ');
-  return [
-    when.pos?.join('/') ?? '',
-    when.vs?.length ? `vs ${when.vs.join('/')}` : '',
-    picked(STACK_GROUPS, when.stack),
-    picked(SIZE_GROUPS, when.size),
-  ]
+  return [when.pos?.join('/') ?? '', when.vs?.length ? `vs ${when.vs.join('/')}` : '', picked(STACK_GROUPS, when.stack), picked(SIZE_GROUPS, when.size)]
     .filter((part) => part !== '')
     .join(' · ');
 }

@@ -163,16 +163,40 @@ describe('popups', () => {
 
 describe('picker columns', () => {
   it('offers what the server lists, in its order, by group columns', () => {
-    const columns = picker_columns(['pfr', 'hands', 'vpip', 'af', 'wr_bb100', 'unknown'], [
-      { seq: 'RC-B', label: 'Flop bet' },
-      { seq: 'RR', label: 'RR' },
-    ]);
+    const columns = picker_columns(
+      ['pfr', 'hands', 'vpip', 'af', 'wr_bb100', 'unknown'],
+      [
+        { seq: 'RC-B', label: 'Flop bet' },
+        { seq: 'RR', label: 'RR' },
+      ],
+    );
     expect(columns).toEqual([
       [
-        { title: 'Player', options: [{ value: 'name', text: 'Name' }, { value: 'hands', text: 'Hands' }, { value: 'stack', text: 'Stack (bb)' }] },
-        { title: 'Custom stats', options: [{ value: 'RC-B', text: 'Flop bet', hint: 'RC-B' }, { value: 'RR', text: 'RR' }] },
+        {
+          title: 'Player',
+          options: [
+            { value: 'name', text: 'Name' },
+            { value: 'hands', text: 'Hands' },
+            { value: 'stack', text: 'Stack (bb)' },
+          ],
+        },
+        {
+          title: 'Custom stats',
+          options: [
+            { value: 'RC-B', text: 'Flop bet', hint: 'RC-B' },
+            { value: 'RR', text: 'RR' },
+          ],
+        },
       ],
-      [{ title: 'Preflop', options: [{ value: 'pfr', text: 'PFR' }, { value: 'vpip', text: 'VPIP' }] }],
+      [
+        {
+          title: 'Preflop',
+          options: [
+            { value: 'pfr', text: 'PFR' },
+            { value: 'vpip', text: 'VPIP' },
+          ],
+        },
+      ],
       [
         { title: 'Postflop', options: [{ value: 'af', text: 'Aggression factor' }] },
         { title: 'Results', options: [{ value: 'wr_bb100', text: 'Winrate' }] },

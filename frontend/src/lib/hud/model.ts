@@ -58,13 +58,38 @@ export const is_separator = (cell: string) => cell.startsWith('sep:');
 export const is_text_cell = (cell: string) => cell.startsWith('txt:');
 
 export const common_cells: readonly string[] = [
-  'vpip', 'pfr', 'threeb_pct', 'fold_to_3bet_pct', 'fourbet_pct', 'squeeze_pct', 'limp_pct', 'cbet_pct',
-  'flop_fold_pct', 'af', 'wtsd', 'wsd', 'wwsf', 'hands', 'name', 'stack',
+  'vpip',
+  'pfr',
+  'threeb_pct',
+  'fold_to_3bet_pct',
+  'fourbet_pct',
+  'squeeze_pct',
+  'limp_pct',
+  'cbet_pct',
+  'flop_fold_pct',
+  'af',
+  'wtsd',
+  'wsd',
+  'wwsf',
+  'hands',
+  'name',
+  'stack',
 ];
 
 const SHORT_LABELS: Record<string, string> = {
-  vpip: 'VP', pfr: 'PF', threeb_pct: '3B', fold_to_3bet_pct: 'F3B', fourbet_pct: '4B', squeeze_pct: 'SQZ',
-  limp_pct: 'LMP', cbet_pct: 'CB', flop_fold_pct: 'FF', af: 'AF', wtsd: 'WTSD', wsd: 'W$SD', wwsf: 'WWSF',
+  vpip: 'VP',
+  pfr: 'PF',
+  threeb_pct: '3B',
+  fold_to_3bet_pct: 'F3B',
+  fourbet_pct: '4B',
+  squeeze_pct: 'SQZ',
+  limp_pct: 'LMP',
+  cbet_pct: 'CB',
+  flop_fold_pct: 'FF',
+  af: 'AF',
+  wtsd: 'WTSD',
+  wsd: 'W$SD',
+  wwsf: 'WWSF',
 };
 
 export type CellColour = 'plain' | 'green' | 'blue' | 'amber' | 'red' | 'pink';
@@ -117,7 +142,13 @@ export interface HudTemplate {
 
 export const builtin_templates: readonly HudTemplate[] = [
   { label: 'Basic', rows: [['vpip', 'pfr', 'hands']] },
-  { label: 'Standard', rows: [['vpip', 'pfr', 'threeb_pct', 'hands'], ['fold_to_3bet_pct', 'cbet_pct', 'af']] },
+  {
+    label: 'Standard',
+    rows: [
+      ['vpip', 'pfr', 'threeb_pct', 'hands'],
+      ['fold_to_3bet_pct', 'cbet_pct', 'af'],
+    ],
+  },
   {
     label: 'Advanced',
     rows: [
@@ -162,8 +193,7 @@ export interface PopupTarget {
 
 // ---- reading outside data -----------------------------------------------------------------------
 
-export const isRecord = (value: unknown): value is Record<string, unknown> =>
-  !!value && typeof value === 'object' && !Array.isArray(value);
+export const isRecord = (value: unknown): value is Record<string, unknown> => !!value && typeof value === 'object' && !Array.isArray(value);
 export const finite = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
 const record = (value: unknown): Record<string, unknown> => (isRecord(value) ? value : {});
@@ -188,7 +218,7 @@ export function read_custom_stats(stats: unknown): CustomStat[] {
 /** A triple with a finite value, whole k and n; anything else counts as absent. */
 export function read_triple(value: unknown): StatTriple | null {
   if (!Array.isArray(value) || value.length < 3) return null;
-  const [v, k, n] = value;
+  const [v, k, n] = value as unknown[];
   if (!(v === null || finite(v) !== null) || !Number.isInteger(k) || !Number.isInteger(n)) return null;
   return [v as number | null, k as number, n as number];
 }
@@ -225,8 +255,7 @@ export function read_definition(raw: Record<string, unknown>): HudDefinition {
       ...(look.label === true ? { label: true } : {}),
     };
   }
-  const stringsOf = (value: unknown) =>
-    Object.fromEntries(Object.entries(record(value)).filter(([, v]) => typeof v === 'string')) as Record<string, string>;
+  const stringsOf = (value: unknown) => Object.fromEntries(Object.entries(record(value)).filter(([, v]) => typeof v === 'string')) as Record<string, string>;
   return {
     ...rest,
     id: text(rest.id),
@@ -337,7 +366,7 @@ export function short_label(cell: string, label: string): string {
   return label
     .split(/[ /-]/)
     .filter((piece) => piece !== '')
-    .map((piece) => (/^\d/.test(piece) ? piece : [...piece][0]!.toUpperCase()))
+    .map((piece) => (/^\d/.test(piece) ? piece : [...piece][0].toUpperCase()))
     .join('')
     .slice(0, 5);
 }
@@ -388,7 +417,7 @@ export function popup_target(
   const stat =
     kind === 'results'
       ? `${seat.hands} hands`
-      : `${stat_label(cell, definition)} ${format_value(cell, triple)}${hasValue ? ` · ${triple![1]}/${triple![2]}` : ''}`;
+      : `${stat_label(cell, definition)} ${format_value(cell, triple)}${hasValue ? ` · ${triple[1]}/${triple[2]}` : ''}`;
   const target: PopupTarget = {
     name: seat.opp ?? seat.name,
     label: seat.opp === undefined || seat.opp === seat.name ? seat.name : 'Anonymous',
@@ -507,8 +536,7 @@ export function panel_items(
     const colour = colour_class(cell, seat, definition);
     if (cell === 'name') items.push({ kind: 'name', text: seat.name, colour });
     else if (cell === 'hands') items.push({ kind: 'hands', text: seat.hands > 0 ? String(seat.hands) : '–', colour, open: clickable('hands') });
-    else if (cell === 'stack')
-      items.push({ kind: 'stack', text: seat.stack_bb === null ? '– bb' : `${format_bb(seat.stack_bb)} bb`, colour });
+    else if (cell === 'stack') items.push({ kind: 'stack', text: seat.stack_bb === null ? '– bb' : `${format_bb(seat.stack_bb)} bb`, colour });
     else if (is_separator(cell)) items.push({ kind: 'sep', cell });
     else if (is_text_cell(cell)) {
       const value = definition?.texts?.[cell];

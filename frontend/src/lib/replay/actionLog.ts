@@ -16,7 +16,7 @@ export function actionLogs(hand: ParsedHand, applied: number): Map<number, LogTo
   let preflopAggression = false;
   const n = Math.min(Math.max(0, Math.round(applied)), hand.actions.length);
   for (let i = 0; i < n; i += 1) {
-    const action = hand.actions[i]!;
+    const action = hand.actions[i];
     if (!PLAYED.has(action.type) || !STRIP_STREETS.has(action.street)) continue;
     let text: string;
     if (action.type === 'ALL_IN' || action.is_all_in) text = 'AI';

@@ -43,7 +43,7 @@ export function positionsFromButton(count: number): string[] {
 
 /** The order of a position at a table of that many players (unknown ones after all known). */
 export function positionRank(position: string, players: number): number {
-  const row = POSITION_TABLE[players] ?? POSITION_TABLE[10]!;
+  const row = POSITION_TABLE[players] ?? POSITION_TABLE[10];
   const at = row.indexOf(normalPosition(position));
   return at < 0 ? row.length : at;
 }

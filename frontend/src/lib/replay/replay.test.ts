@@ -81,22 +81,29 @@ describe('steps', () => {
       'award:SHOWDOWN:5',
       'collect:SHOWDOWN:5',
     ]);
-    expect(streetStarts(steps)).toEqual(new Map([['PREFLOP', 0], ['FLOP', 4], ['TURN', 5], ['RIVER', 6]]));
+    expect(streetStarts(steps)).toEqual(
+      new Map([
+        ['PREFLOP', 0],
+        ['FLOP', 4],
+        ['TURN', 5],
+        ['RIVER', 6],
+      ]),
+    );
     expect(streetAt(steps, 7)).toBe('RIVER');
 
-    const river = stateAt(h, steps[6]!);
+    const river = stateAt(h, steps[6]);
     expect(river.board).toEqual(['2c', '3d', '4h', '5s', '9s']);
     expect(river.totalPotBB).toBe(300);
     expect(river.seats.map((s) => s.cards)).toEqual([['Ah', 'Kd'], [], []]);
-    const showdown = stateAt(h, steps[7]!);
+    const showdown = stateAt(h, steps[7]);
     expect(showdown.isShowdown).toBe(true);
     expect(showdown.seats.map((s) => s.cards)).toEqual([['Ah', 'Kd'], ['7c', '7d'], []]);
-    const award = stateAt(h, steps[8]!);
+    const award = stateAt(h, steps[8]);
     expect([award.potBB, award.totalPotBB, award.pots]).toEqual([0, 0, []]);
     expect(award.seats[1]).toMatchObject({ isWinner: true, wonChipsBB: 300, stackBB: 0 });
-    const collect = stateAt(h, steps[9]!);
+    const collect = stateAt(h, steps[9]);
     expect(collect.seats[1]).toMatchObject({ isWinner: true, stackBB: 300 });
-    expect(collect.seats[1]!.wonChipsBB).toBeUndefined();
+    expect(collect.seats[1].wonChipsBB).toBeUndefined();
   });
 
   it('adds no showdown when the last bet went unanswered and nobody won', () => {
@@ -133,7 +140,7 @@ describe('the table at a step', () => {
     expect(deriveTableState(h, 3).seats.map((s) => s.betBB)).toEqual([2, 0.5, 2]);
     deriveTableState(h, 2);
     expect(warn).toHaveBeenCalledTimes(1);
-    expect(warn.mock.calls[0]![0]).toBe(
+    expect(warn.mock.calls[0][0]).toBe(
       '[deriveTableState] posted BB 4 disagrees with declared stake 2 — using the declared stake (a straddle labelled POST_BB would halve every amount).',
     );
   });
@@ -185,7 +192,7 @@ describe('the table at a step', () => {
   it('shows the last action only on its own step, the next actor, and folds without cards', () => {
     const h = hand({ actions: [a(2, 'POST_SB', 1), a(3, 'POST_BB', 2), a(1, 'FOLD', 0), a(2, 'CALL', 1)] });
     const steps = buildSteps(h);
-    const afterFold = stateAt(h, steps[1]!);
+    const afterFold = stateAt(h, steps[1]);
     expect(afterFold.seats.map((s) => [s.actionKind, s.folded, s.cards, s.toAct])).toEqual([
       ['FOLD', true, undefined, false],
       [undefined, false, [], true],
@@ -196,7 +203,15 @@ describe('the table at a step', () => {
   it.each<[string, Partial<ParsedHand>]>([
     ['no players', { players: [] }],
     ['eleven players', { players: Array.from({ length: 11 }, (_, i) => ({ seat: i + 1, name: `P${i}`, initial_stack: 5, cards: [], is_hero: false })) }],
-    ['duplicate seats', { players: [{ seat: 1, name: 'A', initial_stack: 5, cards: [], is_hero: false }, { seat: 1, name: 'B', initial_stack: 5, cards: [], is_hero: false }] }],
+    [
+      'duplicate seats',
+      {
+        players: [
+          { seat: 1, name: 'A', initial_stack: 5, cards: [], is_hero: false },
+          { seat: 1, name: 'B', initial_stack: 5, cards: [], is_hero: false },
+        ],
+      },
+    ],
     ['a button nobody holds', { dealer_seat: 9 }],
     ['actions of unknown seats and types', { actions: [a(42, 'RAISE', 5), a(1, 'DANCE', 3), a(2, 'FOLD', 0), a(3, 'FOLD', 0)] }],
   ])('draws any hand: %s', (_name, over) => {

@@ -13,19 +13,22 @@ describe('seats', () => {
     for (let count = 2; count <= 10; count += 1) {
       const layout = layoutSeats(width, height, count);
       expect(clashes(layout.seats), `${count} seats`).toBe(false);
-      expect(layout.seats.some((seat) => overlap(seat, layout.centre) > 0), `${count} seats on the centre`).toBe(false);
+      expect(
+        layout.seats.some((seat) => overlap(seat, layout.centre) > 0),
+        `${count} seats on the centre`,
+      ).toBe(false);
       for (const seat of layout.seats) expect(outside(seat, width, height)).toBeLessThanOrEqual(0.5);
     }
   });
 
   it('puts the first seat at the bottom centre and, with an even count, the middle one at the top', () => {
     const layout = layoutSeats(1200, 600, 6);
-    expect(layout.seats[0]!.x).toBeCloseTo(600);
-    expect(layout.seats[0]!.y).toBeGreaterThan(300);
-    expect(layout.seats[3]!.x).toBeCloseTo(600);
-    expect(layout.seats[3]!.y).toBeLessThan(300);
+    expect(layout.seats[0].x).toBeCloseTo(600);
+    expect(layout.seats[0].y).toBeGreaterThan(300);
+    expect(layout.seats[3].x).toBeCloseTo(600);
+    expect(layout.seats[3].y).toBeLessThan(300);
     // Clockwise on screen: the second seat is at the lower left.
-    expect(layout.seats[1]!.x).toBeLessThan(600);
+    expect(layout.seats[1].x).toBeLessThan(600);
   });
 
   it('uses fixed slots on a narrow table with up to six seats', () => {

@@ -42,12 +42,7 @@ export function overlap(a: Box, b: Box): number {
 
 /** How far a box reaches out of the area (0 when inside). */
 export function outside(box: Box, width: number, height: number): number {
-  return (
-    Math.max(0, box.w / 2 - box.x) +
-    Math.max(0, box.x + box.w / 2 - width) +
-    Math.max(0, box.h / 2 - box.y) +
-    Math.max(0, box.y + box.h / 2 - height)
-  );
+  return Math.max(0, box.w / 2 - box.x) + Math.max(0, box.x + box.w / 2 - width) + Math.max(0, box.h / 2 - box.y) + Math.max(0, box.y + box.h / 2 - height);
 }
 
 /** The point at a distance along the rail, from the bottom centre, clockwise on screen. */
@@ -82,8 +77,8 @@ function railSeats(felt: Felt, count: number, size: { w: number; h: number }): B
 
 function clash(seats: Box[], centre: Box): boolean {
   for (let i = 0; i < seats.length; i += 1) {
-    if (overlap(seats[i]!, centre) > 0) return true;
-    for (let j = i + 1; j < seats.length; j += 1) if (overlap(seats[i]!, seats[j]!) > 0) return true;
+    if (overlap(seats[i], centre) > 0) return true;
+    for (let j = i + 1; j < seats.length; j += 1) if (overlap(seats[i], seats[j]) > 0) return true;
   }
   return false;
 }
@@ -145,7 +140,7 @@ function slotLayout(width: number, height: number, count: number, scale: number)
     upperRight: { x: right, y: height * 0.3 },
     lowerRight: { x: right, y: height * 0.64 },
   };
-  const seats = SLOT_ORDERS[count]!.map((name) => ({ ...places[name]!, ...seat }));
+  const seats = SLOT_ORDERS[count].map((name) => ({ ...places[name], ...seat }));
   const centre: Box = { x: width / 2, y: height / 2, w: CENTRE_HALF.w * 2 * scale, h: CENTRE_HALF.h * 2 * scale };
   const ry = Math.max(1, height / 2 - seat.h / 2 - MARGIN);
   const felt: Felt = { cx: width / 2, cy: height / 2, rx: Math.max(ry, width / 2 - seat.w / 2), ry };

@@ -21,11 +21,11 @@ export function buildSteps(hand: ParsedHand): ReplayStep[] {
   const all = actions.length;
   let current = hand.streets[0]?.street ?? 'PREFLOP';
   let posts = 0;
-  while (posts < all && POSTS.has(actions[posts]!.type)) posts += 1;
+  while (posts < all && POSTS.has(actions[posts].type)) posts += 1;
   const steps: ReplayStep[] = [{ actionsApplied: posts, street: current, kind: 'deal' }];
 
   for (let c = posts; c < all; c += 1) {
-    const action = actions[c]!;
+    const action = actions[c];
     if (action.street !== current && action.street !== 'SHOWDOWN') {
       steps.push({ actionsApplied: c, street: action.street, kind: 'deal' });
       current = action.street;
@@ -66,6 +66,6 @@ export function streetStarts(steps: ReplayStep[]): Map<string, number> {
 
 /** The street of the nearest deal step at or before a step. */
 export function streetAt(steps: ReplayStep[], index: number): string | null {
-  for (let i = Math.min(index, steps.length - 1); i >= 0; i -= 1) if (steps[i]!.kind === 'deal') return steps[i]!.street;
+  for (let i = Math.min(index, steps.length - 1); i >= 0; i -= 1) if (steps[i].kind === 'deal') return steps[i].street;
   return null;
 }

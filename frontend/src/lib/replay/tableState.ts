@@ -116,14 +116,14 @@ export function deriveTableState(hand: ParsedHand, applied: number, settings: Ta
 
   const n = Math.min(Math.max(Math.round(Number.isFinite(applied) ? applied : 0), 0), hand.actions.length);
   for (let i = 0; i < n; i += 1) {
-    const action = hand.actions[i]!;
+    const action = hand.actions[i];
     if (action.street !== street && action.street !== 'SHOWDOWN') {
       collect(true);
       street = action.street;
     }
     const at = indexOfSeat.get(action.player_seat);
     if (at === undefined) continue;
-    const run = runs[at]!;
+    const run = runs[at];
     const amount = action.amount;
     switch (action.type) {
       case 'POST_ANTE':
@@ -197,17 +197,17 @@ export function deriveTableState(hand: ParsedHand, applied: number, settings: Ta
   const dealerIndex = players.findIndex((p) => p.seat === hand.dealer_seat);
   const bottom = heroIndex >= 0 ? heroIndex : dealerIndex >= 0 ? dealerIndex : 0;
 
-  const positions = seatPositions(hand, players.map((p) => p.seat), players.map((p) => p.position));
+  const positions = seatPositions(
+    hand,
+    players.map((p) => p.seat),
+    players.map((p) => p.position),
+  );
   const active = runs.filter((run) => run.active).length;
-  const isShowdown =
-    settings.viewStreet !== undefined ? street === 'SHOWDOWN' : allApplied && board.length === 5 && active >= 2;
+  const isShowdown = settings.viewStreet !== undefined ? street === 'SHOWDOWN' : allApplied && board.length === 5 && active >= 2;
 
   const won = new Map<number, number>();
   for (const w of hand.winners) won.set(w.seat, (won.get(w.seat) ?? 0) + w.amount);
-  const winnerSeats =
-    hand.winners.length > 0
-      ? [...won.keys()]
-      : players.filter((_, i) => runs[i]!.lastAction === 'WIN').map((p) => p.seat);
+  const winnerSeats = hand.winners.length > 0 ? [...won.keys()] : players.filter((_, i) => runs[i].lastAction === 'WIN').map((p) => p.seat);
   const awarding = settings.viewStreet !== undefined ? settings.award === true || settings.settled === true : allApplied;
 
   const last = n > 0 ? hand.actions[n - 1] : undefined;
@@ -216,8 +216,8 @@ export function deriveTableState(hand: ParsedHand, applied: number, settings: Ta
   const nextActor = next && DECISIONS.has(next.type) ? next.player_seat : undefined;
 
   const seats: SeatView[] = players.map((player, i) => {
-    const run = runs[i]!;
-    const pos = positions[i]!;
+    const run = runs[i];
+    const pos = positions[i];
     const folded = pos === '' || !run.active;
     const isHero = player.seat === heroSeat;
     const isWinner = awarding && winnerSeats.includes(player.seat);
@@ -258,7 +258,13 @@ export function deriveTableState(hand: ParsedHand, applied: number, settings: Ta
     potBB: settling ? 0 : pot / unit,
     totalPotBB: settling ? 0 : (pot + streetBets) / unit,
     streetPotBB: settling ? 0 : streetBets / unit,
-    pots: settling ? [] : sidePots(runs, players.map((p) => p.seat), unit),
+    pots: settling
+      ? []
+      : sidePots(
+          runs,
+          players.map((p) => p.seat),
+          unit,
+        ),
     street,
     isShowdown,
     winnerSeats,
@@ -294,16 +300,16 @@ function sidePots(runs: SeatRun[], seats: number[], unit: number): Pot[] {
   const contributions = runs.map((run) => run.committed + run.streetBet);
   const activeIdx = runs.map((run, i) => (run.active ? i : -1)).filter((i) => i >= 0);
   if (activeIdx.length === 0) return [];
-  const largest = Math.max(...activeIdx.map((i) => contributions[i]!));
-  const levels = [
-    ...new Set([...activeIdx.filter((i) => runs[i]!.allIn && contributions[i]! < largest).map((i) => contributions[i]!), largest]),
-  ].sort((a, b) => a - b);
+  const largest = Math.max(...activeIdx.map((i) => contributions[i]));
+  const levels = [...new Set([...activeIdx.filter((i) => runs[i].allIn && contributions[i] < largest).map((i) => contributions[i]), largest])].sort(
+    (a, b) => a - b,
+  );
   const pots: Pot[] = [];
   let previous = 0;
   for (const level of levels) {
     const amount = contributions.reduce((sum, c) => sum + Math.max(0, Math.min(c, level) - previous), 0);
     if (amount > 0) {
-      pots.push({ amountBB: amount / unit, eligibleSeats: activeIdx.filter((i) => contributions[i]! >= level).map((i) => seats[i]!) });
+      pots.push({ amountBB: amount / unit, eligibleSeats: activeIdx.filter((i) => contributions[i] >= level).map((i) => seats[i]) });
     }
     previous = level;
   }

@@ -67,10 +67,8 @@ export const isCard = (value: unknown): value is string => typeof value === 'str
 
 /** Amounts beyond this are no real chips: they read as nothing. */
 export const AMOUNT_LIMIT = 1e12;
-const amount = (value: unknown): number =>
-  typeof value === 'number' && Number.isFinite(value) && Math.abs(value) <= AMOUNT_LIMIT ? value : 0;
-const integer = (value: unknown, fallback: number): number =>
-  typeof value === 'number' && Number.isSafeInteger(value) ? value : fallback;
+const amount = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) && Math.abs(value) <= AMOUNT_LIMIT ? value : 0);
+const integer = (value: unknown, fallback: number): number => (typeof value === 'number' && Number.isSafeInteger(value) ? value : fallback);
 const text = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined);
 const object = (value: unknown): Record<string, unknown> | null =>
   typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;

@@ -27,7 +27,7 @@ const SYMBOLS: Record<string, string> = { USD: '$', EUR: '€', GBP: '£', USDT:
 
 export function currencySymbol(code: string | undefined): string {
   const key = code ?? '';
-  return Object.hasOwn(SYMBOLS, key) ? SYMBOLS[key]! : `${key} `;
+  return Object.hasOwn(SYMBOLS, key) ? SYMBOLS[key] : `${key} `;
 }
 
 export type UnitMode = 'bb' | 'money';

@@ -3,10 +3,7 @@
 // from outside its own body).
 
 /** One scripted answer: a value, a rejection, or no answer at all. */
-export type FakeAnswer =
-  | { ok: unknown; delayMs?: number }
-  | { error: unknown; delayMs?: number }
-  | { hang: true };
+export type FakeAnswer = { ok: unknown; delayMs?: number } | { error: unknown; delayMs?: number } | { hang: true };
 
 export interface FakeScript {
   /** The window label the page reads from the bridge. */
@@ -48,7 +45,7 @@ export function installFakeBridge(target: Window, script: FakeScript = {}): Fake
     answers[name] = Array.isArray(answer) ? answer : [answer];
     used[name] = 0;
   };
-  for (const name of Object.keys(script.answers ?? {})) setAnswer(name, script.answers![name]!);
+  for (const name of Object.keys(script.answers ?? {})) setAnswer(name, script.answers![name]);
 
   const nextAnswer = (name: string): FakeAnswer | undefined => {
     const list = answers[name];

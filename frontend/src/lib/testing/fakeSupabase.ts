@@ -106,6 +106,8 @@ export class FakeSupabase {
   };
 
   from(table: string) {
+    // The query builder below has a `this` of its own.
+    // eslint-disable-next-line @typescript-eslint/no-this-alias
     const fake = this;
     const filters: Array<[string, unknown]> = [];
     let columns = '*';

@@ -21,7 +21,11 @@ function List({ start = [] as string[], commits }: { start?: string[]; commits: 
   );
 }
 
-const ticked = () => screen.getAllByRole('checkbox').filter((box) => (box as HTMLInputElement).checked).map((box) => box.getAttribute('aria-label'));
+const ticked = () =>
+  screen
+    .getAllByRole('checkbox')
+    .filter((box) => (box as HTMLInputElement).checked)
+    .map((box) => box.getAttribute('aria-label'));
 const row = (value: string) => document.querySelector(`[data-option="${value}"]`)!;
 
 describe('a list of several choices', () => {

@@ -69,7 +69,13 @@ export function MultiChoiceList({ caption, options, chosen, allLabel, onCommit }
         </Box>
       </ButtonBase>
       {options.map((option) => (
-        <ButtonBase key={option.value} data-option={option.value} onClick={(event) => act(option.value, addsToChoice(event))} onKeyDown={keys(option.value)} sx={rowSx}>
+        <ButtonBase
+          key={option.value}
+          data-option={option.value}
+          onClick={(event) => act(option.value, addsToChoice(event))}
+          onKeyDown={keys(option.value)}
+          sx={rowSx}
+        >
           <Checkbox
             size="small"
             checked={ticked.has(option.value)}

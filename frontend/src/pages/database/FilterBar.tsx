@@ -48,7 +48,14 @@ export function FilterBar({ data, games, rooms, onRooms, period, onPeriod, total
     {
       key: 'format',
       node: (
-        <FilterToken tokenKey="format" display={formatText(filters.format)} caption="Format" muted={false} open={openKey === 'format'} onOpen={opener('format')}>
+        <FilterToken
+          tokenKey="format"
+          display={formatText(filters.format)}
+          caption="Format"
+          muted={false}
+          open={openKey === 'format'}
+          onOpen={opener('format')}
+        >
           {(close) => (
             <SingleChoiceList
               caption="Format"
@@ -66,12 +73,22 @@ export function FilterBar({ data, games, rooms, onRooms, period, onPeriod, total
     {
       key: 'card_game',
       node: (
-        <FilterToken tokenKey="card_game" display={cardGameText(filters.card_game)} caption="Card game" muted={false} open={openKey === 'card_game'} onOpen={opener('card_game')}>
+        <FilterToken
+          tokenKey="card_game"
+          display={cardGameText(filters.card_game)}
+          caption="Card game"
+          muted={false}
+          open={openKey === 'card_game'}
+          onOpen={opener('card_game')}
+        >
           {() => (
             <MultiChoiceList
               caption="Card game"
               options={GAME_OPTIONS}
-              chosen={normalChoice(cardGameValues(filters.card_game), GAME_OPTIONS.map((o) => o.value))}
+              chosen={normalChoice(
+                cardGameValues(filters.card_game),
+                GAME_OPTIONS.map((o) => o.value),
+              )}
               allLabel="All"
               onCommit={(choice) => data.change({ ...filters, card_game: choice.length === 0 ? ALL_GAMES : choice.join(',') })}
             />
@@ -94,7 +111,10 @@ export function FilterBar({ data, games, rooms, onRooms, period, onPeriod, total
             <MultiChoiceList
               caption="Table size"
               options={sizeOptions}
-              chosen={normalChoice(tableSizeValues(filters.table_size), sizeOptions.map((o) => o.value))}
+              chosen={normalChoice(
+                tableSizeValues(filters.table_size),
+                sizeOptions.map((o) => o.value),
+              )}
               allLabel="All"
               onCommit={(choice) => data.change({ ...filters, table_size: choice.join(',') })}
             />
@@ -107,7 +127,14 @@ export function FilterBar({ data, games, rooms, onRooms, period, onPeriod, total
     tokens.push({
       key: 'lf_site',
       node: (
-        <FilterToken tokenKey="lf_site" display={siteText(rooms)} caption="Site" muted={rooms.length === 0} open={openKey === 'lf_site'} onOpen={opener('lf_site')}>
+        <FilterToken
+          tokenKey="lf_site"
+          display={siteText(rooms)}
+          caption="Site"
+          muted={rooms.length === 0}
+          open={openKey === 'lf_site'}
+          onOpen={opener('lf_site')}
+        >
           {() => <MultiChoiceList caption="Site" options={sites} chosen={rooms} allLabel="All sites" onCommit={onRooms} />}
         </FilterToken>
       ),
@@ -116,7 +143,15 @@ export function FilterBar({ data, games, rooms, onRooms, period, onPeriod, total
   tokens.push({
     key: 'lf_date',
     node: (
-      <FilterToken tokenKey="lf_date" display={periodDisplay(period)} caption="Date" muted={period.kind === 'all'} open={openKey === 'lf_date'} onOpen={opener('lf_date')} width={272}>
+      <FilterToken
+        tokenKey="lf_date"
+        display={periodDisplay(period)}
+        caption="Date"
+        muted={period.kind === 'all'}
+        open={openKey === 'lf_date'}
+        onOpen={opener('lf_date')}
+        width={272}
+      >
         {(close) => <PeriodPicker caption="Date" period={period} onCommit={onPeriod} onClose={close} />}
       </FilterToken>
     ),

@@ -104,7 +104,10 @@ describe('the stored filters', () => {
     await new Promise((done) => setTimeout(done, 20));
     release();
     await waitFor(() =>
-      expect(storedOf(FORMAT_MEMORY_KEY)).toEqual({ MTT: { table_size: '8MAX' }, Cash: { card_game: 'NLHE', table_size: '3MAX,6MAX,9MAX', eff_stack_bucket: '80-120bb' } }),
+      expect(storedOf(FORMAT_MEMORY_KEY)).toEqual({
+        MTT: { table_size: '8MAX' },
+        Cash: { card_game: 'NLHE', table_size: '3MAX,6MAX,9MAX', eff_stack_bucket: '80-120bb' },
+      }),
     );
   });
 });

@@ -10,7 +10,7 @@ export function useNumericUserId(): string | null {
   const [id, setId] = useState<string | null>(null);
   useEffect(() => {
     let live = true;
-    (async () => {
+    void (async () => {
       try {
         const user = await currentUser();
         if (!user) throw new Error('nobody is signed in');
@@ -40,7 +40,7 @@ export function useGamesList(variant: string, tableSizes: string, tournament: bo
       return;
     }
     const abort = new AbortController();
-    (async () => {
+    void (async () => {
       try {
         const response = await fetch(gamesPath(variant, tableSizes, userId), { signal: abort.signal });
         if (!response.ok) throw new Error(`HTTP ${response.status}`);

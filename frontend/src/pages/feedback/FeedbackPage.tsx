@@ -120,7 +120,7 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
     setError(null);
     try {
       const item = await sendFeedback({ app: 'tavelrune', version, text: sent.text, images: sent.images });
-      if (item) item.media.forEach((id, i) => sent.images[i] !== undefined && cacheScreenshot(id, sent.images[i]!));
+      if (item) item.media.forEach((id, i) => sent.images[i] !== undefined && cacheScreenshot(id, sent.images[i]));
       else console.error('[feedback] send', 'the reply holds no readable item');
       if (!mounted.current) return;
       if (item) setItems((list) => [item, ...(list ?? []).filter((old) => old.id !== item.id)]);
@@ -219,7 +219,14 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
                 title="Send (Ctrl+Enter)"
                 disabled={!canSend}
                 onClick={() => void send()}
-                sx={{ ml: 'auto', flex: 'none', background: '#FC4C02', color: '#fff', '&:hover': { background: '#D63F00' }, '&.Mui-disabled': { background: 'rgba(0,0,0,0.12)' } }}
+                sx={{
+                  ml: 'auto',
+                  flex: 'none',
+                  background: '#FC4C02',
+                  color: '#fff',
+                  '&:hover': { background: '#D63F00' },
+                  '&.Mui-disabled': { background: 'rgba(0,0,0,0.12)' },
+                }}
               >
                 <ArrowUpIcon fontSize="small" />
               </IconButton>

@@ -23,9 +23,11 @@ function recordingDrawing(width: number, height: number, lengths: number[], opti
       return {
         context,
         toDataURL: (type, quality) => {
+          // The screenshot paints with colours only, never a gradient or a pattern.
+          // eslint-disable-next-line @typescript-eslint/no-base-to-string
           tries.push({ width: w, height: h, quality, fill: String(context.fillStyle) });
           const prefix = `data:${options.type ?? type};base64,`;
-          return prefix + 'A'.repeat(Math.max(0, lengths[tries.length - 1]! - prefix.length));
+          return prefix + 'A'.repeat(Math.max(0, lengths[tries.length - 1] - prefix.length));
         },
       };
     },
@@ -37,9 +39,36 @@ const png = (type = 'image/png') => new File([new Uint8Array([1, 2, 3])], 'shot.
 
 describe('screenshot sizes', () => {
   it.each([
-    [4000, 3000, [[2133, 1600, 0.86], [2133, 1600, 0.75], [1706, 1280, 0.72], [1386, 1040, 0.7]]],
-    [800, 600, [[800, 600, 0.86], [800, 600, 0.75], [640, 480, 0.72], [520, 390, 0.7]]],
-    [5120, 1000, [[2560, 500, 0.86], [2560, 500, 0.75], [2048, 400, 0.72], [1664, 325, 0.7]]],
+    [
+      4000,
+      3000,
+      [
+        [2133, 1600, 0.86],
+        [2133, 1600, 0.75],
+        [1706, 1280, 0.72],
+        [1386, 1040, 0.7],
+      ],
+    ],
+    [
+      800,
+      600,
+      [
+        [800, 600, 0.86],
+        [800, 600, 0.75],
+        [640, 480, 0.72],
+        [520, 390, 0.7],
+      ],
+    ],
+    [
+      5120,
+      1000,
+      [
+        [2560, 500, 0.86],
+        [2560, 500, 0.75],
+        [2048, 400, 0.72],
+        [1664, 325, 0.7],
+      ],
+    ],
   ])('%d x %d', (w, h, expected) => {
     expect(trySizes(w, h).map((t) => [t.width, t.height, t.quality])).toEqual(expected);
   });
@@ -124,7 +153,13 @@ describe('the service’s replies', () => {
     expect(readItems([])).toBeNull();
     expect(
       readItems({
-        items: [null, { id: 7, body: 12, media: ['m1', 2, null, {}], reply: null, status: 'done' }, { id: '7' }, { body: 'no id' }, { id: 'b', createdAt: '2025-01-01T10:00:00Z' }],
+        items: [
+          null,
+          { id: 7, body: 12, media: ['m1', 2, null, {}], reply: null, status: 'done' },
+          { id: '7' },
+          { body: 'no id' },
+          { id: 'b', createdAt: '2025-01-01T10:00:00Z' },
+        ],
       }),
     ).toEqual([
       { id: '7', createdAt: '', status: 'done', body: '', media: ['m1', '2'], reply: '' },
@@ -175,13 +210,19 @@ describe('the Feedback page', () => {
     expect(screen.getByTestId('feedback-reply')).toHaveTextContent('TavelruneThanks!');
     await waitFor(() => expect(screen.getAllByRole('button', { name: 'Open the image' })).toHaveLength(2));
     expect(await screen.findByTestId('screenshot-error')).toHaveTextContent('Screenshot unavailable');
-    expect(calls.filter((c) => c.path.startsWith('/api/feedback/media')).map((c) => c.path)).toEqual(['/api/feedback/media?id=m1', '/api/feedback/media?id=m2']);
+    expect(calls.filter((c) => c.path.startsWith('/api/feedback/media')).map((c) => c.path)).toEqual([
+      '/api/feedback/media?id=m1',
+      '/api/feedback/media?id=m2',
+    ]);
     expect(errors).toHaveBeenCalledWith('[feedback] screenshot m2', expect.anything());
   });
 
   it('sends the exact body, puts the new item first with its screenshots cached, and clears the composer', async () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    routes = (method) => (method === 'POST' ? reply({ id: 'new', createdAt: '', status: 'new', body: '  hi  ', media: [] }) : reply({ items: [{ id: 'old', body: 'before', media: [] }] }));
+    routes = (method) =>
+      method === 'POST'
+        ? reply({ id: 'new', createdAt: '', status: 'new', body: '  hi  ', media: [] })
+        : reply({ items: [{ id: 'old', body: 'before', media: [] }] });
     render(<FeedbackPage />);
     await screen.findByText('before');
     const field = screen.getByLabelText('Feedback');

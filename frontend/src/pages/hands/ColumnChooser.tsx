@@ -5,7 +5,17 @@ import { COLUMN_HEADERS, COLUMN_IDS, type ColumnId } from './handCells';
 
 function GearIcon() {
   return (
-    <svg width="16" height="16" viewBox="0 0 24 24" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" strokeLinejoin="round">
+    <svg
+      width="16"
+      height="16"
+      viewBox="0 0 24 24"
+      aria-hidden="true"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.8"
+      strokeLinecap="round"
+      strokeLinejoin="round"
+    >
       <circle cx="12" cy="12" r="3" />
       <path d="M19.4 15a1.7 1.7 0 0 0 .3 1.8l.1.1a2 2 0 1 1-2.8 2.8l-.1-.1a1.7 1.7 0 0 0-1.8-.3 1.7 1.7 0 0 0-1 1.5V21a2 2 0 1 1-4 0v-.1a1.7 1.7 0 0 0-1.1-1.5 1.7 1.7 0 0 0-1.8.3l-.1.1a2 2 0 1 1-2.8-2.8l.1-.1a1.7 1.7 0 0 0 .3-1.8 1.7 1.7 0 0 0-1.5-1H3a2 2 0 1 1 0-4h.1a1.7 1.7 0 0 0 1.5-1.1 1.7 1.7 0 0 0-.3-1.8l-.1-.1a2 2 0 1 1 2.8-2.8l.1.1a1.7 1.7 0 0 0 1.8.3H9a1.7 1.7 0 0 0 1-1.5V3a2 2 0 1 1 4 0v.1a1.7 1.7 0 0 0 1 1.5 1.7 1.7 0 0 0 1.8-.3l.1-.1a2 2 0 1 1 2.8 2.8l-.1.1a1.7 1.7 0 0 0-.3 1.8V9a1.7 1.7 0 0 0 1.5 1H21a2 2 0 1 1 0 4h-.1a1.7 1.7 0 0 0-1.5 1z" />
     </svg>
@@ -57,9 +67,25 @@ export function ColumnChooser({ shown, onToggle }: { shown: ColumnId[]; onToggle
                 key={id}
                 data-column-choice={id}
                 onClick={() => onToggle(id)}
-                sx={{ width: '100%', justifyContent: 'flex-start', gap: 1, px: 1, minHeight: 30, borderRadius: 1, fontSize: 11, fontWeight: 700, letterSpacing: '0.06em' }}
+                sx={{
+                  width: '100%',
+                  justifyContent: 'flex-start',
+                  gap: 1,
+                  px: 1,
+                  minHeight: 30,
+                  borderRadius: 1,
+                  fontSize: 11,
+                  fontWeight: 700,
+                  letterSpacing: '0.06em',
+                }}
               >
-                <Checkbox size="small" checked={shown.includes(id)} tabIndex={-1} sx={{ p: 0.25 }} slotProps={{ input: { 'aria-label': COLUMN_HEADERS[id] } }} />
+                <Checkbox
+                  size="small"
+                  checked={shown.includes(id)}
+                  tabIndex={-1}
+                  sx={{ p: 0.25 }}
+                  slotProps={{ input: { 'aria-label': COLUMN_HEADERS[id] } }}
+                />
                 {COLUMN_HEADERS[id].toUpperCase()}
               </ButtonBase>
             ))}

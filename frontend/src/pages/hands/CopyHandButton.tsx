@@ -62,7 +62,13 @@ export function CopyHandButton({ hand, handId }: { hand: ParsedHand; handId: str
 
   return (
     <>
-      <ButtonBase ref={anchor} aria-label="Copy" title={copied ? 'Copied' : 'Copy'} onClick={() => void openMenu()} sx={{ ...iconButton, color: copied ? '#1a9547' : iconButton.color }}>
+      <ButtonBase
+        ref={anchor}
+        aria-label="Copy"
+        title={copied ? 'Copied' : 'Copy'}
+        onClick={() => void openMenu()}
+        sx={{ ...iconButton, color: copied ? '#1a9547' : iconButton.color }}
+      >
         {copied ? <CheckIcon /> : <ClipboardIcon />}
       </ButtonBase>
       <Menu open={open} anchorEl={anchor.current} onClose={() => setOpen(false)} sx={{ zIndex: 1500 }}>

@@ -23,9 +23,14 @@ function useColumnWidths(rows: HandRow[], pool: boolean): Widths {
   return useMemo(() => {
     const now = new Date();
     const previous = cache.current;
-    const extends_ = previous && previous.pool === pool && previous.rows.length <= rows.length && previous.rows[0] === rows[0] && previous.rows[previous.rows.length - 1] === rows[previous.rows.length - 1];
+    const extends_ =
+      previous &&
+      previous.pool === pool &&
+      previous.rows.length <= rows.length &&
+      previous.rows[0] === rows[0] &&
+      previous.rows[previous.rows.length - 1] === rows[previous.rows.length - 1];
     let widths = extends_ ? previous.widths : headerWidths(SORTABLE);
-    for (let i = extends_ ? previous.rows.length : 0; i < rows.length; i += 1) widths = widest(widths, rowWidths(modelOf(rows[i]!, now), pool));
+    for (let i = extends_ ? previous.rows.length : 0; i < rows.length; i += 1) widths = widest(widths, rowWidths(modelOf(rows[i], now), pool));
     cache.current = { rows, widths, pool };
     return widths;
   }, [rows, pool]);
@@ -60,7 +65,17 @@ export function HandList({ rows, sort, onSort, pool = true, marks = false, layer
 
   return (
     <>
-      <HandTable rows={rows} columns={columns} widths={widths} sort={sort} onSort={onSort} pool={pool} chooser={chooser} onOpen={dialog.show} headerBackground={headerBackground} />
+      <HandTable
+        rows={rows}
+        columns={columns}
+        widths={widths}
+        sort={sort}
+        onSort={onSort}
+        pool={pool}
+        chooser={chooser}
+        onOpen={dialog.show}
+        headerBackground={headerBackground}
+      />
       <UnifiedModal open={dialog.open} onClose={dialog.close} layer={layer} label="Hand">
         {dialog.loading && (
           <Box data-testid="hand-loading" sx={{ position: 'absolute', inset: 0, background: '#e9e9e9', display: 'grid', placeItems: 'center' }}>
@@ -68,9 +83,28 @@ export function HandList({ rows, sort, onSort, pool = true, marks = false, layer
           </Box>
         )}
         {!dialog.loading && dialog.error !== null && (
-          <Box data-testid="hand-error" sx={{ position: 'absolute', inset: 0, background: '#e9e9e9', display: 'grid', placeItems: 'center', color: '#ef3f3f', fontSize: 14, fontWeight: 600, p: 3, textAlign: 'center' }}>
+          <Box
+            data-testid="hand-error"
+            sx={{
+              position: 'absolute',
+              inset: 0,
+              background: '#e9e9e9',
+              display: 'grid',
+              placeItems: 'center',
+              color: '#ef3f3f',
+              fontSize: 14,
+              fontWeight: 600,
+              p: 3,
+              textAlign: 'center',
+            }}
+          >
             {dialog.error}
-            <ButtonBase aria-label="Close" title="Close" onClick={dialog.close} sx={{ position: 'absolute', top: 12, right: 12, width: 32, height: 32, borderRadius: '50%', color: '#5c5c66' }}>
+            <ButtonBase
+              aria-label="Close"
+              title="Close"
+              onClick={dialog.close}
+              sx={{ position: 'absolute', top: 12, right: 12, width: 32, height: 32, borderRadius: '50%', color: '#5c5c66' }}
+            >
               <CloseIcon />
             </ButtonBase>
           </Box>

@@ -128,14 +128,7 @@ function cell(id: ColumnId, model: RowModel, pool: boolean): ReactNode {
   }
 }
 
-const Row = memo(function Row(props: {
-  model: RowModel;
-  columns: ColumnId[];
-  template: string;
-  pool: boolean;
-  top: number;
-  onOpen: (row: HandRow) => void;
-}) {
+const Row = memo(function Row(props: { model: RowModel; columns: ColumnId[]; template: string; pool: boolean; top: number; onOpen: (row: HandRow) => void }) {
   const { model, columns, template, pool, top, onOpen } = props;
   return (
     <div
@@ -274,7 +267,7 @@ export function HandTable({ rows, columns, widths, sort, onSort, pool, chooser, 
       <Header columns={columns} template={template} sort={sort} onSort={onSort} chooser={chooser} background={headerBackground} />
       <Box ref={body} role="rowgroup" style={{ height: virtualizer.getTotalSize() }} sx={{ position: 'relative' }}>
         {virtualizer.getVirtualItems().map((item) => {
-          const row = rows[item.index]!;
+          const row = rows[item.index];
           return (
             <Row
               key={row.hand_id}

@@ -20,7 +20,12 @@ export const LOOK_AHEAD_PX = 400;
 function MarkedToggle({ on, onChange }: { on: boolean; onChange: (on: boolean) => void }) {
   return (
     <Box component="label" sx={{ display: 'flex', alignItems: 'center', gap: 0.5, cursor: 'pointer', whiteSpace: 'nowrap' }}>
-      <Switch size="small" checked={on} onChange={(event) => onChange(event.target.checked)} slotProps={{ input: { 'aria-label': 'Marked hands only', role: 'switch' } }} />
+      <Switch
+        size="small"
+        checked={on}
+        onChange={(event) => onChange(event.target.checked)}
+        slotProps={{ input: { 'aria-label': 'Marked hands only', role: 'switch' } }}
+      />
       <Box component="span" sx={{ fontSize: 11, fontWeight: 700, letterSpacing: '0.05em' }}>
         MARKED
       </Box>
@@ -66,9 +71,26 @@ export default function HandsPage({ epoch, rooms, onRooms, period, onPeriod }: S
       <Box
         data-testid="hands-card"
         data-dimmed={list.dimmed}
-        sx={{ background: '#fafafa', borderRadius: '16px', boxShadow: '0 1px 3px rgba(0,0,0,0.06)', overflow: 'clip', width: 'max-content', minWidth: '100%', boxSizing: 'border-box', opacity: list.dimmed ? 0.6 : 1, transition: 'opacity 0.15s' }}
+        sx={{
+          background: '#fafafa',
+          borderRadius: '16px',
+          boxShadow: '0 1px 3px rgba(0,0,0,0.06)',
+          overflow: 'clip',
+          width: 'max-content',
+          minWidth: '100%',
+          boxSizing: 'border-box',
+          opacity: list.dimmed ? 0.6 : 1,
+          transition: 'opacity 0.15s',
+        }}
       >
-        <HandList rows={list.rows} sort={sort} onSort={(column) => setSortKey(keyOfSort(nextSort(sort, column)))} pool={false} marks headerBackground="#fafafa" />
+        <HandList
+          rows={list.rows}
+          sort={sort}
+          onSort={(column) => setSortKey(keyOfSort(nextSort(sort, column)))}
+          pool={false}
+          marks
+          headerBackground="#fafafa"
+        />
         {list.settled && !list.loading && list.error === null && list.rows.length === 0 && (
           <Box data-testid="hands-empty" sx={{ py: 6, textAlign: 'center', color: '#7b7b85', fontSize: 13 }}>
             {marked ? 'No marked hand' : 'No hands'}
@@ -76,7 +98,21 @@ export default function HandsPage({ epoch, rooms, onRooms, period, onPeriod }: S
         )}
       </Box>
       {list.error !== null && (
-        <Box role="alert" data-testid="hands-error" sx={{ mt: 1.5, p: 1.5, borderRadius: 2, background: 'rgba(239, 68, 68, 0.05)', color: '#ef3f3f', fontSize: 13, display: 'flex', alignItems: 'center', gap: 1.5 }}>
+        <Box
+          role="alert"
+          data-testid="hands-error"
+          sx={{
+            mt: 1.5,
+            p: 1.5,
+            borderRadius: 2,
+            background: 'rgba(239, 68, 68, 0.05)',
+            color: '#ef3f3f',
+            fontSize: 13,
+            display: 'flex',
+            alignItems: 'center',
+            gap: 1.5,
+          }}
+        >
           <Box sx={{ flex: 1 }}>{list.error}</Box>
           {list.nextFailed && (
             <Button size="small" variant="outlined" color="error" onClick={list.loadNext}>

@@ -18,7 +18,7 @@ export function MarkHandButton({ handId }: { handId: string }) {
     let live = true;
     setState('unread');
     setFailed(false);
-    (async () => {
+    void (async () => {
       try {
         const response = await fetch(markPath(handId));
         if (!response.ok) throw new Error(`HTTP ${response.status}`);
@@ -62,7 +62,14 @@ export function MarkHandButton({ handId }: { handId: string }) {
       aria-pressed={marked}
       disabled={state === 'unread'}
       onClick={() => void toggle()}
-      sx={{ width: 32, height: 32, borderRadius: '50%', fontSize: 20, color: failed ? '#ef3f3f' : marked ? '#fb4e04' : '#7b7b85', '&.Mui-disabled': { opacity: 0.45 } }}
+      sx={{
+        width: 32,
+        height: 32,
+        borderRadius: '50%',
+        fontSize: 20,
+        color: failed ? '#ef3f3f' : marked ? '#fb4e04' : '#7b7b85',
+        '&.Mui-disabled': { opacity: 0.45 },
+      }}
     >
       {marked ? <StarFilledIcon size={20} /> : <StarIcon size={20} />}
     </ButtonBase>

@@ -18,9 +18,7 @@ export function TypeBadge({ value, size, title }: { value: string; size: number;
           height: Math.round(size * 0.55),
           borderRadius: '50%',
           boxSizing: 'border-box',
-          ...(look.kind === 'anyone'
-            ? { border: `2px solid rgba(${look.colour}, 0.8)` }
-            : { background: `rgba(${look.colour}, ${look.opacity})` }),
+          ...(look.kind === 'anyone' ? { border: `2px solid rgba(${look.colour}, 0.8)` } : { background: `rgba(${look.colour}, ${look.opacity})` }),
         }}
       />
     </Box>

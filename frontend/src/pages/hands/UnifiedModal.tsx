@@ -3,7 +3,19 @@
 import { Box, Modal } from '@mui/material';
 import type { ReactNode } from 'react';
 
-export function UnifiedModal({ open, onClose, layer = 1400, label, children }: { open: boolean; onClose: () => void; layer?: number; label: string; children: ReactNode }) {
+export function UnifiedModal({
+  open,
+  onClose,
+  layer = 1400,
+  label,
+  children,
+}: {
+  open: boolean;
+  onClose: () => void;
+  layer?: number;
+  label: string;
+  children: ReactNode;
+}) {
   return (
     <Modal
       open={open}
@@ -16,7 +28,19 @@ export function UnifiedModal({ open, onClose, layer = 1400, label, children }: {
         role="dialog"
         aria-modal="true"
         aria-label={label}
-        sx={{ width: '100%', maxWidth: 1200, maxHeight: '88vh', height: '80vh', borderRadius: '12px', background: '#fafafa', overflow: 'hidden', outline: 'none', position: 'relative', display: 'flex', flexDirection: 'column' }}
+        sx={{
+          width: '100%',
+          maxWidth: 1200,
+          maxHeight: '88vh',
+          height: '80vh',
+          borderRadius: '12px',
+          background: '#fafafa',
+          overflow: 'hidden',
+          outline: 'none',
+          position: 'relative',
+          display: 'flex',
+          flexDirection: 'column',
+        }}
       >
         {children}
       </Box>

@@ -6,7 +6,7 @@ export const SUITS: Record<string, { symbol: string; from: string; to: string; n
   c: { symbol: '♣', from: '#22a83c', to: '#15803d', name: 'clubs' },
 };
 
-export const suitOf = (card: string) => SUITS[card[1] ?? ''] ?? SUITS.s!;
+export const suitOf = (card: string) => SUITS[card[1] ?? ''] ?? SUITS.s;
 export const suitGradient = (card: string) => {
   const suit = suitOf(card);
   return `linear-gradient(180deg, ${suit.from}, ${suit.to})`;

@@ -24,8 +24,7 @@ export function headerWidths(sortable: Set<ColumnId>): Widths {
   return out;
 }
 
-const tokensWidth = (tokens: Array<{ text: string }>) =>
-  tokens.reduce((sum, token, i) => sum + token.text.length * TOKEN_CHAR + (i > 0 ? TOKEN_GAP : 0), 0);
+const tokensWidth = (tokens: Array<{ text: string }>) => tokens.reduce((sum, token, i) => sum + token.text.length * TOKEN_CHAR + (i > 0 ? TOKEN_GAP : 0), 0);
 const cardsWidth = (count: number) => (count > 0 ? count * CARD + (count - 1) * GAP : 0);
 
 export function rowWidths(model: RowModel, pool: boolean): Widths {
@@ -33,8 +32,7 @@ export function rowWidths(model: RowModel, pool: boolean): Widths {
   const matchupText = positions.map((seat) => seat.pos).join(' vs ');
   const matchup = positions.length === 0 ? BODY_CHAR : matchupText.length * BODY_CHAR + (pool ? positions.length * BADGE : 0);
   const strength = Math.min(STRENGTH_MAX, Math.max(model.strength.made.length, model.strength.draws.length, model.strength.board.length + 4) * BODY_CHAR);
-  const street = (cards: number, tokens: Array<{ text: string }>) =>
-    cardsWidth(cards) + (cards > 0 && tokens.length > 0 ? 6 : 0) + tokensWidth(tokens);
+  const street = (cards: number, tokens: Array<{ text: string }>) => cardsWidth(cards) + (cards > 0 && tokens.length > 0 ? 6 : 0) + tokensWidth(tokens);
   const board = model.row.board.length;
   return {
     matchup: Math.ceil(matchup + PADDING),

@@ -41,7 +41,11 @@ export function forumText(hand: ParsedHand, origin: string, handId: string): str
   lines.push([`${hand.stakes.sb}/${hand.stakes.bb}`, `${hand.max_players}-max`].join(' · '));
   const seated = hand.players
     .filter((p) => !positionOf.get(p.seat)!.startsWith('Seat '))
-    .sort((a, b) => positionRank(positionOf.get(a.seat)!.replace('UTG+', 'UTG'), hand.players.length) - positionRank(positionOf.get(b.seat)!.replace('UTG+', 'UTG'), hand.players.length));
+    .sort(
+      (a, b) =>
+        positionRank(positionOf.get(a.seat)!.replace('UTG+', 'UTG'), hand.players.length) -
+        positionRank(positionOf.get(b.seat)!.replace('UTG+', 'UTG'), hand.players.length),
+    );
   lines.push(seated.map((p) => `${name(p.seat)}${p.is_hero ? ' (Hero)' : ''} ${inBB(p.initial_stack)}`).join(' · '));
   if (hero && hero.cards.length > 0) lines.push(`Hero: ${hero.cards.join(' ')}`);
   lines.push('');

@@ -17,8 +17,7 @@ export const RIGHT_ALIGNED = new Set<ColumnId>(['result', 'date']);
 
 /** Seat and token colours by seat index (0 is the player); none is grey. */
 export const SEAT_COLOURS = ['#161616', '#2563eb', '#b17207', '#1e9283', '#ef3094'];
-export const seatColour = (index: number | null) =>
-  index === null ? '#7b7b85' : (SEAT_COLOURS[index] ?? '#6f83a0');
+export const seatColour = (index: number | null) => (index === null ? '#7b7b85' : (SEAT_COLOURS[index] ?? '#6f83a0'));
 
 export interface CellToken {
   text: string;
@@ -87,9 +86,11 @@ export interface StrengthCell {
 
 export function strengthCell(strength: string | undefined): StrengthCell {
   const parts = (strength ?? '').split('+');
-  const made = parts[0]?.trim() ? parts[0]!.trim() : '—';
+  const made = parts[0]?.trim() ? parts[0].trim() : '—';
   const tags = new Set(parts.slice(1));
-  const draws = DRAW_TAGS.filter(([tag]) => tags.has(tag)).map(([, label]) => label).join('+');
+  const draws = DRAW_TAGS.filter(([tag]) => tags.has(tag))
+    .map(([, label]) => label)
+    .join('+');
   const boardTag = BOARD_TAGS.find((tag) => (strength ?? '').includes(`+${tag}`));
   return { made, draws, board: boardTag ? boardTag.slice('Board'.length) : '', title: draws ? `${made} · ${draws}` : made };
 }

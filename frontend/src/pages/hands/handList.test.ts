@@ -85,13 +85,31 @@ describe('cells', () => {
   ])('a result of %s reads %s', (value, text, tone) => expect(resultCell(value)).toEqual({ text, tone }));
 
   it.each([
-    [{ t: 'R', amt: 12.5 }, { text: 'R13', player: 1 }],
-    [{ t: 'B', amt: 2.25 }, { text: 'B2.3', player: 1 }],
-    [{ t: 'C', amt: 3 }, { text: 'C3', player: 1 }],
-    [{ t: 'X', amt: 0 }, { text: 'X', player: 1 }],
+    [
+      { t: 'R', amt: 12.5 },
+      { text: 'R13', player: 1 },
+    ],
+    [
+      { t: 'B', amt: 2.25 },
+      { text: 'B2.3', player: 1 },
+    ],
+    [
+      { t: 'C', amt: 3 },
+      { text: 'C3', player: 1 },
+    ],
+    [
+      { t: 'X', amt: 0 },
+      { text: 'X', player: 1 },
+    ],
     [{ t: 'F' }, { text: 'F', player: null }],
-    [{ t: 'F', subject: true }, { text: 'F', player: 0 }],
-    [{ t: 'R', amt: 4, p: 3 }, { text: 'R4', player: 3 }],
+    [
+      { t: 'F', subject: true },
+      { text: 'F', player: 0 },
+    ],
+    [
+      { t: 'R', amt: 4, p: 3 },
+      { text: 'R4', player: 3 },
+    ],
   ])('the token %j reads %j', (token, cell) => expect(cellToken(token)).toEqual(cell));
 
   it('drops folds of uninvolved players, with "F.." standing in when nothing else is left', () => {
@@ -120,9 +138,16 @@ describe('cells', () => {
   });
 
   it('reads a row of any shape without failing', () => {
-    expect(readHandRow({ hand_id: 'h', hole_cards: 'AhKd', board: 'AhKdQs', seats: [{ pos: 'BTN' }, 'x', { alias: 3 }], net_won: 'big', action_tokens: { pf: [{ t: 'R', amt: 'x' }, { amt: 3 }] } })).toEqual(
-      row('h', { hole_cards: ['Ah', 'Kd'], seats: [{ pos: 'BTN' }, {}, {}], action_tokens: { pf: [{ t: 'R' }], flop: [], turn: [], river: [] } }),
-    );
+    expect(
+      readHandRow({
+        hand_id: 'h',
+        hole_cards: 'AhKd',
+        board: 'AhKdQs',
+        seats: [{ pos: 'BTN' }, 'x', { alias: 3 }],
+        net_won: 'big',
+        action_tokens: { pf: [{ t: 'R', amt: 'x' }, { amt: 3 }] },
+      }),
+    ).toEqual(row('h', { hole_cards: ['Ah', 'Kd'], seats: [{ pos: 'BTN' }, {}, {}], action_tokens: { pf: [{ t: 'R' }], flop: [], turn: [], river: [] } }));
   });
 });
 

@@ -48,7 +48,11 @@ export function useHandsList(base: string, query: string, epoch: number): HandsL
       if (position === null) {
         seen.current = new Set();
         const fresh: HandRow[] = [];
-        for (const row of page.rows) if (!seen.current.has(row.hand_id)) (seen.current.add(row.hand_id), fresh.push(row));
+        for (const row of page.rows) {
+          if (seen.current.has(row.hand_id)) continue;
+          seen.current.add(row.hand_id);
+          fresh.push(row);
+        }
         setRows(fresh);
       } else {
         const added = page.rows.filter((row) => !seen.current.has(row.hand_id) && (seen.current.add(row.hand_id), true));

@@ -109,9 +109,7 @@ function StreakCard({ view }: { view: TrackerView }) {
         <FlameIcon sx={{ color: n > 0 ? '#bd7000' : 'text.disabled' }} />
         <Typography data-testid="streak" sx={{ fontWeight: 700, fontSize: 20 }}>{`${n} day${n === 1 ? '' : 's'} in a row`}</Typography>
       </Box>
-      {longest && (
-        <Typography variant="body2" color="text.secondary" sx={{ mt: 1 }}>{`Best ${number(longest.value)}`}</Typography>
-      )}
+      {longest && <Typography variant="body2" color="text.secondary" sx={{ mt: 1 }}>{`Best ${number(longest.value)}`}</Typography>}
     </Card>
   );
 }

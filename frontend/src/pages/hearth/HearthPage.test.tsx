@@ -21,7 +21,7 @@ const NOW = new Date('2025-03-31T15:00:00');
 const seconds = (local: string) => new Date(local).getTime() / 1000;
 const row = (local: string, hands: number, minutes = 60) => ({ session_start: seconds(local), session_end: seconds(local) + minutes * 60, hands });
 const json = (value: unknown, status = 200) => Promise.resolve(new Response(JSON.stringify(value), { status }));
-const stored = () => hosted.tables.hearthlog_settings!;
+const stored = () => hosted.tables.hearthlog_settings;
 const upserts = () => hosted.requests.filter((r) => r.op === 'upsert:hearthlog_settings');
 
 beforeEach(() => {
@@ -45,7 +45,8 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const renderPage = (epoch = 0) => render(<HearthPage epoch={epoch} rooms={[]} onRooms={() => undefined} period={{ kind: 'all' }} onPeriod={() => undefined} noHands={null} />);
+const renderPage = (epoch = 0) =>
+  render(<HearthPage epoch={epoch} rooms={[]} onRooms={() => undefined} period={{ kind: 'all' }} onPeriod={() => undefined} noHands={null} />);
 
 describe('the Hearth page', () => {
   it('shows the figures of the served sessions under the stored settings and writes them back normalised', async () => {
@@ -59,7 +60,7 @@ describe('the Hearth page', () => {
     expect(screen.getByTestId('record-Best day')).toHaveTextContent('1,200 hands');
     expect(screen.getByTestId('record-Best day')).toHaveAttribute('data-current', 'true');
     expect(screen.getByTestId('hearth-online')).toHaveTextContent('Online');
-    await waitFor(() => expect(stored()[0]!.payload).toMatchObject({ daily_goal_hands: 1000, hearth_schedule: [true, true, true, true, true, false, false] }));
+    await waitFor(() => expect(stored()[0].payload).toMatchObject({ daily_goal_hands: 1000, hearth_schedule: [true, true, true, true, true, false, false] }));
   });
 
   it('shows only the sync card when nobody is signed in, and writes nothing', async () => {
@@ -80,13 +81,13 @@ describe('the Hearth page', () => {
     expect(screen.getByText('/ 2,000')).toBeInTheDocument();
     await act(async () => undefined);
     expect(upserts()).toEqual([]);
-    expect(stored()[0]!.payload).toEqual({ daily_goal_hands: 4321 });
+    expect(stored()[0].payload).toEqual({ daily_goal_hands: 4321 });
 
     // Plain selectors: role and label queries crawl the whole tracker and are slow on a loaded machine.
     fireEvent.click(document.querySelector('button[aria-label="Settings"]')!);
     fireEvent.change(await waitFor(() => document.querySelector('input[aria-label="Daily goal (hands)"]')!), { target: { value: '3000' } });
     fireEvent.click(screen.getByText('Save'));
-    await waitFor(() => expect(stored()[0]!.payload).toMatchObject({ daily_goal_hands: 3000 }));
+    await waitFor(() => expect(stored()[0].payload).toMatchObject({ daily_goal_hands: 3000 }));
     expect(screen.getByText('/ 3,000')).toBeInTheDocument();
   }, 60_000);
 

@@ -14,7 +14,7 @@ export function useTrackerSessions(epoch: number): TrackerSession[] | null {
   useEffect(() => {
     const mine = ++latest.current;
     const controller = new AbortController();
-    (async () => {
+    void (async () => {
       try {
         const response = await fetch(resultsAddress(SESSIONS_COUNT), { signal: controller.signal });
         const rows: unknown = response.ok ? await response.json() : [];

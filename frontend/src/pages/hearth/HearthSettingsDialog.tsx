@@ -45,7 +45,15 @@ function Section({ title, tooltip, children }: { title: string; tooltip?: string
   );
 }
 
-export function HearthSettingsDialog({ settings, onCancel, onSave }: { settings: TrackerSettings; onCancel: () => void; onSave: (s: TrackerSettings) => void }) {
+export function HearthSettingsDialog({
+  settings,
+  onCancel,
+  onSave,
+}: {
+  settings: TrackerSettings;
+  onCancel: () => void;
+  onSave: (s: TrackerSettings) => void;
+}) {
   const [draft, setDraft] = useState<TrackerSettings>(() => structuredClone(settings));
   const set = (change: (d: TrackerSettings) => void) =>
     setDraft((d) => {
@@ -53,7 +61,7 @@ export function HearthSettingsDialog({ settings, onCancel, onSave }: { settings:
       change(next);
       return next;
     });
-  const setChallenge = (i: number, change: (c: Challenge) => void) => set((d) => change(d.challenges[i]!));
+  const setChallenge = (i: number, change: (c: Challenge) => void) => set((d) => change(d.challenges[i]));
 
   const goalField = (label: string, key: GoalKey, unit: 'hands' | 'hours') => (
     <TextField
@@ -97,7 +105,7 @@ export function HearthSettingsDialog({ settings, onCancel, onSave }: { settings:
               size="small"
               exclusive
               value={value.mode}
-              onChange={(_, mode) => mode && set((d) => (d.theoretical_value.mode = mode))}
+              onChange={(_, mode: TrackerSettings['theoretical_value']['mode'] | null) => mode && set((d) => (d.theoretical_value.mode = mode))}
             >
               <ToggleButton value="per_hand">Per hand</ToggleButton>
               <ToggleButton value="per_hour">Per hour</ToggleButton>
@@ -139,7 +147,7 @@ export function HearthSettingsDialog({ settings, onCancel, onSave }: { settings:
               size="small"
               exclusive
               value={draft.micro_goal_size.type}
-              onChange={(_, type) => type && set((d) => (d.micro_goal_size.type = type))}
+              onChange={(_, type: TrackerSettings['micro_goal_size']['type'] | null) => type && set((d) => (d.micro_goal_size.type = type))}
             >
               <ToggleButton value="hands">Hands</ToggleButton>
               <ToggleButton value="minutes">Minutes</ToggleButton>
@@ -164,7 +172,11 @@ export function HearthSettingsDialog({ settings, onCancel, onSave }: { settings:
         </Section>
         <Section title="Challenges">
           {draft.challenges.map((c, i) => (
-            <Box key={c.id} data-testid="challenge-row" sx={{ display: 'flex', gap: 1, flexWrap: 'wrap', alignItems: 'center', background: '#f1f1f1', borderRadius: 1, p: 1, mb: 1 }}>
+            <Box
+              key={c.id}
+              data-testid="challenge-row"
+              sx={{ display: 'flex', gap: 1, flexWrap: 'wrap', alignItems: 'center', background: '#f1f1f1', borderRadius: 1, p: 1, mb: 1 }}
+            >
               <TextField size="small" label="Name" value={c.name} onChange={(e) => setChallenge(i, (x) => (x.name = e.target.value))} />
               <TextField
                 size="small"

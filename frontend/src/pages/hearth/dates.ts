@@ -7,7 +7,7 @@ export const dateKey = (d: Date) => `${pad(d.getFullYear(), 4)}-${pad(d.getMonth
 /** Local noon of a key's day (noon keeps clear of daylight-saving changes). */
 export function dateOf(key: string): Date {
   const [y, m, d] = key.split('-').map(Number);
-  return new Date(y!, m! - 1, d!, 12);
+  return new Date(y, m - 1, d, 12);
 }
 
 export const addDays = (key: string, days: number) => {

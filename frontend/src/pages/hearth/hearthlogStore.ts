@@ -37,9 +37,7 @@ export async function writeTrackerSettings(settings: TrackerSettings, generation
     if (generation !== userGeneration()) return;
     const userId = await signedInUserId();
     if (!userId || generation !== userGeneration()) return;
-    await getSupabase()
-      .from(TABLE)
-      .upsert({ user_id: userId, payload: settings, updated_at: new Date().toISOString() }, { onConflict: 'user_id' });
+    await getSupabase().from(TABLE).upsert({ user_id: userId, payload: settings, updated_at: new Date().toISOString() }, { onConflict: 'user_id' });
   } catch {
     // Ignored: the next change writes again.
   }

@@ -90,7 +90,7 @@ export function normaliseSettings(payload: unknown): TrackerSettings {
     if (finite(t.valuePerHour)) s.theoretical_value.valuePerHour = t.valuePerHour;
   }
   if (Array.isArray(p.hearth_schedule) && p.hearth_schedule.length === 7) {
-    s.hearth_schedule = p.hearth_schedule.map((day, i) => (typeof day === 'boolean' ? day : DEFAULT_SETTINGS.hearth_schedule[i]!));
+    s.hearth_schedule = p.hearth_schedule.map((day, i) => (typeof day === 'boolean' ? day : DEFAULT_SETTINGS.hearth_schedule[i]));
   }
   if (isObject(p.micro_goal_size)) {
     const m = p.micro_goal_size;

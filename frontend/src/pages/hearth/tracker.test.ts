@@ -14,7 +14,7 @@ const noon = (key: string) => new Date(`${key}T12:00:00`);
 /** A session starting at a local time, of some hands and minutes. */
 const at = (local: string, hands: number, minutes = 60): TrackerSession => {
   const start = new Date(local).getTime() / 1000;
-  return sessionsFromResults([{ session_start: start, session_end: start + minutes * 60, hands }])[0]!;
+  return sessionsFromResults([{ session_start: start, session_end: start + minutes * 60, hands }])[0];
 };
 const perDay = (entries: Array<[string, number]>) => new Map(entries);
 
@@ -254,9 +254,9 @@ describe('the tracker view', () => {
       ['2025-01', 31, 31],
       ['2024-12', 31, 31],
     ]);
-    expect(months[0]!.days[30]).toEqual({ date: '2025-03-31', hands: 1000, hours: 1, percent: 50, off: false });
-    expect(months[2]!.days[3]).toMatchObject({ date: '2025-01-04', percent: 100, off: true });
-    const midMonth = trackerView([], defaultSettings(), noon('2025-03-05')).calendar[0]!;
+    expect(months[0].days[30]).toEqual({ date: '2025-03-31', hands: 1000, hours: 1, percent: 50, off: false });
+    expect(months[2].days[3]).toMatchObject({ date: '2025-01-04', percent: 100, off: true });
+    const midMonth = trackerView([], defaultSettings(), noon('2025-03-05')).calendar[0];
     expect(midMonth.days.map((d) => d.date)).toEqual(['2025-03-01', '2025-03-02', '2025-03-03', '2025-03-04', '2025-03-05']);
     expect(dateKey(noon('2025-03-05'))).toBe('2025-03-05');
   });

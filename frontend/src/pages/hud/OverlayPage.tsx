@@ -179,7 +179,7 @@ export function OverlayPage({ label }: { label: string }) {
     const key = layout_key(now.current.state?.table ?? null);
     setState((s) => {
       if (!s) return s;
-      const points = isRecord(s.layout[key]) ? (s.layout[key] as Record<string, unknown>) : {};
+      const points = isRecord(s.layout[key]) ? s.layout[key] : {};
       return { ...s, layout: { ...s.layout, [key]: { ...points, [String(p.index)]: [d.x, d.y] } } };
     });
     invoke('hud_move', { key, index: p.index, x: d.x, y: d.y }).catch((error) => console.error('[hud] move', errorText(error)));
@@ -263,10 +263,7 @@ export function OverlayPage({ label }: { label: string }) {
 
   return (
     <div ref={rootRef} className="hud-window">
-      <div
-        className={state.active ? 'hud hud-active' : 'hud'}
-        style={{ left: `${offset}%`, top: `${offset}%`, width: `${share}%`, height: `${share}%` }}
-      >
+      <div className={state.active ? 'hud hud-active' : 'hud'} style={{ left: `${offset}%`, top: `${offset}%`, width: `${share}%`, height: `${share}%` }}>
         {panels}
         {cards}
         {hands.length > 0 && (

@@ -47,10 +47,10 @@ describe('the HUD editor', () => {
 
     await waitFor(() => expect(bridge.callsOf('hud_defs')).toHaveLength(1));
     const [sent] = bridge.callsOf('hud_defs').map((c) => (c.args as { huds: Array<Record<string, unknown>> }).huds);
-    expect(sent!).toHaveLength(2);
-    expect(sent![0]).toMatchObject({ id: 'default', rows: [['vpip', 'pfr', 'hands']] });
-    expect(sent![1]).toMatchObject({ name: 'Cash · NLHE · All', format: 'Cash', card_game: 'NLHE', table_size: '', rows: [['vpip', 'hands']] });
-    expect(sent![1]!.id).toMatch(/^[0-9a-f-]{36}$/);
+    expect(sent).toHaveLength(2);
+    expect(sent[0]).toMatchObject({ id: 'default', rows: [['vpip', 'pfr', 'hands']] });
+    expect(sent[1]).toMatchObject({ name: 'Cash · NLHE · All', format: 'Cash', card_game: 'NLHE', table_size: '', rows: [['vpip', 'hands']] });
+    expect(sent[1].id).toMatch(/^[0-9a-f-]{36}$/);
     await waitFor(() => expect(stored('track_huds')).toEqual(sent));
     expect(await screen.findByText('Delete HUD')).toBeInTheDocument();
   });
@@ -74,18 +74,22 @@ describe('the HUD editor', () => {
     const user = userEvent.setup();
     render(<HudEditorPage />);
     const rows = await screen.findByTestId('panel-rows');
-    await user.click(within(rows).getAllByLabelText('Add')[0]!);
+    await user.click(within(rows).getAllByLabelText('Add')[0]);
     await user.click(await screen.findByText('Stat'));
     const card = await screen.findByTestId('new-stat');
     const frontier = within(card).getByTestId('frontier');
-    expect(within(frontier).getAllByRole('button').map((b) => b.textContent)).toEqual(['Open', 'Limp', 'Fold']);
+    expect(
+      within(frontier)
+        .getAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual(['Open', 'Limp', 'Fold']);
     expect(within(card).getByText('Add to HUD')).toBeDisabled();
     await user.click(within(frontier).getByText('Open'));
-    await user.click(within(within(card).getByTestId('conditions')).getAllByText('BTN')[0]!);
+    await user.click(within(within(card).getByTestId('conditions')).getAllByText('BTN')[0]);
     expect(within(card).getByText('Open raise · BTN')).toBeInTheDocument();
     await user.click(within(card).getByText('Add to HUD'));
     await waitFor(() => expect(bridge.callsOf('hud_defs')).toHaveLength(1));
-    const huds = (bridge.callsOf('hud_defs')[0]!.args as { huds: Array<Record<string, unknown>> }).huds;
+    const huds = (bridge.callsOf('hud_defs')[0].args as { huds: Array<Record<string, unknown>> }).huds;
     expect(huds[1]).toMatchObject({ rows: [['vpip', 'pfr', 'hands', 'R@pos:BTN']], stats: [{ seq: 'R@pos:BTN', label: 'Open raise · BTN' }] });
     await waitFor(() => expect(paths.at(-1)).toBe('/api/stats/hud/preview?format=Cash&card_game=NLHE&table_size=&line=R%40pos%3ABTN'));
   });

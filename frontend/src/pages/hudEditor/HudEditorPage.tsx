@@ -1,7 +1,7 @@
 // The main window's "HUD" page: per format, card game and table size, what the overlay panels show.
 // Every change stores the whole list of definitions and hands it to the native side at once.
 import { Box, Button, Card, Divider, IconButton, ListItemText, Menu, MenuItem, Popover, TextField, Tooltip, Typography } from '@mui/material';
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { errorText, invoke, listen, type Unlisten } from '../../lib/bridge';
 import { HudPanel } from '../../lib/hud/HudPanel';
 import { is_line_stat, positions_for } from '../../lib/hud/lineStats';
@@ -69,6 +69,9 @@ const scopeQuery = (scope: Scope) => `format=${scope.format}&card_game=${scope.c
 
 /** A GET to the web service whose reply counts only for the query it was asked for. */
 function useServiceQuery(path: string | null, failureLine: string, take: (body: unknown) => boolean) {
+  // Only the query starts a request; the reply goes to the caller's latest handler.
+  const onReply = useEffectEvent(take);
+  const onFailure = useEffectEvent((error: unknown) => console.error(failureLine, error));
   useEffect(() => {
     if (path === null) return;
     let live = true;
@@ -77,15 +80,14 @@ function useServiceQuery(path: string | null, failureLine: string, take: (body: 
         const reply = await fetch(path);
         if (!reply.ok) throw new Error(String(reply.status));
         const body: unknown = await reply.json();
-        if (live && !take(body)) throw new Error('the reply has the wrong shape');
+        if (live && !onReply(body)) throw new Error('the reply has the wrong shape');
       } catch (error) {
-        if (live) console.error(failureLine, error);
+        if (live) onFailure(error);
       }
     })();
     return () => {
       live = false;
     };
-    // Only the query starts a request; the reply goes to the caller's latest handler.
   }, [path]);
 }
 
@@ -250,7 +252,11 @@ export default function HudEditorPage() {
 
   return (
     <TitleBar bar={bar}>
-      <Box data-testid="page-hud" className="sv-page-body" sx={{ p: 2, display: 'flex', gap: 2, alignItems: 'flex-start', '@media (max-width: 760px)': { flexDirection: 'column' } }}>
+      <Box
+        data-testid="page-hud"
+        className="sv-page-body"
+        sx={{ p: 2, display: 'flex', gap: 2, alignItems: 'flex-start', '@media (max-width: 760px)': { flexDirection: 'column' } }}
+      >
         <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 2, width: '100%' }}>
           <PanelCard
             rows={shown.rows}
@@ -363,7 +369,11 @@ export default function HudEditorPage() {
         onClose={() => setPopup(null)}
         anchorOrigin={{ vertical: 'bottom', horizontal: 'right' }}
         transformOrigin={{ vertical: 'top', horizontal: 'left' }}
-        slotProps={{ paper: { sx: { width: popup?.size[0], height: popup?.size[1], maxWidth: '92vw', maxHeight: '86vh', p: 2, overflow: 'auto', boxSizing: 'border-box' } } }}
+        slotProps={{
+          paper: {
+            sx: { width: popup?.size[0], height: popup?.size[1], maxWidth: '92vw', maxHeight: '86vh', p: 2, overflow: 'auto', boxSizing: 'border-box' },
+          },
+        }}
       >
         {popup && <OpponentPopup target={popup.target} />}
       </Popover>
@@ -403,7 +413,13 @@ function TemplatesMenu({ shown, onApply }: { shown: HudDefinition; onApply: (tem
       <Button size="small" variant="outlined" onClick={(e) => setAnchor(e.currentTarget)}>
         Templates
       </Button>
-      <Menu anchorEl={anchor} open={anchor !== null} onClose={() => setAnchor(null)} anchorOrigin={{ vertical: 'bottom', horizontal: 'right' }} transformOrigin={{ vertical: 'top', horizontal: 'right' }}>
+      <Menu
+        anchorEl={anchor}
+        open={anchor !== null}
+        onClose={() => setAnchor(null)}
+        anchorOrigin={{ vertical: 'bottom', horizontal: 'right' }}
+        transformOrigin={{ vertical: 'top', horizontal: 'right' }}
+      >
         {builtin_templates.map((t) => (
           <MenuItem key={t.label} onClick={() => apply(t)}>
             {t.label}

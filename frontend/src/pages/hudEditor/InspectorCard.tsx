@@ -19,7 +19,7 @@ import { StatScale } from '../opponent/StatScale';
 import { line_of, scope_game, type Scope } from './editorModel';
 import { CAPTION, ConditionsEditor, ToggleChip } from './NewStatCard';
 
-const capital = (text: string) => text[0]!.toUpperCase() + text.slice(1);
+const capital = (text: string) => text[0].toUpperCase() + text.slice(1);
 
 export function LookEditor({ cell, look, onLook }: { cell: string; look: CellLook; onLook: (look: CellLook) => void }) {
   const statistic = !is_player_cell(cell);
@@ -137,7 +137,12 @@ export function InspectorCard({ cell, shown, name, scope, seat, site, reference,
         </Box>
       )}
       {line && (
-        <ConditionsEditor line={parse_cell(cell).line} when={when} positions={positions_for(scope.table_size)} onChange={(next) => onConditions(compose_cell(parse_cell(cell).line, next))} />
+        <ConditionsEditor
+          line={parse_cell(cell).line}
+          when={when}
+          positions={positions_for(scope.table_size)}
+          onChange={(next) => onConditions(compose_cell(parse_cell(cell).line, next))}
+        />
       )}
       {kind && seat && (
         <Box sx={{ borderTop: '1px solid #e9e9eb', pt: 1.5 }}>

@@ -20,7 +20,15 @@ import { common_cells, is_player_cell, picker_columns, type CustomStat } from '.
 import { frontier_of, hu_actor, line_steps, valid_line, word_of, type Nodes } from './lineBuilder';
 
 const ACCENT = '#334155';
-export const CAPTION = { width: 64, flex: 'none', fontSize: 11, fontWeight: 700, textTransform: 'uppercase', letterSpacing: '0.04em', color: '#7b7b85' } as const;
+export const CAPTION = {
+  width: 64,
+  flex: 'none',
+  fontSize: 11,
+  fontWeight: 700,
+  textTransform: 'uppercase',
+  letterSpacing: '0.04em',
+  color: '#7b7b85',
+} as const;
 
 export function ToggleChip({ lit, onClick, children, disabled }: { lit: boolean; onClick: () => void; children: ReactNode; disabled?: boolean }) {
   return (
@@ -46,7 +54,17 @@ export function ToggleChip({ lit, onClick, children, disabled }: { lit: boolean;
   );
 }
 
-export function ConditionsEditor({ line, when, positions, onChange }: { line: string; when: Conditions; positions: string[]; onChange: (when: Conditions) => void }) {
+export function ConditionsEditor({
+  line,
+  when,
+  positions,
+  onChange,
+}: {
+  line: string;
+  when: Conditions;
+  positions: string[];
+  onChange: (when: Conditions) => void;
+}) {
   const set = (key: ConditionKey, values: string[]) => {
     const next = { ...when };
     if (values.length === 0) delete next[key];
@@ -95,8 +113,7 @@ export function ConditionsEditor({ line, when, positions, onChange }: { line: st
   );
 }
 
-const cards = (street: number) =>
-  Array.from({ length: street === 1 ? 3 : 1 }, (_, i) => <CardFace key={i} width={13} down />);
+const cards = (street: number) => Array.from({ length: street === 1 ? 3 : 1 }, (_, i) => <CardFace key={i} width={13} down />);
 
 export function LineBuilder({ nodes, line, tableSize, onLine }: { nodes: Nodes; line: string; tableSize: string; onLine: (line: string) => void }) {
   const frontier = frontier_of(nodes, line);
@@ -117,7 +134,19 @@ export function LineBuilder({ nodes, line, tableSize, onLine }: { nodes: Nodes; 
             key={i}
             title={STREETS[step.street]}
             onClick={() => onLine(step.before)}
-            sx={{ ...column, width: 64, minWidth: 64, flexDirection: 'column', gap: '6px', p: 1, borderRadius: '6px', fontSize: 11, fontWeight: 700, color: '#5c5c66', '&:hover': { background: '#f1f1f1', color: '#26262d' } }}
+            sx={{
+              ...column,
+              width: 64,
+              minWidth: 64,
+              flexDirection: 'column',
+              gap: '6px',
+              p: 1,
+              borderRadius: '6px',
+              fontSize: 11,
+              fontWeight: 700,
+              color: '#5c5c66',
+              '&:hover': { background: '#f1f1f1', color: '#26262d' },
+            }}
           >
             <Box sx={{ display: 'flex', gap: '2px' }}>{cards(step.street)}</Box>
             {STREETS[step.street]}
@@ -148,7 +177,17 @@ export function LineBuilder({ nodes, line, tableSize, onLine }: { nodes: Nodes; 
                 key={entry.letter}
                 data-letter={entry.letter}
                 onClick={() => onLine(frontier.key + entry.letter)}
-                sx={{ justifyContent: 'flex-start', fontSize: 13, fontWeight: 600, color: '#2e2e2e', background: 'rgba(0,0,0,0.03)', borderLeft: `3px solid ${ACCENT}`, px: 1, py: 0.5, '&:hover': { background: 'rgba(51, 65, 85, 0.13)' } }}
+                sx={{
+                  justifyContent: 'flex-start',
+                  fontSize: 13,
+                  fontWeight: 600,
+                  color: '#2e2e2e',
+                  background: 'rgba(0,0,0,0.03)',
+                  borderLeft: `3px solid ${ACCENT}`,
+                  px: 1,
+                  py: 0.5,
+                  '&:hover': { background: 'rgba(51, 65, 85, 0.13)' },
+                }}
               >
                 {entry.word}
               </ButtonBase>
@@ -157,7 +196,15 @@ export function LineBuilder({ nodes, line, tableSize, onLine }: { nodes: Nodes; 
           {frontier.nextStreet !== null && (
             <ButtonBase
               onClick={() => onLine(`${line}-`)}
-              sx={{ gap: 1, borderTop: '1px solid #e9e9eb', fontSize: 12, fontWeight: 700, color: '#26262d', p: '8px 10px', '&:hover': { background: '#e8e8e8' } }}
+              sx={{
+                gap: 1,
+                borderTop: '1px solid #e9e9eb',
+                fontSize: 12,
+                fontWeight: 700,
+                color: '#26262d',
+                p: '8px 10px',
+                '&:hover': { background: '#e8e8e8' },
+              }}
             >
               <Box sx={{ display: 'flex', gap: '2px' }}>{cards(frontier.nextStreet)}</Box>
               {STREETS[frontier.nextStreet]}

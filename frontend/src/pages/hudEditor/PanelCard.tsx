@@ -36,7 +36,7 @@ const DRAG_START_PX = 6;
 /** The cell's row and place in rows, or null. */
 const find = (rows: string[][], cell: string) => {
   for (let r = 0; r < rows.length; r++) {
-    const i = rows[r]!.indexOf(cell);
+    const i = rows[r].indexOf(cell);
     if (i >= 0) return { row: r, index: i };
   }
   return null;
@@ -104,7 +104,7 @@ export function PanelCard(props: PanelCardProps) {
     if (target && from && target.row !== from.row) {
       const moved = drag.rows.map((r) => r.filter((c) => c !== drag.key));
       while (moved.length <= target.row) moved.push([]);
-      const into = moved[target.row]!;
+      const into = moved[target.row];
       const at = target.chip ? into.indexOf(target.chip) : into.length;
       into.splice(at < 0 ? into.length : at, 0, drag.key);
       next.rows = moved;
@@ -120,7 +120,7 @@ export function PanelCard(props: PanelCardProps) {
     const rowsNow = drag.rows.map((r) => [...r]);
     const from = find(rowsNow, drag.key);
     if (target?.chip && from && target.row === from.row) {
-      const row = rowsNow[from.row]!;
+      const row = rowsNow[from.row];
       const place = row.indexOf(target.chip);
       row.splice(from.index, 1);
       row.splice(place, 0, drag.key);
@@ -199,7 +199,19 @@ export function PanelCard(props: PanelCardProps) {
             e.stopPropagation();
             props.onRemove(cell);
           }}
-          sx={{ visibility: 'hidden', position: 'absolute', top: -5, right: -5, width: 16, height: 16, borderRadius: '50%', background: '#acacb4', color: '#fff', fontSize: 11, '&:hover': { background: '#7b7b85' } }}
+          sx={{
+            visibility: 'hidden',
+            position: 'absolute',
+            top: -5,
+            right: -5,
+            width: 16,
+            height: 16,
+            borderRadius: '50%',
+            background: '#acacb4',
+            color: '#fff',
+            fontSize: 11,
+            '&:hover': { background: '#7b7b85' },
+          }}
         >
           ×
         </ButtonBase>
@@ -214,7 +226,12 @@ export function PanelCard(props: PanelCardProps) {
       <Typography sx={{ fontWeight: 700, fontSize: 15, mb: 1.5 }}>Panel</Typography>
       <Box ref={area} data-testid="panel-rows" sx={{ display: 'flex', flexDirection: 'column', gap: '6px' }}>
         {rows.map((row, r) => (
-          <Box key={r} data-row-area={r} data-testid="chip-row" sx={{ minHeight: 30, display: 'flex', alignItems: 'center', gap: '6px', overflowX: 'auto', flexWrap: 'nowrap', py: '5px' }}>
+          <Box
+            key={r}
+            data-row-area={r}
+            data-testid="chip-row"
+            sx={{ minHeight: 30, display: 'flex', alignItems: 'center', gap: '6px', overflowX: 'auto', flexWrap: 'nowrap', py: '5px' }}
+          >
             {row.map((cell) => chip(cell))}
             <ButtonBase
               ref={(element: HTMLElement | null) => {
@@ -223,7 +240,16 @@ export function PanelCard(props: PanelCardProps) {
               aria-label="Add"
               title="Add"
               onClick={() => props.onAddMenu(r)}
-              sx={{ flex: 'none', width: 30, height: 30, borderRadius: '14px', color: '#5c5c66', fontSize: 18, background: addLit(r) ? '#fff1ea' : 'transparent', boxShadow: addLit(r) ? 'inset 0 0 0 2px #fb4e04' : 'none' }}
+              sx={{
+                flex: 'none',
+                width: 30,
+                height: 30,
+                borderRadius: '14px',
+                color: '#5c5c66',
+                fontSize: 18,
+                background: addLit(r) ? '#fff1ea' : 'transparent',
+                boxShadow: addLit(r) ? 'inset 0 0 0 2px #fb4e04' : 'none',
+              }}
             >
               +
             </ButtonBase>
@@ -235,7 +261,10 @@ export function PanelCard(props: PanelCardProps) {
           </Box>
         ))}
         <Box data-row-area={rows.length} sx={{ minHeight: 30, display: 'flex', alignItems: 'center' }}>
-          <ButtonBase onClick={props.onAddRow} sx={{ height: 30, px: 1.5, borderRadius: 999, fontSize: 12, fontWeight: 700, color: '#5c5c66', '&:hover': { background: '#e8e8e8' } }}>
+          <ButtonBase
+            onClick={props.onAddRow}
+            sx={{ height: 30, px: 1.5, borderRadius: 999, fontSize: 12, fontWeight: 700, color: '#5c5c66', '&:hover': { background: '#e8e8e8' } }}
+          >
             + Row
           </ButtonBase>
         </Box>
@@ -253,7 +282,23 @@ export function PanelCard(props: PanelCardProps) {
       </Menu>
       {drag && (
         <Box
-          sx={{ position: 'fixed', left: drag.x, top: drag.y, transform: 'translate(-50%, -50%)', pointerEvents: 'none', zIndex: 1500, height: 30, px: 1.25, display: 'flex', alignItems: 'center', borderRadius: '14px', background: '#f1f1f1', boxShadow: 3, fontSize: 12, fontWeight: 700 }}
+          sx={{
+            position: 'fixed',
+            left: drag.x,
+            top: drag.y,
+            transform: 'translate(-50%, -50%)',
+            pointerEvents: 'none',
+            zIndex: 1500,
+            height: 30,
+            px: 1.25,
+            display: 'flex',
+            alignItems: 'center',
+            borderRadius: '14px',
+            background: '#f1f1f1',
+            boxShadow: 3,
+            fontSize: 12,
+            fontWeight: 700,
+          }}
         >
           {cellName(drag.key)}
         </Box>

@@ -13,7 +13,7 @@ const display = (value: string, options: TokenOption[]) => {
   const chosen = values_of(value);
   if (chosen.length === 0) return 'All';
   const labels = chosen.map((v) => options.find((o) => o.value.toUpperCase() === v)?.label ?? v);
-  return labels.length === 1 ? labels[0]! : severalText(labels);
+  return labels.length === 1 ? labels[0] : severalText(labels);
 };
 
 export function ScopeBar({ scope, onScope }: { scope: Scope; onScope: (scope: Scope) => void }) {

@@ -43,7 +43,7 @@ describe('which definition serves a scope', () => {
 
   it('stores the first edit as a new definition named after its scope, leaving the default as it was', () => {
     const list = [def('default')];
-    const edited = edit_list(list, scope(), add_cell(list[0]!, list, 'af', 0), () => 'uuid-1')!;
+    const edited = edit_list(list, scope(), add_cell(list[0], list, 'af', 0), () => 'uuid-1')!;
     expect(scope_name(scope())).toBe('Cash · NLHE · All');
     expect(edited).toEqual([
       def('default'),
@@ -66,7 +66,12 @@ describe('editing the rows', () => {
   });
 
   it('removes a cell with every empty row and its entries', () => {
-    const shown = def('d', { rows: [['af'], [], ['vpip', 'RR']], stats: [{ seq: 'RR', label: 'x' }], popups: { RR: 'none', vpip: 'postflop' }, looks: { RR: { color: 'red' } } });
+    const shown = def('d', {
+      rows: [['af'], [], ['vpip', 'RR']],
+      stats: [{ seq: 'RR', label: 'x' }],
+      popups: { RR: 'none', vpip: 'postflop' },
+      looks: { RR: { color: 'red' } },
+    });
     expect(remove_cell(shown, 'RR')).toEqual({ rows: [['af'], ['vpip']], stats: [], popups: { vpip: 'postflop' }, looks: {}, texts: undefined });
     expect(remove_cell(shown, 'af').rows).toEqual([['vpip', 'RR']]);
   });
@@ -85,7 +90,13 @@ describe('editing the rows', () => {
   });
 
   it('drops the old cell when the new one already stands in the rows', () => {
-    const shown = def('d', { rows: [['R'], ['R@pos:BTN', 'vpip']], stats: [{ seq: 'R', label: 'Open raise' }, { seq: 'R@pos:BTN', label: 'Steal' }] });
+    const shown = def('d', {
+      rows: [['R'], ['R@pos:BTN', 'vpip']],
+      stats: [
+        { seq: 'R', label: 'Open raise' },
+        { seq: 'R@pos:BTN', label: 'Steal' },
+      ],
+    });
     expect(change_conditions(shown, 'R', 'R@pos:BTN')).toMatchObject({ rows: [['R@pos:BTN', 'vpip']], stats: [{ seq: 'R@pos:BTN', label: 'Steal' }] });
     expect(change_conditions(shown, 'R', 'R')).toBeNull();
   });
@@ -100,19 +111,56 @@ describe('editing the rows', () => {
 describe('templates', () => {
   it('applies a template’s rows without alias cells, keeping popups it does not have', () => {
     const shown = def('d', { popups: { vpip: 'none' }, stats: [{ seq: 'R', label: 'r' }] });
-    expect(apply_template(shown, { label: 'Basic', rows: [['vpip', 'pfr', 'hands']] })).toEqual({ rows: [['vpip', 'pfr', 'hands']], stats: [{ seq: 'R', label: 'r' }] });
-    expect(apply_template(shown, { label: 'T', rows: [['alias'], ['R', 'RR']], stats: [{ seq: 'R', label: 'x' }, { seq: 'RR', label: 'y' }], popups: {} })).toEqual({
+    expect(apply_template(shown, { label: 'Basic', rows: [['vpip', 'pfr', 'hands']] })).toEqual({
+      rows: [['vpip', 'pfr', 'hands']],
+      stats: [{ seq: 'R', label: 'r' }],
+    });
+    expect(
+      apply_template(shown, {
+        label: 'T',
+        rows: [['alias'], ['R', 'RR']],
+        stats: [
+          { seq: 'R', label: 'x' },
+          { seq: 'RR', label: 'y' },
+        ],
+        popups: {},
+      }),
+    ).toEqual({
       rows: [['R', 'RR']],
-      stats: [{ seq: 'R', label: 'r' }, { seq: 'RR', label: 'y' }],
+      stats: [
+        { seq: 'R', label: 'r' },
+        { seq: 'RR', label: 'y' },
+      ],
       popups: {},
     });
   });
 
   it('saves under a stored label by replacing it, last, with the entries of cells in the rows', () => {
-    const shown = def('d', { rows: [['vpip', 'RR']], stats: [{ seq: 'RR', label: 'y' }, { seq: 'R', label: 'gone' }], looks: { vpip: { label: true }, af: { color: 'red' } } });
-    const saved = save_template([{ label: 'Mine', rows: [] }, { label: 'Other', rows: [] }], '  Mine ', shown);
+    const shown = def('d', {
+      rows: [['vpip', 'RR']],
+      stats: [
+        { seq: 'RR', label: 'y' },
+        { seq: 'R', label: 'gone' },
+      ],
+      looks: { vpip: { label: true }, af: { color: 'red' } },
+    });
+    const saved = save_template(
+      [
+        { label: 'Mine', rows: [] },
+        { label: 'Other', rows: [] },
+      ],
+      '  Mine ',
+      shown,
+    );
     expect(saved.map((t) => t.label)).toEqual(['Other', 'Mine']);
-    expect(saved[1]).toEqual({ label: 'Mine', rows: [['vpip', 'RR']], stats: [{ seq: 'RR', label: 'y' }], popups: {}, looks: { vpip: { label: true } }, texts: {} });
+    expect(saved[1]).toEqual({
+      label: 'Mine',
+      rows: [['vpip', 'RR']],
+      stats: [{ seq: 'RR', label: 'y' }],
+      popups: {},
+      looks: { vpip: { label: true } },
+      texts: {},
+    });
   });
 });
 
@@ -149,7 +197,14 @@ describe('the line builder', () => {
   it('offers the node’s letters that have a word, and the next street', () => {
     const nodes = { '': { R: 1, B: 1, X: 1, C: 1, F: 1 }, RC: { X: 1, C: 1, R: 1 }, 'RC-': { B: 1, X: 1, F: 1 } };
     expect(frontier_of(nodes, '')?.entries.map((e) => e.word)).toEqual(['Open', 'Limp', 'Fold']);
-    expect(frontier_of(nodes, 'RC')).toMatchObject({ key: 'RC', entries: [{ letter: 'R', word: '3-Bet' }, { letter: 'C', word: 'Call' }], nextStreet: 1 });
+    expect(frontier_of(nodes, 'RC')).toMatchObject({
+      key: 'RC',
+      entries: [
+        { letter: 'R', word: '3-Bet' },
+        { letter: 'C', word: 'Call' },
+      ],
+      nextStreet: 1,
+    });
     expect(frontier_of({ 'RC-': { B: 1 } }, 'RC')).toMatchObject({ key: 'RC-', street: 1, taken: 0, nextStreet: null });
     expect(frontier_of({}, 'R')).toBeNull();
     expect([valid_line(''), valid_line('RC-'), valid_line('RC-B')]).toEqual([false, false, true]);

@@ -88,15 +88,15 @@ export function remove_own(definitions: HudDefinition[], scope: Scope): HudDefin
 
 // ---- operations on the shown definition ---------------------------------------------------------
 
-const without = <T,>(record: Record<string, T> | undefined, key: string) => {
+const without = <T>(record: Record<string, T> | undefined, key: string) => {
   if (!record) return record;
   const { [key]: _gone, ...rest } = record;
   return rest;
 };
-const renamed = <T,>(record: Record<string, T> | undefined, from: string, to: string) => {
+const renamed = <T>(record: Record<string, T> | undefined, from: string, to: string) => {
   if (!record || !(from in record)) return record;
   const { [from]: value, ...rest } = record;
-  return { ...rest, [to]: value as T };
+  return { ...rest, [to]: value };
 };
 
 export const holds = (rows: readonly string[][], cell: string) => rows.some((row) => row.includes(cell));
@@ -138,9 +138,7 @@ export const set_look = (shown: HudDefinition, cell: string, look: CellLook): Pa
 export function change_conditions(shown: HudDefinition, old: string, next: string): Patch | null {
   if (next === old) return null;
   const present = holds(shown.rows, next);
-  const rows = shown.rows
-    .map((r) => (present ? r.filter((c) => c !== old) : r.map((c) => (c === old ? next : c))))
-    .filter((r) => r.length > 0);
+  const rows = shown.rows.map((r) => (present ? r.filter((c) => c !== old) : r.map((c) => (c === old ? next : c)))).filter((r) => r.length > 0);
   const oldStat = shown.stats.find((s) => s.seq === old);
   const label = oldStat && oldStat.label !== line_label(old) ? oldStat.label : line_label(next);
   const stats: CustomStat[] = shown.stats.filter((s) => s.seq !== old && s.seq !== next);
@@ -183,7 +181,7 @@ export function apply_template(shown: HudDefinition, template: HudTemplate): Pat
 export function save_template(templates: HudTemplate[], name: string, shown: HudDefinition): HudTemplate[] {
   const label = name.trim();
   const cells = new Set(shown.rows.flat());
-  const pick = <T,>(record: Record<string, T> | undefined) => Object.fromEntries(Object.entries(record ?? {}).filter(([cell]) => cells.has(cell)));
+  const pick = <T>(record: Record<string, T> | undefined) => Object.fromEntries(Object.entries(record ?? {}).filter(([cell]) => cells.has(cell)));
   const template: HudTemplate = {
     label,
     rows: shown.rows.map((r) => [...r]),
@@ -232,7 +230,7 @@ export function scope_game(scope: Scope): { variant: string; cardGame: string; f
   const formats = values_of(scope.format);
   const games = values_of(scope.card_game);
   if (formats.length !== 1 || games.length !== 1) return null;
-  return { variant: `${formats[0]}_${games[0]}`, cardGame: games[0]!, format: formats[0]! };
+  return { variant: `${formats[0]}_${games[0]}`, cardGame: games[0], format: formats[0] };
 }
 
 export const scope_size = (scope: Scope) => (values_of(scope.table_size).length === 1 ? scope.table_size.trim() : '6MAX');

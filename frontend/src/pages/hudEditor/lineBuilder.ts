@@ -52,8 +52,8 @@ export function action_word(prefix: string, letter: string): string | null {
         return WORDS[letter] ?? null;
     }
   }
-  if (facing) return letter === 'F' || letter === 'C' || letter === 'R' ? WORDS[letter]! : null;
-  return letter === 'X' || letter === 'B' ? WORDS[letter]! : null;
+  if (facing) return letter === 'F' || letter === 'C' || letter === 'R' ? WORDS[letter] : null;
+  return letter === 'X' || letter === 'B' ? WORDS[letter] : null;
 }
 
 export const word_of = (prefix: string, letter: string) => action_word(prefix, letter) ?? WORDS[letter] ?? letter;

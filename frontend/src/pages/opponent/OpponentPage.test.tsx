@@ -16,7 +16,10 @@ let bridge: FakeBridge;
 let paths: string[];
 let replies: Record<string, () => Response>;
 
-const json = (value: unknown, status = 200) => () => new Response(JSON.stringify(value), { status });
+const json =
+  (value: unknown, status = 200) =>
+  () =>
+    new Response(JSON.stringify(value), { status });
 const MATRIX = {
   families: {
     UNOPENED: [{ matchup: 'CO', fold_cnt: 70, call_cnt: 0, raise_cnt: 30, total_cnt: 100 }],

@@ -104,7 +104,7 @@ export function OpponentPage() {
     let live = true;
     let end: Unlisten | null = null;
     listen<unknown>('opponent', (payload) => {
-      if (live) setTarget(isRecord(payload) ? (payload as PopupTarget) : null);
+      if (live) setTarget(isRecord(payload) ? payload : null);
     }).then(
       (unlisten) => (live ? (end = unlisten) : unlisten()),
       (error) => console.error('[selvanite] opponent events not heard', error),
@@ -112,7 +112,7 @@ export function OpponentPage() {
     invoke<unknown>('opponent_target').then(
       (reply) => {
         if (!live) return;
-        if (isRecord(reply)) setTarget(reply as PopupTarget);
+        if (isRecord(reply)) setTarget(reply);
         else setFailure('No opponent');
       },
       (error) => live && setFailure(errorText(error)),

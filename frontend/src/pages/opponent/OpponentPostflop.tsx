@@ -52,7 +52,15 @@ export function PostflopTable({ values, samples, onlyWithData, background, layou
     return (
       <Box
         title={row.tooltip}
-        sx={{ fontSize: 11, textTransform: 'uppercase', letterSpacing: '0.06em', whiteSpace: 'pre-line', lineHeight: 1.3, fontWeight: 700, color: child ? '#7b7b85' : '#5c5c66' }}
+        sx={{
+          fontSize: 11,
+          textTransform: 'uppercase',
+          letterSpacing: '0.06em',
+          whiteSpace: 'pre-line',
+          lineHeight: 1.3,
+          fontWeight: 700,
+          color: child ? '#7b7b85' : '#5c5c66',
+        }}
       >
         {row.label}
         {row.headsUpOnly && (
@@ -84,7 +92,13 @@ export function PostflopTable({ values, samples, onlyWithData, background, layou
   };
   const columns: TreeColumn<PostflopRow>[] = [
     { id: 'label', header: '', share: layout.label / layout.table, cell: label },
-    ...STREETS.map((street, i) => ({ id: street.toLowerCase(), header: street, share: layout.street / layout.table, align: 'right' as const, cell: (row: PostflopRow) => streetCell(row, i) })),
+    ...STREETS.map((street, i) => ({
+      id: street.toLowerCase(),
+      header: street,
+      share: layout.street / layout.table,
+      align: 'right' as const,
+      cell: (row: PostflopRow) => streetCell(row, i),
+    })),
   ];
   return (
     <Box sx={{ background, overflowX: 'auto' }}>

@@ -36,11 +36,14 @@ export function OpponentPreflop({ opponent, size, game, spot }: { opponent: Matr
   const remake = JSON.stringify([opponent.site, opponent.name, size, variant, spot?.scenario ?? null, spot?.action ?? null]);
   return (
     <Box>
-      <Box className="stat-legend" sx={{ display: 'flex', justifyContent: 'flex-end', gap: '14px', color: '#5c5c66', fontSize: 11, fontWeight: 600, p: '0 4px 6px' }}>
+      <Box
+        className="stat-legend"
+        sx={{ display: 'flex', justifyContent: 'flex-end', gap: '14px', color: '#5c5c66', fontSize: 11, fontWeight: 600, p: '0 4px 6px' }}
+      >
         {(['fold', 'call', 'raise'] as const).map((action) => (
           <Box key={action} sx={{ display: 'flex', alignItems: 'center', gap: '4px' }}>
             <Box sx={{ width: 8, height: 8, borderRadius: '50%', background: ACTION_COLOURS[action] }} />
-            {action[0]!.toUpperCase() + action.slice(1)}
+            {action[0].toUpperCase() + action.slice(1)}
           </Box>
         ))}
       </Box>
@@ -65,7 +68,17 @@ async function loadMatrix(path: string, signal: AbortSignal): Promise<Families> 
   return families;
 }
 
-export function OpponentPreflopMatrix({ opponent, variant, size, spot }: { opponent: MatrixOpponent; variant: string; size: string; spot: PreflopSpot | null }) {
+export function OpponentPreflopMatrix({
+  opponent,
+  variant,
+  size,
+  spot,
+}: {
+  opponent: MatrixOpponent;
+  variant: string;
+  size: string;
+  spot: PreflopSpot | null;
+}) {
   const path = matrix_path(opponent, variant, size);
   const [load, setLoad] = useState<{ path: string; load: Load }>({ path, load: { state: 'loading' } });
   const start = matrix_start(spot);
@@ -88,9 +101,7 @@ export function OpponentPreflopMatrix({ opponent, variant, size, spot }: { oppon
 
   const current: Load = load.path === path ? load.load : { state: 'loading' };
   if (current.state === 'failed') {
-    return (
-      <Box sx={{ borderRadius: 1, p: '12px 16px', fontSize: 12, color: '#ff2226', background: 'rgba(255, 34, 38, 0.05)' }}>{current.text}</Box>
-    );
+    return <Box sx={{ borderRadius: 1, p: '12px 16px', fontSize: 12, color: '#ff2226', background: 'rgba(255, 34, 38, 0.05)' }}>{current.text}</Box>;
   }
   const families = current.state === 'done' ? current.families : null;
   const grid = grid_size(size, families);
@@ -109,7 +120,6 @@ export function OpponentPreflopMatrix({ opponent, variant, size, spot }: { oppon
     />
   );
 }
-
 
 export interface PreflopMatrixViewProps {
   unopened: RegionData;
@@ -152,14 +162,18 @@ export function PreflopMatrixView(props: PreflopMatrixViewProps) {
     const region = region_of(row, column, positions);
     const numbers = numbersOf(region, row, column);
     const fadeOthers = locked === region && focus?.region === region && focus.action !== undefined;
-    const faded = (action: 'fold' | 'call' | 'raise') => (fadeOthers && focus!.action !== action ? 0.3 : 1);
+    const faded = (action: 'fold' | 'call' | 'raise') => (fadeOthers && focus.action !== action ? 0.3 : 1);
     const hovered = hover?.row === row && hover.column === column;
     const sameLine = hover && !hovered && (hover.row === row || hover.column === column);
     let content: ReactNode;
     if (region === 'diagonal' && row === 'BB') content = <span title={BB_NA}>n/a</span>;
     else if (numbers && region === 'diagonal') content = <Box sx={{ fontSize: '1.4rem', fontWeight: 700, color: 'rgba(0,0,0,0.52)' }}>{numbers.raise}</Box>;
     else if (numbers) {
-      const slash = <Box component="span" sx={{ fontSize: '0.7em', color: 'rgba(0,0,0,0.12)', mx: '2px' }}>/</Box>;
+      const slash = (
+        <Box component="span" sx={{ fontSize: '0.7em', color: 'rgba(0,0,0,0.12)', mx: '2px' }}>
+          /
+        </Box>
+      );
       content = (
         <Box sx={{ fontWeight: 700, fontSize: 13 }}>
           <span style={{ color: ACTION_COLOURS.fold, opacity: faded('fold') }}>{numbers.fold}</span>
@@ -184,7 +198,11 @@ export function PreflopMatrixView(props: PreflopMatrixViewProps) {
           borderRadius: '3px',
           display: 'grid',
           placeItems: 'center',
-          background: hovered ? `linear-gradient(rgba(0,0,0,0.08), rgba(0,0,0,0.08)), ${base}` : sameLine ? `linear-gradient(rgba(0,0,0,0.03), rgba(0,0,0,0.03)), ${base}` : base,
+          background: hovered
+            ? `linear-gradient(rgba(0,0,0,0.08), rgba(0,0,0,0.08)), ${base}`
+            : sameLine
+              ? `linear-gradient(rgba(0,0,0,0.03), rgba(0,0,0,0.03)), ${base}`
+              : base,
           opacity: opacityOf(region),
         }}
       >
@@ -209,7 +227,16 @@ export function PreflopMatrixView(props: PreflopMatrixViewProps) {
         data-panel={side}
         onMouseEnter={() => setOverPanel(true)}
         onMouseLeave={() => setOverPanel(false)}
-        sx={{ width: besides ? 190 : narrow ? '100%' : '50%', flex: 'none', display: 'flex', flexDirection: 'column', gap: 1, alignItems: side === 'upper' ? 'flex-end' : 'flex-start', p: 1, boxSizing: 'border-box' }}
+        sx={{
+          width: besides ? 190 : narrow ? '100%' : '50%',
+          flex: 'none',
+          display: 'flex',
+          flexDirection: 'column',
+          gap: 1,
+          alignItems: side === 'upper' ? 'flex-end' : 'flex-start',
+          p: 1,
+          boxSizing: 'border-box',
+        }}
       >
         <ButtonBase
           aria-label={side === 'lower' ? 'Lock the lower region' : 'Lock the upper region'}
@@ -225,7 +252,15 @@ export function PreflopMatrixView(props: PreflopMatrixViewProps) {
               key={choice.scenario}
               aria-pressed={chosen === choice.scenario}
               onClick={() => choose(choice.scenario)}
-              sx={{ px: 1, py: 0.25, borderRadius: 999, fontSize: 12, fontWeight: 600, background: chosen === choice.scenario ? '#fff1ea' : '#f1f1f1', color: chosen === choice.scenario ? '#fb4e04' : '#26262d' }}
+              sx={{
+                px: 1,
+                py: 0.25,
+                borderRadius: 999,
+                fontSize: 12,
+                fontWeight: 600,
+                background: chosen === choice.scenario ? '#fff1ea' : '#f1f1f1',
+                color: chosen === choice.scenario ? '#fb4e04' : '#26262d',
+              }}
             >
               {choice.label}
             </ButtonBase>
@@ -243,7 +278,11 @@ export function PreflopMatrixView(props: PreflopMatrixViewProps) {
     <Box sx={{ position: 'relative', flex: 1, minWidth: 0 }}>
       {loading && <Box sx={{ position: 'absolute', top: 0, left: 0, right: 0, height: 2, background: 'rgba(177, 114, 7, 0.7)', ...PULSE }} />}
       <Box sx={{ display: 'grid', gridTemplateColumns: `${firstColumn}px repeat(${positions.length}, 1fr)`, gap: '1px' }}>
-        <ButtonBase aria-label="Lock the diagonal" onClick={() => lockToggle('diagonal')} sx={{ fontWeight: 700, color: 'rgba(192, 110, 0, 0.7)', fontSize: 12 }}>
+        <ButtonBase
+          aria-label="Lock the diagonal"
+          onClick={() => lockToggle('diagonal')}
+          sx={{ fontWeight: 700, color: 'rgba(192, 110, 0, 0.7)', fontSize: 12 }}
+        >
           RFI
         </ButtonBase>
         {positions.map((column) => (

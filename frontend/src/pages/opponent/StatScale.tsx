@@ -9,7 +9,8 @@ const BLUE = '#1b7ef8';
 const RED = '#f53737';
 const ZONE_COLOURS = { lo: BLUE, hi: RED, mid: '#222226' } as const;
 
-async function fetchBounds(scale: ScaleInput): Promise<ScaleBounds> {
+/** The bounds depend on the reference and the sample size only, not on the opponent's count. */
+async function fetchBounds(scale: Pick<ScaleInput, 'ref' | 'n'>): Promise<ScaleBounds> {
   const reply = await fetch(scale_path(scale));
   if (!reply.ok) throw new Error(`HTTP ${reply.status}`);
   const bounds = read_bounds(await reply.json());
@@ -17,7 +18,16 @@ async function fetchBounds(scale: ScaleInput): Promise<ScaleBounds> {
   return bounds;
 }
 
-const BLOCK = { flex: '1 1 auto', maxWidth: 420, height: 46, m: '0 10px 12px', position: 'relative', fontSize: 11, fontWeight: 700, fontVariantNumeric: 'tabular-nums' } as const;
+const BLOCK = {
+  flex: '1 1 auto',
+  maxWidth: 420,
+  height: 46,
+  m: '0 10px 12px',
+  position: 'relative',
+  fontSize: 11,
+  fontWeight: 700,
+  fontVariantNumeric: 'tabular-nums',
+} as const;
 
 export function StatScale({ scale }: { scale: ScaleInput }) {
   const { k, n, ref } = scale;
@@ -26,14 +36,13 @@ export function StatScale({ scale }: { scale: ScaleInput }) {
 
   useEffect(() => {
     let live = true;
-    fetchBounds({ k, n, ref }).then(
+    void fetchBounds({ n, ref }).then(
       (bounds) => live && setAnswer({ key: `${ref}|${n}`, bounds }),
       (error) => live && console.error('[selvanite] stat scale not read', error),
     );
     return () => {
       live = false;
     };
-    // k does not change the question: the bounds depend on the reference and the sample.
   }, [n, ref]);
 
   if (!answer || answer.key !== key) return <Box className="stat-scale" sx={BLOCK} />;
@@ -50,12 +59,21 @@ export function StatScale({ scale }: { scale: ScaleInput }) {
       <Box className="stat-scale-bar" sx={{ position: 'absolute', top: 19, left: 0, right: 0, height: 8 }}>
         <Box className="stat-scale-mid" sx={{ position: 'absolute', inset: 0, background: GREY, opacity: 0.3, ...rounded }} />
         {blue !== null && (
-          <Box className="stat-scale-lo" sx={{ position: 'absolute', top: 0, bottom: 0, left: 0, width: at(blue), background: BLUE, borderRadius: '999px 0 0 999px' }} />
+          <Box
+            className="stat-scale-lo"
+            sx={{ position: 'absolute', top: 0, bottom: 0, left: 0, width: at(blue), background: BLUE, borderRadius: '999px 0 0 999px' }}
+          />
         )}
         {red !== null && (
-          <Box className="stat-scale-hi" sx={{ position: 'absolute', top: 0, bottom: 0, left: at(red), right: 0, background: RED, borderRadius: '0 999px 999px 0' }} />
+          <Box
+            className="stat-scale-hi"
+            sx={{ position: 'absolute', top: 0, bottom: 0, left: at(red), right: 0, background: RED, borderRadius: '0 999px 999px 0' }}
+          />
         )}
-        <Box className="stat-scale-tick" sx={{ position: 'absolute', top: -4, bottom: -4, width: 2, left: at(ref), transform: 'translateX(-50%)', background: GREY }} />
+        <Box
+          className="stat-scale-tick"
+          sx={{ position: 'absolute', top: -4, bottom: -4, width: 2, left: at(ref), transform: 'translateX(-50%)', background: GREY }}
+        />
         <Box
           className={`stat-scale-dot stat-scale-dot-${g.zone}`}
           sx={{

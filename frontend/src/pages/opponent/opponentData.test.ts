@@ -19,12 +19,10 @@ describe('the statistic scale', () => {
     [40, 0.2, 0.4, 'hi'],
     [30, 0.2, 0.4, 'mid'],
     [10, null, 0.4, 'mid'],
-  ])('k %i of 100 with blue %s, red %s → zone %s', (k, blue, red, zone) =>
-    expect(scale_geometry({ k, n: 100, ref: 0.3 }, { blue, red }).zone).toBe(zone),
-  );
+  ])('k %i of 100 with blue %s, red %s → zone %s', (k, blue, red, zone) => expect(scale_geometry({ k, n: 100, ref: 0.3 }, { blue, red }).zone).toBe(zone));
 
   it('asks with the shortest numbers and reads bounds outside 0..1 as absent', () => {
-    expect(scale_path({ k: 1, n: 200, ref: 0.1 + 0.2 })).toBe('/api/stats/hud/scale?ref=0.30000000000000004&n=200');
+    expect(scale_path({ n: 200, ref: 0.1 + 0.2 })).toBe('/api/stats/hud/scale?ref=0.30000000000000004&n=200');
     expect(read_bounds({ blue: 1.2, red: '0.4' })).toEqual({ blue: null, red: null });
     expect(read_bounds({ blue: 0, red: 1 })).toEqual({ blue: 0, red: 1 });
     expect(read_bounds([0.1])).toBeNull();
@@ -37,9 +35,7 @@ describe('the postflop table', () => {
   it.each<[number, number, number, number, number]>([
     [868, 147, 161, 235, 868],
     [600, 64, 160, 152, 618],
-  ])('postflop_layout(%i)', (width, track, label, street, table) =>
-    expect(postflop_layout(width)).toEqual({ track, label, street, table }),
-  );
+  ])('postflop_layout(%i)', (width, track, label, street, table) => expect(postflop_layout(width)).toEqual({ track, label, street, table }));
 
   it('shows only the rows with data, a null value included', () => {
     expect(shown_rows({ river_bet_ip_pct: null, donk_river_pct: 12 }, true).map((r) => r.id)).toEqual(['Bet', 'Donk Bet']);
@@ -49,8 +45,8 @@ describe('the postflop table', () => {
   it('marks the heads-up-only rows and labels children by their parent', () => {
     const rows = shown_rows({}, false);
     expect(rows.filter((r) => r.headsUpOnly).map((r) => r.id)).toEqual(['Bet vs Missed C-Bet', 'Donk Bet']);
-    expect(rows[0]!.children.map((c) => c.statLabel)).toEqual(['Bet IP', 'Bet OOP']);
-    expect(rows[4]!.children[1]!.keys[0]).toBeNull();
+    expect(rows[0].children.map((c) => c.statLabel)).toEqual(['Bet IP', 'Bet OOP']);
+    expect(rows[4].children[1].keys[0]).toBeNull();
   });
 });
 
@@ -94,8 +90,14 @@ describe('the preflop matrix', () => {
 
   it.each<[unknown, unknown]>([
     [null, { left: 'VS_OPEN', right: 'VS_3BET', focus: null }],
-    [{ scenario: 'VS_ISO', action: 'raise' }, { left: 'VS_OPEN', right: 'VS_ISO', focus: { region: 'upper', action: 'raise' } }],
-    [{ scenario: 'VS_4BET', action: 'fold' }, { left: 'VS_4BET', right: 'VS_3BET', focus: { region: 'lower', action: 'fold' } }],
+    [
+      { scenario: 'VS_ISO', action: 'raise' },
+      { left: 'VS_OPEN', right: 'VS_ISO', focus: { region: 'upper', action: 'raise' } },
+    ],
+    [
+      { scenario: 'VS_4BET', action: 'fold' },
+      { left: 'VS_4BET', right: 'VS_3BET', focus: { region: 'lower', action: 'fold' } },
+    ],
     [{ scenario: 'UNOPENED' }, { left: 'VS_OPEN', right: 'VS_3BET', focus: { region: 'diagonal' } }],
   ])('starts for the spot %j', (spot, start) => expect(matrix_start(spot as never)).toEqual(start));
 

@@ -131,8 +131,7 @@ export interface MatrixStart {
 
 export function matrix_start(spot: PreflopSpot | null | undefined): MatrixStart {
   if (!spot) return { left: 'VS_OPEN', right: 'VS_3BET', focus: null };
-  const region: Region =
-    spot.scenario === 'UNOPENED' ? 'diagonal' : spot.scenario === 'VS_OPEN' || spot.scenario === 'VS_4BET' ? 'lower' : 'upper';
+  const region: Region = spot.scenario === 'UNOPENED' ? 'diagonal' : spot.scenario === 'VS_OPEN' || spot.scenario === 'VS_4BET' ? 'lower' : 'upper';
   return {
     left: region === 'lower' ? spot.scenario : 'VS_OPEN',
     right: region === 'upper' ? spot.scenario : 'VS_3BET',

@@ -25,7 +25,7 @@ export interface ScaleGeometry {
 }
 
 /** The scale's query: both numbers in their shortest decimal form that reads back the same. */
-export const scale_path = ({ ref, n }: ScaleInput) => `/api/stats/hud/scale?ref=${String(ref)}&n=${String(n)}`;
+export const scale_path = ({ ref, n }: Pick<ScaleInput, 'ref' | 'n'>) => `/api/stats/hud/scale?ref=${String(ref)}&n=${String(n)}`;
 
 /** A bound outside 0..1 or of another type counts as absent; null when the reply is no object. */
 export function read_bounds(reply: unknown): ScaleBounds | null {

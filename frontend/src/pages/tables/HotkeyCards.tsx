@@ -6,7 +6,7 @@ import { KeyField } from './KeyField';
 
 const SIZE_TIP = "Your room's size buttons, from the left";
 
-const Row = memo(function Row({ row, onChange }: { row: HotkeyRow; onChange(action: string, text: string): void }) {
+const Row = memo(function Row({ row, onChange }: { row: HotkeyRow; onChange: (action: string, text: string) => void }) {
   const label = (
     <Typography noWrap sx={{ fontSize: 13, flex: '1 1 auto', minWidth: 0 }}>
       {actionLabel(row.action)}
@@ -16,7 +16,15 @@ const Row = memo(function Row({ row, onChange }: { row: HotkeyRow; onChange(acti
     <Box
       data-testid="hotkey-row"
       data-action={row.action}
-      sx={{ display: 'flex', flexWrap: 'wrap', alignItems: 'center', columnGap: 1.5, minWidth: 0, py: 0.5, gridColumnStart: startsLine(row.action) ? 1 : 'auto' }}
+      sx={{
+        display: 'flex',
+        flexWrap: 'wrap',
+        alignItems: 'center',
+        columnGap: 1.5,
+        minWidth: 0,
+        py: 0.5,
+        gridColumnStart: startsLine(row.action) ? 1 : 'auto',
+      }}
     >
       {isSizeButton(row.action) ? <Tooltip title={SIZE_TIP}>{label}</Tooltip> : label}
       <KeyField action={row.action} value={row.key} onChange={onChange} />
@@ -31,7 +39,7 @@ const Row = memo(function Row({ row, onChange }: { row: HotkeyRow; onChange(acti
   );
 });
 
-function HotkeyCard({ title, rows, onChange }: { title: string; rows: HotkeyRow[]; onChange(action: string, text: string): void }) {
+function HotkeyCard({ title, rows, onChange }: { title: string; rows: HotkeyRow[]; onChange: (action: string, text: string) => void }) {
   return (
     <Card data-testid="hotkey-card" aria-label={title} component="section">
       <Typography variant="h5" component="h2" sx={{ mb: 1.5 }}>
@@ -46,7 +54,7 @@ function HotkeyCard({ title, rows, onChange }: { title: string; rows: HotkeyRow[
   );
 }
 
-export const HotkeyCards = memo(function HotkeyCards({ rows, onChange }: { rows: HotkeyRow[]; onChange(action: string, text: string): void }) {
+export const HotkeyCards = memo(function HotkeyCards({ rows, onChange }: { rows: HotkeyRow[]; onChange: (action: string, text: string) => void }) {
   return (
     <>
       <HotkeyCard title="Hotkeys" rows={rows.filter((row) => !isTableButton(row.action))} onChange={onChange} />

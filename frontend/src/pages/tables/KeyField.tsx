@@ -11,7 +11,7 @@ const ignore = () => undefined;
 export interface KeyFieldProps {
   action: string;
   value: string;
-  onChange(action: string, text: string): void;
+  onChange: (action: string, text: string) => void;
 }
 
 export const KeyField = memo(function KeyField({ action, value, onChange }: KeyFieldProps) {

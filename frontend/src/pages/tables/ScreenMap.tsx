@@ -5,7 +5,6 @@ import { MAP_HEIGHT, mapScale, screenBounds, type Bounds, type NumberedScreen, t
 import { useTablesSlice, type TablesStore } from './useTablesView';
 import { useElementWidth } from '../../lib/useElementWidth';
 
-
 const place = (rect: Rect, origin: { x: number; y: number }, scale: number) => ({
   left: (rect[0] - origin.x) * scale,
   top: (rect[1] - origin.y) * scale,

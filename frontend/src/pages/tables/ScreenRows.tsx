@@ -6,7 +6,7 @@ import { COUNTS, countLabel, screenSize, shownCount, type Grid, type NumberedScr
 export interface ScreenRowsProps {
   screens: NumberedScreen[];
   grid: Grid;
-  onCount(key: string, count: number): void;
+  onCount: (key: string, count: number) => void;
 }
 
 export const ScreenRows = memo(function ScreenRows({ screens, grid, onCount }: ScreenRowsProps) {

@@ -66,11 +66,11 @@ const argsOf = (name: string) => bridge.callsOf(name).map((c) => c.args);
 const logged = (tag: string) => errors.mock.calls.filter((call) => call[0] === tag);
 const rowsShown = () => screen.queryAllByTestId('screen-row').map((row) => [row.dataset.key, within(row).getByTestId('screen-size').textContent]);
 const pressed = (row: number) =>
-  within(screen.getAllByTestId('screen-row')[row]!)
+  within(screen.getAllByTestId('screen-row')[row])
     .getAllByRole('button')
     .filter((b) => b.getAttribute('aria-pressed') === 'true')
     .map((b) => b.textContent);
-const countButton = (row: number, label: string) => within(screen.getAllByTestId('screen-row')[row]!).getByRole('button', { name: label });
+const countButton = (row: number, label: string) => within(screen.getAllByTestId('screen-row')[row]).getByRole('button', { name: label });
 const placeButton = () => screen.getByRole('button', { name: 'Place tables' });
 
 describe('the view', () => {
@@ -113,14 +113,14 @@ describe('the view', () => {
     const map = screen.getByTestId('screen-map');
     expect(Number(map.dataset.scale)).toBeCloseTo(scale, 12);
     expect(parseFloat(getComputedStyle(map).height)).toBeCloseTo(1080 * scale, 6);
-    const box = screen.getAllByTestId('map-table')[0]!;
+    const box = screen.getAllByTestId('map-table')[0];
     const style = getComputedStyle(box);
     expect([style.left, style.top, style.width, style.height].map(parseFloat)).toEqual(
       [(100 + 1920) * scale, 50 * scale, 800 * scale, 600 * scale].map((v) => expect.closeTo(v, 6)),
     );
     // Screen 1 (HDMI-1) holds no cells, screen 2 (DP-1) two.
-    expect(within(screen.getAllByTestId('map-screen')[0]!).queryAllByTestId('map-cell')).toHaveLength(0);
-    const cells = within(screen.getAllByTestId('map-screen')[1]!).getAllByTestId('map-cell');
+    expect(within(screen.getAllByTestId('map-screen')[0]).queryAllByTestId('map-cell')).toHaveLength(0);
+    const cells = within(screen.getAllByTestId('map-screen')[1]).getAllByTestId('map-cell');
     expect(cells.map((cell) => parseFloat(getComputedStyle(cell).left))).toEqual([0, expect.closeTo(960 * scale, 6)]);
   });
 
@@ -128,11 +128,11 @@ describe('the view', () => {
     bridge.answer('tables_view', ok(tablesView(GRID, [...TABLES, { rect: [0, 0, 10, 10], title: 'HUD off', playing: null }])));
     await openPage();
     const [played, observed, unknown] = screen.getAllByTestId('map-table');
-    expect(played!.textContent).toBe('Tournament 4 - Table 12To act');
-    expect(observed!.textContent).toBe('Cash NL10 TableObserving');
-    expect(unknown!.textContent).toBe('HUD off');
-    expect([played, observed, unknown].map((b) => getComputedStyle(b!).opacity)).toEqual(['1', '0.55', '1']);
-    expect(played!.title).toBe('Tournament 4 - Table 12');
+    expect(played.textContent).toBe('Tournament 4 - Table 12To act');
+    expect(observed.textContent).toBe('Cash NL10 TableObserving');
+    expect(unknown.textContent).toBe('HUD off');
+    expect([played, observed, unknown].map((b) => getComputedStyle(b).opacity)).toEqual(['1', '0.55', '1']);
+    expect(played.title).toBe('Tournament 4 - Table 12');
   });
 
   it.each<[string, object]>([
@@ -179,7 +179,7 @@ describe('changing the grid', () => {
     expect(argsOf('tables_grid')).toEqual([{ grid }]);
     expect(stored('track_tables')).toEqual([grid]);
     // The switch shows what was sent while the program has not answered yet.
-    expect((screen.getByLabelText(label) as HTMLInputElement).checked).toBe(grid[label.toLowerCase() as 'pop' | 'auto' | 'hover']);
+    expect(screen.getByLabelText<HTMLInputElement>(label).checked).toBe(grid[label.toLowerCase() as 'pop' | 'auto' | 'hover']);
   });
 
   it('a count sets that screen alone and sends back devices that are not attached', async () => {
@@ -252,13 +252,13 @@ describe('changing the grid', () => {
     });
     await openPage();
     await wait(POLL_MS);
-    expect((screen.getByLabelText('POP') as HTMLInputElement).checked).toBe(true);
+    expect(screen.getByLabelText<HTMLInputElement>('POP').checked).toBe(true);
     fireEvent.click(screen.getByLabelText('POP'));
     await settle();
     await wait(350);
-    expect((screen.getByLabelText('POP') as HTMLInputElement).checked).toBe(false);
+    expect(screen.getByLabelText<HTMLInputElement>('POP').checked).toBe(false);
     await wait(2 * POLL_MS);
-    expect((screen.getByLabelText('POP') as HTMLInputElement).checked).toBe(false);
+    expect(screen.getByLabelText<HTMLInputElement>('POP').checked).toBe(false);
   });
 });
 
@@ -275,11 +275,7 @@ describe('placing the tables', () => {
   });
 
   it('names the refused rooms until the next place answers', async () => {
-    bridge.answer('tables_place', [
-      ok({ ...tablesView(GRID, TABLES), refused: ['Winamax', 'PokerStars'] }),
-      { error: 'busy' },
-      ok(tablesView(GRID, TABLES)),
-    ]);
+    bridge.answer('tables_place', [ok({ ...tablesView(GRID, TABLES), refused: ['Winamax', 'PokerStars'] }), { error: 'busy' }, ok(tablesView(GRID, TABLES))]);
     await openPage();
     expect(screen.queryByTestId('refused-line')).toBeNull();
     fireEvent.click(placeButton());
@@ -311,7 +307,7 @@ describe('placing the tables', () => {
 
 const card = (title: string) => screen.getByRole('region', { name: title });
 const rowOf = (action: string) => document.querySelector<HTMLElement>(`[data-testid=hotkey-row][data-action="${action}"]`)!;
-const fieldOf = (action: string) => within(rowOf(action)).getByLabelText('Hotkey') as HTMLInputElement;
+const fieldOf = (action: string) => within(rowOf(action)).getByLabelText<HTMLInputElement>('Hotkey');
 const pauses = () => argsOf('hotkeys_pause').map((a) => (a as { on: boolean }).on);
 const keyDown = (key: string, code: string, held: Partial<Record<'ctrlKey' | 'altKey' | 'shiftKey' | 'metaKey', boolean>> = {}) =>
   fireEvent.keyDown(document.body, { key, code, ...held });
@@ -325,8 +321,15 @@ function listenOn(action: string) {
 describe('the hotkey cards', () => {
   it('split the rows into the program’s actions and the table’s buttons, in the order received', async () => {
     await openPage();
-    const actions = (title: string) => within(card(title)).getAllByTestId('hotkey-row').map((row) => row.dataset.action);
-    expect(actions('Hotkeys')).toEqual(hotkeyRows().map((r) => r.action).slice(0, 12));
+    const actions = (title: string) =>
+      within(card(title))
+        .getAllByTestId('hotkey-row')
+        .map((row) => row.dataset.action);
+    expect(actions('Hotkeys')).toEqual(
+      hotkeyRows()
+        .map((r) => r.action)
+        .slice(0, 12),
+    );
     expect(actions('Table buttons')).toEqual(['fold', 'call', 'raise', 'size_1', 'size_2', 'size_3', 'size_4', 'size_5', 'size_6', 'size_7', 'size_8']);
     expect(rowOf('next_slot').textContent).toBe('Next slot');
     expect(fieldOf('next_slot').value).toBe('Ctrl+Alt+→');
@@ -337,7 +340,10 @@ describe('the hotkey cards', () => {
   });
 
   it('mark a row the program could not bind, and show an unknown action by its name', async () => {
-    bridge.answer('hotkeys', ok([...hotkeyRows({ call: 'Escape' }, { call: 'the key is grabbed by another client' }), { action: 'zoom', key: 'F2', default: '', error: null }]));
+    bridge.answer(
+      'hotkeys',
+      ok([...hotkeyRows({ call: 'Escape' }, { call: 'the key is grabbed by another client' }), { action: 'zoom', key: 'F2', default: '', error: null }]),
+    );
     await openPage();
     const marker = within(rowOf('call')).getByTestId('hotkey-error');
     expect(marker.textContent).toBe('Taken by another program');
@@ -468,10 +474,7 @@ describe('capturing a key', () => {
     listenOn('call');
     keyDown('F2', 'F2');
     await settle();
-    expect(argsOf('set_hotkeys')).toEqual([
-      { keys: keysOf(hotkeyRows({ fold: 'F1' })) },
-      { keys: keysOf(hotkeyRows({ fold: 'F1', call: 'F2' })) },
-    ]);
+    expect(argsOf('set_hotkeys')).toEqual([{ keys: keysOf(hotkeyRows({ fold: 'F1' })) }, { keys: keysOf(hotkeyRows({ fold: 'F1', call: 'F2' })) }]);
   });
 
   it('after a failed set_hotkeys keeps the rows and has stored the map all the same', async () => {

@@ -18,7 +18,13 @@ const SWITCHES: Array<{ which: Switch; label: string; tip: string }> = [
 
 const ADMIN_TIP = 'Untick « Run as administrator » in its properties, then restart it';
 
-const TablesBar = memo(function TablesBar(props: { grid: Grid | null; canPlace: boolean; noCells: boolean; onSwitch(which: Switch): void; onPlace(): void }) {
+const TablesBar = memo(function TablesBar(props: {
+  grid: Grid | null;
+  canPlace: boolean;
+  noCells: boolean;
+  onSwitch: (which: Switch) => void;
+  onPlace: () => void;
+}) {
   const placeButton = (
     <Button data-testid="place-tables" variant="contained" size="small" disabled={!props.canPlace} onClick={props.onPlace} sx={{ whiteSpace: 'nowrap' }}>
       Place tables

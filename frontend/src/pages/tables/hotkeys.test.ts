@@ -63,7 +63,11 @@ describe('capturing a key press', () => {
     ['Delete unbinds', press('Delete', 'Delete', { ctrlKey: true }), { kind: 'set', text: '' }],
     ['a plain key is its code', press('F8', 'F8'), { kind: 'set', text: 'F8' }],
     ['Ctrl, Alt and a letter', press('u', 'KeyU', { ctrlKey: true, altKey: true }), { kind: 'set', text: 'Ctrl+Alt+KeyU' }],
-    ['the modifiers in their fixed order', press('F8', 'F8', { metaKey: true, shiftKey: true, altKey: true, ctrlKey: true }), { kind: 'set', text: 'Ctrl+Alt+Shift+Super+F8' }],
+    [
+      'the modifiers in their fixed order',
+      press('F8', 'F8', { metaKey: true, shiftKey: true, altKey: true, ctrlKey: true }),
+      { kind: 'set', text: 'Ctrl+Alt+Shift+Super+F8' },
+    ],
     ['the code, not the character', press('!', 'Digit1', { shiftKey: true }), { kind: 'set', text: 'Shift+Digit1' }],
     ['a key pad digit', press('7', 'Numpad7'), { kind: 'set', text: 'Numpad7' }],
     ['an empty code changes nothing', press('a', '', { ctrlKey: true }), { kind: 'keep' }],

@@ -10,8 +10,7 @@ export interface HotkeyRow {
   error: string | null;
 }
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** The rows, or null when the reply has not their shape. */
 export function asHotkeyRows(value: unknown): HotkeyRow[] | null {
@@ -49,7 +48,7 @@ export const isSizeButton = (action: string) => action.startsWith('size_');
 
 /** The action's label; an action the page does not know shows its own name. */
 export function actionLabel(action: string): string {
-  if (Object.hasOwn(LABELS, action)) return LABELS[action]!;
+  if (Object.hasOwn(LABELS, action)) return LABELS[action];
   if (isSizeButton(action)) return `Size button ${action.slice('size_'.length)}`;
   return action;
 }
@@ -67,7 +66,7 @@ export function displayKey(text: string): string {
   return text
     .split('+')
     .map((part) => {
-      if (Object.hasOwn(ARROWS, part)) return ARROWS[part]!;
+      if (Object.hasOwn(ARROWS, part)) return ARROWS[part];
       let shown = part;
       if (shown.startsWith('Key')) shown = shown.slice(3);
       if (shown.startsWith('Digit')) shown = shown.slice(5);
@@ -78,8 +77,7 @@ export function displayKey(text: string): string {
 }
 
 /** The map sent and stored: every row's action to its accelerator. */
-export const keysOf = (rows: readonly HotkeyRow[]): Record<string, string> =>
-  Object.fromEntries(rows.map((row) => [row.action, row.key]));
+export const keysOf = (rows: readonly HotkeyRow[]): Record<string, string> => Object.fromEntries(rows.map((row) => [row.action, row.key]));
 
 export interface KeyPress {
   key: string;
@@ -100,8 +98,7 @@ const SUPER_KEYS = new Set(['Meta', 'Super', 'OS', 'Hyper']);
 const MODIFIER_KEYS = new Set(['Control', 'Alt', 'Shift', 'AltGraph', ...SUPER_KEYS]);
 
 /** A press or release of the Windows key, however the web view names it. */
-export const isSuperKey = (press: Pick<KeyPress, 'key' | 'code'>) =>
-  SUPER_KEYS.has(press.key) || /^(OS|Meta|Super)(Left|Right)$/.test(press.code);
+export const isSuperKey = (press: Pick<KeyPress, 'key' | 'code'>) => SUPER_KEYS.has(press.key) || /^(OS|Meta|Super)(Left|Right)$/.test(press.code);
 
 /** `superHeld`: the Windows key went down while listening and has not come up since. */
 export function capturePress(press: KeyPress, superHeld = false): Capture {

@@ -18,16 +18,26 @@ const screen = (key: string, rect: [number, number, number, number], primary = f
 
 const VIEW = {
   grid: { auto: true, cells: { 'DP-1': 2 }, hover: false, pop: true },
-  screens: [{ cells: [[0, 0, 960, 1040], [960, 0, 960, 1040]], key: 'DP-1', primary: true, rect: [0, 0, 1920, 1080] }],
+  screens: [
+    {
+      cells: [
+        [0, 0, 960, 1040],
+        [960, 0, 960, 1040],
+      ],
+      key: 'DP-1',
+      primary: true,
+      rect: [0, 0, 1920, 1080],
+    },
+  ],
   tables: [{ playing: null, rect: [10, 20, 800, 600], title: 'Table 1', turn: false }],
 };
 
 // A copy of the view with one member replaced (undefined removes it).
 function changed(path: Array<string | number>, value: unknown): unknown {
   const copy = structuredClone(VIEW) as Record<string | number, unknown>;
-  let at = copy as Record<string | number, unknown>;
+  let at = copy;
   for (const step of path.slice(0, -1)) at = at[step] as Record<string | number, unknown>;
-  const last = path[path.length - 1]!;
+  const last = path[path.length - 1];
   if (value === undefined) delete at[last];
   else at[last] = value;
   return copy;
@@ -72,8 +82,16 @@ describe('reading the tables view', () => {
 
 describe('screens on the map', () => {
   it.each<[string, ViewScreen[], string[]]>([
-    ['left to right, the secondary on the left first', [screen('DP-1', [0, 0, 1920, 1080], true), screen('HDMI-1', [-1920, 0, 1920, 1080])], ['HDMI-1', 'DP-1']],
-    ['top to bottom at the same x', [screen('low', [0, 1080, 1920, 1080]), screen('high', [0, -1080, 1920, 1080]), screen('main', [0, 0, 1920, 1080], true)], ['high', 'main', 'low']],
+    [
+      'left to right, the secondary on the left first',
+      [screen('DP-1', [0, 0, 1920, 1080], true), screen('HDMI-1', [-1920, 0, 1920, 1080])],
+      ['HDMI-1', 'DP-1'],
+    ],
+    [
+      'top to bottom at the same x',
+      [screen('low', [0, 1080, 1920, 1080]), screen('high', [0, -1080, 1920, 1080]), screen('main', [0, 0, 1920, 1080], true)],
+      ['high', 'main', 'low'],
+    ],
     ['by x before y', [screen('b', [1920, -500, 800, 600]), screen('a', [0, 900, 800, 600])], ['a', 'b']],
   ])('numbers screens %s', (_, screens, order) => {
     const numbered = numberedScreens(screens);

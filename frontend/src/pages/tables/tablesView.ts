@@ -47,10 +47,8 @@ export const EMPTY_GRID: Grid = { cells: {}, auto: false };
 
 export type Switch = 'pop' | 'auto' | 'hover';
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
-const isInt32 = (value: unknown): value is number =>
-  Number.isInteger(value) && (value as number) >= -2147483648 && (value as number) <= 2147483647;
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
+const isInt32 = (value: unknown): value is number => Number.isInteger(value) && (value as number) >= -2147483648 && (value as number) <= 2147483647;
 const isCount = (value: unknown): value is number => Number.isInteger(value) && (value as number) >= 0 && (value as number) <= 4294967295;
 
 function asRect(value: unknown): Rect | null {
@@ -130,7 +128,7 @@ export function asPlaceReply(value: unknown): PlaceReply | null {
 const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
 function keepItems<T>(previous: T[], next: T[]): T[] {
-  const merged = next.map((item, i) => (i < previous.length && sameJson(previous[i], item) ? previous[i]! : item));
+  const merged = next.map((item, i) => (i < previous.length && sameJson(previous[i], item) ? previous[i] : item));
   return merged.length === previous.length && merged.every((item, i) => item === previous[i]) ? previous : merged;
 }
 
@@ -154,9 +152,7 @@ export interface NumberedScreen extends ViewScreen {
 
 /** Screens left to right, then top to bottom, whatever order the program lists them in. */
 export function numberedScreens(screens: readonly ViewScreen[]): NumberedScreen[] {
-  return [...screens]
-    .sort((a, b) => a.rect[0] - b.rect[0] || a.rect[1] - b.rect[1])
-    .map((screen, index) => ({ ...screen, number: index + 1 }));
+  return [...screens].sort((a, b) => a.rect[0] - b.rect[0] || a.rect[1] - b.rect[1]).map((screen, index) => ({ ...screen, number: index + 1 }));
 }
 
 export interface Bounds {

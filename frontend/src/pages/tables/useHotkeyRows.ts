@@ -10,7 +10,7 @@ const unexpected = (reply: unknown) => new Error(`unexpected reply: ${JSON.strin
 
 export interface HotkeyRowsState {
   rows: HotkeyRow[];
-  changeKey(action: string, text: string): void;
+  changeKey: (action: string, text: string) => void;
 }
 
 export function useHotkeyRows(): HotkeyRowsState {

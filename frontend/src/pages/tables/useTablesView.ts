@@ -45,8 +45,8 @@ export function useTablesSlice<T>(store: TablesStore, select: (state: TablesStat
 
 export interface TablesPageState {
   store: TablesStore;
-  changeGrid(next: Grid): void;
-  place(): void;
+  changeGrid: (next: Grid) => void;
+  place: () => void;
 }
 
 export function useTablesView(): TablesPageState {

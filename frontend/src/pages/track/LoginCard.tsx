@@ -5,7 +5,7 @@ import { useState, type FormEvent, type ReactNode } from 'react';
 export type Provider = 'google' | 'facebook';
 
 export interface LoginCardProps {
-  onProvider: (provider: Provider) => void;
+  onProvider: (provider: Provider) => Promise<void>;
   onCredentials: (email: string, password: string) => Promise<void>;
   error: string | null;
   busy: boolean;
@@ -14,7 +14,10 @@ export interface LoginCardProps {
 
 const GoogleLogo = () => (
   <svg width="28" height="28" viewBox="0 0 48 48" aria-hidden="true">
-    <path fill="#FFC107" d="M43.6 20.1H42V20H24v8h11.3C33.7 32.7 29.2 36 24 36c-6.6 0-12-5.4-12-12s5.4-12 12-12c3.1 0 5.8 1.2 7.9 3.1l5.7-5.7C34 6.1 29.3 4 24 4 12.9 4 4 12.9 4 24s8.9 20 20 20 20-8.9 20-20c0-1.3-.1-2.6-.4-3.9z" />
+    <path
+      fill="#FFC107"
+      d="M43.6 20.1H42V20H24v8h11.3C33.7 32.7 29.2 36 24 36c-6.6 0-12-5.4-12-12s5.4-12 12-12c3.1 0 5.8 1.2 7.9 3.1l5.7-5.7C34 6.1 29.3 4 24 4 12.9 4 4 12.9 4 24s8.9 20 20 20 20-8.9 20-20c0-1.3-.1-2.6-.4-3.9z"
+    />
     <path fill="#FF3D00" d="M6.3 14.7l6.6 4.8C14.7 15.1 19 12 24 12c3.1 0 5.8 1.2 7.9 3.1l5.7-5.7C34 6.1 29.3 4 24 4 16.3 4 9.7 8.3 6.3 14.7z" />
     <path fill="#4CAF50" d="M24 44c5.2 0 9.9-2 13.4-5.2l-6.2-5.2C29.2 35.1 26.7 36 24 36c-5.2 0-9.6-3.3-11.3-8l-6.5 5C9.5 39.6 16.2 44 24 44z" />
     <path fill="#1976D2" d="M43.6 20.1H42V20H24v8h11.3c-.8 2.2-2.2 4.2-4.1 5.6l6.2 5.2C37 39.2 44 34 44 24c0-1.3-.1-2.6-.4-3.9z" />
@@ -40,6 +43,12 @@ const fieldSx = {
   '&:focus': { background: '#fafafa', boxShadow: 'inset 0 0 0 2px #FC4C02' },
 } as const;
 
+/** A text field of the form; a file where text was expected reads as empty. */
+const field = (form: FormData, name: string) => {
+  const value = form.get(name);
+  return typeof value === 'string' ? value : '';
+};
+
 export function LoginCard({ onProvider, onCredentials, error, busy, brand }: LoginCardProps) {
   const [submitting, setSubmitting] = useState(false);
   const disabled = busy || submitting;
@@ -50,7 +59,7 @@ export function LoginCard({ onProvider, onCredentials, error, busy, brand }: Log
     const form = new FormData(event.currentTarget);
     setSubmitting(true);
     try {
-      await onCredentials(String(form.get('email') ?? ''), String(form.get('password') ?? ''));
+      await onCredentials(field(form, 'email'), field(form, 'password'));
     } finally {
       setSubmitting(false);
     }
@@ -60,7 +69,7 @@ export function LoginCard({ onProvider, onCredentials, error, busy, brand }: Log
     <ButtonBase
       id={id}
       disabled={disabled}
-      onClick={() => onProvider(provider)}
+      onClick={() => void onProvider(provider)}
       sx={{
         aspectRatio: '4 / 3',
         flexDirection: 'column',
@@ -96,14 +105,43 @@ export function LoginCard({ onProvider, onCredentials, error, busy, brand }: Log
         {tile('oauth-card-facebook', 'facebook', 'Facebook', <FacebookLogo />)}
       </Box>
       <Divider sx={{ my: 3, fontSize: 12, letterSpacing: '0.2em', textTransform: 'uppercase', color: '#7b7b85' }}>or</Divider>
-      <Box component="form" method="post" onSubmit={submit} sx={{ display: 'flex', flexDirection: 'column', gap: 1.5 }}>
-        <Box component="input" id="login-email" name="email" type="email" autoComplete="email" required placeholder="Email address" disabled={disabled} sx={fieldSx} />
-        <Box component="input" id="login-password" name="password" type="password" autoComplete="current-password" required placeholder="Password" disabled={disabled} sx={fieldSx} />
+      <Box component="form" method="post" onSubmit={(event) => void submit(event)} sx={{ display: 'flex', flexDirection: 'column', gap: 1.5 }}>
+        <Box
+          component="input"
+          id="login-email"
+          name="email"
+          type="email"
+          autoComplete="email"
+          required
+          placeholder="Email address"
+          disabled={disabled}
+          sx={fieldSx}
+        />
+        <Box
+          component="input"
+          id="login-password"
+          name="password"
+          type="password"
+          autoComplete="current-password"
+          required
+          placeholder="Password"
+          disabled={disabled}
+          sx={fieldSx}
+        />
         <ButtonBase
           id="login-submit"
           type="submit"
           disabled={disabled}
-          sx={{ width: '100%', minHeight: 48, borderRadius: 1, background: '#FC4C02', color: '#fff', fontSize: 14, fontWeight: 600, '&.Mui-disabled': { opacity: 0.7 } }}
+          sx={{
+            width: '100%',
+            minHeight: 48,
+            borderRadius: 1,
+            background: '#FC4C02',
+            color: '#fff',
+            fontSize: 14,
+            fontWeight: 600,
+            '&.Mui-disabled': { opacity: 0.7 },
+          }}
         >
           {submitting ? <CircularProgress size={20} sx={{ color: '#fff' }} aria-label="Signing in" /> : 'Sign In'}
         </ButtonBase>

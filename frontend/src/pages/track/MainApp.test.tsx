@@ -77,9 +77,14 @@ describe('the main page', () => {
       bridge.emit('hud-layout-save', { 'seat:1': [[1, 2]] });
       bridge.emit('hud-defs-save', [{ id: 'x', rows: [] }]);
     });
-    await waitFor(() => expect(hosted.tables.user_viewer_prefs.map((r) => [r.key, r.payload])).toEqual(
-      expect.arrayContaining([['track_hud_layout', { 'seat:1': [[1, 2]] }], ['track_huds', [{ id: 'x', rows: [] }]]]),
-    ));
+    await waitFor(() =>
+      expect(hosted.tables.user_viewer_prefs.map((r) => [r.key, r.payload])).toEqual(
+        expect.arrayContaining([
+          ['track_hud_layout', { 'seat:1': [[1, 2]] }],
+          ['track_huds', [{ id: 'x', rows: [] }]],
+        ]),
+      ),
+    );
   });
 
   it('stops its polls and listeners when it goes away', async () => {

@@ -87,7 +87,10 @@ export function MainApp() {
     let mounted = true;
     const ends: Array<() => void> = [];
     const keep = (ending: Promise<() => void>) =>
-      ending.then((end) => (mounted ? ends.push(end) : end()), (error) => console.error('[selvanite] listen', error));
+      void ending.then(
+        (end) => (mounted ? ends.push(end) : end()),
+        (error) => console.error('[selvanite] listen', error),
+      );
     frameCount.raise();
 
     void readViewerPref('database_period').then((read) => {
@@ -115,7 +118,7 @@ export function MainApp() {
 
     const askStatus = () => invoke('status').then((reply) => mounted && takeStatus(reply), ignore);
     void askStatus();
-    const statusTimer = setInterval(askStatus, STATUS_POLL_MS);
+    const statusTimer = setInterval(() => void askStatus(), STATUS_POLL_MS);
     ends.push(() => clearInterval(statusTimer));
 
     keep(listen('hud-toggle', () => setHud((on) => !on)));
@@ -148,9 +151,7 @@ export function MainApp() {
 
   // The HUD switch goes to the native side at mount (after the session) and on every change.
   useEffect(() => {
-    void sessionPushed.current.then(() =>
-      invoke('set_hud', { on: hud }).catch((error) => console.error('[selvanite] set_hud', error)),
-    );
+    void sessionPushed.current.then(() => invoke('set_hud', { on: hud }).catch((error) => console.error('[selvanite] set_hud', error)));
   }, [hud]);
 
   // A rise of the uploads count means the program just sent files: follow the import closely.
@@ -178,8 +179,8 @@ export function MainApp() {
       }
     };
     void ask();
-    const timers = RESULTS_EXTRA_MS.map((delay) => setTimeout(ask, delay));
-    const every = setInterval(ask, RESULTS_POLL_MS);
+    const timers = RESULTS_EXTRA_MS.map((delay) => setTimeout(() => void ask(), delay));
+    const every = setInterval(() => void ask(), RESULTS_POLL_MS);
     return () => {
       running = false;
       timers.forEach(clearTimeout);
@@ -260,9 +261,7 @@ export function MainApp() {
         autoImportOpen={popoverAnchor !== null}
         onAutoImport={setPopoverAnchor}
         onImport={corpus.openImport}
-        account={
-          email ? <AccountMenu email={email} expanded={expanded} signingOut={signingOut} onLogOut={() => void logOut()} /> : null
-        }
+        account={email ? <AccountMenu email={email} expanded={expanded} signingOut={signingOut} onLogOut={() => void logOut()} /> : null}
         version={version}
         update={<UpdateButton />}
         onToggle={() => setChoice(!expanded)}

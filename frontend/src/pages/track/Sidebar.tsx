@@ -64,7 +64,13 @@ function Entry(props: {
       )}
     </ButtonBase>
   );
-  return props.expanded ? button : <Tooltip title={props.label} placement="right">{button}</Tooltip>;
+  return props.expanded ? (
+    button
+  ) : (
+    <Tooltip title={props.label} placement="right">
+      {button}
+    </Tooltip>
+  );
 }
 
 export interface SidebarProps {
@@ -88,12 +94,29 @@ export function Sidebar(props: SidebarProps) {
       data-testid="sidebar"
       data-expanded={props.expanded}
       className="sv-frame-surface"
-      sx={{ width: props.expanded ? 252 : 64, transition: 'width 0.2s', flex: 'none', display: 'flex', flexDirection: 'column', px: 1, boxSizing: 'border-box', overflow: 'hidden' }}
+      sx={{
+        width: props.expanded ? 252 : 64,
+        transition: 'width 0.2s',
+        flex: 'none',
+        display: 'flex',
+        flexDirection: 'column',
+        px: 1,
+        boxSizing: 'border-box',
+        overflow: 'hidden',
+      }}
     >
       <Box
         ref={brand}
         onMouseDown={(event) => brand.current && startWindowDrag(event, brand.current)}
-        sx={{ pt: '24px', height: 44, boxSizing: 'content-box', display: 'flex', justifyContent: props.expanded ? 'flex-start' : 'center', px: props.expanded ? 1 : 0, mb: 2 }}
+        sx={{
+          pt: '24px',
+          height: 44,
+          boxSizing: 'content-box',
+          display: 'flex',
+          justifyContent: props.expanded ? 'flex-start' : 'center',
+          px: props.expanded ? 1 : 0,
+          mb: 2,
+        }}
       >
         <BrandLockup collapsed={!props.expanded} />
       </Box>
@@ -122,9 +145,7 @@ export function Sidebar(props: SidebarProps) {
         <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, py: 1, justifyContent: props.expanded ? 'space-between' : 'center' }}>
           {props.expanded && (
             <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, pl: 1, minWidth: 0 }}>
-              {props.version !== '' && (
-                <Typography data-testid="version" sx={{ fontSize: 12, color: '#7b7b85' }}>{`v${props.version}`}</Typography>
-              )}
+              {props.version !== '' && <Typography data-testid="version" sx={{ fontSize: 12, color: '#7b7b85' }}>{`v${props.version}`}</Typography>}
               {props.update}
             </Box>
           )}

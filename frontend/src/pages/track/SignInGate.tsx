@@ -38,7 +38,7 @@ export function SignInGate({ app, children }: { app: 'track'; children: ReactNod
       (answer) => (localSite.current = typeof answer === 'string' && answer.startsWith('http://localhost')),
       () => (localSite.current = false),
     );
-    (async () => {
+    void (async () => {
       let client;
       try {
         client = getSupabase();
@@ -84,8 +84,7 @@ export function SignInGate({ app, children }: { app: 'track'; children: ReactNod
     setBusy(true);
     setError(null);
     try {
-      const failure =
-        provider === 'google' && !localSite.current ? await startGoogleDesktopSignIn() : await startOAuthSignIn(provider);
+      const failure = provider === 'google' && !localSite.current ? await startGoogleDesktopSignIn() : await startOAuthSignIn(provider);
       if (failure) setError(failure);
     } finally {
       setBusy(false);

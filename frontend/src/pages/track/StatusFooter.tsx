@@ -31,11 +31,7 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
       sx={{ height: 40, flex: 'none', display: 'flex', alignItems: 'center', gap: 2, px: 2, fontSize: 12, minWidth: 0 }}
     >
       <Tooltip title={line.text}>
-        <Typography
-          data-testid="status-line"
-          noWrap
-          sx={{ fontSize: 12, minWidth: 0, flex: '0 1 auto', color: line.error ? 'error.main' : 'text.primary' }}
-        >
+        <Typography data-testid="status-line" noWrap sx={{ fontSize: 12, minWidth: 0, flex: '0 1 auto', color: line.error ? 'error.main' : 'text.primary' }}>
           {line.text}
         </Typography>
       </Tooltip>
@@ -77,9 +73,7 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
         <Tooltip title="Marked hands (F9)">
           <ButtonBase data-testid="marked-hands" onClick={onStar} sx={{ fontSize: 12, px: 1, py: 0.5, borderRadius: 999 }}>
             {`★ ${status?.marks_today ?? 0}`}
-            {status && status.marks_pending !== 0 && (
-              <Box component="span" sx={{ color: '#7b7b85' }}>{`+${status.marks_pending}`}</Box>
-            )}
+            {status && status.marks_pending !== 0 && <Box component="span" sx={{ color: '#7b7b85' }}>{`+${status.marks_pending}`}</Box>}
           </ButtonBase>
         </Tooltip>
       </Box>

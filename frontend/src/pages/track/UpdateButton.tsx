@@ -27,9 +27,7 @@ function rejectionText(reason: unknown): string {
 }
 
 function asPending(answer: unknown): PendingUpdate | null {
-  return answer && typeof answer === 'object' && typeof (answer as PendingUpdate).version === 'string'
-    ? (answer as PendingUpdate)
-    : null;
+  return answer && typeof answer === 'object' && typeof (answer as PendingUpdate).version === 'string' ? (answer as PendingUpdate) : null;
 }
 
 export function UpdateButton() {
@@ -57,7 +55,11 @@ export function UpdateButton() {
     ];
     return () => {
       mounted.current = false;
-      for (const stop of stops) stop.then((end) => end(), () => undefined);
+      for (const stop of stops)
+        stop.then(
+          (end) => end(),
+          () => undefined,
+        );
     };
   }, []);
 
@@ -91,14 +93,7 @@ export function UpdateButton() {
     opacity: busy ? 0.7 : 1,
   };
   return (
-    <button
-      type="button"
-      title={updateTitle(pending, error)}
-      disabled={busy}
-      onClick={install}
-      style={style}
-      data-selvanite-drag-region="false"
-    >
+    <button type="button" title={updateTitle(pending, error)} disabled={busy} onClick={install} style={style} data-selvanite-drag-region="false">
       {updateLabel(busy, phase, error)}
     </button>
   );

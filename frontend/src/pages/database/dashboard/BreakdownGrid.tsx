@@ -84,11 +84,23 @@ function useStoredTab(tabKey: string, firstTab: Tab, offered: Tab[]): [Tab, (t: 
     },
     [tabKey],
   );
-  const tab = chosen.key === tabKey && offered.includes(chosen.tab) ? chosen.tab : offered[0]!;
+  const tab = chosen.key === tabKey && offered.includes(chosen.tab) ? chosen.tab : offered[0];
   return [tab, choose];
 }
 
-export function BreakdownGrid({ stakeRows, stackRows, sessionRows, tournament, firstTab, tabKey, pickedId, drawerId, onPick, onHands, stickyTop = 300 }: BreakdownGridProps) {
+export function BreakdownGrid({
+  stakeRows,
+  stackRows,
+  sessionRows,
+  tournament,
+  firstTab,
+  tabKey,
+  pickedId,
+  drawerId,
+  onPick,
+  onHands,
+  stickyTop = 300,
+}: BreakdownGridProps) {
   const tabs = tabsOf(tournament);
   const [tab, choose] = useStoredTab(
     tabKey,
@@ -104,7 +116,11 @@ export function BreakdownGrid({ stakeRows, stackRows, sessionRows, tournament, f
   }, [tab, stakeRows, stackRows, sessionRows, modes]);
 
   const columns = useMemo<TreeColumn<ResultNode>[]>(() => {
-    const amount = (text: string, value: number) => <Box component="span" sx={{ color: amountColour(value) }}>{text}</Box>;
+    const amount = (text: string, value: number) => (
+      <Box component="span" sx={{ color: amountColour(value) }}>
+        {text}
+      </Box>
+    );
     return [
       {
         id: 'stake',
@@ -115,10 +131,31 @@ export function BreakdownGrid({ stakeRows, stackRows, sessionRows, tournament, f
       { id: 'hands', header: 'Hands', share: 0.09, align: 'right', cell: (n) => handsText(n.hands), sortValue: (n) => n.hands },
       { id: 'vpip', header: 'VPIP', share: 0.08, align: 'right', cell: (n) => percentText(n.vpip), sortValue: (n) => n.vpip },
       { id: 'pfr', header: 'PFR', share: 0.08, align: 'right', cell: (n) => percentText(n.pfr), sortValue: (n) => n.pfr },
-      { id: 'won', header: 'Won', share: 0.13, align: 'right', cell: (n) => amount(wonText(n.won, n.won_bb, n.currency), n.currency ? n.won : n.won_bb), sortValue: (n) => n.won_bb },
-      { id: 'won_ev', header: 'Won EV', share: 0.13, align: 'right', cell: (n) => amount(wonText(n.won_ev, n.won_ev_bb, n.currency), n.currency ? n.won_ev : n.won_ev_bb), sortValue: (n) => n.won_ev_bb },
+      {
+        id: 'won',
+        header: 'Won',
+        share: 0.13,
+        align: 'right',
+        cell: (n) => amount(wonText(n.won, n.won_bb, n.currency), n.currency ? n.won : n.won_bb),
+        sortValue: (n) => n.won_bb,
+      },
+      {
+        id: 'won_ev',
+        header: 'Won EV',
+        share: 0.13,
+        align: 'right',
+        cell: (n) => amount(wonText(n.won_ev, n.won_ev_bb, n.currency), n.currency ? n.won_ev : n.won_ev_bb),
+        sortValue: (n) => n.won_ev_bb,
+      },
       { id: 'rate', header: 'Win Rate', share: 0.125, align: 'right', cell: (n) => amount(rateText(winRate(n), 'bb/100'), winRate(n)), sortValue: winRate },
-      { id: 'rate_ev', header: 'Win Rate EV', share: 0.125, align: 'right', cell: (n) => amount(rateText(evWinRate(n), 'evbb/100'), evWinRate(n)), sortValue: evWinRate },
+      {
+        id: 'rate_ev',
+        header: 'Win Rate EV',
+        share: 0.125,
+        align: 'right',
+        cell: (n) => amount(rateText(evWinRate(n), 'evbb/100'), evWinRate(n)),
+        sortValue: evWinRate,
+      },
     ];
   }, [pickedId, drawerId, onHands]);
 
@@ -178,7 +215,17 @@ const getNodeId = (n: ResultNode) => n.id;
 const getNodeChildren = (n: ResultNode) => n.children;
 const isSummary = (n: ResultNode) => n.kind === 'total';
 
-function LabelCell({ node, pickedId, drawerId, onHands }: { node: ResultNode; pickedId: string | null; drawerId: string | null; onHands: (f: HandsFilter | null) => void }) {
+function LabelCell({
+  node,
+  pickedId,
+  drawerId,
+  onHands,
+}: {
+  node: ResultNode;
+  pickedId: string | null;
+  drawerId: string | null;
+  onHands: (f: HandsFilter | null) => void;
+}) {
   const picked = node.chartRow ? node.chartRow.id === pickedId : node.kind === 'total' && pickedId === null;
   const showing = drawerId === node.handsFilter.id;
   const name = `View hands for ${node.label}`;
@@ -190,7 +237,12 @@ function LabelCell({ node, pickedId, drawerId, onHands }: { node: ResultNode; pi
           noWrap
           data-testid="node-label"
           data-picked={picked}
-          sx={{ fontSize: 13, minWidth: 0, fontWeight: node.kind === 'game' ? 400 : 700, color: picked ? '#bf3b03' : node.kind === 'game' ? '#5c5c66' : 'text.primary' }}
+          sx={{
+            fontSize: 13,
+            minWidth: 0,
+            fontWeight: node.kind === 'game' ? 400 : 700,
+            color: picked ? '#bf3b03' : node.kind === 'game' ? '#5c5c66' : 'text.primary',
+          }}
         >
           {node.label}
         </Typography>
@@ -206,7 +258,14 @@ function LabelCell({ node, pickedId, drawerId, onHands }: { node: ResultNode; pi
               e.stopPropagation();
               onHands(showing ? null : node.handsFilter);
             }}
-            sx={{ ml: 0.5, p: 0.25, flex: 'none', visibility: 'hidden', color: showing ? '#bf3b03' : 'text.secondary', '@media (hover: none)': { visibility: 'visible' } }}
+            sx={{
+              ml: 0.5,
+              p: 0.25,
+              flex: 'none',
+              visibility: 'hidden',
+              color: showing ? '#bf3b03' : 'text.secondary',
+              '@media (hover: none)': { visibility: 'visible' },
+            }}
           >
             <svg width={14} height={14} viewBox="0 0 24 24" aria-hidden="true">
               <path d="M9 6h11M9 12h11M9 18h11M4.5 6h.01M4.5 12h.01M4.5 18h.01" fill="none" stroke="currentColor" strokeWidth={2} strokeLinecap="round" />

@@ -16,14 +16,25 @@ const fetched: string[] = [];
 
 const BASE = '?variant=CASH_NLHE&min_players=2&min_stack=0&site=Winamax%2CPMU&table_size=6';
 const points = (won: number[], currency = 'USD') =>
-  won.map((w, i) => ({ hand_num: (i + 1) * 100, won: w, won_ev: w, won_without_showdown: w / 2, won_bb: w * 10, won_ev_bb: w * 10, won_without_showdown_bb: w * 5, currency }));
+  won.map((w, i) => ({
+    hand_num: (i + 1) * 100,
+    won: w,
+    won_ev: w,
+    won_without_showdown: w / 2,
+    won_bb: w * 10,
+    won_ev_bb: w * 10,
+    won_without_showdown_bb: w * 5,
+    currency,
+  }));
 const stakeRow = (stake: string, hands: number) => ({ stake, site: 'Winamax', game: 'No Ante', hands, won: hands / 100, won_bb: hands / 10, currency: 'USD' });
 
-const byRoute = (routes: { chart?: unknown; stake?: unknown; stack?: unknown; session?: unknown }) => (path: string): Answer => {
-  if (path.startsWith('/api/hand-stats/chart')) return { body: routes.chart ?? [] };
-  const group = /group_by=(\w+)/.exec(path)?.[1] as 'stake' | 'stack' | 'session';
-  return { body: routes[group] ?? [] };
-};
+const byRoute =
+  (routes: { chart?: unknown; stake?: unknown; stack?: unknown; session?: unknown }) =>
+  (path: string): Answer => {
+    if (path.startsWith('/api/hand-stats/chart')) return { body: routes.chart ?? [] };
+    const group = /group_by=(\w+)/.exec(path)?.[1] as 'stake' | 'stack' | 'session';
+    return { body: routes[group] ?? [] };
+  };
 
 beforeEach(() => {
   freshSupabase().signIn({ id: 'u1', email: 'player@example.org' });
@@ -48,7 +59,16 @@ beforeEach(() => {
 });
 afterEach(() => vi.unstubAllGlobals());
 
-const cash: PlayerDashboardScope = { variant: 'CASH_NLHE', tableSizes: '6', sites: 'Winamax,PMU', timeRange: '1700000000-1700086400', epoch: 0, firstTab: 'stakes', tabKey: 'database_breakdown', periodKey: 'week' };
+const cash: PlayerDashboardScope = {
+  variant: 'CASH_NLHE',
+  tableSizes: '6',
+  sites: 'Winamax,PMU',
+  timeRange: '1700000000-1700086400',
+  epoch: 0,
+  firstTab: 'stakes',
+  tabKey: 'database_breakdown',
+  periodKey: 'week',
+};
 
 function renderDashboard(scope: PlayerDashboardScope) {
   const totals: number[] = [];
@@ -80,7 +100,11 @@ describe('the results dashboard', () => {
     answer = byRoute({ chart: points([1, 2]) });
     const { totals } = renderDashboard({ ...cash, variant: 'MTT_NLHE', sites: '', timeRange: '', firstTab: 'stacks', tabKey: 'database_breakdown_mtt' });
     await waitFor(() => expect(totals).toEqual([0]));
-    expect(fetched.map((p) => p.split('?')[0] + (/group_by=\w+/.exec(p)?.[0] ?? ''))).toEqual(['/api/hand-stats/chart', '/api/hand-stats/resultsgroup_by=stake', '/api/hand-stats/resultsgroup_by=stack']);
+    expect(fetched.map((p) => p.split('?')[0] + (/group_by=\w+/.exec(p)?.[0] ?? ''))).toEqual([
+      '/api/hand-stats/chart',
+      '/api/hand-stats/resultsgroup_by=stake',
+      '/api/hand-stats/resultsgroup_by=stack',
+    ]);
     expect(fetched[0]).toBe('/api/hand-stats/chart?variant=MTT_NLHE&min_players=2&min_stack=0&site=&table_size=6');
     expect(screen.getByTestId('results-curve')).toHaveAttribute('data-unit', 'bb');
     expect(screen.queryByRole('button', { name: '$' })).toBeNull();
@@ -102,7 +126,11 @@ describe('the results dashboard', () => {
   });
 
   it('keeps what it holds through a failed silent reload, but a failure for another scope empties the tables', async () => {
-    answer = byRoute({ chart: points([1, 2]), stake: [stakeRow('NL50', 100)], session: [{ session_start: 1700000000, session_end: 1700003600, stake: 'NL50', hands: 100 }] });
+    answer = byRoute({
+      chart: points([1, 2]),
+      stake: [stakeRow('NL50', 100)],
+      session: [{ session_start: 1700000000, session_end: 1700003600, stake: 'NL50', hands: 100 }],
+    });
     const { totals, rerender } = renderDashboard(cash);
     await waitFor(() => expect(totals).toEqual([100]));
 

@@ -69,10 +69,7 @@ export function PlayerDashboard({ scope, onTotal }: PlayerDashboardProps) {
 
   return (
     <Box data-testid="player-dashboard" sx={{ display: 'flex', flexDirection: 'column' }}>
-      <Box
-        data-testid="curve-card"
-        sx={{ position: 'sticky', top: 0, zIndex: 4, background: '#fafafa', boxShadow: '0 10px 18px -6px rgba(0, 0, 0, 0.24)' }}
-      >
+      <Box data-testid="curve-card" sx={{ position: 'sticky', top: 0, zIndex: 4, background: '#fafafa', boxShadow: '0 10px 18px -6px rgba(0, 0, 0, 0.24)' }}>
         {data.error !== null ? (
           <Box sx={{ height: CURVE_HEIGHT, display: 'grid', placeItems: 'center', px: 2 }}>
             <Typography data-testid="dashboard-error" color="error" sx={{ textAlign: 'center' }}>

@@ -9,7 +9,6 @@ import { useElementWidth } from '../../../lib/useElementWidth';
 
 export const CURVE_HEIGHT = 300;
 
-
 export interface ResultsCurveProps {
   curve: Curve;
   /** The money symbol of the points, or null. */
@@ -30,7 +29,7 @@ export function ResultsCurve({ curve, symbol, title, hidden, onToggle, unitChoic
   const columns = Math.max(1, width - axisWidth);
   const visible = SERIES.filter((s) => !hidden.has(s.key));
   const source = unit === 'bb' ? curve.bb : curve.money;
-  const lastHand = curve.hands.length > 0 ? curve.hands[curve.hands.length - 1]! : 0;
+  const lastHand = curve.hands.length > 0 ? curve.hands[curve.hands.length - 1] : 0;
 
   // Rates, bounds and the room for the switch come from every point; only the drawing is thinned.
   const rate = useMemo(() => rates(curve), [curve]);
@@ -38,7 +37,14 @@ export function ResultsCurve({ curve, symbol, title, hidden, onToggle, unitChoic
     () => visible.map((s) => ({ ...s, ...thinnedSeries(curve.hands, source[s.key], columns) })),
     [visible.map((s) => s.key).join(), source, curve, columns], // eslint-disable-line react-hooks/exhaustive-deps
   );
-  const range = useMemo(() => rangeOf(drawn.map((s) => s.extremes), switchable), [drawn, switchable]);
+  const range = useMemo(
+    () =>
+      rangeOf(
+        drawn.map((s) => s.extremes),
+        switchable,
+      ),
+    [drawn, switchable],
+  );
 
   const xAxes = [
     { id: 'hands', scaleType: 'linear' as const, min: 0, max: Math.max(1, lastHand), tickMinStep: 1, valueFormatter: (v: number) => shortNumber(v) },
@@ -67,7 +73,13 @@ export function ResultsCurve({ curve, symbol, title, hidden, onToggle, unitChoic
   }));
 
   return (
-    <Box ref={box} data-testid="results-curve" data-unit={unit} data-points={drawn.map((s) => s.points.x.length).join(',')} sx={{ position: 'relative', height: CURVE_HEIGHT }}>
+    <Box
+      ref={box}
+      data-testid="results-curve"
+      data-unit={unit}
+      data-points={drawn.map((s) => s.points.x.length).join(',')}
+      sx={{ position: 'relative', height: CURVE_HEIGHT }}
+    >
       {width > 0 && (
         <ChartsContainer
           width={width}
@@ -109,7 +121,17 @@ export function ResultsCurve({ curve, symbol, title, hidden, onToggle, unitChoic
   );
 }
 
-function Legend({ title, rate, hidden, onToggle }: { title: string; rate: Partial<Record<SeriesKey, number>>; hidden: ReadonlySet<SeriesKey>; onToggle: (key: SeriesKey) => void }) {
+function Legend({
+  title,
+  rate,
+  hidden,
+  onToggle,
+}: {
+  title: string;
+  rate: Partial<Record<SeriesKey, number>>;
+  hidden: ReadonlySet<SeriesKey>;
+  onToggle: (key: SeriesKey) => void;
+}) {
   const lines = SERIES.filter((s) => rate[s.key] !== undefined);
   if (lines.length === 0) return null;
   return (
@@ -131,7 +153,10 @@ function Legend({ title, rate, hidden, onToggle }: { title: string; rate: Partia
             onClick={() => onToggle(s.key)}
             sx={{ display: 'flex', gap: 0.75, alignItems: 'center', opacity: off ? 0.45 : 1, fontSize: 12, py: 0.125 }}
           >
-            <Box component="span" sx={{ width: 10, height: 10, borderRadius: '2px', border: `2px solid ${s.colour}`, background: off ? 'transparent' : s.colour }} />
+            <Box
+              component="span"
+              sx={{ width: 10, height: 10, borderRadius: '2px', border: `2px solid ${s.colour}`, background: off ? 'transparent' : s.colour }}
+            />
             <span>{s.short}</span>
             <Box component="span" sx={{ fontWeight: 600 }}>{`${r > 0 ? '+' : ''}${r.toFixed(1)}`}</Box>
           </ButtonBase>

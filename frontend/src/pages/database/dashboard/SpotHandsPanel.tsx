@@ -24,7 +24,17 @@ function EndMarker({ onVisible, active }: { onVisible: () => void; active: boole
   return <Box ref={ref} data-testid="drawer-end" sx={{ height: 1 }} />;
 }
 
-export function SpotHandsPanel({ filter, list, windowWidth, onClose }: { filter: HandsFilter | null; list: SpotHands; windowWidth: number; onClose: () => void }) {
+export function SpotHandsPanel({
+  filter,
+  list,
+  windowWidth,
+  onClose,
+}: {
+  filter: HandsFilter | null;
+  list: SpotHands;
+  windowWidth: number;
+  onClose: () => void;
+}) {
   const label = filter?.label ?? '';
   const sort = sortOfKey(list.sort);
   return (
@@ -36,7 +46,20 @@ export function SpotHandsPanel({ filter, list, windowWidth, onClose }: { filter:
     >
       {filter && (
         <Box data-testid="spot-hands" sx={{ display: 'flex', flexDirection: 'column', minHeight: '100%' }}>
-          <Box sx={{ display: 'flex', alignItems: 'center', gap: 1.5, px: 2, py: 1.5, borderBottom: '1px solid #e9e9eb', position: 'sticky', top: 0, background: '#fafafa', zIndex: 1 }}>
+          <Box
+            sx={{
+              display: 'flex',
+              alignItems: 'center',
+              gap: 1.5,
+              px: 2,
+              py: 1.5,
+              borderBottom: '1px solid #e9e9eb',
+              position: 'sticky',
+              top: 0,
+              background: '#fafafa',
+              zIndex: 1,
+            }}
+          >
             <Typography sx={{ fontWeight: 700 }} noWrap>
               {label}
             </Typography>

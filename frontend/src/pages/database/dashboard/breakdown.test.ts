@@ -13,13 +13,25 @@ const row = (stake: string, hands: number, extra: Partial<ResultRow> = {}): Resu
 
 describe('splitting a row', () => {
   it.each([
-    [{ site: 'PokerStars', stake: 'NL50', game: 'Ante' }, { site: 'PokerStars', stake: 'NL50', game: 'Ante' }],
+    [
+      { site: 'PokerStars', stake: 'NL50', game: 'Ante' },
+      { site: 'PokerStars', stake: 'NL50', game: 'Ante' },
+    ],
     [{ game_type: 'Winamax NL50 No Ante' }, { site: 'Winamax', stake: 'NL50', game: 'No Ante' }],
-    [{ game_type: 'Big Site 100BB+ Straddle', game: 'Ante' }, { site: 'Big Site', stake: '100BB+', game: 'Ante' }],
-    [{ game_type: 'iPoker $10-25 MTT', site: 'Mine' }, { site: 'Mine', stake: '$10-25', game: 'MTT' }],
+    [
+      { game_type: 'Big Site 100BB+ Straddle', game: 'Ante' },
+      { site: 'Big Site', stake: '100BB+', game: 'Ante' },
+    ],
+    [
+      { game_type: 'iPoker $10-25 MTT', site: 'Mine' },
+      { site: 'Mine', stake: '$10-25', game: 'MTT' },
+    ],
     [{ game_type: 'iPoker $? x' }, { site: 'iPoker', stake: '$?', game: 'x' }],
     [{ game_type: 'Winamax nl2k' }, { site: 'Winamax', stake: 'nl2k', game: '' }],
-    [{ game_type: 'Home game', game: 'Ante' }, { site: 'Home game', stake: '', game: 'Ante' }],
+    [
+      { game_type: 'Home game', game: 'Ante' },
+      { site: 'Home game', stake: '', game: 'Ante' },
+    ],
     [{}, { site: '', stake: '', game: '' }],
   ])('%o', (r, expected) => {
     expect(splitRow(r)).toEqual(expected);
@@ -41,7 +53,18 @@ describe('splitting a row', () => {
 });
 
 describe('stake tables', () => {
-  const rows = [row('NL50', 100, { game: 'No Ante' }), row('NL50', 50, { game: 'Ante' }), row('NL2', 10), row('NL10', 20), row('NL25', 5), row('NL100', 1), row('NL200', 2), row('NL500', 3), row('NL2k', 4), row('', 7, { site: '', game_type: 'Mystery' })];
+  const rows = [
+    row('NL50', 100, { game: 'No Ante' }),
+    row('NL50', 50, { game: 'Ante' }),
+    row('NL2', 10),
+    row('NL10', 20),
+    row('NL25', 5),
+    row('NL100', 1),
+    row('NL200', 2),
+    row('NL500', 3),
+    row('NL2k', 4),
+    row('', 7, { site: '', game_type: 'Mystery' }),
+  ];
 
   it('groups games under their stake, ordered by stake value, "Summary" first', () => {
     expect(labels(stakeTable(rows, 'grouped'))).toEqual([
@@ -56,14 +79,19 @@ describe('stake tables', () => {
       'NL2k',
       'Mystery',
     ]);
-    const nl50 = stakeTable(rows, 'grouped')[4]!;
+    const nl50 = stakeTable(rows, 'grouped')[4];
     expect(nl50).toMatchObject({ id: 'stake::NL50', hands: 150, kind: 'stake', value: 50, chartRow: { bbLevels: [0.5], stackBuckets: [], gameTypes: [] } });
-    expect(nl50.children[0]).toMatchObject({ id: 'stake::NL50|No Ante', level: 1, kind: 'game', chartRow: { id: 'NL50|No Ante', bbLevels: [0.5], gameTypes: ['No Ante'] } });
+    expect(nl50.children[0]).toMatchObject({
+      id: 'stake::NL50|No Ante',
+      level: 1,
+      kind: 'game',
+      chartRow: { id: 'NL50|No Ante', bbLevels: [0.5], gameTypes: ['No Ante'] },
+    });
   });
 
   it('puts games at the top level in Raw mode', () => {
     expect(labels(stakeTable(rows, 'raw')).slice(0, 6)).toEqual(['Summary', 'NL2', 'NL10', 'NL25', 'NL50 Classic', 'NL50 Ante']);
-    expect(stakeTable(rows, 'raw')[4]!.level).toBe(0);
+    expect(stakeTable(rows, 'raw')[4].level).toBe(0);
   });
 
   it('gathers stakes into tiers in Abstract mode, the untiered after them', () => {
@@ -77,9 +105,9 @@ describe('stake tables', () => {
       ['Nosebleed', ['NL2k']],
       'Mystery',
     ]);
-    const small = table[2]!;
+    const small = table[2];
     expect(small).toMatchObject({ id: 'tier::stake:small', hands: 155, value: 25, chartRow: { bbLevels: [0.25, 0.5], stackBuckets: [], gameTypes: [] } });
-    expect(small.children[1]!.children[0]!.level).toBe(2);
+    expect(small.children[1].children[0].level).toBe(2);
   });
 
   it('tiers stack classes by their bucket and gives them bucket limits', () => {
@@ -87,15 +115,15 @@ describe('stake tables', () => {
     const table = stakeTable(stacks, 'abstract');
     // A class label of no bucket has a stake value all the same, and goes by it.
     expect(labels(table)).toEqual(['Summary', ['Short', ['20BB']], ['Deep', ['70BB', '100BB']], ['High', ['999BB']]]);
-    expect(table[2]!.chartRow).toMatchObject({ stackBuckets: ['60-80bb', '80-120bb'], bbLevels: [] });
-    expect(table[3]!.chartRow).toBeNull();
+    expect(table[2].chartRow).toMatchObject({ stackBuckets: ['60-80bb', '80-120bb'], bbLevels: [] });
+    expect(table[3].chartRow).toBeNull();
   });
 
   it('never offers buy-ins to the curve but filters their hands by class', () => {
     const table = stakeTable([row('$10-25', 10, { game: 'KO' }), row('$0-2', 3)], 'abstract');
     expect(labels(table)).toEqual(['Summary', '$0-2', '$10-25']);
-    expect(table[2]!.chartRow).toBeNull();
-    expect(table[2]!.handsFilter).toMatchObject({ stakeBuckets: ['$10-25'], gameTypes: [], hands: 10 });
+    expect(table[2].chartRow).toBeNull();
+    expect(table[2].handsFilter).toMatchObject({ stakeBuckets: ['$10-25'], gameTypes: [], hands: 10 });
   });
 
   it('labels two games that show alike by their own text', () => {
@@ -105,14 +133,22 @@ describe('stake tables', () => {
 
   it('has no rows without rows, and aggregates with weighted means and one currency only', () => {
     expect(stakeTable([], 'grouped')).toEqual([]);
-    expect(aggregate([row('a', 100, { vpip: 20, currency: 'USD' }), row('b', 300, { vpip: 40, currency: 'USD' })])).toMatchObject({ hands: 400, vpip: 35, currency: 'USD' });
+    expect(aggregate([row('a', 100, { vpip: 20, currency: 'USD' }), row('b', 300, { vpip: 40, currency: 'USD' })])).toMatchObject({
+      hands: 400,
+      vpip: 35,
+      currency: 'USD',
+    });
     expect(aggregate([row('a', 1, { currency: 'USD' }), row('b', 1, { currency: 'EUR' })]).currency).toBeNull();
     expect(aggregate([row('a', -5, { vpip: 50 })])).toMatchObject({ hands: 0, vpip: 0 });
   });
 
   it('reads replies of the wrong shape as missing members', () => {
     expect(readResultRows({ rows: [] })).toEqual([]);
-    expect(readResultRows([null, { stake: 5, hands: '3', won_bb: 1e400 }])).toEqual([expect.objectContaining({ stake: undefined, hands: undefined, won_bb: undefined })]);
+    // A figure too large for a double, as a JSON reply can carry one.
+    // eslint-disable-next-line no-loss-of-precision
+    expect(readResultRows([null, { stake: 5, hands: '3', won_bb: 1e400 }])).toEqual([
+      expect.objectContaining({ stake: undefined, hands: undefined, won_bb: undefined }),
+    ]);
   });
 });
 
@@ -129,12 +165,28 @@ describe('session tables', () => {
     ];
     const table = sessionTable(rows);
     expect(labels(table)).toEqual(['Summary', ['Live · 6 Mar · 09:00 · 30m', ['NL10', 'NL100']], '5 Mar · 14:05 · 1h05 · NL50']);
-    expect(table[0]!.hands).toBe(115);
+    expect(table[0].hands).toBe(115);
     const start = at('2025-03-06T09:00:00');
-    expect(table[1]!.chartRow).toEqual({ id: `session::${start}`, label: 'Live · 6 Mar · 09:00 · 30m', bbLevels: [], stackBuckets: [], gameTypes: [], timeRanges: [[start, start + 1800]] });
-    expect(table[1]!.children[1]!.chartRow).toEqual({ id: `session::${start}|NL100`, label: 'Live · 6 Mar · 09:00 · 30m NL100', bbLevels: [1], stackBuckets: [], gameTypes: [], timeRanges: [[start, start + 1800]] });
-    expect(table[1]!.children[1]!.handsFilter.label).toBe('Live · 6 Mar · 09:00 · 30m · NL100');
-    expect(sessionTable([{ stake: 'NL2', hands: 1, session_start: at('2025-03-05T14:05:00'), session_end: at('2025-03-05T14:05:20') }])[1]!.label).toBe('5 Mar · 14:05 · 1m · NL2');
+    expect(table[1].chartRow).toEqual({
+      id: `session::${start}`,
+      label: 'Live · 6 Mar · 09:00 · 30m',
+      bbLevels: [],
+      stackBuckets: [],
+      gameTypes: [],
+      timeRanges: [[start, start + 1800]],
+    });
+    expect(table[1].children[1].chartRow).toEqual({
+      id: `session::${start}|NL100`,
+      label: 'Live · 6 Mar · 09:00 · 30m NL100',
+      bbLevels: [1],
+      stackBuckets: [],
+      gameTypes: [],
+      timeRanges: [[start, start + 1800]],
+    });
+    expect(table[1].children[1].handsFilter.label).toBe('Live · 6 Mar · 09:00 · 30m · NL100');
+    expect(sessionTable([{ stake: 'NL2', hands: 1, session_start: at('2025-03-05T14:05:00'), session_end: at('2025-03-05T14:05:20') }])[1].label).toBe(
+      '5 Mar · 14:05 · 1m · NL2',
+    );
     expect(sessionTable([])).toEqual([]);
   });
 });
@@ -171,14 +223,18 @@ describe('request addresses', () => {
   const scope: ScopeQuery = { variant: 'CASH_NLHE,CASH_PLO', tableSizes: '3MAX,6MAX', sites: 'Winamax,PokerStars', timeRange: '100-200' };
 
   it('builds the curve and results queries exactly', () => {
-    expect(curvePath(scope, null)).toBe('/api/hand-stats/chart?variant=CASH_NLHE,CASH_PLO&min_players=2&min_stack=0&site=Winamax%2CPokerStars&table_size=3MAX%2C6MAX&time_ranges=100-200');
+    expect(curvePath(scope, null)).toBe(
+      '/api/hand-stats/chart?variant=CASH_NLHE,CASH_PLO&min_players=2&min_stack=0&site=Winamax%2CPokerStars&table_size=3MAX%2C6MAX&time_ranges=100-200',
+    );
     expect(curvePath(scope, { id: 'x', label: 'NL50', bbLevels: [0.5], stackBuckets: [], gameTypes: [] })).toBe(
       '/api/hand-stats/chart?variant=CASH_NLHE,CASH_PLO&min_players=2&min_stack=0&site=Winamax%2CPokerStars&table_size=3MAX%2C6MAX&bb_levels=0.5&stack_buckets=&game_types=&time_ranges=100-200',
     );
     expect(curvePath(scope, { id: 's', label: 's', bbLevels: [], stackBuckets: ['80-120bb'], gameTypes: ['No Ante'], timeRanges: [[5, 9]] })).toBe(
       '/api/hand-stats/chart?variant=CASH_NLHE,CASH_PLO&min_players=2&min_stack=0&site=Winamax%2CPokerStars&table_size=3MAX%2C6MAX&bb_levels=&stack_buckets=80-120bb&game_types=No%20Ante&time_ranges=5-9',
     );
-    expect(resultsPath({ ...scope, timeRange: '' }, 'session')).toBe('/api/hand-stats/results?variant=CASH_NLHE,CASH_PLO&min_players=2&min_stack=0&site=Winamax%2CPokerStars&table_size=3MAX%2C6MAX&group_by=session');
+    expect(resultsPath({ ...scope, timeRange: '' }, 'session')).toBe(
+      '/api/hand-stats/results?variant=CASH_NLHE,CASH_PLO&min_players=2&min_stack=0&site=Winamax%2CPokerStars&table_size=3MAX%2C6MAX&group_by=session',
+    );
     expect(groupingsOf('MTT_NLHE')).toEqual(['stake', 'stack']);
     expect(groupingsOf('CASH_NLHE')).toEqual(['stake', 'stack', 'session']);
   });
@@ -187,7 +243,25 @@ describe('request addresses', () => {
     expect(handsPath(scope, { id: 'a', label: 'a', hands: 1, bbLevels: [], stackBuckets: [], gameTypes: [], stakeBuckets: ['$10-25'] }, 'recent', 0)).toBe(
       '/api/hand-stats/hands?variant=CASH_NLHE%2CCASH_PLO&site=Winamax%2CPokerStars&table_size=3MAX%2C6MAX&sort=recent&offset=0&stake_buckets=%2410-25&time_ranges=100-200',
     );
-    expect(handsPath({ ...scope, timeRange: '' }, { id: 'a', label: 'a', hands: 1, bbLevels: [0.5, 1], stackBuckets: [], gameTypes: ['No Ante'], timeRanges: [[1, 2], [3, 4]] }, 'win', 50)).toBe(
+    expect(
+      handsPath(
+        { ...scope, timeRange: '' },
+        {
+          id: 'a',
+          label: 'a',
+          hands: 1,
+          bbLevels: [0.5, 1],
+          stackBuckets: [],
+          gameTypes: ['No Ante'],
+          timeRanges: [
+            [1, 2],
+            [3, 4],
+          ],
+        },
+        'win',
+        50,
+      ),
+    ).toBe(
       '/api/hand-stats/hands?variant=CASH_NLHE%2CCASH_PLO&site=Winamax%2CPokerStars&table_size=3MAX%2C6MAX&sort=win&offset=50&bb_levels=0.5%2C1&game_types=No%20Ante&time_ranges=1-2%2C3-4',
     );
   });

@@ -80,7 +80,7 @@ export function splitRow(row: ResultRow): { site: string; stake: string; game: s
   if (at < 0) return { site: site || (row.game_type ?? ''), stake, game };
   return {
     site: site || words.slice(0, at).join(' '),
-    stake: stake || words[at]!,
+    stake: stake || words[at],
     game: game || words.slice(at + 1).join(' '),
   };
 }
@@ -116,7 +116,7 @@ export function aggregate(rows: ResultRow[]): Aggregate {
     sums.won_ev_bb += r.won_ev_bb ?? 0;
     if (r.currency) currencies.add(r.currency);
   }
-  return { hands, vpip: hands > 0 ? vpip / hands : 0, pfr: hands > 0 ? pfr / hands : 0, ...sums, currency: currencies.size === 1 ? [...currencies][0]! : null };
+  return { hands, vpip: hands > 0 ? vpip / hands : 0, pfr: hands > 0 ? pfr / hands : 0, ...sums, currency: currencies.size === 1 ? [...currencies][0] : null };
 }
 
 /** The curve limits of a stake (and game): a stack class's bucket, or a stake's big blind. */
@@ -141,7 +141,17 @@ function handsFilterOf(id: string, label: string, hands: number, stake: string, 
   return { id, label, hands, bbLevels: [], stackBuckets: [], gameTypes };
 }
 
-function node(id: string, label: string, level: number, rows: ResultRow[], kind: ResultNode['kind'], value: number, chartRow: ChartRow | null, handsFilter: Omit<HandsFilter, 'hands'>, children: ResultNode[] = []): ResultNode {
+function node(
+  id: string,
+  label: string,
+  level: number,
+  rows: ResultRow[],
+  kind: ResultNode['kind'],
+  value: number,
+  chartRow: ChartRow | null,
+  handsFilter: Omit<HandsFilter, 'hands'>,
+  children: ResultNode[] = [],
+): ResultNode {
   const agg = aggregate(rows);
   return { id, label, level, ...agg, kind, value, chartRow, handsFilter: { ...handsFilter, hands: agg.hands }, children };
 }
@@ -217,7 +227,9 @@ function tiers(stakes: ResultNode[], rowsOf: (n: ResultNode) => ResultRow[]): Re
   const tierNodes = [...groups].map(([id, { label, members }]) => {
     const charts = members.map((m) => m.chartRow).filter((c): c is ChartRow => c !== null);
     const chart: ChartRow | null =
-      charts.length > 0 ? { id, label, bbLevels: unique(charts.map((c) => c.bbLevels)), stackBuckets: unique(charts.map((c) => c.stackBuckets)), gameTypes: [] } : null;
+      charts.length > 0
+        ? { id, label, bbLevels: unique(charts.map((c) => c.bbLevels)), stackBuckets: unique(charts.map((c) => c.stackBuckets)), gameTypes: [] }
+        : null;
     const filters = members.map((m) => m.handsFilter);
     const handsFilter = {
       id,
@@ -228,7 +240,17 @@ function tiers(stakes: ResultNode[], rowsOf: (n: ResultNode) => ResultRow[]): Re
       stakeBuckets: unique(filters.map((f) => f.stakeBuckets)),
     };
     const value = Math.min(...members.map((m) => m.value));
-    return node(id, label, 0, members.flatMap(rowsOf), 'stake', value, chart, handsFilter, members.map((m) => atLevel(m, 1)));
+    return node(
+      id,
+      label,
+      0,
+      members.flatMap(rowsOf),
+      'stake',
+      value,
+      chart,
+      handsFilter,
+      members.map((m) => atLevel(m, 1)),
+    );
   });
   tierNodes.sort((a, b) => a.value - b.value);
   return [...tierNodes, ...loose];
@@ -297,7 +319,7 @@ export function sessionTable(rows: ResultRow[]): ResultNode[] {
         if (held) held.push(r);
         else byStake.set(key, [r]);
       }
-      const single = byStake.size === 1 ? [...byStake.keys()][0]! : null;
+      const single = byStake.size === 1 ? [...byStake.keys()][0] : null;
       const label = sessionLabel(start, end, live, single);
       const id = `session::${start}`;
       const range: Array<[number, number]> = [[start, end]];

@@ -39,7 +39,7 @@ export function readCurve(reply: unknown, tournament: boolean): Curve {
   const n = points.length;
   const curve: Curve = { hands: new Float64Array(n), money: columns(n), bb: columns(n), hasBb: false, currency: null };
   for (let i = 0; i < n; i += 1) {
-    const p = points[i]!;
+    const p = points[i];
     curve.hands[i] = num(p.hand_num);
     const won = num(p.won);
     const wosd = num(p.won_without_showdown);
@@ -73,7 +73,7 @@ export function unitOf(curve: Curve, symbol: string | null, chosen: Unit): { uni
 export function rates(curve: Curve): Partial<Record<SeriesKey, number>> {
   let last = -1;
   for (let i = curve.hands.length - 1; i >= 0; i -= 1) {
-    if (!Number.isNaN(curve.money.won[i]!)) {
+    if (!Number.isNaN(curve.money.won[i])) {
       last = i;
       break;
     }
@@ -82,8 +82,8 @@ export function rates(curve: Curve): Partial<Record<SeriesKey, number>> {
   const source = curve.hasBb ? curve.bb : curve.money;
   const out: Partial<Record<SeriesKey, number>> = {};
   for (const { key } of SERIES) {
-    const v = source[key][last]!;
-    if (!Number.isNaN(v)) out[key] = (v / curve.hands[last]!) * 100;
+    const v = source[key][last];
+    if (!Number.isNaN(v)) out[key] = (v / curve.hands[last]) * 100;
   }
   return out;
 }
@@ -101,7 +101,7 @@ export function seriesExtremes(series: Float64Array): SeriesExtremes {
   let low = Infinity;
   const quarter = Math.ceil(series.length / 4);
   for (let i = 0; i < series.length; i += 1) {
-    const v = series[i]!;
+    const v = series[i];
     if (Number.isNaN(v)) continue;
     if (v < lowest) lowest = v;
     if (v > highest) highest = v;
@@ -148,38 +148,38 @@ export function thinnedSeries(x: Float64Array, y: Float64Array, columns: number)
 export function downsample(x: Float64Array, y: Float64Array, columns: number): { x: number[]; y: Array<number | null> } {
   const n = x.length;
   if (n === 0) return { x: [], y: [] };
-  const first = x[0]!;
-  const span = x[n - 1]! - first;
+  const first = x[0];
+  const span = x[n - 1] - first;
   // A width not yet measured (NaN, 0) draws one column rather than none.
   const cols = Number.isFinite(columns) ? Math.max(1, Math.floor(columns)) : 1;
   const outX: number[] = [];
   const outY: Array<number | null> = [];
   let i = 0;
   while (i < n) {
-    const column = span > 0 ? Math.min(cols - 1, Math.floor(((x[i]! - first) / span) * cols)) : 0;
+    const column = span > 0 ? Math.min(cols - 1, Math.floor(((x[i] - first) / span) * cols)) : 0;
     let lo = -1;
     let hi = -1;
     const start = i;
     for (; i < n; i += 1) {
-      const c = span > 0 ? Math.min(cols - 1, Math.floor(((x[i]! - first) / span) * cols)) : 0;
+      const c = span > 0 ? Math.min(cols - 1, Math.floor(((x[i] - first) / span) * cols)) : 0;
       // The column's first point always belongs to it, so a NaN position still moves on.
       if (c !== column && i !== start) break;
-      const v = y[i]!;
+      const v = y[i];
       if (Number.isNaN(v)) continue;
-      if (lo < 0 || v < y[lo]!) lo = i;
-      if (hi < 0 || v > y[hi]!) hi = i;
+      if (lo < 0 || v < y[lo]) lo = i;
+      if (hi < 0 || v > y[hi]) hi = i;
     }
     if (lo < 0) {
-      outX.push(x[start]!);
+      outX.push(x[start]);
       outY.push(null);
       continue;
     }
     const [a, b] = lo <= hi ? [lo, hi] : [hi, lo];
-    outX.push(x[a]!);
-    outY.push(y[a]!);
+    outX.push(x[a]);
+    outY.push(y[a]);
     if (b !== a) {
-      outX.push(x[b]!);
-      outY.push(y[b]!);
+      outX.push(x[b]);
+      outY.push(y[b]);
     }
   }
   return { x: outX, y: outY };

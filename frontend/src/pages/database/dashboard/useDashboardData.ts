@@ -74,7 +74,7 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
       let failure: unknown = null;
       // Replies are taken in order; an unreadable one stops there, what came before stays taken.
       for (const [i, response] of responses.entries()) {
-        const grouping = i === 0 ? null : groupings[i - 1]!;
+        const grouping = i === 0 ? null : groupings[i - 1];
         if (!response.ok) {
           if (grouping === 'session') changes.rows = { ...(changes.rows ?? {}), session: [] } as Record<Grouping, ResultRow[]>;
           continue;

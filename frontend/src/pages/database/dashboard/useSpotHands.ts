@@ -19,7 +19,8 @@ export function readDrawerPage(reply: unknown, offset: number): DrawerPage {
   const body = reply && typeof reply === 'object' && !Array.isArray(reply) ? (reply as Record<string, unknown>) : {};
   const hands = (Array.isArray(body.hands) ? body.hands : []).map(readHandRow).filter((h): h is HandRow => h !== null);
   const given = body.next_offset;
-  const nextOffset = typeof given === 'number' && Number.isSafeInteger(given) && given >= 0 ? given : offset + (Array.isArray(body.hands) ? body.hands.length : 0);
+  const nextOffset =
+    typeof given === 'number' && Number.isSafeInteger(given) && given >= 0 ? given : offset + (Array.isArray(body.hands) ? body.hands.length : 0);
   return { hands, nextOffset, more: body.has_more === true && nextOffset > offset };
 }
 

@@ -108,12 +108,19 @@ export const GameStateTable = memo(function GameStateTable({ state, width, heigh
             style={{ left: at.x, top: at.y, transform: `translate(-50%, -50%) scale(${scale})` }}
             sx={{ position: 'absolute', transformOrigin: 'center' }}
           >
-            <SeatPlate view={seat} amount={amounts.seat} narrow={layout.narrow} badge={badges?.[seat.seat]} alias={aliases?.[seat.seat]} strip={strips ? (strips.get(seat.seat) ?? []) : null} />
+            <SeatPlate
+              view={seat}
+              amount={amounts.seat}
+              narrow={layout.narrow}
+              badge={badges?.[seat.seat]}
+              alias={aliases?.[seat.seat]}
+              strip={strips ? (strips.get(seat.seat) ?? []) : null}
+            />
           </Box>
         );
       })}
       {chips.map((chip, i) => (
-        <ChipView key={`${chip.kind}-${chip.seat.seat}`} chip={chip} box={placed[i]!} scale={scale} />
+        <ChipView key={`${chip.kind}-${chip.seat.seat}`} chip={chip} box={placed[i]} scale={scale} />
       ))}
     </Box>
   );
@@ -139,7 +146,10 @@ function ChipView({ chip, box, scale }: { chip: Chip; box: Rect; scale: number }
         ...(chip.kind === 'win' ? { animation: 'sv-chip-pop 0.32s ease-out', '@keyframes sv-chip-pop': { from: { opacity: 0 }, to: { opacity: 1 } } } : {}),
       }}
     >
-      <Box component="span" sx={{ width: 14, height: 14, borderRadius: '50%', background: CHIP_COLOURS[chip.kind], boxShadow: 'inset 0 0 0 2px rgba(255,255,255,0.35)' }} />
+      <Box
+        component="span"
+        sx={{ width: 14, height: 14, borderRadius: '50%', background: CHIP_COLOURS[chip.kind], boxShadow: 'inset 0 0 0 2px rgba(255,255,255,0.35)' }}
+      />
       {chip.text}
     </Box>
   );
@@ -163,9 +173,7 @@ function Centre(props: { state: TableState; figures: ReturnType<typeof centreFig
     >
       {state.totalPotBB > 0 && (
         <>
-          {figures.ante > 1e-9 && (
-            <Box sx={{ fontSize: 11, fontStyle: 'italic', color: '#7b7b85' }}>{`ante ${amounts.centre(figures.ante)}`}</Box>
-          )}
+          {figures.ante > 1e-9 && <Box sx={{ fontSize: 11, fontStyle: 'italic', color: '#7b7b85' }}>{`ante ${amounts.centre(figures.ante)}`}</Box>}
           <Box data-testid="pot" sx={{ fontSize: 13, fontWeight: 700, color: '#161616', display: 'flex', gap: '8px' }}>
             <span>{`pot ${amounts.centre(figures.pot)}`}</span>
             {figures.showTotal && <Box component="span" sx={{ color: '#7b7b85', fontWeight: 600 }}>{`TOTAL ${amounts.centre(figures.total)}`}</Box>}

@@ -52,24 +52,29 @@ function useSize(): [React.RefCallback<HTMLElement>, { width: number; height: nu
     const node = element.current;
     if (!node) return;
     const rect = node.getBoundingClientRect();
-    setSize((old) => (old && Math.abs(old.width - rect.width) < 0.5 && Math.abs(old.height - rect.height) < 0.5 ? old : { width: rect.width, height: rect.height }));
+    setSize((old) =>
+      old && Math.abs(old.width - rect.width) < 0.5 && Math.abs(old.height - rect.height) < 0.5 ? old : { width: rect.width, height: rect.height },
+    );
   }, []);
-  const ref = useCallback((node: HTMLElement | null) => {
-    if (!node) return;
-    element.current = node;
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(node);
-    return () => {
-      observer.disconnect();
-      if (element.current === node) element.current = null;
-    };
-  }, [measure]);
+  const ref = useCallback(
+    (node: HTMLElement | null) => {
+      if (!node) return;
+      element.current = node;
+      measure();
+      const observer = new ResizeObserver(measure);
+      observer.observe(node);
+      return () => {
+        observer.disconnect();
+        if (element.current === node) element.current = null;
+      };
+    },
+    [measure],
+  );
   return [ref, size, measure];
 }
 
 const isTyping = (target: EventTarget | null) =>
-  target instanceof HTMLElement && (target.closest('input, textarea, select, [contenteditable]:not([contenteditable=false])') !== null);
+  target instanceof HTMLElement && target.closest('input, textarea, select, [contenteditable]:not([contenteditable=false])') !== null;
 
 export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, corner }: ReplayerProps) {
   const steps = useMemo(() => buildSteps(hand), [hand]);
@@ -91,7 +96,7 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
     if (pane === undefined && rootSize) setPane(rootSize.width < 640 ? null : 'history');
   }, [rootSize, pane]);
 
-  const current = steps[Math.min(step, last)]!;
+  const current = steps[Math.min(step, last)];
   const state = useMemo(
     () =>
       deriveTableState(hand, current.actionsApplied, {
@@ -104,7 +109,10 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
     [hand, current, options.anonymize_players],
   );
   const strips = useMemo(() => (pref.actions ? actionLogs(hand, current.actionsApplied) : null), [hand, current, pref.actions]);
-  const names = useMemo(() => new Map(deriveTableState(hand, 0, { anonymize: options.anonymize_players === true }).seats.map((s) => [s.seat, s.name])), [hand, options.anonymize_players]);
+  const names = useMemo(
+    () => new Map(deriveTableState(hand, 0, { anonymize: options.anonymize_players === true }).seats.map((s) => [s.seat, s.name])),
+    [hand, options.anonymize_players],
+  );
   const lines = useMemo(() => historyLines(hand, steps, names, unit), [hand, steps, names, unit]);
   const starts = useMemo(() => streetStarts(steps), [steps]);
   const amounts = useMemo<Amounts>(
@@ -128,10 +136,13 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
     return () => clearTimeout(timer);
   }, [playing, step, speed, last]);
 
-  const go = useCallback((target: number, stop: boolean) => {
-    setStep(Math.max(0, Math.min(last, target)));
-    if (stop) setPlaying(false);
-  }, [last]);
+  const go = useCallback(
+    (target: number, stop: boolean) => {
+      setStep(Math.max(0, Math.min(last, target)));
+      if (stop) setPlaying(false);
+    },
+    [last],
+  );
   const togglePlay = useCallback(() => {
     setPlaying((on) => (on ? false : step < last));
   }, [step, last]);
@@ -168,7 +179,17 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
       data-step={step}
       data-steps={steps.length}
       data-playing={playing}
-      sx={{ position: 'relative', display: 'flex', flexDirection: 'column', height: '100%', minHeight: 0, background: '#f2f2f2', p: narrowShell ? '6px' : '16px', boxSizing: 'border-box', overflow: 'hidden' }}
+      sx={{
+        position: 'relative',
+        display: 'flex',
+        flexDirection: 'column',
+        height: '100%',
+        minHeight: 0,
+        background: '#f2f2f2',
+        p: narrowShell ? '6px' : '16px',
+        boxSizing: 'border-box',
+        overflow: 'hidden',
+      }}
     >
       <Box sx={{ position: 'relative', flex: 1, minHeight: 0, display: 'flex' }}>
         <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', pr: pane === 'history' && !paneOverTable ? `${PANE + 8}px` : 0 }}>
@@ -226,7 +247,17 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
                 aria-pressed={on}
                 disabled={start === undefined}
                 onClick={() => start !== undefined && go(start, true)}
-                sx={{ minWidth: 28, height: 26, px: '6px', borderRadius: '13px', fontSize: 11, fontWeight: 700, color: on ? '#fff' : '#5c5c66', background: on ? '#fb4e04' : 'transparent', '&.Mui-disabled': { opacity: 0.35 } }}
+                sx={{
+                  minWidth: 28,
+                  height: 26,
+                  px: '6px',
+                  borderRadius: '13px',
+                  fontSize: 11,
+                  fontWeight: 700,
+                  color: on ? '#fff' : '#5c5c66',
+                  background: on ? '#fb4e04' : 'transparent',
+                  '&.Mui-disabled': { opacity: 0.35 },
+                }}
               >
                 {label}
               </ButtonBase>
@@ -244,8 +275,16 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
           <ButtonBase
             aria-label={`Playback speed ${speed}×`}
             title="Playback speed"
-            onClick={() => setSpeed((s) => SPEEDS[(SPEEDS.indexOf(s) + 1) % SPEEDS.length]!)}
-            sx={{ height: 26, px: '8px', borderRadius: '13px', fontSize: 12, fontWeight: 700, color: speed !== 1 ? '#fff' : '#5c5c66', background: speed !== 1 ? '#fb4e04' : 'transparent' }}
+            onClick={() => setSpeed((s) => SPEEDS[(SPEEDS.indexOf(s) + 1) % SPEEDS.length])}
+            sx={{
+              height: 26,
+              px: '8px',
+              borderRadius: '13px',
+              fontSize: 12,
+              fontWeight: 700,
+              color: speed !== 1 ? '#fff' : '#5c5c66',
+              background: speed !== 1 ? '#fb4e04' : 'transparent',
+            }}
           >
             {`${speed}×`}
           </ButtonBase>
@@ -267,7 +306,12 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
 
 function BarButton({ label, onClick, icon, big }: { label: string; onClick: () => void; icon: ReactNode; big?: boolean }) {
   return (
-    <ButtonBase aria-label={label} title={label} onClick={onClick} sx={{ width: big ? 38 : 30, height: big ? 38 : 30, borderRadius: '50%', color: big ? '#fff' : '#5c5c66', background: big ? '#161616' : 'transparent' }}>
+    <ButtonBase
+      aria-label={label}
+      title={label}
+      onClick={onClick}
+      sx={{ width: big ? 38 : 30, height: big ? 38 : 30, borderRadius: '50%', color: big ? '#fff' : '#5c5c66', background: big ? '#161616' : 'transparent' }}
+    >
       {icon}
     </ButtonBase>
   );
@@ -303,7 +347,22 @@ const HistoryPane = memo(function HistoryPane(props: { lines: HistoryLine[]; ste
     line?.scrollIntoView?.({ block: 'nearest' });
   }, [step]);
   return (
-    <Box data-testid="history-pane" sx={{ position: 'absolute', top: 0, right: 0, bottom: 0, width: PANE, background: '#f8f8f8', borderRadius: '8px', display: 'flex', flexDirection: 'column', zIndex: 2, boxShadow: '0 0 0 1px #e9e9eb' }}>
+    <Box
+      data-testid="history-pane"
+      sx={{
+        position: 'absolute',
+        top: 0,
+        right: 0,
+        bottom: 0,
+        width: PANE,
+        background: '#f8f8f8',
+        borderRadius: '8px',
+        display: 'flex',
+        flexDirection: 'column',
+        zIndex: 2,
+        boxShadow: '0 0 0 1px #e9e9eb',
+      }}
+    >
       <Box sx={{ height: 40, flex: 'none' }} />
       <Box ref={list} sx={{ flex: 1, overflow: 'auto', px: '6px', pb: '6px' }}>
         {lines.map((line, i) => (
@@ -342,13 +401,21 @@ const HistoryRow = memo(function HistoryRow(props: { index: number; line: Histor
       );
       break;
     case 'showdown':
-      content = <Box component="span" sx={{ color: '#1a9547', fontWeight: 600 }}>Showdown</Box>;
+      content = (
+        <Box component="span" sx={{ color: '#1a9547', fontWeight: 600 }}>
+          Showdown
+        </Box>
+      );
       break;
     case 'award':
       content = <Box component="span" sx={{ color: '#1a9547', fontWeight: 700 }}>{`${line.text}${amounts.seat(line.amountBB)}`}</Box>;
       break;
     case 'collect':
-      content = <Box component="span" sx={{ fontSize: 10, textTransform: 'uppercase', color: '#7b7b85', letterSpacing: '0.06em' }}>chips to stack</Box>;
+      content = (
+        <Box component="span" sx={{ fontSize: 10, textTransform: 'uppercase', color: '#7b7b85', letterSpacing: '0.06em' }}>
+          chips to stack
+        </Box>
+      );
       break;
   }
   return (
@@ -356,7 +423,18 @@ const HistoryRow = memo(function HistoryRow(props: { index: number; line: Histor
       data-line={index}
       aria-current={current ? 'step' : undefined}
       onClick={() => onPick(index)}
-      sx={{ width: '100%', justifyContent: 'flex-start', textAlign: 'left', px: '8px', py: '3px', borderRadius: '6px', fontSize: 12, color: '#161616', background: current ? '#ffede4' : 'transparent', display: 'block' }}
+      sx={{
+        width: '100%',
+        justifyContent: 'flex-start',
+        textAlign: 'left',
+        px: '8px',
+        py: '3px',
+        borderRadius: '6px',
+        fontSize: 12,
+        color: '#161616',
+        background: current ? '#ffede4' : 'transparent',
+        display: 'block',
+      }}
     >
       {content}
     </ButtonBase>

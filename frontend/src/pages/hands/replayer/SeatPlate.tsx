@@ -83,28 +83,54 @@ function SeatPlateView({ view, amount, narrow, badge, alias, strip }: SeatPlateP
           boxShadow: view.toAct ? '0 0 14px rgba(251,78,4,0.45)' : view.isWinner ? '0 0 14px rgba(64,146,69,0.5)' : '0 1px 2px rgba(0,0,0,0.08)',
         }}
       >
-        <Box sx={{ position: 'absolute', left: -23, top: -3, width: 46, height: 46, borderRadius: '50%', background: '#fafafa', boxShadow: '0 1px 3px rgba(0,0,0,0.18)', display: 'grid', placeItems: 'center', overflow: 'hidden' }}>
+        <Box
+          sx={{
+            position: 'absolute',
+            left: -23,
+            top: -3,
+            width: 46,
+            height: 46,
+            borderRadius: '50%',
+            background: '#fafafa',
+            boxShadow: '0 1px 3px rgba(0,0,0,0.18)',
+            display: 'grid',
+            placeItems: 'center',
+            overflow: 'hidden',
+          }}
+        >
           {badge ? badge(46) : <TypeBadge value={view.isHero ? 'HERO' : (alias ?? '')} size={46} />}
         </Box>
         {showName && (
-          <Box sx={{ fontSize: 11.5, lineHeight: 1.15, fontWeight: 600, color: '#161616', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{view.name}</Box>
+          <Box sx={{ fontSize: 11.5, lineHeight: 1.15, fontWeight: 600, color: '#161616', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>
+            {view.name}
+          </Box>
         )}
         <Box sx={{ display: 'flex', alignItems: 'center', gap: '4px', minWidth: 0 }}>
           {view.pos !== '' && (
-            <Box component="span" sx={{ fontSize: 9.5, fontWeight: 700, color: '#5c5c66', background: '#e1e1e4', borderRadius: '4px', px: '4px', lineHeight: '14px' }}>
+            <Box
+              component="span"
+              sx={{ fontSize: 9.5, fontWeight: 700, color: '#5c5c66', background: '#e1e1e4', borderRadius: '4px', px: '4px', lineHeight: '14px' }}
+            >
               {platePosition(view.pos)}
             </Box>
           )}
-          <Box component="span" data-label sx={{ ml: 'auto', fontSize: label.fontSize, fontWeight: 700, color: label.colour, whiteSpace: 'nowrap', fontVariantNumeric: 'tabular-nums' }}>
+          <Box
+            component="span"
+            data-label
+            sx={{ ml: 'auto', fontSize: label.fontSize, fontWeight: 700, color: label.colour, whiteSpace: 'nowrap', fontVariantNumeric: 'tabular-nums' }}
+          >
             {label.text}
           </Box>
         </Box>
       </Box>
       {strip && strip.length > 0 && (
-        <Box data-strip sx={{ mt: '3px', display: 'flex', alignItems: 'center', gap: '2px', background: '#dbdbdf', borderRadius: '4px', px: '4px', height: 14 }}>
+        <Box
+          data-strip
+          sx={{ mt: '3px', display: 'flex', alignItems: 'center', gap: '2px', background: '#dbdbdf', borderRadius: '4px', px: '4px', height: 14 }}
+        >
           {strip.map((token, i) => (
             <Box key={`${strip.length}-${i}`} component="span" sx={{ display: 'flex', alignItems: 'center', gap: '2px' }}>
-              {i > 0 && strip[i - 1]!.street !== token.street && <Box component="span" sx={{ width: '1px', height: 9, background: '#9a9aa3' }} />}
+              {i > 0 && strip[i - 1].street !== token.street && <Box component="span" sx={{ width: '1px', height: 9, background: '#9a9aa3' }} />}
               <Box
                 component="span"
                 sx={{
@@ -126,7 +152,10 @@ function SeatPlateView({ view, amount, narrow, badge, alias, strip }: SeatPlateP
 }
 
 const sameValue = (a: unknown, b: unknown) =>
-  a === b || (Array.isArray(a) && Array.isArray(b) ? a.join() === b.join() : typeof a === 'object' && a !== null && typeof b === 'object' && b !== null && JSON.stringify(a) === JSON.stringify(b));
+  a === b ||
+  (Array.isArray(a) && Array.isArray(b)
+    ? a.join() === b.join()
+    : typeof a === 'object' && a !== null && typeof b === 'object' && b !== null && JSON.stringify(a) === JSON.stringify(b));
 
 function sameView(a: SeatView, b: SeatView): boolean {
   const keys = new Set([...Object.keys(a), ...Object.keys(b)]) as Set<keyof SeatView>;
@@ -140,7 +169,12 @@ const stripText = (strip: LogToken[] | null) => (strip === null ? null : strip.m
 export const SeatPlate = memo(
   SeatPlateView,
   (a, b) =>
-    a.amount === b.amount && a.narrow === b.narrow && a.badge === b.badge && a.alias === b.alias && sameView(a.view, b.view) && stripText(a.strip) === stripText(b.strip),
+    a.amount === b.amount &&
+    a.narrow === b.narrow &&
+    a.badge === b.badge &&
+    a.alias === b.alias &&
+    sameView(a.view, b.view) &&
+    stripText(a.strip) === stripText(b.strip),
 );
 
 function DealerButton({ inline }: { inline?: boolean }) {

@@ -43,7 +43,7 @@ export function historyLines(hand: ParsedHand, steps: ReplayStep[], names: Map<n
       case 'deal':
         return { kind: 'deal', street: STREET_NAMES[step.street] ?? step.street, cards: hand.streets.find((s) => s.street === step.street)?.cards ?? [] };
       case 'action': {
-        const action = hand.actions[step.actionIdx!]!;
+        const action = hand.actions[step.actionIdx!];
         const shown = action.amount > 0 && action.type !== 'FOLD' && action.type !== 'CHECK';
         return { kind: 'action', who: who(action.player_seat), verb: verbOf(action.type), amountBB: shown ? action.amount / unit : null };
       }
@@ -52,7 +52,7 @@ export function historyLines(hand: ParsedHand, steps: ReplayStep[], names: Map<n
       case 'award': {
         const total = hand.winners.reduce((sum, w) => sum + w.amount, 0) / unit;
         const seats = [...new Set(hand.winners.map((w) => w.seat))];
-        return seats.length === 1 ? { kind: 'award', text: `${who(seats[0]!)} wins `, amountBB: total } : { kind: 'award', text: 'Split pot ', amountBB: total };
+        return seats.length === 1 ? { kind: 'award', text: `${who(seats[0])} wins `, amountBB: total } : { kind: 'award', text: 'Split pot ', amountBB: total };
       }
       case 'collect':
         return { kind: 'collect' };

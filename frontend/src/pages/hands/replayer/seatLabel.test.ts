@@ -63,12 +63,45 @@ describe('the centre figures', () => {
   });
 
   it('counts the blinds as the pot and a raise on top as the total', () => {
-    expect(centreFigures(state([{ pos: 'SB', betBB: 0.5 }, { pos: 'BB', betBB: 1 }, { pos: 'BTN', betBB: 0 }]))).toEqual({ ante: 0, pot: 1.5, total: 1.5, showTotal: false });
-    expect(centreFigures(state([{ pos: 'SB', betBB: 0.5 }, { pos: 'BB', betBB: 1 }, { pos: 'BTN', betBB: 3 }]))).toEqual({ ante: 0, pot: 1.5, total: 4.5, showTotal: true });
+    expect(
+      centreFigures(
+        state([
+          { pos: 'SB', betBB: 0.5 },
+          { pos: 'BB', betBB: 1 },
+          { pos: 'BTN', betBB: 0 },
+        ]),
+      ),
+    ).toEqual({ ante: 0, pot: 1.5, total: 1.5, showTotal: false });
+    expect(
+      centreFigures(
+        state([
+          { pos: 'SB', betBB: 0.5 },
+          { pos: 'BB', betBB: 1 },
+          { pos: 'BTN', betBB: 3 },
+        ]),
+      ),
+    ).toEqual({ ante: 0, pot: 1.5, total: 4.5, showTotal: true });
   });
 
   it('shows the antes, and the dead money before the flop as ante', () => {
-    expect(centreFigures(state([{ pos: 'SB', betBB: 0.5, anteBB: 0.1 }, { pos: 'BB', betBB: 1, anteBB: 0.1 }])).ante).toBeCloseTo(0.2);
-    expect(centreFigures(state([{ pos: 'SB', betBB: 0.5 }, { pos: 'BB', betBB: 1 }], { totalPotBB: 2.5 })).ante).toBeCloseTo(1);
+    expect(
+      centreFigures(
+        state([
+          { pos: 'SB', betBB: 0.5, anteBB: 0.1 },
+          { pos: 'BB', betBB: 1, anteBB: 0.1 },
+        ]),
+      ).ante,
+    ).toBeCloseTo(0.2);
+    expect(
+      centreFigures(
+        state(
+          [
+            { pos: 'SB', betBB: 0.5 },
+            { pos: 'BB', betBB: 1 },
+          ],
+          { totalPotBB: 2.5 },
+        ),
+      ).ante,
+    ).toBeCloseTo(1);
   });
 });

@@ -30,7 +30,7 @@ function sizeColour(size: SeatView['actionSize']): string {
     return POT_COLOURS.find(([limit]) => percent < limit)?.[1] ?? '#a51e1e';
   }
   const step = X_STEPS.findIndex((limit) => size.value < limit);
-  return SIX[step < 0 ? 5 : step]!;
+  return SIX[step < 0 ? 5 : step];
 }
 
 export function seatLabel(view: SeatView, amount: (valueBB: number) => string, narrow: boolean): SeatLabel {
@@ -52,11 +52,7 @@ export function seatLabel(view: SeatView, amount: (valueBB: number) => string, n
     case 'RAISE':
     case 'ALL_IN': {
       const word = kind === 'ALL_IN' ? 'ALL-IN' : kind;
-      const text = view.actionSize
-        ? `${word} ${sizeText(view.actionSize)}`
-        : figure
-          ? `${word}${kind === 'RAISE' ? ' TO' : ''} ${figure}`
-          : word;
+      const text = view.actionSize ? `${word} ${sizeText(view.actionSize)}` : figure ? `${word}${kind === 'RAISE' ? ' TO' : ''} ${figure}` : word;
       return sized(text, allIn ? '#fb4e04' : sizeColour(view.actionSize));
     }
     case 'CALL':

@@ -36,7 +36,6 @@ export function hotkeyRows(keys: Record<string, string> = {}, errors: Record<str
   }));
 }
 
-
 type Rect = [number, number, number, number];
 
 export interface TableFixture {

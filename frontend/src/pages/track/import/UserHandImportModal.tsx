@@ -25,14 +25,15 @@ async function importFromPath(folderPath: string): Promise<string> {
   let body: { ok?: unknown; error?: unknown; upload_batch_id?: unknown } = {};
   try {
     const parsed: unknown = await response.json();
-    if (parsed && typeof parsed === 'object') body = parsed as typeof body;
+    if (parsed && typeof parsed === 'object') body = parsed;
   } catch {
     // Not JSON: no "ok".
   }
   if (!response.ok || body.ok !== true) {
     throw new Error(typeof body.error === 'string' && body.error !== '' ? body.error : `Import failed (${response.status})`);
   }
-  return String(body.upload_batch_id ?? '');
+  const batch = body.upload_batch_id;
+  return typeof batch === 'string' || typeof batch === 'number' ? String(batch) : '';
 }
 
 export function UserHandImportModal({ open, onClose, onFiles, isAdmin }: UserHandImportModalProps) {
@@ -62,7 +63,7 @@ export function UserHandImportModal({ open, onClose, onFiles, isAdmin }: UserHan
   const picked = (list: FileList | null) => {
     setReading(false);
     const files = list ? [...list] : [];
-    if (input.current) input.current.value = '';  // the same folder may be picked again
+    if (input.current) input.current.value = ''; // the same folder may be picked again
     if (files.length === 0) return;
     setError('');
     leaveGuard.hold();

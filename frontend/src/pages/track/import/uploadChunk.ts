@@ -39,7 +39,7 @@ function judge({ status, text }: Answer): void {
   let body: { ok?: unknown; error?: unknown } = {};
   try {
     const parsed: unknown = JSON.parse(text);
-    if (parsed && typeof parsed === 'object') body = parsed as typeof body;
+    if (parsed && typeof parsed === 'object') body = parsed;
   } catch {
     // An answer that is not JSON has no "ok".
   }
@@ -58,7 +58,7 @@ export async function uploadChunk(form: FormData, progress: Progress, attempt = 
     const final = error instanceof ChunkError && error.final;
     if (final || attempt >= RETRY_DELAYS_MS.length) throw error;
     progress(0);
-    await sleep(RETRY_DELAYS_MS[attempt]!);
+    await sleep(RETRY_DELAYS_MS[attempt]);
     await uploadChunk(form, progress, attempt + 1);
   }
 }

@@ -25,8 +25,16 @@ describe('uploadFiles', () => {
       'batch_1_abc',
     );
     expect(forms).toEqual([
-      [['upload_batch_id', 'batch_1_abc'], ['HH/a.txt', 'file a.txt']],
-      [['upload_batch_id', 'batch_1_abc'], ['finalize', 'true'], ['HH/b.txt', 'file b.txt'], ['HH/c.xml', 'file c.xml']],
+      [
+        ['upload_batch_id', 'batch_1_abc'],
+        ['HH/a.txt', 'file a.txt'],
+      ],
+      [
+        ['upload_batch_id', 'batch_1_abc'],
+        ['finalize', 'true'],
+        ['HH/b.txt', 'file b.txt'],
+        ['HH/c.xml', 'file c.xml'],
+      ],
     ]);
     const sent = reports.map((r) => [r.currentBatch, r.bytesSent, r.filesUploaded]);
     expect(sent).toEqual([
@@ -46,10 +54,14 @@ describe('uploadFiles', () => {
   it('stops at the first chunk that fails for good', async () => {
     const files = [file('HH/a.txt', 3 * MiB), file('HH/b.txt', 1)];
     let calls = 0;
-    const upload = uploadFiles(files, () => undefined, async () => {
-      calls += 1;
-      throw new Error('Plan limit reached');
-    });
+    const upload = uploadFiles(
+      files,
+      () => undefined,
+      async () => {
+        calls += 1;
+        throw new Error('Plan limit reached');
+      },
+    );
     await expect(upload).rejects.toThrow('Plan limit reached');
     expect(calls).toBe(1);
   });
@@ -112,14 +124,17 @@ describe('uploadChunk', () => {
     ['taken at once', [{ status: 200, text: '{"ok":true}' }], 'ok', []],
     ['413 is final', [{ status: 413, text: '{"error":"Too large"}' }], 'Too large', []],
     ['a 4xx without a message', [{ status: 400, text: '<html>' }], 'Chunk upload failed (HTTP 400)', []],
-    ['200 without ok is tried again', [{ status: 200, text: '{}' }, { status: 200, text: '{"ok":true}' }], 'ok', [1000]],
-    ['a network error, then taken', ['error', 'error', { status: 201, text: '{"ok":true}' }], 'ok', [1000, 2000]],
     [
-      '500 seven times',
-      Array(7).fill({ status: 500, text: '{"error":"boom"}' }),
-      'boom',
-      RETRY_DELAYS_MS,
+      '200 without ok is tried again',
+      [
+        { status: 200, text: '{}' },
+        { status: 200, text: '{"ok":true}' },
+      ],
+      'ok',
+      [1000],
     ],
+    ['a network error, then taken', ['error', 'error', { status: 201, text: '{"ok":true}' }], 'ok', [1000, 2000]],
+    ['500 seven times', Array(7).fill({ status: 500, text: '{"error":"boom"}' }), 'boom', RETRY_DELAYS_MS],
     ['network errors seven times', Array(7).fill('error'), NETWORK_ERROR, RETRY_DELAYS_MS],
   ])('%s', async (_, answers, outcome, waits) => {
     const result = await run(answers);

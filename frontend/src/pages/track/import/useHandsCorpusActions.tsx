@@ -55,9 +55,7 @@ export function useHandsCorpusActions({ onImported, send }: HandsCorpusOptions):
       const finished = held.current.upload === null && held.current.job !== null && FINISHED.has(held.current.job.status);
       if (finished) {
         dropJob();
-        fetch(STATUS_ROUTE, { method: 'DELETE' }).catch((error) =>
-          console.error('[useImportStatus] Failed to forget the finished job:', error),
-        );
+        fetch(STATUS_ROUTE, { method: 'DELETE' }).catch((error) => console.error('[useImportStatus] Failed to forget the finished job:', error));
       }
       void (async () => {
         try {

@@ -1,0 +1,87 @@
+// One set of lint rules for the pages, their tests, the browser tests and the bench scripts.
+// Type-aware: the TypeScript project (tsconfig.json) gives every file its types, so rules such as
+// no-floating-promises see which calls return promises.
+import js from '@eslint/js';
+import jsxA11y from 'eslint-plugin-jsx-a11y';
+import reactHooks from 'eslint-plugin-react-hooks';
+import globals from 'globals';
+import tseslint from 'typescript-eslint';
+import { defineConfig } from 'eslint/config';
+
+export default defineConfig(
+  { ignores: ['dist-*/', 'node_modules/', 'coverage/', 'test-results/', 'playwright-report/'] },
+  js.configs.recommended,
+  tseslint.configs.recommendedTypeChecked,
+  {
+    languageOptions: {
+      parserOptions: {
+        // The hosted-service stand-in has a hand-written declaration file beside it, which hides the
+        // script itself from the TypeScript project; it is linted in a project of its own.
+        projectService: { allowDefaultProject: ['scripts/fake-hosted-service.mjs'], defaultProject: 'tsconfig.json' },
+        tsconfigRootDir: import.meta.dirname,
+      },
+      globals: { ...globals.browser, ...globals.node },
+    },
+    linterOptions: { reportUnusedDisableDirectives: 'error' },
+    rules: {
+      // A leading underscore marks a value left unused on purpose, as the TypeScript compiler
+      // reads it; a rest sibling drops the named properties from a copy.
+      '@typescript-eslint/no-unused-vars': [
+        'error',
+        { argsIgnorePattern: '^_', varsIgnorePattern: '^_', caughtErrorsIgnorePattern: '^_', ignoreRestSiblings: true },
+      ],
+      // Stand-ins for asynchronous services (in tests, fakes and scripts) are async functions that
+      // answer at once; an async function without an await is no fault, and the promise rules
+      // below catch what goes wrong with the promises themselves.
+      '@typescript-eslint/require-await': 'off',
+    },
+  },
+  {
+    files: ['**/*.tsx'],
+    ...jsxA11y.flatConfigs.recommended,
+  },
+  {
+    files: ['**/*.tsx'],
+    rules: {
+      // MUI's menus and inline editors take focus on opening, as the WAI-ARIA menu and edit
+      // patterns ask; a bare DOM element still may not.
+      'jsx-a11y/no-autofocus': ['error', { ignoreNonDOM: true }],
+    },
+  },
+  {
+    files: ['**/*.{ts,tsx}'],
+    plugins: { 'react-hooks': reactHooks },
+    rules: {
+      'react-hooks/rules-of-hooks': 'error',
+      'react-hooks/exhaustive-deps': 'error',
+    },
+  },
+  {
+    // vitest's asymmetric matchers (expect.any, expect.closeTo, ...) are typed `any` by design.
+    files: ['**/*.test.{ts,tsx}', 'e2e/**'],
+    rules: { '@typescript-eslint/no-unsafe-assignment': 'off', '@typescript-eslint/no-unsafe-return': 'off' },
+  },
+  {
+    // The browser tests' useBuiltPages / useSignInSuite set up vitest's hooks for a file, not React's.
+    files: ['e2e/**'],
+    rules: { 'react-hooks/rules-of-hooks': 'off' },
+  },
+  {
+    // The native shell refuses a bridge call with a text, not an Error; its stand-ins do the same.
+    files: ['e2e/support/**', 'src/lib/testing/**'],
+    rules: { '@typescript-eslint/only-throw-error': 'off', '@typescript-eslint/prefer-promise-reject-errors': 'off' },
+  },
+  {
+    // The bench scripts and this file are plain JavaScript: every parameter and most values are
+    // `any`, so the unsafe-any family would flag each use without finding anything. The
+    // promise rules still apply to them.
+    files: ['**/*.{js,mjs}'],
+    rules: {
+      '@typescript-eslint/no-unsafe-argument': 'off',
+      '@typescript-eslint/no-unsafe-assignment': 'off',
+      '@typescript-eslint/no-unsafe-call': 'off',
+      '@typescript-eslint/no-unsafe-member-access': 'off',
+      '@typescript-eslint/no-unsafe-return': 'off',
+    },
+  },
+);
