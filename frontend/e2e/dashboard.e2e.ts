@@ -14,7 +14,16 @@ const POINTS = 20_000;
 const SESSIONS = 600;
 const curve = Array.from({ length: POINTS }, (_, i) => {
   const won = Math.sin(i / 500) * 40 + i / 400;
-  return { hand_num: i + 1, won, won_ev: won * 0.9, won_without_showdown: won / 2, won_bb: won * 50, won_ev_bb: won * 45, won_without_showdown_bb: won * 25, currency: 'EUR' };
+  return {
+    hand_num: i + 1,
+    won,
+    won_ev: won * 0.9,
+    won_without_showdown: won / 2,
+    won_bb: won * 50,
+    won_ev_bb: won * 45,
+    won_without_showdown_bb: won * 25,
+    currency: 'EUR',
+  };
 });
 const stakes = [
   { stake: '0.02/0.05', site: 'Winamax', game: 'No Ante', hands: 1200, vpip: 24, pfr: 19, won: 30, won_bb: 600, won_ev: 28, won_ev_bb: 560, currency: 'EUR' },
