@@ -163,7 +163,10 @@ TEST_F(DesktopX11, OwnersAndStatesAsTheWindowManagerKeepsThem) {
   const auto minimised = m_desktop->window(other);
   EXPECT_TRUE(minimised->visible) << "a minimised window is still visible, as on Windows";
   EXPECT_EQ(minimised->frame, desktop::minimised_frame);
-  EXPECT_EQ(minimised->normal, *shown) << "where it comes back to";
+  // The size it comes back with (placement fits a minimised table from it); where the window
+  // manager puts it back is its own choice.
+  EXPECT_EQ(std::pair(minimised->normal.width, minimised->normal.height), std::pair(shown->width, shown->height))
+      << "the size it comes back with";
   EXPECT_EQ(m_desktop->client_rect(other), std::nullopt);
   const auto maximised = m_desktop->window(main);
   EXPECT_FALSE(maximised->minimised);
