@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-# Native sources: clang-format with .clang-format (scripts/lint-native.sh checks the same layout).
+# Native sources: clang-format with .clang-format.
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 -n 50 -P "$(nproc)" clang-format -i
 
 # Pages: Prettier with frontend/.prettierrc.json (npm run format:check checks the same layout).
