@@ -187,7 +187,13 @@ describe('the hand list', () => {
     expect(pages.length).toBe(10);
     expect(pages[1]).toMatchObject({ before_ts: CURSOR_TS, before_id: 'h99' });
     expect(pages.slice(5).map((q) => q.offset)).toEqual(['500', '600', '700', '800', '900']);
-    await page.locator('[data-hand="h999"]').waitFor();
+    // The last page may have come in after the last scroll: the end is drawn once scrolled to.
+    await expect
+      .poll(async () => {
+        await well.evaluate((node) => node.scrollTo(0, node.scrollHeight));
+        return page.locator('[data-hand="h999"]').count();
+      })
+      .toBe(1);
   }, 90_000);
 
   it('keeps the rows dimmed while only the sort changes, and clears them when a filter changes', async () => {

@@ -23,8 +23,11 @@ describe('Hearth in the browser', () => {
   it('shows today against the stored goal in the footer and on the page, from the sessions served', async () => {
     const userId = suite.service.userId(PLAYER.email)!;
     suite.service.tables.hearthlog_settings.push({ user_id: userId, payload: { daily_goal_hands: 3000, weekly_goal_hands: 'many' } });
-    // Two sessions of today (rows of one session add up), started an hour ago and half an hour ago.
-    const start = now() - 3600;
+    // Two sessions of today (rows of one session add up), half an hour apart, the first an hour ago
+    // or, just after midnight, at midnight: an hour ago would be yesterday then.
+    const midnight = new Date();
+    midnight.setHours(0, 0, 0, 0);
+    const start = Math.max(now() - 3600, Math.floor(midnight.getTime() / 1000) + 1);
     let today = [
       { session_start: start, session_end: start + 1200, hands: 1000, live: false },
       { session_start: start, session_end: start + 1200, hands: 200 },
