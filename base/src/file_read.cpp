@@ -40,8 +40,7 @@ class Fd {
 
 }  // namespace
 
-std::expected<std::string, FileReadError> read_regular_file(const std::filesystem::path& path,
-                                                            std::size_t max_size) {
+std::expected<std::string, FileReadError> read_regular_file(const std::filesystem::path& path, std::size_t max_size) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -53,9 +52,7 @@ std::expected<std::string, FileReadError> read_regular_file(const std::filesyste
   if (::fstat(fd.get(), &info) != 0) return unreadable(errno_text(errno));
   if (!S_ISREG(info.st_mode)) return unreadable(std::string("it is ") + kind_of(info.st_mode));
   const auto size = static_cast<std::uintmax_t>(info.st_size);
-  const auto too_large = [&] {
-    return unreadable("it is larger than " + std::to_string(max_size) + " bytes");
-  };
+  const auto too_large = [&] { return unreadable("it is larger than " + std::to_string(max_size) + " bytes"); };
   if (size > max_size) return too_large();
 
   std::string bytes;

@@ -344,7 +344,7 @@ Result<JsonNumber> JsonCursor::number() {
       if (magnitude != 0 && magnitude <= (std::uint64_t{1} << 63)) {
         number.kind = JsonNumber::Kind::signed_integer;
         number.i = magnitude == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
-                                                          : -static_cast<std::int64_t>(magnitude);
+                                                         : -static_cast<std::int64_t>(magnitude);
         return number;
       }
     }

@@ -31,8 +31,6 @@ std::string invalid_length(std::size_t length, std::string_view expected) {
   return "invalid length " + std::to_string(length) + ", expected " + std::string(expected);
 }
 
-std::string missing_field(std::string_view name) {
-  return "missing field `" + std::string(name) + "`";
-}
+std::string missing_field(std::string_view name) { return "missing field `" + std::string(name) + "`"; }
 
 }  // namespace selvanite::json_reader

@@ -95,7 +95,8 @@ Result<void> MemoryFile::with_view(const std::function<void(std::span<const std:
 Result<std::vector<std::uint8_t>> MemoryFile::bytes() const {
   std::vector<std::uint8_t> out;
   out.reserve(m_size);
-  auto read = for_each_piece([&](std::span<const std::uint8_t> piece) { out.insert(out.end(), piece.begin(), piece.end()); });
+  auto read =
+      for_each_piece([&](std::span<const std::uint8_t> piece) { out.insert(out.end(), piece.begin(), piece.end()); });
   if (!read) return std::unexpected(read.error());
   return out;
 }

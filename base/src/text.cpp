@@ -31,10 +31,8 @@ bool is_alphanumeric(char32_t c) {
   switch (g_unichar_type(ch)) {
     case G_UNICODE_DECIMAL_NUMBER:
     case G_UNICODE_LETTER_NUMBER:
-    case G_UNICODE_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
+    case G_UNICODE_OTHER_NUMBER: return true;
+    default: return false;
   }
 }
 
@@ -50,10 +48,8 @@ bool prints(gunichar c) {
     case G_UNICODE_UNASSIGNED:
     case G_UNICODE_LINE_SEPARATOR:
     case G_UNICODE_PARAGRAPH_SEPARATOR:
-    case G_UNICODE_SPACE_SEPARATOR:
-      return false;
-    default:
-      return true;
+    case G_UNICODE_SPACE_SEPARATOR: return false;
+    default: return true;
   }
 }
 

@@ -125,7 +125,9 @@ void append_lossy_utf8(std::string& out, std::string_view bytes) {
 void append_utf16le_as_utf8(std::string& out, std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t units = bytes.size() / 2;
-  auto unit = [p](std::size_t k) -> std::uint32_t { return p[2 * k] | (static_cast<std::uint32_t>(p[2 * k + 1]) << 8); };
+  auto unit = [p](std::size_t k) -> std::uint32_t {
+    return p[2 * k] | (static_cast<std::uint32_t>(p[2 * k + 1]) << 8);
+  };
   for (std::size_t k = 0; k < units; ++k) {
     const std::uint32_t u = unit(k);
     if (u < 0xD800 || u > 0xDFFF) {

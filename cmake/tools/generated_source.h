@@ -40,8 +40,8 @@ inline std::string string_literal(std::span<const unsigned char> bytes, std::str
 }
 
 inline std::string string_literal(std::string_view text, std::string_view indent = "") {
-  std::string literal = string_literal(
-      std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()), indent);
+  std::string literal =
+      string_literal(std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()), indent);
   literal.pop_back();  // single-line use
   return literal;
 }
@@ -51,8 +51,7 @@ inline bool write_if_changed(const std::filesystem::path& path, const std::strin
   {
     std::ifstream existing(path, std::ios::binary);
     if (existing) {
-      const std::string old((std::istreambuf_iterator<char>(existing)),
-                            std::istreambuf_iterator<char>());
+      const std::string old((std::istreambuf_iterator<char>(existing)), std::istreambuf_iterator<char>());
       if (old == content) return true;
     }
   }

@@ -43,8 +43,7 @@ constexpr std::string_view k_deep_link_scheme = "tavelrune";
 [[nodiscard]] nlohmann::json plugin_settings() {
   return {
       {"deep-link", {{"desktop", {{"schemes", nlohmann::json::array({k_deep_link_scheme})}}}}},
-      {"updater",
-       {{"endpoints", nlohmann::json::array({release_endpoint()})}, {"pubkey", update_pubkey()}}},
+      {"updater", {{"endpoints", nlohmann::json::array({release_endpoint()})}, {"pubkey", update_pubkey()}}},
   };
 }
 

@@ -10,8 +10,7 @@ namespace {
 
 using Names = std::span<const std::string_view>;
 
-constexpr std::array<std::string_view, 3> k_every_window{k_main_window, k_overlay_windows,
-                                                         k_opponent_window};
+constexpr std::array<std::string_view, 3> k_every_window{k_main_window, k_overlay_windows, k_opponent_window};
 constexpr std::array<std::string_view, 2> k_main_and_opponent{k_main_window, k_opponent_window};
 constexpr std::array<std::string_view, 1> k_main_only{k_main_window};
 
@@ -78,8 +77,7 @@ constexpr std::array k_grants{
     Grant{"plugin:window|", k_window_frame, k_main_only},
 };
 
-constexpr std::array<std::string_view, 4> k_opener_url_patterns{"mailto:*", "tel:*", "http://*",
-                                                                "https://*"};
+constexpr std::array<std::string_view, 4> k_opener_url_patterns{"mailto:*", "tel:*", "http://*", "https://*"};
 
 }  // namespace
 

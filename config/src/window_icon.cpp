@@ -4,8 +4,7 @@
 
 namespace selvanite::config {
 
-std::optional<shell::Icon> icon_from_rgba(int width, int height,
-                                          std::span<const std::uint8_t> rgba) {
+std::optional<shell::Icon> icon_from_rgba(int width, int height, std::span<const std::uint8_t> rgba) {
   if (width <= 0 || height <= 0) return std::nullopt;
   const auto pixel_count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (rgba.size() != pixel_count * 4) return std::nullopt;

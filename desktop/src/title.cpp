@@ -1,5 +1,6 @@
-#include "base/text.h"
 #include "desktop/title.h"
+
+#include "base/text.h"
 
 namespace desktop {
 

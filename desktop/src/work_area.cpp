@@ -12,18 +12,13 @@ bool overlaps(Rect a, Rect b) {
   const std::int64_t ay2 = std::int64_t{a.y} + a.height;
   const std::int64_t bx2 = std::int64_t{b.x} + b.width;
   const std::int64_t by2 = std::int64_t{b.y} + b.height;
-  return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < bx2 && b.x < ax2 && a.y < by2 &&
-         b.y < ay2;
+  return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < bx2 && b.x < ax2 && a.y < by2 && b.y < ay2;
 }
 
 // The span [start, end] (both included) as a length; 0 when reversed.
-std::int32_t span_length(std::int32_t start, std::int32_t end) {
-  return end >= start ? end - start + 1 : 0;
-}
+std::int32_t span_length(std::int32_t start, std::int32_t end) { return end >= start ? end - start + 1 : 0; }
 
-std::int32_t clamp32(long value) {
-  return static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
-}
+std::int32_t clamp32(long value) { return static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -46,8 +41,8 @@ std::optional<Strut> strut_from(std::span<const long> v, Rect screen) {
   if (v.size() == 4) {
     const std::int32_t last_y = screen.y + screen.height - 1;
     const std::int32_t last_x = screen.x + screen.width - 1;
-    return Strut{clamp32(v[0]), clamp32(v[1]), clamp32(v[2]), clamp32(v[3]), screen.y, last_y, screen.y,
-                 last_y,        screen.x,      last_x,        screen.x,      last_x};
+    return Strut{clamp32(v[0]), clamp32(v[1]), clamp32(v[2]), clamp32(v[3]), screen.y, last_y,
+                 screen.y,      last_y,        screen.x,      last_x,        screen.x, last_x};
   }
   return std::nullopt;
 }
@@ -69,8 +64,7 @@ Rect work_area(Rect monitor, std::span<const Strut> struts, Rect screen) {
                                               s.right, span_length(s.right_start_y, s.right_end_y)})) {
       r = std::min(r, screen_right - s.right);
     }
-    if (s.top > 0 &&
-        overlaps(monitor, Rect{s.top_start_x, screen.y, span_length(s.top_start_x, s.top_end_x), s.top})) {
+    if (s.top > 0 && overlaps(monitor, Rect{s.top_start_x, screen.y, span_length(s.top_start_x, s.top_end_x), s.top})) {
       t = std::max(t, std::int64_t{screen.y} + s.top);
     }
     if (s.bottom > 0 && overlaps(monitor, Rect{s.bottom_start_x, static_cast<std::int32_t>(screen_bottom - s.bottom),

@@ -10,9 +10,7 @@
 namespace selvanite::net {
 namespace {
 
-std::unexpected<WebFailure> failure(std::string text) {
-  return std::unexpected(WebFailure{std::move(text), false, 0});
-}
+std::unexpected<WebFailure> failure(std::string text) { return std::unexpected(WebFailure{std::move(text), false, 0}); }
 
 bool append_header(curl_slist*& list, const std::string& line) {
   curl_slist* grown = curl_slist_append(list, line.c_str());
@@ -73,9 +71,9 @@ std::expected<std::unique_ptr<Exchange>, WebFailure> Exchange::make(const WebReq
   const bool has_body = request.body || request.source;
   if (has_body && request.content_type) {
     // "Name;" is how libcurl sends a header with an empty value ("Name:" would drop it).
-    headers_ok = headers_ok && append_header(headers, request.content_type->empty()
-                                                          ? std::string("Content-Type;")
-                                                          : "Content-Type: " + *request.content_type);
+    headers_ok =
+        headers_ok && append_header(headers, request.content_type->empty() ? std::string("Content-Type;")
+                                                                           : "Content-Type: " + *request.content_type);
   } else {
     headers_ok = headers_ok && append_header(headers, "Content-Type:");  // none of curl's own
   }
@@ -162,7 +160,7 @@ std::expected<WebResponse, WebFailure> Exchange::outcome(CURLcode code) {
   long status = 0;
   curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
   if (code != CURLE_OK) {
-    std::string text = m_too_large ? "the response body is larger than " + std::to_string(*m_limit) + " bytes"
+    std::string text = m_too_large          ? "the response body is larger than " + std::to_string(*m_limit) + " bytes"
                        : m_error[0] != '\0' ? std::string(m_error)
                                             : std::string(curl_easy_strerror(code));
     WebFailure failed{std::move(text), status != 0, static_cast<std::uint16_t>(status)};

@@ -11,8 +11,7 @@
 
 namespace shell {
 
-Window::Window(std::shared_ptr<AppCore> core, std::string label)
-    : m_core(std::move(core)), m_label(std::move(label)) {}
+Window::Window(std::shared_ptr<AppCore> core, std::string label) : m_core(std::move(core)), m_label(std::move(label)) {}
 
 Result<void> Window::show() const { return m_core->window_op(m_label, WindowOp::Show); }
 Result<void> Window::hide() const { return m_core->window_op(m_label, WindowOp::Hide); }
@@ -20,28 +19,18 @@ Result<void> Window::minimize() const { return m_core->window_op(m_label, Window
 Result<void> Window::unminimize() const { return m_core->window_op(m_label, WindowOp::Unminimize); }
 Result<void> Window::maximize() const { return m_core->window_op(m_label, WindowOp::Maximize); }
 Result<void> Window::unmaximize() const { return m_core->window_op(m_label, WindowOp::Unmaximize); }
-Result<void> Window::toggle_maximize() const {
-  return m_core->window_op(m_label, WindowOp::ToggleMaximize);
-}
+Result<void> Window::toggle_maximize() const { return m_core->window_op(m_label, WindowOp::ToggleMaximize); }
 Result<void> Window::set_focus() const { return m_core->window_op(m_label, WindowOp::SetFocus); }
 Result<void> Window::close() const { return m_core->window_op(m_label, WindowOp::Close); }
 Result<void> Window::destroy() const { return m_core->window_op(m_label, WindowOp::Destroy); }
-Result<void> Window::start_dragging() const {
-  return m_core->window_op(m_label, WindowOp::StartDragging);
-}
+Result<void> Window::start_dragging() const { return m_core->window_op(m_label, WindowOp::StartDragging); }
 Result<void> Window::start_resize_dragging(std::string_view edge) const {
   return m_core->start_resize_dragging(m_label, edge);
 }
-Result<void> Window::set_title(std::string title) const {
-  return m_core->set_title(m_label, std::move(title));
-}
-Result<void> Window::set_position(Position position) const {
-  return m_core->set_position(m_label, position);
-}
+Result<void> Window::set_title(std::string title) const { return m_core->set_title(m_label, std::move(title)); }
+Result<void> Window::set_position(Position position) const { return m_core->set_position(m_label, position); }
 Result<void> Window::set_size(Size size) const { return m_core->set_size(m_label, size); }
-Result<void> Window::set_physical_bounds(Bounds bounds) const {
-  return m_core->set_physical_bounds(m_label, bounds);
-}
+Result<void> Window::set_physical_bounds(Bounds bounds) const { return m_core->set_physical_bounds(m_label, bounds); }
 Result<std::string> Window::title() const { return m_core->title(m_label); }
 Result<bool> Window::is_maximized() const { return m_core->is_maximized(m_label); }
 Result<bool> Window::is_minimized() const { return m_core->is_minimized(m_label); }
@@ -81,8 +70,7 @@ Result<Window> AppHandle::create_window(WindowOptions options) const {
   }
   return Window(m_core, std::move(label));
 }
-Result<void> AppHandle::emit_to(std::string_view label, std::string_view event,
-                                const Json& payload) const {
+Result<void> AppHandle::emit_to(std::string_view label, std::string_view event, const Json& payload) const {
   return m_core->emit_to(label, event, payload);
 }
 Result<void> AppHandle::emit_all(std::string_view event, const Json& payload) const {

@@ -83,8 +83,7 @@ constexpr std::array k_extensions{
 
 constexpr std::string_view k_unknown_type = "application/octet-stream";
 
-[[nodiscard]] std::optional<std::string_view> type_from_signature(
-    std::span<const std::uint8_t> body) {
+[[nodiscard]] std::optional<std::string_view> type_from_signature(std::span<const std::uint8_t> body) {
   const std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
   for (const Signature& signature : k_signatures) {
     if (bytes.size() >= signature.offset + signature.bytes.size() &&
@@ -98,9 +97,8 @@ constexpr std::string_view k_unknown_type = "application/octet-stream";
 [[nodiscard]] char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 [[nodiscard]] bool ends_with_ascii_nocase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         std::ranges::equal(text.substr(text.size() - suffix.size()), suffix,
-                            [](char a, char b) { return ascii_lower(a) == b; });
+  return text.size() >= suffix.size() && std::ranges::equal(text.substr(text.size() - suffix.size()), suffix,
+                                                            [](char a, char b) { return ascii_lower(a) == b; });
 }
 
 [[nodiscard]] std::string_view type_from_extension(std::string_view path) {
@@ -110,8 +108,7 @@ constexpr std::string_view k_unknown_type = "application/octet-stream";
   return k_unknown_type;
 }
 
-[[nodiscard]] std::string_view content_type(std::span<const std::uint8_t> body,
-                                            std::string_view path) {
+[[nodiscard]] std::string_view content_type(std::span<const std::uint8_t> body, std::string_view path) {
   const auto by_signature = type_from_signature(body);
   if (by_signature && *by_signature != "text/plain") return *by_signature;
   return type_from_extension(path);
@@ -159,8 +156,7 @@ constexpr std::string_view k_unknown_type = "application/octet-stream";
 }
 
 [[nodiscard]] const PageEntry* resolve(const PageTable& table, const std::string& path) {
-  for (const std::string& key :
-       {path, path + ".html", path + "/index.html", std::string("index.html")}) {
+  for (const std::string& key : {path, path + ".html", path + "/index.html", std::string("index.html")}) {
     if (const PageEntry* entry = find_entry(table, key)) return entry;
   }
   return nullptr;
@@ -179,8 +175,7 @@ constexpr std::string_view k_unknown_type = "application/octet-stream";
     if (written == out.size()) out.resize(out.size() * 2);
     std::size_t available_out = out.size() - written;
     std::uint8_t* next_out = out.data() + written;
-    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
-                                           &next_out, nullptr);
+    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out, &next_out, nullptr);
     written = out.size() - available_out;
   }
   BrotliDecoderDestroyInstance(state);

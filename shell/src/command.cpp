@@ -46,9 +46,7 @@ Responder::Responder(Sink sink) : m_channel(std::make_shared<Channel>()) {
   };
 }
 
-Responder::Responder(ReplySink sink) : m_channel(std::make_shared<Channel>()) {
-  m_channel->sink = std::move(sink);
-}
+Responder::Responder(ReplySink sink) : m_channel(std::make_shared<Channel>()) { m_channel->sink = std::move(sink); }
 
 Responder& Responder::operator=(Responder&& other) noexcept {
   if (this != &other) {

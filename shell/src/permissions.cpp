@@ -9,8 +9,7 @@ namespace {
 constexpr std::string_view k_plugin_prefix = "plugin:";
 
 [[nodiscard]] bool any_matches(const std::vector<std::string>& patterns, std::string_view label) {
-  return std::ranges::any_of(
-      patterns, [&](const std::string& pattern) { return label_matches(pattern, label); });
+  return std::ranges::any_of(patterns, [&](const std::string& pattern) { return label_matches(pattern, label); });
 }
 
 // A local entry fits only the program's own pages; a remote one only pages of its URL pattern.
@@ -21,13 +20,13 @@ constexpr std::string_view k_plugin_prefix = "plugin:";
 }
 
 [[nodiscard]] bool entry_matches(const PermissionEntry& entry, const CallOrigin& origin) {
-  return context_fits(entry, origin) && (any_matches(entry.webviews, origin.webview_label) ||
-                                         any_matches(entry.windows, origin.window_label));
+  return context_fits(entry, origin) &&
+         (any_matches(entry.webviews, origin.webview_label) || any_matches(entry.windows, origin.window_label));
 }
 
 [[nodiscard]] std::vector<PermissionEntry> matching_entries(
-    const std::map<std::string, std::vector<PermissionEntry>, std::less<>>& table,
-    std::string_view name, const CallOrigin& origin) {
+    const std::map<std::string, std::vector<PermissionEntry>, std::less<>>& table, std::string_view name,
+    const CallOrigin& origin) {
   std::vector<PermissionEntry> matched;
   const auto found = table.find(name);
   if (found == table.end()) return matched;
@@ -65,15 +64,12 @@ bool label_matches(std::string_view pattern, std::string_view label) {
 }
 
 selvanite::Result<std::vector<PermissionEntry>> check_command_access(const Permissions& permissions,
-                                                                     std::string_view name,
-                                                                     const CallOrigin& origin) {
+                                                                     std::string_view name, const CallOrigin& origin) {
   const bool own_command = !name.starts_with(k_plugin_prefix);
   // No manifest exists for the program's own commands, so the tables never name them.
   if (own_command && origin.local) return std::vector<PermissionEntry>{};
 
-  const auto refusal = [&] {
-    return selvanite::fail("Command " + std::string(name) + " not allowed by ACL");
-  };
+  const auto refusal = [&] { return selvanite::fail("Command " + std::string(name) + " not allowed by ACL"); };
   if (!matching_entries(permissions.denied, name, origin).empty()) return refusal();
   std::vector<PermissionEntry> allowed = matching_entries(permissions.allowed, name, origin);
   if (!allowed.empty()) return allowed;

@@ -84,9 +84,8 @@ Result<Shortcut> parse_shortcut(std::string_view text) {
 
 std::string shortcut_text(const Shortcut& shortcut) {
   std::string text;
-  const std::array<std::pair<std::uint32_t, const char*>, 4> order{{
-      {modifier::ctrl, "Ctrl"}, {modifier::alt, "Alt"}, {modifier::shift, "Shift"},
-      {modifier::super, "Super"}}};
+  const std::array<std::pair<std::uint32_t, const char*>, 4> order{
+      {{modifier::ctrl, "Ctrl"}, {modifier::alt, "Alt"}, {modifier::shift, "Shift"}, {modifier::super, "Super"}}};
   for (const auto& [bit, word] : order) {
     if ((shortcut.modifiers & bit) != 0) text += std::string(word) + "+";
   }

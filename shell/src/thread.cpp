@@ -15,8 +15,7 @@ void* thread_main(void* raw) {
   return nullptr;
 }
 
-selvanite::Result<pthread_t> start(std::function<void()> body, std::size_t stack_size,
-                                   bool detached) {
+selvanite::Result<pthread_t> start(std::function<void()> body, std::size_t stack_size, bool detached) {
   pthread_attr_t attributes;
   if (int error = pthread_attr_init(&attributes); error != 0) {
     return selvanite::fail(std::strerror(error));

@@ -34,19 +34,14 @@ enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo 
 bool in_set(unsigned char c, EncodeSet set) {
   if (c < 0x20 || c > 0x7E) return true;
   switch (set) {
-    case EncodeSet::C0Control:
-      return false;
-    case EncodeSet::Fragment:
-      return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-    case EncodeSet::Query:
-      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-    case EncodeSet::SpecialQuery:
-      return in_set(c, EncodeSet::Query) || c == '\'';
-    case EncodeSet::Path:
-      return in_set(c, EncodeSet::Query) || c == '?' || c == '`' || c == '{' || c == '}';
+    case EncodeSet::C0Control: return false;
+    case EncodeSet::Fragment: return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+    case EncodeSet::Query: return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
+    case EncodeSet::SpecialQuery: return in_set(c, EncodeSet::Query) || c == '\'';
+    case EncodeSet::Path: return in_set(c, EncodeSet::Query) || c == '?' || c == '`' || c == '{' || c == '}';
     case EncodeSet::Userinfo:
-      return in_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' ||
-             c == '@' || (c >= '[' && c <= '^') || c == '|';
+      return in_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
+             (c >= '[' && c <= '^') || c == '|';
   }
   return true;
 }
@@ -83,17 +78,28 @@ std::string percent_decode(std::string_view text) {
 
 bool is_forbidden_host(unsigned char c) {
   switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
-    case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|': return true;
+    default: return false;
   }
 }
 
-bool is_forbidden_domain(unsigned char c) {
-  return is_forbidden_host(c) || c <= 0x1F || c == '%' || c == 0x7F;
-}
+bool is_forbidden_domain(unsigned char c) { return is_forbidden_host(c) || c <= 0x1F || c == '%' || c == 0x7F; }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -236,8 +242,8 @@ std::string to_utf8(char32_t c) {
 }
 
 bool is_ignored_in_domain(char32_t c) {
-  return c == 0x00AD || c == 0x034F || c == 0x200B || c == 0x2060 || c == 0xFEFF ||
-         (c >= 0x180B && c <= 0x180D) || (c >= 0xFE00 && c <= 0xFE0F);
+  return c == 0x00AD || c == 0x034F || c == 0x200B || c == 0x2060 || c == 0xFEFF || (c >= 0x180B && c <= 0x180D) ||
+         (c >= 0xFE00 && c <= 0xFE0F);
 }
 
 // Full case folding, except for the characters that UTS #46 keeps (ß, final sigma).
@@ -261,14 +267,12 @@ Result<std::u32string> map_domain(std::string_view utf8) {
     if (is_ignored_in_domain(c)) continue;
     folded += fold_case(c);
   }
-  gchar* composed = g_utf8_normalize(folded.data(), static_cast<gssize>(folded.size()),
-                                     G_NORMALIZE_NFKC);
+  gchar* composed = g_utf8_normalize(folded.data(), static_cast<gssize>(folded.size()), G_NORMALIZE_NFKC);
   if (composed == nullptr) return fail("host is not valid text");
   std::string refolded;
   for (const char32_t c : to_code_points(composed)) refolded += fold_case(c);
   g_free(composed);
-  gchar* normal = g_utf8_normalize(refolded.data(), static_cast<gssize>(refolded.size()),
-                                   G_NORMALIZE_NFC);
+  gchar* normal = g_utf8_normalize(refolded.data(), static_cast<gssize>(refolded.size()), G_NORMALIZE_NFC);
   if (normal == nullptr) return fail("host is not valid text");
   std::u32string mapped;
   for (const char32_t c : to_code_points(normal)) mapped += c == 0x3002 ? U'.' : c;
@@ -288,10 +292,8 @@ bool starts_with_mark(std::u32string_view label) {
   switch (g_unichar_type(static_cast<gunichar>(label.front()))) {
     case G_UNICODE_SPACING_MARK:
     case G_UNICODE_ENCLOSING_MARK:
-    case G_UNICODE_NON_SPACING_MARK:
-      return true;
-    default:
-      return false;
+    case G_UNICODE_NON_SPACING_MARK: return true;
+    default: return false;
   }
 }
 
@@ -307,10 +309,8 @@ bool is_valid_label(const std::u32string& label) {
       case G_UNICODE_FORMAT:
       case G_UNICODE_PRIVATE_USE:
       case G_UNICODE_SURROGATE:
-      case G_UNICODE_UNASSIGNED:
-        return false;
-      default:
-        break;
+      case G_UNICODE_UNASSIGNED: return false;
+      default: break;
     }
     if (c < 0x80 && (is_forbidden_domain(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z'))) {
       return false;
@@ -322,8 +322,8 @@ bool is_valid_label(const std::u32string& label) {
 }
 
 bool starts_with_ace(std::string_view label) {
-  return label.size() >= 4 && lower_ascii(label[0]) == 'x' && lower_ascii(label[1]) == 'n' &&
-         label[2] == '-' && label[3] == '-';
+  return label.size() >= 4 && lower_ascii(label[0]) == 'x' && lower_ascii(label[1]) == 'n' && label[2] == '-' &&
+         label[3] == '-';
 }
 
 Result<std::string> domain_to_ascii(std::string_view domain) {
@@ -340,8 +340,8 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
     auto flush = [&]() -> Result<void> {
       if (!first) result += '.';
       first = false;
-      if (label.size() >= 4 && label[0] == U'x' && label[1] == U'n' && label[2] == U'-' &&
-          label[3] == U'-' && !all_ascii(label)) {
+      if (label.size() >= 4 && label[0] == U'x' && label[1] == U'n' && label[2] == U'-' && label[3] == U'-' &&
+          !all_ascii(label)) {
         return fail("invalid Punycode label");
       }
       if (all_ascii(label)) {
@@ -430,8 +430,8 @@ Result<std::string> parse_ipv4(std::string_view domain) {
   if (numbers.back() >= limit) return fail("IPv4 address out of range");
   std::uint64_t address = numbers.back();
   for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
-  return std::to_string((address >> 24) & 0xFF) + "." + std::to_string((address >> 16) & 0xFF) +
-         "." + std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+  return std::to_string((address >> 24) & 0xFF) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
 Result<std::string> parse_ipv6(std::string_view input) {
@@ -439,9 +439,7 @@ Result<std::string> parse_ipv6(std::string_view input) {
   std::size_t piece = 0;
   std::optional<std::size_t> compress;
   std::size_t p = 0;
-  auto at = [&](std::size_t i) -> int {
-    return i < input.size() ? static_cast<unsigned char>(input[i]) : eof;
-  };
+  auto at = [&](std::size_t i) -> int { return i < input.size() ? static_cast<unsigned char>(input[i]) : eof; };
   if (at(p) == ':') {
     if (at(p + 1) != ':') return fail("invalid IPv6 address");
     p += 2;
@@ -556,14 +554,13 @@ Result<std::string> parse_host(std::string_view input, bool special) {
 
 // ---- Paths ----------------------------------------------------------------------------------
 
-bool is_single_dot(std::string_view s) {
-  return s == "." || s == "%2e" || s == "%2E";
-}
+bool is_single_dot(std::string_view s) { return s == "." || s == "%2e" || s == "%2E"; }
 
 bool is_double_dot(std::string_view s) {
   if (s.size() == 2) return s == "..";
-  if (s.size() == 4) return (s[0] == '.' && (s.substr(1) == "%2e" || s.substr(1) == "%2E")) ||
-                            ((s.substr(0, 3) == "%2e" || s.substr(0, 3) == "%2E") && s[3] == '.');
+  if (s.size() == 4)
+    return (s[0] == '.' && (s.substr(1) == "%2e" || s.substr(1) == "%2E")) ||
+           ((s.substr(0, 3) == "%2e" || s.substr(0, 3) == "%2E") && s[3] == '.');
   if (s.size() == 6) {
     const auto dot = [](std::string_view t) { return t == "%2e" || t == "%2E"; };
     return dot(s.substr(0, 3)) && dot(s.substr(3));
@@ -571,13 +568,9 @@ bool is_double_dot(std::string_view s) {
   return false;
 }
 
-bool is_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
-}
+bool is_drive_letter(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|'); }
 
-bool is_normalized_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && s[1] == ':';
-}
+bool is_normalized_drive_letter(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && s[1] == ':'; }
 
 void shorten_path(Url& url) {
   if (url.scheme == "file" && url.path.size() == 1 && is_normalized_drive_letter(url.path[0])) return;
@@ -614,15 +607,29 @@ std::string prepare_input(std::string_view raw) {
 }
 
 enum class State {
-  SchemeStart, Scheme, SpecialAuthoritySlashes, SpecialAuthorityIgnoreSlashes, PathOrAuthority,
-  Authority, Host, Port, File, FileSlash, FileHost, PathStart, Path, OpaquePath, Query, Fragment,
+  SchemeStart,
+  Scheme,
+  SpecialAuthoritySlashes,
+  SpecialAuthorityIgnoreSlashes,
+  PathOrAuthority,
+  Authority,
+  Host,
+  Port,
+  File,
+  FileSlash,
+  FileHost,
+  PathStart,
+  Path,
+  OpaquePath,
+  Query,
+  Fragment,
 };
 
 }  // namespace
 
 bool is_special_scheme(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-         scheme == "ftp" || scheme == "file";
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
+         scheme == "file";
 }
 
 std::string Url::pathname() const {
@@ -655,9 +662,7 @@ std::string Url::href() const {
 Result<Url> parse_url(std::string_view raw) {
   const std::string input = prepare_input(raw);
   const std::size_t size = input.size();
-  auto at = [&](std::size_t i) -> int {
-    return i < size ? static_cast<unsigned char>(input[i]) : eof;
-  };
+  auto at = [&](std::size_t i) -> int { return i < size ? static_cast<unsigned char>(input[i]) : eof; };
   auto remaining_starts = [&](std::size_t pointer, std::string_view prefix) {
     return pointer + 1 <= size && std::string_view(input).substr(pointer + 1).starts_with(prefix);
   };
@@ -739,8 +744,8 @@ Result<Url> parse_url(std::string_view raw) {
               password_token_seen = true;
               continue;
             }
-            append_encoded(password_token_seen ? url.password : url.username,
-                           static_cast<unsigned char>(b), EncodeSet::Userinfo);
+            append_encoded(password_token_seen ? url.password : url.username, static_cast<unsigned char>(b),
+                           EncodeSet::Userinfo);
           }
           buffer.clear();
         } else if (c == eof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {

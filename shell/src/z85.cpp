@@ -41,8 +41,7 @@ selvanite::Result<std::string> z85_encode(std::span<const std::uint8_t> bytes) {
 
 selvanite::Result<std::string> z85_decode(std::string_view text) {
   if (text.size() % 5 != 0) {
-    return selvanite::fail("Z85 text needs a multiple of five characters, got " +
-                           std::to_string(text.size()));
+    return selvanite::fail("Z85 text needs a multiple of five characters, got " + std::to_string(text.size()));
   }
   std::string bytes;
   bytes.reserve(text.size() / 5 * 4);

@@ -1,3 +1,5 @@
+#include "base/file_read.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-
-#include "base/file_read.h"
 
 using namespace selvanite;
 namespace fs = std::filesystem;

@@ -17,9 +17,7 @@ std::string outcome(std::string_view document, Read read, int depth_limit = Json
   std::string shown;
   auto value = [&]() -> Result<void> {
     switch (read) {
-      case Read::skip:
-        shown = "ok";
-        return c.skip_value();
+      case Read::skip: shown = "ok"; return c.skip_value();
       case Read::scalar: {
         auto found = c.scalar("a scalar");
         if (!found) return std::unexpected(found.error());
@@ -65,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     Values, JsonCursorReads,
     testing::Values(
         // Texts and their escapes.
-        Case{R"("a\"b\\c\/\b\f\n\r\t\u00e9\ud83d\ude00")", Read::text,
-             "a\"b\\c/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80"},
+        Case{R"("a\"b\\c\/\b\f\n\r\t\u00e9\ud83d\ude00")", Read::text, "a\"b\\c/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80"},
         Case{"\"M\xC3\xBCller \xE2\x82\xAC\"", Read::text, "M\xC3\xBCller \xE2\x82\xAC"},
         Case{R"("\u0000x")", Read::text, std::string("\0x", 2)},
         Case{"\"" + std::string(100, 'a') + "\\n" + std::string(13, 'b') + "\"", Read::text,
@@ -78,18 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"18446744073709551616", Read::scalar, "floating point `18446744073709551616.0`"},
         Case{"-9223372036854775808", Read::scalar, "integer `-9223372036854775808`"},
         Case{"-9223372036854775809", Read::scalar, "floating point `-9223372036854775808.0`"},
-        Case{"-0", Read::scalar, "floating point `-0.0`"},
-        Case{"2.5", Read::scalar, "floating point `2.5`"},
-        Case{"1E2", Read::scalar, "floating point `100.0`"},
-        Case{"1e-400", Read::scalar, "floating point `0.0`"},
+        Case{"-0", Read::scalar, "floating point `-0.0`"}, Case{"2.5", Read::scalar, "floating point `2.5`"},
+        Case{"1E2", Read::scalar, "floating point `100.0`"}, Case{"1e-400", Read::scalar, "floating point `0.0`"},
         Case{"-1e-400", Read::scalar, "floating point `-0.0`"},
         Case{deep_nothing, Read::scalar, "floating point `0.0`"},
         Case{"\"a\\n\\u0001\"", Read::scalar, "string \"a\\n\\u{1}\""},
-        Case{" false ", Read::scalar, "boolean `false`"},
-        Case{"null", Read::scalar, "null"},
+        Case{" false ", Read::scalar, "boolean `false`"}, Case{"null", Read::scalar, "null"},
         // Whole numbers.
-        Case{"18446744073709551615", Read::u64, "18446744073709551615"},
-        Case{"0", Read::u64, "0"},
+        Case{"18446744073709551615", Read::u64, "18446744073709551615"}, Case{"0", Read::u64, "0"},
         Case{"-1", Read::u64, "invalid value: integer `-1`, expected u64 at line 1 column 2"},
         Case{"-0", Read::u64, "invalid type: floating point `-0.0`, expected u64 at line 1 column 2"},
         Case{"1.0", Read::u64, "invalid type: floating point `1.0`, expected u64 at line 1 column 3"},
@@ -116,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{R"({"a":1)", Read::skip, "EOF while parsing an object at line 1 column 6"},
         Case{"[]\n x", Read::skip, "trailing characters at line 2 column 2"},
         Case{"\n\n  [tru]", Read::skip, "expected ident at line 3 column 7"},
-        Case{"[\n\"a\tb\"]", Read::skip, "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 3"},
+        Case{"[\n\"a\tb\"]", Read::skip,
+             "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 3"},
         Case{R"(["a\x"])", Read::skip, "invalid escape at line 1 column 5"},
         Case{R"(["\u00g0"])", Read::skip, "invalid escape at line 1 column 7"},
         Case{R"(["\ud800"])", Read::skip, "lone leading surrogate in hex escape at line 1 column 8"},
@@ -138,9 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Skipping a scalar reads it exactly as far, with the same errors, as reading it does.
 TEST(JsonCursor, SkippingAScalarChecksWhatReadingChecks) {
-  const std::string documents[] = {"0",     "-0",        "1e400",  "1e-400", "01",     "1.",      "-",
-                                   "tru",   "nul",       "\"a",    "\"\\q\"", "\"\\ud800\"", "\"\xFF\"",
-                                   "\"\"",  "\"\\u0000\"", "2.5e3", "x",      "1 2",    "\"a\" \"b\""};
+  const std::string documents[] = {"0",           "-0",    "1e400", "1e-400",  "01",          "1.",       "-",
+                                   "tru",         "nul",   "\"a",   "\"\\q\"", "\"\\ud800\"", "\"\xFF\"", "\"\"",
+                                   "\"\\u0000\"", "2.5e3", "x",     "1 2",     "\"a\" \"b\""};
   for (const auto& document : documents) {
     const std::string read = outcome(document, Read::scalar);
     const std::string skipped = outcome(document, Read::skip);

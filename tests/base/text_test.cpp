@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "base/text.h"
+
+#include <gtest/gtest.h>
 
 using namespace selvanite;
 
@@ -19,9 +19,9 @@ TEST(Text, NulIsValidTextAndKeptAsItIs) {
       {"M\xC3\xBCller\0\xE2\x82\xAC"s, true, "M\xC3\xBCller\0\xE2\x82\xAC"s},
       {"\xFF", false, "\xEF\xBF\xBD"},
       {"\0\xFF\0"s, false, "\0\xEF\xBF\xBD\0"s},
-      {"\xC3\0\xA9"s, false, "\xEF\xBF\xBD\0\xEF\xBF\xBD"s},  // a sequence cut by a NUL
+      {"\xC3\0\xA9"s, false, "\xEF\xBF\xBD\0\xEF\xBF\xBD"s},            // a sequence cut by a NUL
       {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a lone surrogate
-      {"ok\0\xE2\x82"s, false, "ok\0\xEF\xBF\xBD"s},  // a character cut short: one U+FFFD
+      {"ok\0\xE2\x82"s, false, "ok\0\xEF\xBF\xBD"s},                    // a character cut short: one U+FFFD
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));

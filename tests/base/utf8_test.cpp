@@ -40,13 +40,13 @@ TEST(LossyUtf8, MaximalSubparts) {
       {"a\0b"s, "a\0b"s, 3},  // NUL is a character
       {"caf\xC3\xA9", "caf\xC3\xA9", 5},
       {"\xE2\x82\xAC \xF0\x9F\x82\xA1", "\xE2\x82\xAC \xF0\x9F\x82\xA1", 8},
-      {"\x80", fffd, 0},                       // lone continuation byte
-      {"\x80\x80x", fffd + fffd + "x", 0},     // each one alone
-      {"\xE2\x82x", fffd + "x", 0},            // a character cut short: one replacement
-      {"\xF0\x9F\x82", fffd, 0},               // cut at the end
-      {"a\xC0\x80", "a" + fffd + fffd, 1},     // overlong lead bytes are never valid
-      {"\xE0\x80\x80", fffd + fffd + fffd, 0},  // overlong three-byte form
-      {"\xED\xA0\x80", fffd + fffd + fffd, 0},  // an encoded surrogate
+      {"\x80", fffd, 0},                                   // lone continuation byte
+      {"\x80\x80x", fffd + fffd + "x", 0},                 // each one alone
+      {"\xE2\x82x", fffd + "x", 0},                        // a character cut short: one replacement
+      {"\xF0\x9F\x82", fffd, 0},                           // cut at the end
+      {"a\xC0\x80", "a" + fffd + fffd, 1},                 // overlong lead bytes are never valid
+      {"\xE0\x80\x80", fffd + fffd + fffd, 0},             // overlong three-byte form
+      {"\xED\xA0\x80", fffd + fffd + fffd, 0},             // an encoded surrogate
       {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, 0},  // beyond U+10FFFF
       {"\xF5x\xFF", fffd + "x" + fffd, 0},
       {std::string(40, 'a') + "\xC3" + std::string(40, 'b'), std::string(40, 'a') + fffd + std::string(40, 'b'), 40},
@@ -65,11 +65,13 @@ TEST(Utf16le, PairsUnpairedSurrogatesAndAnOddByte) {
   const Case cases[] = {
       {"", ""},
       {"a\0b\0"s, "ab"},
-      {"a\0b"s, "a"},                                     // the odd last byte is dropped
-      {"\xAC\x20"s, "\xE2\x82\xAC"},                      // U+20AC
-      {"\x3C\xD8\xA1\xDC"s, "\xF0\x9F\x82\xA1"},          // a pair: U+1F0A1
-      {"\x3C\xD8" "a\0"s, fffd + "a"},                    // high surrogate without its low half
-      {"\xA1\xDC\x3C\xD8"s, fffd + fffd},                 // low before high
+      {"a\0b"s, "a"},                             // the odd last byte is dropped
+      {"\xAC\x20"s, "\xE2\x82\xAC"},              // U+20AC
+      {"\x3C\xD8\xA1\xDC"s, "\xF0\x9F\x82\xA1"},  // a pair: U+1F0A1
+      {"\x3C\xD8"
+       "a\0"s,
+       fffd + "a"},                        // high surrogate without its low half
+      {"\xA1\xDC\x3C\xD8"s, fffd + fffd},  // low before high
       {"\x3C\xD8\x3C\xD8\xA1\xDC"s, fffd + "\xF0\x9F\x82\xA1"},
       {"\0\0"s, "\0"s},
   };

@@ -73,8 +73,7 @@ TEST(AppContext, DescribesTheMainWindow) {
 TEST(AppContext, GivesTwoPluginsTheirSettings) {
   const nlohmann::json plugins = app_context({}).plugins;
   ASSERT_EQ(plugins.size(), 2u);
-  EXPECT_EQ(plugins.at("deep-link"),
-            nlohmann::json::parse(R"({"desktop":{"schemes":["tavelrune"]}})"));
+  EXPECT_EQ(plugins.at("deep-link"), nlohmann::json::parse(R"({"desktop":{"schemes":["tavelrune"]}})"));
   const nlohmann::json& updater = plugins.at("updater");
   ASSERT_EQ(updater.size(), 2u);
   ASSERT_EQ(updater.at("endpoints").size(), 1u);

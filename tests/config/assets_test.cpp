@@ -38,8 +38,7 @@ class PageLookup : public testing::TestWithParam<LookupCase> {};
 
 TEST_P(PageLookup, AnswersTheFileOrTheMiss) {
   const LookupCase& c = GetParam();
-  const shell::AssetAnswer answer =
-      shell::answer_asset(selvanite::test::fixture_pages(), c.request);
+  const shell::AssetAnswer answer = shell::answer_asset(selvanite::test::fixture_pages(), c.request);
   if (c.file.empty()) {
     EXPECT_EQ(answer.status, 500);
     EXPECT_EQ(answer.content_type, "text/plain");
@@ -54,27 +53,24 @@ TEST_P(PageLookup, AnswersTheFileOrTheMiss) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, PageLookup,
     testing::Values(
-        LookupCase{"/track.html", "track.html", "text/html"},
-        LookupCase{"/hud.html", "hud.html", "text/html"},
+        LookupCase{"/track.html", "track.html", "text/html"}, LookupCase{"/hud.html", "hud.html", "text/html"},
         // ".html" and "/index.html" are tried after the path itself.
-        LookupCase{"/track", "track.html", "text/html"},
-        LookupCase{"/opponent", "opponent.html", "text/html"},
+        LookupCase{"/track", "track.html", "text/html"}, LookupCase{"/opponent", "opponent.html", "text/html"},
         LookupCase{"/sub", "sub/index.html", "text/html"},
         // One trailing "/" is dropped first.
-        LookupCase{"/sub/", "sub/index.html", "text/html"},
-        LookupCase{"/hud.html/", "hud.html", "text/html"}, LookupCase{"/hud.html//", "", ""},
+        LookupCase{"/sub/", "sub/index.html", "text/html"}, LookupCase{"/hud.html/", "hud.html", "text/html"},
+        LookupCase{"/hud.html//", "", ""},
         // There is no index page: the bare origin misses.
         LookupCase{"/", "", ""}, LookupCase{"", "", ""}, LookupCase{"/index.html", "", ""},
         // Keys match byte for byte.
-        LookupCase{"/Track.html", "", ""}, LookupCase{"/TRACK", "", ""},
-        LookupCase{"/track.HTML", "", ""}, LookupCase{"track.html", "", ""},
-        LookupCase{"/assets", "", ""}, LookupCase{"/nothing/here.js", "", ""},
+        LookupCase{"/Track.html", "", ""}, LookupCase{"/TRACK", "", ""}, LookupCase{"/track.HTML", "", ""},
+        LookupCase{"track.html", "", ""}, LookupCase{"/assets", "", ""}, LookupCase{"/nothing/here.js", "", ""},
         // Percent-decoding before the lookup; a broken escape stays as it is.
         LookupCase{"/assets/a%20b.js", "assets/a b.js", "text/javascript"},
         LookupCase{"/assets/100%25.txt", "assets/100%.txt", "text/plain"},
         LookupCase{"/%74rack", "track.html", "text/html"},
-        LookupCase{"/assets/100%.txt", "assets/100%.txt", "text/plain"},
-        LookupCase{"/assets/%zz", "", ""}, LookupCase{"/assets/a%2", "", ""},
+        LookupCase{"/assets/100%.txt", "assets/100%.txt", "text/plain"}, LookupCase{"/assets/%zz", "", ""},
+        LookupCase{"/assets/a%2", "", ""},
         // Query and fragment are not part of the path.
         LookupCase{"/track.html?lang=en#top", "track.html", "text/html"},
         // Content types: the signature first, then the extension.
@@ -84,12 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"/assets/logo.svg", "assets/logo.svg", "image/svg+xml"},
         LookupCase{"/assets/pixel.png", "assets/pixel.png", "image/png"},
         LookupCase{"/assets/plain.txt", "assets/plain.txt", "text/plain"},
-        LookupCase{"/assets/roboto-400-Qr78St90.woff2", "assets/roboto-400-Qr78St90.woff2",
-                   "application/font-woff"},
-        LookupCase{"/assets/roboto-400-Uv12Wx34.woff", "assets/roboto-400-Uv12Wx34.woff",
-                   "application/font-woff"},
-        LookupCase{"/assets/font-as-style.css", "assets/font-as-style.css",
-                   "application/font-woff"},
+        LookupCase{"/assets/roboto-400-Qr78St90.woff2", "assets/roboto-400-Qr78St90.woff2", "application/font-woff"},
+        LookupCase{"/assets/roboto-400-Uv12Wx34.woff", "assets/roboto-400-Uv12Wx34.woff", "application/font-woff"},
+        LookupCase{"/assets/font-as-style.css", "assets/font-as-style.css", "application/font-woff"},
         LookupCase{"/assets/blob.xyz", "assets/blob.xyz", "application/octet-stream"},
         LookupCase{"/assets/bytes.bin", "assets/bytes.bin", "application/octet-stream"}));
 
@@ -99,8 +92,7 @@ TEST(PageTable, EveryFileOfTheFolderRoundTrips) {
   for (const auto& item : std::filesystem::recursive_directory_iterator(SELV_PAGES_FIXTURE)) {
     if (!item.is_regular_file()) continue;
     ++files;
-    const std::string relative =
-        item.path().lexically_relative(SELV_PAGES_FIXTURE).generic_string();
+    const std::string relative = item.path().lexically_relative(SELV_PAGES_FIXTURE).generic_string();
     const std::string key = "/" + relative;
     const auto entry = std::ranges::find(table.entries, key, &shell::PageEntry::path);
     ASSERT_NE(entry, table.entries.end()) << key;

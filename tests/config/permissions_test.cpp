@@ -87,8 +87,7 @@ std::vector<AccessCase> access_cases() {
       {k_overlay, "plugin:window|start_dragging", refusal("plugin:window|start_dragging")},
       {"main", "plugin:window|set_size", refusal("plugin:window|set_size")},
       {"main", "plugin:window|show", refusal("plugin:window|show")},
-      {"main", "plugin:webview|create_webview_window",
-       refusal("plugin:webview|create_webview_window")},
+      {"main", "plugin:webview|create_webview_window", refusal("plugin:webview|create_webview_window")},
       // Queries every window may make.
       {"main", "plugin:window|is_maximized", k_granted},
       {k_overlay, "plugin:window|is_maximized", k_granted},
@@ -107,12 +106,10 @@ std::vector<AccessCase> access_cases() {
   // Notifications, shortcuts, start at logon and updates are reached only through own commands.
   const std::map<std::string, std::vector<std::string>> never_granted = {
       {"notification",
-       {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active",
-        "get_pending", "is_permission_granted", "list_channels", "notify", "permission_state",
-        "register_action_types", "register_listener", "remove_active", "remove_listener",
-        "request_permission", "show"}},
-      {"global-shortcut",
-       {"is_registered", "register", "register_all", "unregister", "unregister_all"}},
+       {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active", "get_pending",
+        "is_permission_granted", "list_channels", "notify", "permission_state", "register_action_types",
+        "register_listener", "remove_active", "remove_listener", "request_permission", "show"}},
+      {"global-shortcut", {"is_registered", "register", "register_all", "unregister", "unregister_all"}},
       {"autostart", {"disable", "enable", "is_enabled"}},
       {"updater", {"check", "download", "download_and_install", "install"}},
   };
@@ -136,14 +133,13 @@ TEST(CommandAccess, RemotePagesAreRefusedEverything) {
 }
 
 TEST(CommandAccess, GrantCarriesTheMatchingEntries) {
-  const auto entries = shell::check_command_access(tables(), "plugin:window|is_maximized",
-                                                   CallOrigin{k_overlay, k_overlay, true, ""});
+  const auto entries =
+      shell::check_command_access(tables(), "plugin:window|is_maximized", CallOrigin{k_overlay, k_overlay, true, ""});
   ASSERT_TRUE(entries.has_value());
   ASSERT_EQ(entries->size(), 1u);
   EXPECT_EQ(entries->front().windows, std::vector<std::string>{"hud-*"});
 
-  const auto own =
-      shell::check_command_access(tables(), "status", CallOrigin{"main", "main", true, ""});
+  const auto own = shell::check_command_access(tables(), "status", CallOrigin{"main", "main", true, ""});
   ASSERT_TRUE(own.has_value());
   EXPECT_TRUE(own->empty());
 }
@@ -152,8 +148,7 @@ TEST(CommandAccess, ChannelFetchIsNeverRefusedForWantOfAnEntry) {
   EXPECT_EQ(decide(k_overlay, std::string(shell::k_channel_fetch_command)), k_granted);
 }
 
-shell::PermissionEntry entry(std::vector<std::string> windows,
-                             std::vector<std::string> webviews = {},
+shell::PermissionEntry entry(std::vector<std::string> windows, std::vector<std::string> webviews = {},
                              std::optional<std::string> remote_url_pattern = std::nullopt) {
   shell::PermissionEntry made;
   made.local = !remote_url_pattern;
@@ -188,9 +183,7 @@ struct PatternCase {
   bool matches;
 };
 
-void PrintTo(const PatternCase& c, std::ostream* out) {
-  *out << '"' << c.pattern << "\" against \"" << c.label << '"';
-}
+void PrintTo(const PatternCase& c, std::ostream* out) { *out << '"' << c.pattern << "\" against \"" << c.label << '"'; }
 
 class LabelPattern : public testing::TestWithParam<PatternCase> {};
 
@@ -200,19 +193,18 @@ TEST_P(LabelPattern, CoversTheWholeLabel) {
       << '"' << c.pattern << "\" against \"" << c.label << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LabelPattern,
-    testing::Values(PatternCase{"main", "main", true}, PatternCase{"main", "main2", false},
-                    PatternCase{"main", "mai", false}, PatternCase{"main", "MAIN", false},
-                    PatternCase{"main", "", false}, PatternCase{"hud-*", "hud-", true},
-                    PatternCase{"hud-*", "hud-0123456789abcdef", true},
-                    PatternCase{"hud-*", "HUD-0a", false}, PatternCase{"hud-*", "hudx", false},
-                    PatternCase{"hud-*", "xhud-1", false}, PatternCase{"*", "", true},
-                    PatternCase{"*", "anything", true}, PatternCase{"", "", true},
-                    PatternCase{"", "a", false}, PatternCase{"a*b*c", "abc", true},
-                    PatternCase{"a*b*c", "axxbyyc", true}, PatternCase{"a*b*c", "axxbyyca", false},
-                    PatternCase{"a*c", "abcbc", true}, PatternCase{"**", "x", true},
-                    PatternCase{"h?d", "hud", false}, PatternCase{"h?d", "h?d", true}));
+INSTANTIATE_TEST_SUITE_P(Cases, LabelPattern,
+                         testing::Values(PatternCase{"main", "main", true}, PatternCase{"main", "main2", false},
+                                         PatternCase{"main", "mai", false}, PatternCase{"main", "MAIN", false},
+                                         PatternCase{"main", "", false}, PatternCase{"hud-*", "hud-", true},
+                                         PatternCase{"hud-*", "hud-0123456789abcdef", true},
+                                         PatternCase{"hud-*", "HUD-0a", false}, PatternCase{"hud-*", "hudx", false},
+                                         PatternCase{"hud-*", "xhud-1", false}, PatternCase{"*", "", true},
+                                         PatternCase{"*", "anything", true}, PatternCase{"", "", true},
+                                         PatternCase{"", "a", false}, PatternCase{"a*b*c", "abc", true},
+                                         PatternCase{"a*b*c", "axxbyyc", true}, PatternCase{"a*b*c", "axxbyyca", false},
+                                         PatternCase{"a*c", "abcbc", true}, PatternCase{"**", "x", true},
+                                         PatternCase{"h?d", "hud", false}, PatternCase{"h?d", "h?d", true}));
 
 // The grants as the shell's permission manifests describe them: each window's permission list
 // resolved over the default sets. Written out independently of the program's table.
@@ -225,9 +217,8 @@ std::map<std::string, CommandSet> manifest_default_sets() {
     return set;
   };
   std::map<std::string, CommandSet> sets = {
-      {"core:app", names("plugin:app|", {"bundle_type", "identifier", "name", "register_listener",
-                                         "remove_listener", "supports_multiple_windows", "version",
-                                         "shell_version"})},
+      {"core:app", names("plugin:app|", {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
+                                         "supports_multiple_windows", "version", "shell_version"})},
       {"core:event", names("plugin:event|", {"emit", "emit_to", "listen", "unlisten"})},
       {"core:image", names("plugin:image|", {"from_bytes", "from_path", "new", "rgba", "size"})},
       {"core:menu", names("plugin:menu|", {"append",
@@ -252,43 +243,22 @@ std::map<std::string, CommandSet> manifest_default_sets() {
                                            "set_icon",
                                            "set_text",
                                            "text"})},
-      {"core:path", names("plugin:path|", {"basename", "dirname", "extname", "is_absolute", "join",
-                                           "normalize", "resolve", "resolve_directory"})},
+      {"core:path", names("plugin:path|", {"basename", "dirname", "extname", "is_absolute", "join", "normalize",
+                                           "resolve", "resolve_directory"})},
       {"core:resources", names("plugin:resources|", {"close"})},
-      {"core:tray", names("plugin:tray|",
-                          {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-                           "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
-                           "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"})},
-      {"core:webview", names("plugin:webview|", {"get_all_webviews", "webview_position",
-                                                 "webview_size", "internal_toggle_devtools"})},
-      {"core:window", names("plugin:window|", {"activity_name",
-                                               "available_monitors",
-                                               "current_monitor",
-                                               "cursor_position",
-                                               "get_all_windows",
-                                               "inner_position",
-                                               "inner_size",
-                                               "internal_toggle_maximize",
-                                               "is_always_on_top",
-                                               "is_closable",
-                                               "is_decorated",
-                                               "is_enabled",
-                                               "is_focused",
-                                               "is_fullscreen",
-                                               "is_maximizable",
-                                               "is_maximized",
-                                               "is_minimizable",
-                                               "is_minimized",
-                                               "is_resizable",
-                                               "is_visible",
-                                               "monitor_from_point",
-                                               "outer_position",
-                                               "outer_size",
-                                               "primary_monitor",
-                                               "scale_factor",
-                                               "scene_identifier",
-                                               "theme",
-                                               "title"})},
+      {"core:tray", names("plugin:tray|", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
+                                           "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
+                                           "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"})},
+      {"core:webview",
+       names("plugin:webview|", {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"})},
+      {"core:window", names("plugin:window|",
+                            {"activity_name",      "available_monitors", "current_monitor", "cursor_position",
+                             "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
+                             "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
+                             "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
+                             "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
+                             "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
+                             "scale_factor",       "scene_identifier",   "theme",           "title"})},
       {"deep-link", names("plugin:deep-link|", {"get_current"})},
       {"dialog", names("plugin:dialog|", {"message", "save", "open"})},
       // allow-default-urls names no command, only the URL scope.
@@ -312,16 +282,14 @@ std::map<std::string, CommandSet> expected_grants() {
   return {
       {"main", unite({"core", "deep-link", "dialog", "opener"},
                      {"plugin:window|close", "plugin:window|maximize", "plugin:window|minimize",
-                      "plugin:window|unmaximize", "plugin:window|toggle_maximize",
-                      "plugin:window|start_dragging"})},
+                      "plugin:window|unmaximize", "plugin:window|toggle_maximize", "plugin:window|start_dragging"})},
       {k_overlay, unite({"core"}, {})},
       {"opponent", unite({"core", "opener"}, {})},
   };
 }
 
 TEST(PermissionTables, GrantEachWindowTheUnionOfItsDefaultSets) {
-  const std::map<std::string, std::size_t> counts = {
-      {"main", 104}, {k_overlay, 92}, {"opponent", 94}};
+  const std::map<std::string, std::size_t> counts = {{"main", 104}, {k_overlay, 92}, {"opponent", 94}};
   for (const auto& [window, expected] : expected_grants()) {
     CommandSet granted;
     for (const auto& [name, entries] : tables().allowed) {

@@ -40,9 +40,8 @@ void run_table_search(benchmark::State& state, desktop::Desktop& d) {
       }
     }
     const auto frames = d.facts_of(found, Facts::frame);
-    tables = static_cast<std::size_t>(std::count_if(frames.begin(), frames.end(), [](const auto& f) {
-      return f.has_value() && f->frame.width > 0;
-    }));
+    tables = static_cast<std::size_t>(
+        std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f.has_value() && f->frame.width > 0; }));
     benchmark::DoNotOptimize(tables);
   }
   state.counters["tables"] = static_cast<double>(tables);

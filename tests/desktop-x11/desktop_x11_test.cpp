@@ -1,6 +1,5 @@
 // The X11 desktop against Xvfb + openbox, with fake table clients as the windows.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -69,10 +68,22 @@ TEST_F(DesktopX11, ListsWindowsFrontToBackWithTitlesAndExecutables) {
        "Table 2 - NL",
        "Table 2 - NL",
        "C:\\Program Files\\PokerStars\\PokerStars.exe"},
-      {"wine_preloader_32", "wine-preloader", "C:\\Winamax\\Winamax.exe", "", {}, "Winamax Lyon", "Winamax Lyon",
+      {"wine_preloader_32",
+       "wine-preloader",
+       "C:\\Winamax\\Winamax.exe",
+       "",
+       {},
+       "Winamax Lyon",
+       "Winamax Lyon",
        "C:\\Winamax\\Winamax.exe"},
       {"invalid_utf8", "Winamax", "", "", {}, "Winamax \\xff table", "Winamax \xef\xbf\xbd table", "*/Winamax"},
-      {"legacy_latin1_title", "PokerClient", "", "", {"legacy-title w Caf\\xe9 | NL"}, "x", "Caf\xc3\xa9 | NL",
+      {"legacy_latin1_title",
+       "PokerClient",
+       "",
+       "",
+       {"legacy-title w Caf\\xe9 | NL"},
+       "x",
+       "Caf\xc3\xa9 | NL",
        "*/PokerClient"},
       {"class_name_when_no_pid", "mystery", "", "pokerclient.exe", {"no-pid w"}, "Lobby", "Lobby", "pokerclient.exe"},
   };
@@ -210,7 +221,8 @@ TEST_F(DesktopX11, MonitorsWithNamesPrimaryFlagAndWorkAreas) {
 
   ASSERT_TRUE(session().split_screen("LEFT-1", "RIGHT-1"));
   // A bar at the bottom of the right half only.
-  const x11_testing::Window dock = m_outside->open_dock({960, 1040, 960, 40}, {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 960, 1919});
+  const x11_testing::Window dock =
+      m_outside->open_dock({960, 1040, 960, 40}, {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 960, 1919});
   ASSERT_TRUE(eventually([&] {
     const auto monitors = m_desktop->monitors();
     return std::any_of(monitors.begin(), monitors.end(),
@@ -494,22 +506,14 @@ TEST_F(DesktopX11, ChangesAreReportedForWhatIsWatchedOnly) {
   const auto act = [&](Act what) {
     ++step;
     switch (what) {
-      case focus:
-        ASSERT_TRUE((*other)->focus(step % 2 == 0 ? a : b));
-        break;
+      case focus: ASSERT_TRUE((*other)->focus(step % 2 == 0 ? a : b)); break;
       case button:  // the wheel over A: no focus change, no raise
         m_outside->button(4, true);
         m_outside->button(4, false);
         break;
-      case motion:
-        m_outside->move_pointer({a_frame.x + 50 + step, a_frame.y + 60});
-        break;
-      case move:
-        c->send("move b " + std::to_string(600 + step) + " 300 300 200");
-        break;
-      case title:
-        c->send("title a Title " + std::to_string(step));
-        break;
+      case motion: m_outside->move_pointer({a_frame.x + 50 + step, a_frame.y + 60}); break;
+      case move: c->send("move b " + std::to_string(600 + step) + " 300 300 200"); break;
+      case title: c->send("title a Title " + std::to_string(step)); break;
     }
     ASSERT_TRUE(c->sync());
   };
@@ -519,10 +523,10 @@ TEST_F(DesktopX11, ChangesAreReportedForWhatIsWatchedOnly) {
     bool reported;
   };
   const Case cases[] = {
-      {Watch::foreground, focus, true},  {Watch::foreground, button, false}, {Watch::foreground, motion, false},
-      {Watch::foreground, move, false},  {Watch::buttons, button, true},     {Watch::buttons, motion, false},
-      {Watch::buttons, focus, false},    {Watch::motion, motion, true},      {Watch::motion, button, false},
-      {Watch::motion, move, false},      {Watch::foreground, title, false},
+      {Watch::foreground, focus, true}, {Watch::foreground, button, false}, {Watch::foreground, motion, false},
+      {Watch::foreground, move, false}, {Watch::buttons, button, true},     {Watch::buttons, motion, false},
+      {Watch::buttons, focus, false},   {Watch::motion, motion, true},      {Watch::motion, button, false},
+      {Watch::motion, move, false},     {Watch::foreground, title, false},
   };
   m_outside->move_pointer({a_frame.x + 50, a_frame.y + 60});
   for (const Case& each : cases) {
@@ -560,8 +564,8 @@ TEST_F(DesktopX11, StackingOrderHoldsUnmanagedWindowsAndRestacksThemAboveAFrame)
   ASSERT_NE(popup, desktop::no_window);
   const auto position = [&](WindowId client) -> std::ptrdiff_t {
     const auto order = m_desktop->stacking_order();
-    const auto at = std::find_if(order.begin(), order.end(),
-                                 [&](const desktop::StackedWindow& w) { return w.client == client; });
+    const auto at =
+        std::find_if(order.begin(), order.end(), [&](const desktop::StackedWindow& w) { return w.client == client; });
     return at == order.end() ? -1 : at - order.begin();
   };
   ASSERT_TRUE(eventually([&] { return position(popup) == 0 && position(high) >= 0 && position(low) >= 0; }));

@@ -1,10 +1,10 @@
+#include "desktop/executable.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
 #include <string>
-
-#include "desktop/executable.h"
 
 namespace desktop {
 namespace {

@@ -1,8 +1,8 @@
+#include "desktop/geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
-#include "desktop/geometry.h"
 
 namespace desktop {
 namespace {
@@ -13,8 +13,8 @@ TEST(Rect, ContainsIncludesLeftAndTopEdgesOnly) {
     Point p;
     bool inside;
   } cases[] = {
-      {{10, 20}, true},  {{39, 59}, true},   {{40, 20}, false}, {{10, 60}, false},
-      {{9, 30}, false},  {{20, 19}, false},  {{25, 35}, true},
+      {{10, 20}, true}, {{39, 59}, true},  {{40, 20}, false}, {{10, 60}, false},
+      {{9, 30}, false}, {{20, 19}, false}, {{25, 35}, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(r.contains(c.p), c.inside) << c.p.x << "," << c.p.y;

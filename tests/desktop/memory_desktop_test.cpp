@@ -332,7 +332,8 @@ TEST(MemoryDesktop, PostedMouseMessagesAreRecorded) {
   MemoryDesktop d;
   const WindowId w = d.open(table("T"));
   ASSERT_TRUE(d.post_mouse(w, MouseMessage::left_down, {10, 20}).has_value());
-  EXPECT_EQ(d.requests().back(), (MemoryRequest{Kind::post_mouse, w, {}, no_window, MouseMessage::left_down, {10, 20}, true}));
+  EXPECT_EQ(d.requests().back(),
+            (MemoryRequest{Kind::post_mouse, w, {}, no_window, MouseMessage::left_down, {10, 20}, true}));
 }
 
 TEST(MemoryDesktop, ThreadsMayShareIt) {

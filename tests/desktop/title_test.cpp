@@ -1,8 +1,8 @@
+#include "desktop/title.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "desktop/title.h"
 
 namespace desktop {
 namespace {
@@ -19,7 +19,11 @@ TEST(TitleFrom, TextUpToTheFirstNulWithBadBytesReplaced) {
       {"\0PokerStars"s, TextEncoding::utf8, std::nullopt},
       {"Table 1\0junk"s, TextEncoding::utf8, "Table 1"},
       {"Caf\xc3\xa9 - NL", TextEncoding::utf8, "Caf\xc3\xa9 - NL"},
-      {"a\xff" "b", TextEncoding::utf8, "a\xef\xbf\xbd" "b"},
+      {"a\xff"
+       "b",
+       TextEncoding::utf8,
+       "a\xef\xbf\xbd"
+       "b"},
       {"Caf\xe9", TextEncoding::latin1, "Caf\xc3\xa9"},
       {"\xff\x80", TextEncoding::latin1, "\xc3\xbf\xc2\x80"},
       {"plain", TextEncoding::latin1, "plain"},

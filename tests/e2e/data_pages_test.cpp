@@ -94,12 +94,11 @@ json parsed_six_max() {
           {"max_players", 6},
           {"players", players},
           {"actions",
-           {act(2, "POST_SB", 0.5, "PREFLOP"), act(3, "POST_BB", 1, "PREFLOP"),
-            act(4, "CALL", 1, "PREFLOP"), act(5, "RAISE", 4, "PREFLOP"),
-            act(6, "CALL", 4, "PREFLOP"), act(1, "RAISE", 14, "PREFLOP"),
-            act(2, "CALL", 13.5, "PREFLOP"), act(3, "CALL", 13, "PREFLOP"),
-            act(4, "FOLD", 0, "PREFLOP"), act(5, "CALL", 10, "PREFLOP"),
-            act(6, "CALL", 10, "PREFLOP"), act(2, "CHECK", 0, "FLOP"), act(3, "BET", 20, "FLOP")}},
+           {act(2, "POST_SB", 0.5, "PREFLOP"), act(3, "POST_BB", 1, "PREFLOP"), act(4, "CALL", 1, "PREFLOP"),
+            act(5, "RAISE", 4, "PREFLOP"), act(6, "CALL", 4, "PREFLOP"), act(1, "RAISE", 14, "PREFLOP"),
+            act(2, "CALL", 13.5, "PREFLOP"), act(3, "CALL", 13, "PREFLOP"), act(4, "FOLD", 0, "PREFLOP"),
+            act(5, "CALL", 10, "PREFLOP"), act(6, "CALL", 10, "PREFLOP"), act(2, "CHECK", 0, "FLOP"),
+            act(3, "BET", 20, "FLOP")}},
           {"streets",
            {{{"street", "PREFLOP"}, {"cards", json::array()}, {"pot_start", 0}},
             {{"street", "FLOP"}, {"cards", {"Ks", "7d", "2c"}}, {"pot_start", 0}}}},
@@ -128,7 +127,9 @@ std::map<std::string, std::string> query_of(const std::string& target) {
     const auto end = std::min(target.find('&', start), target.size());
     const std::string item = target.substr(start, end - start);
     const auto equals = item.find('=');
-    if (!item.empty()) query[percent_decode(item.substr(0, equals))] = equals == std::string::npos ? "" : percent_decode(item.substr(equals + 1));
+    if (!item.empty())
+      query[percent_decode(item.substr(0, equals))] =
+          equals == std::string::npos ? "" : percent_decode(item.substr(equals + 1));
     start = end + 1;
   }
   return query;
@@ -144,10 +145,11 @@ class DataPagesTest : public ::testing::Test {
       return scripted;
     };
     web_service.route("/api/stats/games", {answer({{"games", {{{"site", "Winamax"}, {"hand_count", 3}}}}})});
-    web_service.route("/api/hand-stats/hands",
-                      {answer({{"hands", {hand_row(parsed_hand, false), hand_row(text_hand, true), hand_row(refused_hand, true)}},
-                               {"next", nullptr},
-                               {"has_more", false}})});
+    web_service.route(
+        "/api/hand-stats/hands",
+        {answer({{"hands", {hand_row(parsed_hand, false), hand_row(text_hand, true), hand_row(refused_hand, true)}},
+                 {"next", nullptr},
+                 {"has_more", false}})});
     web_service.route("/api/stats/hand/parsed/" + parsed_hand, {answer(parsed_six_max())});
     web_service.route("/api/stats/hand/parsed/ps%2F%C3%A9%231", {answer(json("boom"), 500)});
     ScriptedAnswer no_content;
@@ -171,9 +173,7 @@ class DataPagesTest : public ::testing::Test {
   void click(const std::string& selector) {
     driver->execute("document.querySelector(arguments[0]).click();", json::array({selector}));
   }
-  [[nodiscard]] static std::string row_selector(const std::string& id) {
-    return "[data-hand=\"" + id + "\"]";
-  }
+  [[nodiscard]] static std::string row_selector(const std::string& id) { return "[data-hand=\"" + id + "\"]"; }
   [[nodiscard]] std::string text_of(const std::string& selector) {
     const json text = driver->execute("const n = document.querySelector(arguments[0]); return n ? n.innerText : null;",
                                       json::array({selector}));
@@ -209,8 +209,9 @@ TEST_F(DataPagesTest, HandsAreListedReplayedAndMarkedThroughTheProxy) {
   // The list's request, as the service received it: the default scope, with the session.
   const auto lists = received("/api/hand-stats/hands?");
   ASSERT_FALSE(lists.empty());
-  EXPECT_EQ(query_of(lists.front().path),
-            (std::map<std::string, std::string>{{"variant", "CASH_NLHE"}, {"table_size", "3MAX,6MAX,9MAX"}, {"site", ""}}));
+  EXPECT_EQ(
+      query_of(lists.front().path),
+      (std::map<std::string, std::string>{{"variant", "CASH_NLHE"}, {"table_size", "3MAX,6MAX,9MAX"}, {"site", ""}}));
   const auto authorization = lists.front().header("authorization");
   ASSERT_TRUE(authorization.has_value());
   EXPECT_TRUE(authorization->starts_with("Bearer ey")) << *authorization;
@@ -236,14 +237,18 @@ TEST_F(DataPagesTest, HandsAreListedReplayedAndMarkedThroughTheProxy) {
   // The structured hand, marked for review.
   open_hand(parsed_hand);
   ASSERT_TRUE(shows("[data-testid=replayer]"));
-  ASSERT_TRUE(eventually([&] { return driver->execute("return !document.querySelector('[data-testid=mark-hand]').disabled;") == true; }, 20s));
+  ASSERT_TRUE(eventually(
+      [&] { return driver->execute("return !document.querySelector('[data-testid=mark-hand]').disabled;") == true; },
+      20s));
   click("[data-testid=mark-hand]");
-  ASSERT_TRUE(eventually([&] {
-    for (const auto& request : received("/api/hand-marks?")) {
-      if (request.method == "PUT") return true;
-    }
-    return false;
-  }, 20s));
+  ASSERT_TRUE(eventually(
+      [&] {
+        for (const auto& request : received("/api/hand-marks?")) {
+          if (request.method == "PUT") return true;
+        }
+        return false;
+      },
+      20s));
   // Every mark request names its hand exactly; the PUT carries no body.
   const auto marks = received("/api/hand-marks?hand_id=h-parsed");
   ASSERT_EQ(marks.size(), 2u);
@@ -252,7 +257,9 @@ TEST_F(DataPagesTest, HandsAreListedReplayedAndMarkedThroughTheProxy) {
   EXPECT_TRUE(marks[1].body.empty());
   EXPECT_EQ(marks[1].header("authorization"), authorization);
   EXPECT_EQ(received("/api/hand-marks?hand_id=ps%2F%C3%A9%231").size(), 1u);
-  EXPECT_EQ(driver->execute_async("const done = arguments[0]; navigator.clipboard.writeText('hand').then(() => done('written'), (e) => done(String(e)));"), "written");
+  EXPECT_EQ(driver->execute_async("const done = arguments[0]; navigator.clipboard.writeText('hand').then(() => "
+                                  "done('written'), (e) => done(String(e)));"),
+            "written");
 
   close_hand();
 
@@ -260,15 +267,22 @@ TEST_F(DataPagesTest, HandsAreListedReplayedAndMarkedThroughTheProxy) {
   // inside the table, drawn with the page's own font; below 640 px it opens without its pane.
   const char* folder = std::getenv("SELV_SCREENSHOT_DIR");
   driver->set_window_size(1480, 900);
-  driver->execute("const style = document.createElement('style'); style.id = 'width-under-test'; document.head.append(style);");
+  driver->execute(
+      "const style = document.createElement('style'); style.id = 'width-under-test'; document.head.append(style);");
   for (const int width : {500, 900, 1400}) {
-    driver->execute("document.getElementById('width-under-test').textContent = `[role=dialog] { max-width: ${arguments[0]}px !important; }`;",
-                    json::array({width}));
+    driver->execute(
+        "document.getElementById('width-under-test').textContent = `[role=dialog] { max-width: ${arguments[0]}px "
+        "!important; }`;",
+        json::array({width}));
     open_hand(parsed_hand);
-    ASSERT_TRUE(eventually([&] {
-      const json measured = driver->execute("return document.querySelector('[data-testid=replayer]').getBoundingClientRect().width;");
-      return measured.is_number() && std::abs(measured.get<double>() - width) < 1.5;
-    }, 10s)) << width;
+    ASSERT_TRUE(eventually(
+        [&] {
+          const json measured =
+              driver->execute("return document.querySelector('[data-testid=replayer]').getBoundingClientRect().width;");
+          return measured.is_number() && std::abs(measured.get<double>() - width) < 1.5;
+        },
+        10s))
+        << width;
     for (int i = 0; i < 7; ++i) click("[aria-label=Next]");
     std::this_thread::sleep_for(1500ms);
     const json check = driver->execute(R"JS(
@@ -292,7 +306,8 @@ TEST_F(DataPagesTest, HandsAreListedReplayedAndMarkedThroughTheProxy) {
     EXPECT_FALSE(check.value("covered", true)) << width << " " << check.dump();
     EXPECT_TRUE(check.value("fonts", false)) << width;
     if (folder != nullptr) {
-      std::ofstream(std::string(folder) + "/replayer-" + std::to_string(width) + ".png.b64") << driver->screenshot_png_base64();
+      std::ofstream(std::string(folder) + "/replayer-" + std::to_string(width) + ".png.b64")
+          << driver->screenshot_png_base64();
     }
     close_hand();
   }

@@ -34,7 +34,8 @@ const std::string program = SELV_PROGRAM;
 
 // A session of today that started a minute ago, with that many hands.
 std::string sessions_of_today(int hands) {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return json::array({{{"session_start", now - 60}, {"session_end", now - 30}, {"hands", hands}}}).dump();
 }
 
@@ -46,8 +47,9 @@ class HearthFeedbackTest : public ::testing::Test {
     notifications = std::make_unique<FakeNotificationService>(g_test_dbus_get_bus_address(bus));
     service.keep_bodies(true);
     service.route("/api/hand-stats/results", {answer_with(200, sessions_of_today(1500))});
-    service.route("/api/feedback", {answer_with(200, R"({"items":[]})"),
-                                    answer_with(200, R"({"id":"f1","status":"new","body":"Two pictures","media":["m1","m2"]})")});
+    service.route("/api/feedback",
+                  {answer_with(200, R"({"items":[]})"),
+                   answer_with(200, R"({"id":"f1","status":"new","body":"Two pictures","media":["m1","m2"]})")});
 
     auto env = home.environment(XEnvironment::session().display());
     env["SELVANITE_API"] = service.base_url();
@@ -71,15 +73,18 @@ class HearthFeedbackTest : public ::testing::Test {
   }
 
   [[nodiscard]] int count(const std::string& selector) {
-    const json found = driver->execute("return document.querySelectorAll(arguments[0]).length;", json::array({selector}));
+    const json found =
+        driver->execute("return document.querySelectorAll(arguments[0]).length;", json::array({selector}));
     return found.is_number() ? found.get<int>() : -1;
   }
   [[nodiscard]] std::string text_of(const std::string& selector) {
-    const json text = driver->execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;",
-                                      json::array({selector}));
+    const json text = driver->execute(
+        "const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", json::array({selector}));
     return text.is_string() ? text.get<std::string>() : "";
   }
-  [[nodiscard]] std::string page_text() { return driver->execute("return document.body.innerText.slice(0, 2000);").dump(); }
+  [[nodiscard]] std::string page_text() {
+    return driver->execute("return document.body.innerText.slice(0, 2000);").dump();
+  }
   void click(const std::string& selector) { driver->click(driver->find_css(selector)); }
 
   [[nodiscard]] std::vector<std::string> feedback_posts() {
@@ -102,7 +107,8 @@ TEST_F(HearthFeedbackTest, TodaysHandsTheGoalNoticeAndScreenshotsFromTheRealWebv
   // Today's hands against the default daily goal, in the footer and on the Hearth page.
   ASSERT_TRUE(eventually([&] { return text_of("[data-testid=today]") == "Today 1,500 / 2,000"; }, 60s)) << page_text();
   // The page writes its figures in the webview's own locale, which follows LANG.
-  const json locale = driver->execute("return [Intl.NumberFormat().resolvedOptions().locale, new Intl.NumberFormat().format(1500)];");
+  const json locale =
+      driver->execute("return [Intl.NumberFormat().resolvedOptions().locale, new Intl.NumberFormat().format(1500)];");
   click("[aria-label=Hearth]");
   ASSERT_TRUE(eventually([&] { return text_of("[data-testid=today-hands]") == locale.at(1).get<std::string>(); }, 30s))
       << locale.dump() << page_text();
@@ -149,7 +155,8 @@ TEST_F(HearthFeedbackTest, TodaysHandsTheGoalNoticeAndScreenshotsFromTheRealWebv
   // screenshots where the webview hands it to the page as a file.
   const std::string display = XEnvironment::session().display();
   const auto paste = [&](const std::string& type, const std::filesystem::path& file) {
-    const std::string put = "DISPLAY=" + display + " xclip -selection clipboard -t " + type + " -i '" + file.string() + "' </dev/null >/dev/null 2>&1";
+    const std::string put = "DISPLAY=" + display + " xclip -selection clipboard -t " + type + " -i '" + file.string() +
+                            "' </dev/null >/dev/null 2>&1";
     if (std::system(put.c_str()) != 0) return false;
     driver->execute("document.querySelector('textarea[aria-label=Feedback]').focus();");
     x11_testing::Outside hand(display);
@@ -164,7 +171,8 @@ TEST_F(HearthFeedbackTest, TodaysHandsTheGoalNoticeAndScreenshotsFromTheRealWebv
   const auto words = home.root() / "words.txt";
   std::ofstream(words) << "Two pictures";
   ASSERT_TRUE(paste("text/plain", words));
-  ASSERT_TRUE(eventually([&] { return text_of("textarea[aria-label=Feedback]") == "Two pictures"; }, 30s)) << page_text();
+  ASSERT_TRUE(eventually([&] { return text_of("textarea[aria-label=Feedback]") == "Two pictures"; }, 30s))
+      << page_text();
 
   const std::string shot = driver->screenshot_png_base64();
   const auto base64_file = home.root() / "shot.b64";
@@ -190,7 +198,8 @@ TEST_F(HearthFeedbackTest, TodaysHandsTheGoalNoticeAndScreenshotsFromTheRealWebv
   ASSERT_EQ(sent["images"].size(), pasted ? 3U : 2U) << body.substr(0, 400);
   for (const json& image : sent["images"]) {
     // "/9j/" is the base64 of a JPEG's first bytes, FF D8 FF.
-    EXPECT_TRUE(image.get<std::string>().starts_with("data:image/jpeg;base64,/9j/")) << image.get<std::string>().substr(0, 60);
+    EXPECT_TRUE(image.get<std::string>().starts_with("data:image/jpeg;base64,/9j/"))
+        << image.get<std::string>().substr(0, 60);
   }
   // The webview's own canvas encoded the noise at one of the sizes tried, within the budget.
   EXPECT_LE(sent["images"][0].get<std::string>().size(), 1'500'000U);

@@ -72,7 +72,8 @@ class ImportProgram : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return count("[data-testid=main-app]") == 1; }, 60s)) << stand_in.dump();
   }
   [[nodiscard]] int count(const std::string& selector) {
-    const json found = driver->execute("return document.querySelectorAll(arguments[0]).length;", json::array({selector}));
+    const json found =
+        driver->execute("return document.querySelectorAll(arguments[0]).length;", json::array({selector}));
     return found.is_number() ? found.get<int>() : -1;
   }
   [[nodiscard]] std::vector<RecordedRequest> uploads() {
@@ -95,13 +96,15 @@ TEST_F(ImportProgram, PickedFilesReachTheServiceInChunksOfOneImport) {
   // The entry is enabled once the page has read the player's state: click until the dialog opens.
   // The click is the page's own: WebKitWebDriver's element click can hang on a page that is still
   // loading its chunks, and what is tested here is the upload, not the pointer.
-  ASSERT_TRUE(eventually([&] {
-    if (count("[data-testid=import-pick]") == 1) return true;
-    if (count("[role=dialog]") == 0) {
-      (void)driver->execute("document.querySelector(\"[aria-label='Import hands']\")?.click();");
-    }
-    return false;
-  }, 60s));
+  ASSERT_TRUE(eventually(
+      [&] {
+        if (count("[data-testid=import-pick]") == 1) return true;
+        if (count("[role=dialog]") == 0) {
+          (void)driver->execute("document.querySelector(\"[aria-label='Import hands']\")?.click();");
+        }
+        return false;
+      },
+      60s));
   // Three hand histories of 1 MiB each, one beside them that is not one, as a pick lists them.
   (void)driver->execute(R"JS(
     const input = document.querySelector('[data-testid=import-folder-input]');
@@ -111,7 +114,8 @@ TEST_F(ImportProgram, PickedFilesReachTheServiceInChunksOfOneImport) {
     }
     input.files = picked.files;
     input.dispatchEvent(new Event('change', {bubbles: true}));
-  )JS", json::array());
+  )JS",
+                        json::array());
 
   ASSERT_TRUE(eventually([&] { return uploads().size() == 2; }, 60s)) << uploads().size() << " uploads";
   const auto received = uploads();
@@ -123,7 +127,8 @@ TEST_F(ImportProgram, PickedFilesReachTheServiceInChunksOfOneImport) {
     ASSERT_FALSE(parts.empty());
     EXPECT_EQ(parts[0].name, "upload_batch_id");
     ids.insert(parts[0].content);
-    finalized.push_back(std::ranges::any_of(parts, [](const Part& p) { return p.name == "finalize" && p.content == "true"; }));
+    finalized.push_back(
+        std::ranges::any_of(parts, [](const Part& p) { return p.name == "finalize" && p.content == "true"; }));
     std::vector<std::string> names;
     for (const auto& part : parts) {
       if (part.filename.empty()) continue;

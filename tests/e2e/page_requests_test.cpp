@@ -14,9 +14,9 @@
 namespace {
 
 using nlohmann::json;
+using selv_test::XEnvironment;
 using selvanite::testing::FakeWebService;
 using selvanite::testing::ScriptedAnswer;
-using selv_test::XEnvironment;
 
 const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 

@@ -1,6 +1,5 @@
 // The program as a user starts it: its main window from outside, its pages through WebDriver.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -30,15 +29,10 @@ const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvir
 
 const std::string program = SELV_PROGRAM;
 
-
 class ProgramTest : public ::testing::Test {
  protected:
-  [[nodiscard]] Environment environment() const {
-    return home.environment(XEnvironment::session().display());
-  }
-  [[nodiscard]] std::filesystem::path log(const std::string& name) const {
-    return home.root() / name;
-  }
+  [[nodiscard]] Environment environment() const { return home.environment(XEnvironment::session().display()); }
+  [[nodiscard]] std::filesystem::path log(const std::string& name) const { return home.root() / name; }
   // A WebDriver session on the program's main window, started with --automation.
   std::unique_ptr<WebDriver> drive() {
     auto driver = std::make_unique<WebDriver>(environment(), log("webdriver.log"));
@@ -83,15 +77,16 @@ TEST_F(ProgramTest, PageCommandsRoundTripThroughTheBridge) {
       {"plugin:window|title", json::object(), {{"answer", "Tavelrune"}}},
       {"plugin:window|inner_size", json::object(), {{"answer", {{"width", 1280}, {"height", 860}}}}},
       {"no_such_command", json::object(), {{"rejected", "Command no_such_command not found"}}},
-      {"plugin:path|join", {{"paths", {"a", "b"}}},
-       {{"rejected", "Command plugin:path|join is not available here"}}},
-      {"plugin:window|primary_monitor", json::object(),
+      {"plugin:path|join", {{"paths", {"a", "b"}}}, {{"rejected", "Command plugin:path|join is not available here"}}},
+      {"plugin:window|primary_monitor",
+       json::object(),
        {{"rejected", "Command plugin:window|primary_monitor is not available here"}}},
-      {"plugin:window|set_title", {{"value", "x"}},
+      {"plugin:window|set_title",
+       {{"value", "x"}},
        {{"rejected", "Command plugin:window|set_title not allowed by ACL"}}},
-      {"plugin:Window|close", json::object(),
-       {{"rejected", "Command plugin:Window|close not allowed by ACL"}}},
-      {"plugin:event|listen", {{"event", "bad name!"}},
+      {"plugin:Window|close", json::object(), {{"rejected", "Command plugin:Window|close not allowed by ACL"}}},
+      {"plugin:event|listen",
+       {{"event", "bad name!"}},
        {{"rejected", "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."}}},
   };
   for (const Case& c : cases) {
@@ -148,9 +143,8 @@ TEST_F(ProgramTest, PageCommandsRoundTripThroughTheBridge) {
 TEST_F(ProgramTest, RequestsWithoutTheKeyFromSubFramesOrOtherOriginsAreRefused) {
   auto driver = drive();
   // The page's own script world cannot reach the native handler at all.
-  EXPECT_EQ(driver->execute(
-                "return typeof (window.webkit && window.webkit.messageHandlers && "
-                "window.webkit.messageHandlers.selvanite);"),
+  EXPECT_EQ(driver->execute("return typeof (window.webkit && window.webkit.messageHandlers && "
+                            "window.webkit.messageHandlers.selvanite);"),
             "undefined");
 
   // A raw-body call is refused without the key and with a wrong one.
@@ -253,8 +247,7 @@ TEST_F(ProgramTest, SetupFailureEndsWith101AndItsLine) {
   env.erase("XDG_DATA_HOME");
   Process selvanite({program}, env, log("program.log"));
   EXPECT_EQ(selvanite.wait(30s), 101) << selvanite.log_text();
-  EXPECT_NE(selvanite.log_text().find(
-                "Failed to setup app: error encountered during setup hook: unknown path"),
+  EXPECT_NE(selvanite.log_text().find("Failed to setup app: error encountered during setup hook: unknown path"),
             std::string::npos)
       << selvanite.log_text();
 }

@@ -15,9 +15,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using e2e::eventually;
 using e2e::HostedStandIn;
+using nlohmann::json;
 using selv_test::Environment;
 using selv_test::TempHome;
 using selv_test::WebDriver;
@@ -45,8 +45,7 @@ class SignInTest : public ::testing::Test {
   }
 
   [[nodiscard]] bool page_shows(const std::string& selector) {
-    return driver->execute("return document.querySelector(arguments[0]) !== null;",
-                           json::array({selector})) == true;
+    return driver->execute("return document.querySelector(arguments[0]) !== null;", json::array({selector})) == true;
   }
 
   // The program's status (an empty object when it answers none).
@@ -75,19 +74,21 @@ class SignInTest : public ::testing::Test {
 
 TEST_F(SignInTest, PasswordSignInHandsTheIssuedTokenToTheProgram) {
   start();
-  ASSERT_TRUE(eventually([&] { return page_shows("#login-email"); }, 60s))
-      << "no login card; the stand-in saw:\n" << stand_in.dump();
+  ASSERT_TRUE(eventually([&] { return page_shows("#login-email"); }, 60s)) << "no login card; the stand-in saw:\n"
+                                                                           << stand_in.dump();
   EXPECT_EQ(status().value("signed_in", true), false);
 
   // A wrong password: the service's message, and the program stays signed out.
   sign_in(email, "wrong");
   EXPECT_TRUE(eventually([&] { return alert_text() == "Invalid login credentials"; }, 30s))
-      << "alert: " << alert_text() << "\nthe stand-in saw:\n" << stand_in.dump();
+      << "alert: " << alert_text() << "\nthe stand-in saw:\n"
+      << stand_in.dump();
   EXPECT_EQ(status().value("signed_in", true), false);
 
   sign_in(email, password);
   ASSERT_TRUE(eventually([&] { return status().value("signed_in", false); }, 60s))
-      << "alert: " << alert_text() << "\nthe stand-in saw:\n" << stand_in.dump();
+      << "alert: " << alert_text() << "\nthe stand-in saw:\n"
+      << stand_in.dump();
   EXPECT_TRUE(eventually([&] { return page_shows("[data-testid=main-app]"); }, 30s));
 
   // The stand-in saw both password grants, from the page's origin with its key, the browser's

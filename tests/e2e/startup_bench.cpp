@@ -18,9 +18,7 @@ std::unique_ptr<selv_test::XSession> session;
 
 // Milliseconds since the UNIX epoch, the clock of the page's performance.timing.
 double epoch_ms() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 // From the moment a program is asked to start (by WebKitWebDriver, with --automation) until its
@@ -44,12 +42,20 @@ void cold_start(benchmark::State& state, const char* binary) {
 }
 
 void ColdStartToMainPageLoaded(benchmark::State& state) { cold_start(state, SELV_PROGRAM); }
-BENCHMARK(ColdStartToMainPageLoaded)->UseManualTime()->Iterations(1)->Repetitions(7)
-    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdStartToMainPageLoaded)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void ColdStartOfABareWebKitWindow(benchmark::State& state) { cold_start(state, SELV_BARE_WINDOW); }
-BENCHMARK(ColdStartOfABareWebKitWindow)->UseManualTime()->Iterations(1)->Repetitions(7)
-    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdStartOfABareWebKitWindow)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // One invoke of a shell command from the page until its answer is back in the page, timed in
 // the page. The page's clock is coarse (1 ms), so each iteration times 200 calls in a row and
@@ -63,8 +69,12 @@ void BridgeRoundTrip(benchmark::State& state) {
   }
   driver.end_session();
 }
-BENCHMARK(BridgeRoundTrip)->UseManualTime()->Iterations(1)->Repetitions(9)
-    ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BridgeRoundTrip)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // Hand histories leaving the real program, seen by a loopback web service: the sync thread's
 // upload byte for byte and what it records, a kill in the middle of an upload, and an upload of
 // files from the page through the real webview.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -101,7 +101,7 @@ class SyncProgram : public ::testing::Test {
     std::smatch match;
     const std::string type = request.header("content-type").value_or("");
     return std::regex_match(type, match, std::regex("multipart/form-data; boundary=(selvanite[0-9]+)")) ? match[1].str()
-                                                                                                       : "";
+                                                                                                        : "";
   }
 
   TempHome home;
@@ -200,9 +200,12 @@ TEST_F(SyncProgram, AKillDuringTheUploadLosesNothing) {
 TEST_F(SyncProgram, FormDataWithFilesCrossesTheWebview) {
   auto driver = start();
   // The page's transport is in place once the page has drawn itself.
-  ASSERT_TRUE(eventually([&] {
-    return driver->execute("return (document.getElementById('root')?.childElementCount ?? 0) > 0;", json::array()) == true;
-  }, 60s));
+  ASSERT_TRUE(eventually(
+      [&] {
+        return driver->execute("return (document.getElementById('root')?.childElementCount ?? 0) > 0;",
+                               json::array()) == true;
+      },
+      60s));
   const json answer = driver->execute_async(R"JS(
     const done = arguments[0];
     const bytes = new Uint8Array(256);
@@ -222,13 +225,15 @@ TEST_F(SyncProgram, FormDataWithFilesCrossesTheWebview) {
   ASSERT_EQ(received.size(), 1u);
   std::smatch match;
   const std::string type = received[0].header("content-type").value_or("");
-  ASSERT_TRUE(std::regex_match(type, match, std::regex("multipart/form-data; boundary=(----WebKitFormBoundary[A-Za-z0-9]{16})")))
+  ASSERT_TRUE(std::regex_match(type, match,
+                               std::regex("multipart/form-data; boundary=(----WebKitFormBoundary[A-Za-z0-9]{16})")))
       << type;
   const std::string b = match[1].str();
   std::string all_bytes;
   for (int i = 0; i < 256; ++i) all_bytes.push_back(static_cast<char>(i));
   EXPECT_EQ(received[0].body,
-            "--" + b + "\r\nContent-Disposition: form-data; name=\"upload_batch_id\"\r\n\r\nbatch_1_abc\r\n" + "--" + b +
+            "--" + b + "\r\nContent-Disposition: form-data; name=\"upload_batch_id\"\r\n\r\nbatch_1_abc\r\n" + "--" +
+                b +
                 "\r\nContent-Disposition: form-data; name=\"hands/a %22b%22.txt\"; filename=\"a %22b%22.txt\"\r\n"
                 "Content-Type: application/octet-stream\r\n\r\nHand #1\r\nSeat 1\n\r\n" +
                 "--" + b +

@@ -70,12 +70,15 @@ class TablesPageTest : public ::testing::Test {
   }
 
   [[nodiscard]] int count(const std::string& selector) {
-    const json found = driver->execute("return document.querySelectorAll(arguments[0]).length;", json::array({selector}));
+    const json found =
+        driver->execute("return document.querySelectorAll(arguments[0]).length;", json::array({selector}));
     return found.is_number() ? found.get<int>() : -1;
   }
   [[nodiscard]] bool holds(const std::string& selector, const std::string& attribute, const std::string& value) {
-    return driver->execute("const e = document.querySelector(arguments[0]); return !!e && e.getAttribute(arguments[1]) === arguments[2];",
-                           json::array({selector, attribute, value})) == true;
+    return driver->execute(
+               "const e = document.querySelector(arguments[0]); return !!e && e.getAttribute(arguments[1]) === "
+               "arguments[2];",
+               json::array({selector, attribute, value})) == true;
   }
   void click(const std::string& selector) { driver->click(driver->find_css(selector)); }
   // What the page shows and what the program answers, for failure messages.
@@ -100,7 +103,8 @@ class TablesPageTest : public ::testing::Test {
 TEST_F(TablesPageTest, CountsPlaceAndHotkeysChosenOnThePageReachTheProgram) {
   click("[aria-label=Tables]");
   // LEFT and RIGHT, and the whole screen's own monitor, which Xvfb keeps beside the two set on it.
-  ASSERT_TRUE(eventually([&] { return count("[data-testid=screen-row]") == 3 && count("[data-testid=map-table]") == 4; }, 30s))
+  ASSERT_TRUE(
+      eventually([&] { return count("[data-testid=screen-row]") == 3 && count("[data-testid=map-table]") == 4; }, 30s))
       << page_state();
   EXPECT_TRUE(holds("[data-testid=screen-row]:first-child", "data-key", "LEFT")) << page_state();
   // Two tables on each half.
@@ -123,7 +127,12 @@ TEST_F(TablesPageTest, CountsPlaceAndHotkeysChosenOnThePageReachTheProgram) {
 
   // The hosted settings hold the grid as the page last sent it.
   const json stored = json::parse(R"({"cells":{"LEFT":2,"RIGHT":2},"auto":false,"pop":false,"hover":false})");
-  EXPECT_TRUE(eventually([&] { const auto all = stand_in.stored_prefs("track_tables"); return !all.empty() && all.back() == stored; }, 15s))
+  EXPECT_TRUE(eventually(
+      [&] {
+        const auto all = stand_in.stored_prefs("track_tables");
+        return !all.empty() && all.back() == stored;
+      },
+      15s))
       << stand_in.dump();
 
   click("[data-testid=place-tables]");
@@ -166,7 +175,8 @@ TEST_F(TablesPageTest, CountsPlaceAndHotkeysChosenOnThePageReachTheProgram) {
     return driver->execute("return document.querySelector(arguments[0]).value;", json::array({field}));
   };
   EXPECT_TRUE(eventually([&] { return shown(call) == "F8"; }, 15s)) << shown(call).dump();
-  EXPECT_TRUE(eventually([&] { return !hand->can_grab_key("F9"); }, 15s)) << "F9 is grabbed again once the field stops listening";
+  EXPECT_TRUE(eventually([&] { return !hand->can_grab_key("F9"); }, 15s))
+      << "F9 is grabbed again once the field stops listening";
   EXPECT_TRUE(eventually(
       [&] {
         const auto all = stand_in.stored_prefs("track_hotkeys");

@@ -23,14 +23,22 @@ std::unique_ptr<selv_test::WebDriver> driver;
 void BridgeRoundTrip(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(driver->mean_round_trip_ms("plugin:app|version", calls) / 1000.0);
 }
-BENCHMARK(BridgeRoundTrip)->UseManualTime()->Iterations(1)->Repetitions(9)
-    ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BridgeRoundTrip)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 void TablesViewRoundTrip(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(driver->mean_round_trip_ms("tables_view", calls) / 1000.0);
 }
-BENCHMARK(TablesViewRoundTrip)->UseManualTime()->Iterations(1)->Repetitions(9)
-    ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TablesViewRoundTrip)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

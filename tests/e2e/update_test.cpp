@@ -21,9 +21,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using e2e::eventually;
 using e2e::HostedStandIn;
+using nlohmann::json;
 using selv_test::Environment;
 using selv_test::Process;
 using selv_test::TempHome;
@@ -61,8 +61,8 @@ class UpdateTest : public ::testing::Test {
                          {"notes", "Faster tables"},
                          {"pub_date", "2026-03-01T10:00:00Z"},
                          {"platforms",
-                          {{"linux-x86_64-run", {{"url", releases.base_url() + "/dl/tavelrune-0.1.4.run"},
-                                                 {"signature", signature}}}}}}
+                          {{"linux-x86_64-run",
+                            {{"url", releases.base_url() + "/dl/tavelrune-0.1.4.run"}, {"signature", signature}}}}}}
                         .dump();
     releases.route("/releases/linux/x86_64/latest.json", {manifest});
     ScriptedAnswer file;
@@ -163,8 +163,8 @@ TEST_F(UpdateTest, TheButtonOffersThePendingReleaseAndInstallsItWithARestart) {
   EXPECT_EQ(record->args, "/P /UPDATE /R");
   EXPECT_TRUE(record->own_session());
   // The program ends for the installer to start it again.
-  EXPECT_TRUE(eventually([] { return !selv_test::wait_for_window(XEnvironment::session().display(), "Tavelrune", 0ms); },
-                         60s));
+  EXPECT_TRUE(
+      eventually([] { return !selv_test::wait_for_window(XEnvironment::session().display(), "Tavelrune", 0ms); }, 60s));
 }
 
 TEST_F(UpdateTest, AnInstallerThatCannotStartLeavesTheButtonRedAndTheReleasePending) {

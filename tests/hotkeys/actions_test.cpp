@@ -1,8 +1,9 @@
 // Hotkey actions by name: the size buttons' numbers, the hand mark, the urgent table, the HUD
 // switch, and names that are no action.
+#include "hotkeys/actions.h"
+
 #include <gtest/gtest.h>
 
-#include "hotkeys/actions.h"
 #include "scene.h"
 #include "shell/testing/fake_notification.h"
 #include "sync/shared.h"
@@ -27,10 +28,20 @@ TEST(SizeIndex, ReadsTheButtonNumber) {
     std::optional<std::uint64_t> index;
   };
   const Case cases[] = {
-      {"size_1", 0},          {"size_3", 2},          {"size_+2", 1},         {"size_08", 7},
-      {"size_18446744073709551615", 18446744073709551614u}, {"size_18446744073709551616", std::nullopt},
-      {"size_0", std::nullopt}, {"size_", std::nullopt}, {"size_+", std::nullopt}, {"size_++2", std::nullopt},
-      {"size_-1", std::nullopt}, {"size_2a", std::nullopt}, {"size_a", std::nullopt}, {"Size_1", std::nullopt},
+      {"size_1", 0},
+      {"size_3", 2},
+      {"size_+2", 1},
+      {"size_08", 7},
+      {"size_18446744073709551615", 18446744073709551614u},
+      {"size_18446744073709551616", std::nullopt},
+      {"size_0", std::nullopt},
+      {"size_", std::nullopt},
+      {"size_+", std::nullopt},
+      {"size_++2", std::nullopt},
+      {"size_-1", std::nullopt},
+      {"size_2a", std::nullopt},
+      {"size_a", std::nullopt},
+      {"Size_1", std::nullopt},
       {"size_ 1", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(size_index(c.action), c.index) << c.action;
@@ -48,7 +59,9 @@ class Actions : public ::testing::Test {
       return std::shared_ptr<desktop::Desktop>(&scene.screen, [](desktop::Desktop*) {});
     });
   }
-  ~Actions() override { tiles::set_desktop_maker([] { return Result<std::shared_ptr<desktop::Desktop>>(fail("none")); }); }
+  ~Actions() override {
+    tiles::set_desktop_maker([] { return Result<std::shared_ptr<desktop::Desktop>>(fail("none")); });
+  }
 
   Scene scene;
   shell::testing::FakeNotification notifications;

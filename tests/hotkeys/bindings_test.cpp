@@ -1,8 +1,9 @@
 // Hotkey bindings: the rows, the registration pass with its refusals, pause and resume, and the
 // plugin's handler.
+#include "hotkeys/bindings.h"
+
 #include <gtest/gtest.h>
 
-#include "hotkeys/bindings.h"
 #include "hotkeys/virtual_keys.h"
 #include "main/dispatcher.h"
 #include "shell/testing/fake_app.h"
@@ -142,8 +143,9 @@ TEST_F(Bindings, APressIsLookedUpAndRunOnTheEventLoop) {
 TEST_F(Bindings, TheCommandsAnswerTheRows) {
   const auto call = [&](const std::string& name, json args) {
     auto answered = std::make_shared<std::string>();
-    shell::CommandRequest request{name, shell::CommandBody{args}, {}, "main", app,
-                                  shell::Responder([answered](bool, std::string text) { *answered = text; })};
+    shell::CommandRequest request{name, shell::CommandBody{args},
+                                  {},   "main",
+                                  app,  shell::Responder([answered](bool, std::string text) { *answered = text; })};
     EXPECT_TRUE(app::invoke_handler(request));
     return *answered;
   };
@@ -163,13 +165,33 @@ TEST(HookVirtualKeys, FollowTheTable) {
     const char* code;
     std::optional<std::uint32_t> vk;
   };
-  const Case cases[] = {{"F1", 0x70},        {"F24", 0x87},      {"F25", std::nullopt}, {"F0", std::nullopt},
-                        {"KeyA", 0x41},      {"KeyZ", 0x5A},     {"Keya", std::nullopt}, {"Digit0", 0x30},
-                        {"Digit9", 0x39},    {"Numpad0", 0x60},  {"Numpad9", 0x69},     {"Space", 0x20},
-                        {"Pause", 0x13},     {"PageUp", 0x21},   {"PageDown", 0x22},    {"End", 0x23},
-                        {"Home", 0x24},      {"ArrowLeft", 0x25}, {"ArrowUp", 0x26},    {"ArrowRight", 0x27},
-                        {"ArrowDown", 0x28}, {"Insert", 0x2D},   {"Delete", 0x2E},      {"Escape", std::nullopt},
-                        {"Enter", std::nullopt}, {"NumpadAdd", std::nullopt}, {"Minus", std::nullopt}};
+  const Case cases[] = {{"F1", 0x70},
+                        {"F24", 0x87},
+                        {"F25", std::nullopt},
+                        {"F0", std::nullopt},
+                        {"KeyA", 0x41},
+                        {"KeyZ", 0x5A},
+                        {"Keya", std::nullopt},
+                        {"Digit0", 0x30},
+                        {"Digit9", 0x39},
+                        {"Numpad0", 0x60},
+                        {"Numpad9", 0x69},
+                        {"Space", 0x20},
+                        {"Pause", 0x13},
+                        {"PageUp", 0x21},
+                        {"PageDown", 0x22},
+                        {"End", 0x23},
+                        {"Home", 0x24},
+                        {"ArrowLeft", 0x25},
+                        {"ArrowUp", 0x26},
+                        {"ArrowRight", 0x27},
+                        {"ArrowDown", 0x28},
+                        {"Insert", 0x2D},
+                        {"Delete", 0x2E},
+                        {"Escape", std::nullopt},
+                        {"Enter", std::nullopt},
+                        {"NumpadAdd", std::nullopt},
+                        {"Minus", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(hook_virtual_key(c.code), c.vk) << c.code;
 }
 

@@ -1,9 +1,10 @@
 // The button presser: the target, the lit test on the Check / Call row, where it clicks, and its
 // log lines.
+#include "hotkeys/button_presser.h"
+
 #include <gtest/gtest.h>
 
 #include "base/log.h"
-#include "hotkeys/button_presser.h"
 #include "scene.h"
 
 namespace selvanite::hotkeys {
@@ -21,14 +22,13 @@ TEST(Lit, ComparesTheRightChannels) {
     bool ipoker;
   };
   const Case cases[] = {
-      {0x0000FF, false, true},  // pure blue
-      {0xFF0000, true, false},  // pure red
-      {0xFFFFFF, false, false},
-      {0x500000, false, false},  // R 80
-      {0x512020, true, false},   // R 81, G 32, B 32
-      {0x000078, false, false},  // B 120
-      {0x3C0079, false, true},   // R 60, B 121
-      {0x3D0079, false, false},  // R 61, B 121
+      {0x0000FF, false, true},                             // pure blue
+      {0xFF0000, true, false},                             // pure red
+      {0xFFFFFF, false, false}, {0x500000, false, false},  // R 80
+      {0x512020, true, false},                             // R 81, G 32, B 32
+      {0x000078, false, false},                            // B 120
+      {0x3C0079, false, true},                             // R 60, B 121
+      {0x3D0079, false, false},                            // R 61, B 121
   };
   for (const auto& c : cases) {
     EXPECT_EQ(lit(reader::Paint::winamax, c.rgb), c.winamax) << std::hex << c.rgb;
@@ -92,7 +92,8 @@ TEST_F(Presser, ThreeLitProbesOfFivePressAndTwoDoNot) {
             "[selvanite] Call: table " + hex(table) + " is not waiting on the player \u2014 nothing pressed\n");
   EXPECT_TRUE(posted().empty());
   paint_probe(at, 4, 0xFF0000);
-  EXPECT_EQ(press({TableAction::Kind::call, 0}), "[selvanite] Call pressed on table " + hex(table) + " at (527, 706)\n");
+  EXPECT_EQ(press({TableAction::Kind::call, 0}),
+            "[selvanite] Call pressed on table " + hex(table) + " at (527, 706)\n");
   const auto requests = posted();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(requests[0].kind, MemoryRequest::Kind::focus);

@@ -1,9 +1,10 @@
+#include "hud/hud_state.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <thread>
 
-#include "hud/hud_state.h"
 #include "shell/testing/fake_app.h"
 
 using namespace selvanite::hud;

@@ -145,9 +145,7 @@ struct Scene {
 
   std::string file_label(int i) const { return "hands/t" + std::to_string(i) + ".txt"; }
 
-  bool invoke(const std::string& command, const json& args) {
-    return driver->invoke(command, args).contains("answer");
-  }
+  bool invoke(const std::string& command, const json& args) { return driver->invoke(command, args).contains("answer"); }
 
   // The overlays shown now.
   int shown_overlays() {
@@ -193,9 +191,8 @@ Scene& scene() {
     s->client = tools::FakeTableClient::start(options);
     s->hands = s->home.root() / "hands";
     std::filesystem::create_directories(s->hands);
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     for (int i = 0; i < history_files - table_count; ++i) {
       const auto file = s->hands / ("old" + std::to_string(i) + ".txt");
       selvanite::testing::write_file(file, "Winamax Poker - HandId: #" + std::to_string(i) + "\n");
@@ -204,8 +201,11 @@ Scene& scene() {
     json tables = json::array();
     for (int i = 1; i <= table_count; ++i) {
       selvanite::testing::write_file(s->hands / ("t" + std::to_string(i) + ".txt"), "Winamax Poker - HandId: #1\n");
-      tables.push_back({{"path", s->file_label(i)}, {"table_name", "Lyon " + std::to_string(i)},
-                        {"seats", {{{"name", "Villain"}}}}, {"site", "Winamax"}, {"max_seats", 6}});
+      tables.push_back({{"path", s->file_label(i)},
+                        {"table_name", "Lyon " + std::to_string(i)},
+                        {"seats", {{{"name", "Villain"}}}},
+                        {"site", "Winamax"},
+                        {"max_seats", 6}});
     }
     selvanite::testing::ScriptedAnswer answer;
     answer.body = json{{"tables", tables}}.dump();

@@ -84,8 +84,11 @@ class HudX11 : public ::testing::Test {
   // The HUD on, signed in, the hand-history folder known; the web service answers every HUD
   // request with the table of `file` named `name`.
   void start_hud(const std::string& file, const std::string& name, json extra = json::object()) {
-    json table = {{"path", "hands/" + file}, {"table_name", name}, {"seats", {{{"name", "Villain"}}}},
-                  {"site", "Winamax"}, {"max_seats", 6}};
+    json table = {{"path", "hands/" + file},
+                  {"table_name", name},
+                  {"seats", {{{"name", "Villain"}}}},
+                  {"site", "Winamax"},
+                  {"max_seats", 6}};
     table.update(extra);
     service.route("/api/stats/hud", {answer(json{{"tables", {table}}}.dump())});
     invoke("set_session", {{"token", "tok"}});
@@ -149,7 +152,8 @@ TEST_F(HudX11, TheOverlayFollowsItsTableAndLetsClicksThroughButOnItsPanels) {
   client->send("paint t1 3366cc");
   // Asked again until it holds: the window manager may still be placing the new window.
   const Rect placed{400, 200, 820, 600};
-  ASSERT_TRUE(eventually([&] { return screen->frame(table) == placed || (screen->move_resize(table, placed), false); }));
+  ASSERT_TRUE(
+      eventually([&] { return screen->frame(table) == placed || (screen->move_resize(table, placed), false); }));
   start_hud("lyon.txt", "Lyon 1");
 
   ASSERT_TRUE(eventually([&] { return covers(table); }))
@@ -237,12 +241,16 @@ TEST_F(HudX11, TheOverlayPageDrawsPanelsThatTakeClicksAndOpenTheOpponent) {
   ASSERT_NE(table, 0u);
   client->send("paint t1 3366cc");
   const Rect placed{400, 200, 820, 600};
-  ASSERT_TRUE(eventually([&] { return screen->frame(table) == placed || (screen->move_resize(table, placed), false); }));
+  ASSERT_TRUE(
+      eventually([&] { return screen->frame(table) == placed || (screen->move_resize(table, placed), false); }));
   service.route("/api/hand-marks", {answer("{}")});
-  const json villain = {{"seat", "v"}, {"place", 2}, {"name", "Villain"}, {"opp", "Villain"}, {"hands", 120},
-                        {"stats", {{"vpip", {24.2, 29, 120}}, {"pfr", {18, 21, 117}}}}};
+  const json villain = {{"seat", "v"},       {"place", 2},
+                        {"name", "Villain"}, {"opp", "Villain"},
+                        {"hands", 120},      {"stats", {{"vpip", {24.2, 29, 120}}, {"pfr", {18, 21, 117}}}}};
   start_hud("lyon.txt", "Lyon 1",
-            {{"hud", "default"}, {"hand", "1"}, {"seats", {villain}},
+            {{"hud", "default"},
+             {"hand", "1"},
+             {"seats", {villain}},
              {"hands", {{{"id", "1"}, {"cards", {"Ah", "Kd"}}, {"pot_bb", 5}}}}});
   ASSERT_TRUE(eventually([&] { return covers(table); }));
 
@@ -266,7 +274,8 @@ TEST_F(HudX11, TheOverlayPageDrawsPanelsThatTakeClicksAndOpenTheOpponent) {
         "return [b.left + b.width / 2, b.top + b.height / 2];",
         json::array({selector}));
     const Rect shown = *shown_overlay();
-    return desktop::Point{shown.x + static_cast<int>(box[0].get<double>()), shown.y + static_cast<int>(box[1].get<double>())};
+    return desktop::Point{shown.x + static_cast<int>(box[0].get<double>()),
+                          shown.y + static_cast<int>(box[1].get<double>())};
   };
   const desktop::Point vpip = centre_of(".hud-panel [data-stat=vpip]");
   const desktop::Point star = centre_of(".hud-star");
@@ -283,7 +292,8 @@ TEST_F(HudX11, TheOverlayPageDrawsPanelsThatTakeClicksAndOpenTheOpponent) {
     return false;
   })) << "the star posts the hand";
   driver->switch_to(overlay_view);
-  EXPECT_TRUE(eventually([&] { return driver->execute("return document.querySelector('.hud-star').textContent") == "\u2605"; }));
+  EXPECT_TRUE(eventually(
+      [&] { return driver->execute("return document.querySelector('.hud-star').textContent") == "\u2605"; }));
   driver->switch_to(main_view);
 
   hand->move_pointer(vpip);

@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "hud/history_listing.h"
-#include "sync/temp_dir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+
+#include "sync/temp_dir.h"
 
 namespace selvanite::hud {
 namespace {
@@ -39,18 +40,23 @@ TEST(HistoryListing, WalksAgainOnlyWhenSomethingUnderTheFoldersChanged) {
     std::vector<std::string> after;
   };
   const Change changes[] = {
-      {"a file grows deep down", [&] { std::ofstream(hands / "2024" / "05" / "b.txt", std::ios::app) << "more"; },
+      {"a file grows deep down",
+       [&] { std::ofstream(hands / "2024" / "05" / "b.txt", std::ios::app) << "more"; },
        {"hands/2024/05/b.txt", "hands/a.txt"}},
-      {"a file is touched", [&] { std::filesystem::last_write_time(hands / "a.txt", std::filesystem::file_time_type::clock::now()); },
+      {"a file is touched",
+       [&] { std::filesystem::last_write_time(hands / "a.txt", std::filesystem::file_time_type::clock::now()); },
        {"hands/2024/05/b.txt", "hands/a.txt"}},
-      {"a file comes", [&] { fixtures::write_file(hands / "2024" / "c.xml", "c"); },
+      {"a file comes",
+       [&] { fixtures::write_file(hands / "2024" / "c.xml", "c"); },
        {"hands/2024/05/b.txt", "hands/2024/c.xml", "hands/a.txt"}},
-      {"a folder comes, then a file in it", [&] {
+      {"a folder comes, then a file in it",
+       [&] {
          std::filesystem::create_directories(hands / "2025");
          fixtures::write_file(hands / "2025" / "d.txt", "d");
        },
        {"hands/2024/05/b.txt", "hands/2024/c.xml", "hands/2025/d.txt", "hands/a.txt"}},
-      {"a file goes", [&] { std::filesystem::remove(hands / "a.txt"); },
+      {"a file goes",
+       [&] { std::filesystem::remove(hands / "a.txt"); },
        {"hands/2024/05/b.txt", "hands/2024/c.xml", "hands/2025/d.txt"}},
   };
   std::size_t walks = listing.walks();
@@ -64,7 +70,8 @@ TEST(HistoryListing, WalksAgainOnlyWhenSomethingUnderTheFoldersChanged) {
     EXPECT_EQ(listing.walks(), walks);
   }
   const auto& sized = listing.files(folders);
-  const auto b = std::find_if(sized.begin(), sized.end(), [](const auto& f) { return f.label == "hands/2024/05/b.txt"; });
+  const auto b =
+      std::find_if(sized.begin(), sized.end(), [](const auto& f) { return f.label == "hands/2024/05/b.txt"; });
   ASSERT_NE(b, sized.end());
   EXPECT_EQ(b->size, 5u) << "the sizes are the walk's own";
 

@@ -1,7 +1,8 @@
+#include "hud/matching.h"
+
 #include <gtest/gtest.h>
 
 #include "desktop/memory.h"
-#include "hud/matching.h"
 
 namespace selvanite::hud {
 namespace {
@@ -17,7 +18,7 @@ struct Cached {
 struct MatchCase {
   const char* name;
   std::vector<Cached> tables;
-  std::vector<std::string> titles;  // windows front to back; ids 1, 2, 3...
+  std::vector<std::string> titles;                        // windows front to back; ids 1, 2, 3...
   std::vector<std::pair<std::string, WindowId>> matches;  // file label, window
 };
 

@@ -1,7 +1,8 @@
+#include "hud/overlay_marks.h"
+
 #include <gtest/gtest.h>
 
 #include "hud/hud_state.h"
-#include "hud/overlay_marks.h"
 #include "shell/testing/fake_app.h"
 #include "sync/shared.h"
 #include "sync/sync_status.h"

@@ -1,8 +1,9 @@
+#include "hud/overlays.h"
+
 #include <gtest/gtest.h>
 
 #include "desktop/memory.h"
 #include "hud/overlay_label.h"
-#include "hud/overlays.h"
 #include "shell/context.h"
 #include "shell/testing/fake_app.h"
 

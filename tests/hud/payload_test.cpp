@@ -1,7 +1,8 @@
+#include "hud/payload.h"
+
 #include <gtest/gtest.h>
 
 #include "hud/overlay_label.h"
-#include "hud/payload.h"
 #include "reader/layout.h"
 
 namespace selvanite::hud {
@@ -47,8 +48,8 @@ TEST_P(OverlayPayload, CardsAtFollowTheSiteAndTheTableSize) {
     const auto layout = reader::for_room("winamax");
     ASSERT_TRUE(layout);
     Json points = Json::array();
-    for (const auto& p : layout->cards_at(6, static_cast<float>(GetParam().rect->width),
-                                          static_cast<float>(GetParam().rect->height))) {
+    for (const auto& p :
+         layout->cards_at(6, static_cast<float>(GetParam().rect->width), static_cast<float>(GetParam().rect->height))) {
       points.push_back(Json::array({static_cast<double>(p[0]), static_cast<double>(p[1])}));
     }
     ASSERT_FALSE(points.empty());
@@ -57,27 +58,27 @@ TEST_P(OverlayPayload, CardsAtFollowTheSiteAndTheTableSize) {
   EXPECT_EQ(payload["cards_at"].dump(), expected_cards);
   const std::string text = payload.dump();
   EXPECT_TRUE(text.starts_with(R"({"active":true,"cards_at":)")) << text;
-  EXPECT_TRUE(text.ends_with(R"(,"huds":[{"id":"d"}],"layout":{"stats":[]},"marked":["h1","h2"],"spill":0.25,"table":)" +
-                             Json::parse(GetParam().table).dump() + "}"))
+  EXPECT_TRUE(
+      text.ends_with(R"(,"huds":[{"id":"d"}],"layout":{"stats":[]},"marked":["h1","h2"],"spill":0.25,"table":)" +
+                     Json::parse(GetParam().table).dump() + "}"))
       << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, OverlayPayload,
-    testing::Values(PayloadCase{"winamax_6", R"({"site":"WINAMAX.fr","max_seats":6})", shell::Bounds{0, 0, 1001, 703},
-                                "layout:winamax:6"},
-                    PayloadCase{"six_written_as_float", R"({"site":"winamax","max_seats":6.0})",
-                                shell::Bounds{0, 0, 1000, 700}, "[]"},
-                    PayloadCase{"six_as_text", R"({"site":"winamax","max_seats":"6"})", shell::Bounds{0, 0, 1000, 700},
-                                "[]"},
-                    PayloadCase{"no_size", R"({"site":"winamax"})", shell::Bounds{0, 0, 1000, 700}, "[]"},
-                    PayloadCase{"negative_size", R"({"site":"winamax","max_seats":-6})", shell::Bounds{0, 0, 1000, 700},
-                                "[]"},
-                    PayloadCase{"pokerstars_has_no_layout", R"({"site":"PokerStars","max_seats":6})",
-                                shell::Bounds{0, 0, 1000, 700}, "null"},
-                    PayloadCase{"site_not_text", R"({"site":1,"max_seats":6})", shell::Bounds{0, 0, 1000, 700}, "null"},
-                    PayloadCase{"table_hidden", R"({"site":"winamax","max_seats":6})", std::nullopt, "null"},
-                    PayloadCase{"table_not_an_object", R"([1])", shell::Bounds{0, 0, 1000, 700}, "null"}),
+    testing::Values(
+        PayloadCase{"winamax_6", R"({"site":"WINAMAX.fr","max_seats":6})", shell::Bounds{0, 0, 1001, 703},
+                    "layout:winamax:6"},
+        PayloadCase{"six_written_as_float", R"({"site":"winamax","max_seats":6.0})", shell::Bounds{0, 0, 1000, 700},
+                    "[]"},
+        PayloadCase{"six_as_text", R"({"site":"winamax","max_seats":"6"})", shell::Bounds{0, 0, 1000, 700}, "[]"},
+        PayloadCase{"no_size", R"({"site":"winamax"})", shell::Bounds{0, 0, 1000, 700}, "[]"},
+        PayloadCase{"negative_size", R"({"site":"winamax","max_seats":-6})", shell::Bounds{0, 0, 1000, 700}, "[]"},
+        PayloadCase{"pokerstars_has_no_layout", R"({"site":"PokerStars","max_seats":6})",
+                    shell::Bounds{0, 0, 1000, 700}, "null"},
+        PayloadCase{"site_not_text", R"({"site":1,"max_seats":6})", shell::Bounds{0, 0, 1000, 700}, "null"},
+        PayloadCase{"table_hidden", R"({"site":"winamax","max_seats":6})", std::nullopt, "null"},
+        PayloadCase{"table_not_an_object", R"([1])", shell::Bounds{0, 0, 1000, 700}, "null"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OverlayPayload, CardPointsAreTheExactDoublesOfSinglePrecisionShares) {

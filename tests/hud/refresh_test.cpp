@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "hud/refresh.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "desktop/memory.h"
 #include "hud/overlay_label.h"
-#include "hud/refresh.h"
 #include "shell/testing/fake_app.h"
 #include "sync/shared.h"
 #include "sync/temp_dir.h"
@@ -113,15 +114,14 @@ class Refresh : public ::testing::Test {
   desktop::MemoryDesktop desk;
   std::set<std::string> unreadable;
   Clock::time_point steady = Clock::time_point{} + std::chrono::hours(1);
-  HudRefresh refresh{
-      [this](const std::string& path, std::size_t bytes) -> std::optional<std::string> {
-        EXPECT_EQ(bytes, 196'608u);
-        if (unreadable.contains(std::filesystem::path(path).filename().string())) return std::nullopt;
-        return fixtures::read_file(path);
-      },
-      RefreshClocks{[] { return std::chrono::system_clock::time_point(std::chrono::seconds(now_s)); },
-                    [this] { return steady; }},
-      net::Timeouts{std::chrono::milliseconds(5000), std::chrono::milliseconds(10000)}};
+  HudRefresh refresh{[this](const std::string& path, std::size_t bytes) -> std::optional<std::string> {
+                       EXPECT_EQ(bytes, 196'608u);
+                       if (unreadable.contains(std::filesystem::path(path).filename().string())) return std::nullopt;
+                       return fixtures::read_file(path);
+                     },
+                     RefreshClocks{[] { return std::chrono::system_clock::time_point(std::chrono::seconds(now_s)); },
+                                   [this] { return steady; }},
+                     net::Timeouts{std::chrono::milliseconds(5000), std::chrono::milliseconds(10000)}};
 };
 
 TEST_F(Refresh, TheRequestIsCompactWithItsMembersInOrderAndTheSessionToken) {
@@ -134,13 +134,13 @@ TEST_F(Refresh, TheRequestIsCompactWithItsMembersInOrderAndTheSessionToken) {
   EXPECT_EQ(request->path, "/api/stats/hud");
   EXPECT_EQ(request->header("authorization"), "Bearer tok");
   EXPECT_EQ(request->header("content-type"), "application/json");
-  EXPECT_EQ(request->body,
-            R"({"huds":[],"sizings":[],"tables":[{"path":"hh/a.txt","text":"Hand #1 \"quoted\"\n"}]})");
+  EXPECT_EQ(request->body, R"({"huds":[],"sizings":[],"tables":[{"path":"hh/a.txt","text":"Hand #1 \"quoted\"\n"}]})");
 
   lock_hud(app)->huds = Json::parse(R"([{"rows":[["vpip"]],"id":"d"}])");
   lock_hud(app)->refresh_now = true;
-  EXPECT_EQ(pass()->body,
-            R"({"huds":[{"id":"d","rows":[["vpip"]]}],"sizings":[],"tables":[{"path":"hh/a.txt","text":"Hand #1 \"quoted\"\n"}]})");
+  EXPECT_EQ(
+      pass()->body,
+      R"({"huds":[{"id":"d","rows":[["vpip"]]}],"sizings":[],"tables":[{"path":"hh/a.txt","text":"Hand #1 \"quoted\"\n"}]})");
 }
 
 TEST_F(Refresh, TwelveFilesPerPassTheRestInTheNext) {
@@ -233,7 +233,8 @@ TEST_F(Refresh, AFailedRequestIsLoggedAndChangesNothing) {
 TEST_F(Refresh, TheFirstAnswerForAFileIsKeptAndUnansweredFilesKeepTheirEntry) {
   const std::string a = write("a.txt", "x");
   const std::string b = write("b.txt", "y");
-  service.script({answer(200, R"({"tables":[7,{"path":1},{"path":"hh/a.txt","n":1},{"path":"hh/a.txt","n":2},{"path":"zz"}]})")});
+  service.script(
+      {answer(200, R"({"tables":[7,{"path":1},{"path":"hh/a.txt","n":1},{"path":"hh/a.txt","n":2},{"path":"zz"}]})")});
   refresh.pass(app, desk);
   EXPECT_EQ(cached(), std::set<std::string>{a});
   EXPECT_EQ(lock_hud(app)->tables.at(a).table, Json::parse(R"({"path":"hh/a.txt","n":1})"));

@@ -1,10 +1,11 @@
+#include "hud/size_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <thread>
 
-#include "hud/size_wait.h"
 #include "sync/temp_dir.h"
 
 namespace selvanite::hud {
@@ -41,9 +42,7 @@ TEST(SizeWait, AGrowingFileEndsTheWaitAtOnce) {
   EXPECT_TRUE(wait_for_resize(files, std::chrono::seconds(5), 2));
   // Grown during the wait: the watch wakes it.
   fixtures::write_file(path, "abc");
-  std::thread writer([&] {
-    std::ofstream(path, std::ios::app) << "more";
-  });
+  std::thread writer([&] { std::ofstream(path, std::ios::app) << "more"; });
   EXPECT_TRUE(wait_for_resize(files, std::chrono::seconds(5), 2));
   writer.join();
   // Nothing changes: the wait runs out.

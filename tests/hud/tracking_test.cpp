@@ -1,8 +1,9 @@
+#include "hud/tracking.h"
+
 #include <gtest/gtest.h>
 
 #include "desktop/memory.h"
 #include "hud/placement.h"
-#include "hud/tracking.h"
 #include "hud/z_order.h"
 #include "shell/testing/fake_app.h"
 
@@ -90,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"in_place", {own(overlay_id)}, std::nullopt},
         WalkCase{"in_place_among_own_windows", {own(7), own(overlay_id), own(8)}, std::nullopt},
         WalkCase{"out_of_place", {}, table_id},
-        WalkCase{"cover_of_the_middle_caps_it", {other(20, {0, 300, 50, 50}, true), other(10, {200, 200, 50, 50})},
+        WalkCase{"cover_of_the_middle_caps_it",
+                 {other(20, {0, 300, 50, 50}, true), other(10, {200, 200, 50, 50})},
                  table_id},
         WalkCase{"neighbour_table_in_the_margin_lifts_it", {other(10, {590, 100, 400, 300}, true)}, 10},
         WalkCase{"neighbour_table_in_place", {own(overlay_id), other(10, {590, 100, 400, 300}, true)}, std::nullopt},

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "main/arguments.h"
+
+#include <gtest/gtest.h>
 
 using namespace selvanite::app;
 using Json = nlohmann::json;
@@ -60,14 +60,12 @@ TEST(Arguments, EachKindDecodesOrRejectsWithItsText) {
       // text
       {Kind::text, "add_folder", "path", args(R"({"path":"/hh"})"), Json("/hh"), ""},
       {Kind::text, "add_folder", "path", args(R"({"path":"/hh","other":1})"), Json("/hh"), ""},
-      {Kind::text, "add_folder", "path", args(R"({})"), std::nullopt,
-       "command add_folder missing required key path"},
+      {Kind::text, "add_folder", "path", args(R"({})"), std::nullopt, "command add_folder missing required key path"},
       {Kind::text, "add_folder", "path", args(R"({"Path":"/hh"})"), std::nullopt,
        "command add_folder missing required key path"},
       {Kind::text, "add_folder", "path", args(R"(["/hh"])"), std::nullopt,
        "command add_folder missing required key path"},
-      {Kind::text, "add_folder", "path", args("null"), std::nullopt,
-       "command add_folder missing required key path"},
+      {Kind::text, "add_folder", "path", args("null"), std::nullopt, "command add_folder missing required key path"},
       {Kind::text, "add_folder", "path", args(R"({"path":null})"), std::nullopt,
        "invalid type: null, expected a string"},
       {Kind::text, "add_folder", "path", args(R"({"path":7})"), std::nullopt,
@@ -92,8 +90,7 @@ TEST(Arguments, EachKindDecodesOrRejectsWithItsText) {
       {Kind::flag, "set_hud", "on", args(R"({})"), std::nullopt, "command set_hud missing required key on"},
       {Kind::flag, "set_hud", "on", args(R"({"on":"true"})"), std::nullopt,
        "invalid type: string \"true\", expected a boolean"},
-      {Kind::flag, "set_hud", "on", args(R"({"on":1})"), std::nullopt,
-       "invalid type: integer `1`, expected a boolean"},
+      {Kind::flag, "set_hud", "on", args(R"({"on":1})"), std::nullopt, "invalid type: integer `1`, expected a boolean"},
       // count
       {Kind::count, "hud_move", "index", args(R"({"index":0})"), Json(0), ""},
       {Kind::count, "hud_move", "index", args(R"({"index":4294967295})"), Json(4294967295u), ""},
@@ -109,12 +106,10 @@ TEST(Arguments, EachKindDecodesOrRejectsWithItsText) {
       {Kind::number, "hud_move", "x", args(R"({"x":5})"), Json(5.0), ""},
       {Kind::number, "hud_move", "x", args(R"({"x":-0.25})"), Json(-0.25), ""},
       {Kind::number, "hud_move", "x", args(R"({"x":1e300})"), Json(1e300), ""},
-      {Kind::number, "hud_move", "x", args(R"({"x":"5"})"), std::nullopt,
-       "invalid type: string \"5\", expected f64"},
+      {Kind::number, "hud_move", "x", args(R"({"x":"5"})"), std::nullopt, "invalid type: string \"5\", expected f64"},
       {Kind::number, "hud_move", "x", args(R"({"x":null})"), std::nullopt, "invalid type: null, expected f64"},
       // rows
-      {Kind::rows, "hud_def_rows", "rows", args(R"({"rows":[["vpip","pfr"],[]]})"),
-       args(R"([["vpip","pfr"],[]])"), ""},
+      {Kind::rows, "hud_def_rows", "rows", args(R"({"rows":[["vpip","pfr"],[]]})"), args(R"([["vpip","pfr"],[]])"), ""},
       {Kind::rows, "hud_def_rows", "rows", args(R"({"rows":[]})"), Json::array(), ""},
       {Kind::rows, "hud_def_rows", "rows", args(R"({"rows":[["a",1]]})"), std::nullopt,
        "invalid type: integer `1`, expected a string"},
@@ -142,8 +137,8 @@ TEST(Arguments, EachKindDecodesOrRejectsWithItsText) {
   for (const auto& c : cases) {
     const Arguments arguments(c.command, c.body);
     const Outcome got = decode(c.kind, arguments, c.key);
-    const std::string label = c.command + " " + c.key + " " +
-                              (std::holds_alternative<Json>(c.body) ? std::get<Json>(c.body).dump() : "raw");
+    const std::string label =
+        c.command + " " + c.key + " " + (std::holds_alternative<Json>(c.body) ? std::get<Json>(c.body).dump() : "raw");
     ASSERT_EQ(got.ok, c.value.has_value()) << label << ": " << got.error;
     if (c.value) {
       EXPECT_EQ(got.value, *c.value) << label;

@@ -1,3 +1,5 @@
+#include "main/dispatcher.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -5,14 +7,13 @@
 
 #include "desktop/memory.h"
 #include "hud/hud_state.h"
-#include "tiles/thread_desktop.h"
 #include "main/command_names.h"
-#include "main/dispatcher.h"
 #include "shell/context.h"
 #include "shell/plugins.h"
 #include "shell/testing/fake_app.h"
 #include "sync/shared.h"
 #include "sync/temp_dir.h"
+#include "tiles/thread_desktop.h"
 #include "tools/fake_web_service.h"
 #include "updates/pending_installer.h"
 
@@ -66,7 +67,11 @@ class Dispatcher : public ::testing::Test {
   Call call(std::string name, shell::CommandBody body = Json::object(),
             std::map<std::string, std::string> headers = {}) {
     auto answer = std::make_shared<Answer>();
-    shell::CommandRequest request{std::move(name), std::move(body), std::move(headers), "main", *app,
+    shell::CommandRequest request{std::move(name),
+                                  std::move(body),
+                                  std::move(headers),
+                                  "main",
+                                  *app,
                                   shell::Responder([answer](bool ok, std::string text) {
                                     answer->done = true;
                                     answer->ok = ok;
@@ -109,28 +114,37 @@ void restore_empty_desktop() {
 
 TEST(CommandNames, ExactlyTheThirtyNames) {
   const std::vector<std::string> all = {
-      "site", "site_base", "status", "sync_now", "set_session", "add_folder", "remove_folder",
-      "api_fetch", "api_upload", "notify", "set_hud", "hud_defs", "hud_def_rows", "hud_layout",
-      "hud_rows", "hud_move", "hud_data", "hud_panels", "hud_drag", "hud_mark", "open_opponent",
-      "opponent_target", "hotkeys", "set_hotkeys", "hotkeys_pause", "tables_view", "tables_grid",
-      "tables_place", "update_pending", "update_install_and_restart"};
+      "site",          "site_base",       "status",       "sync_now",       "set_session",
+      "add_folder",    "remove_folder",   "api_fetch",    "api_upload",     "notify",
+      "set_hud",       "hud_defs",        "hud_def_rows", "hud_layout",     "hud_rows",
+      "hud_move",      "hud_data",        "hud_panels",   "hud_drag",       "hud_mark",
+      "open_opponent", "opponent_target", "hotkeys",      "set_hotkeys",    "hotkeys_pause",
+      "tables_view",   "tables_grid",     "tables_place", "update_pending", "update_install_and_restart"};
   ASSERT_EQ(all.size(), app::command_count);
   for (const auto& name : all) {
     const auto command = app::find_command(name);
     ASSERT_TRUE(command) << name;
     EXPECT_EQ(app::command_name(*command), name);
   }
-  const std::string near_misses[] = {"Status", "status ", " status", "sync-now", "SITE", "", "sit",
-                                     "hud_defss", "update_install_and_restar",
-                                     "update_install_and_restartx", "tables", "hud"};
+  const std::string near_misses[] = {"Status",
+                                     "status ",
+                                     " status",
+                                     "sync-now",
+                                     "SITE",
+                                     "",
+                                     "sit",
+                                     "hud_defss",
+                                     "update_install_and_restar",
+                                     "update_install_and_restartx",
+                                     "tables",
+                                     "hud"};
   for (const auto& name : near_misses) EXPECT_FALSE(app::find_command(name)) << name;
   EXPECT_FALSE(app::find_command(std::string_view("status\0", 7)));
   EXPECT_FALSE(app::find_command(std::string_view("set_hud\0", 8)));
 }
 
 TEST_F(Dispatcher, NamesNotHandledAreLeftToTheShell) {
-  const std::string names[] = {
-      "Status", "status ", "sync-now", "unknown", "", "hud_marks", "HUD_MARK"};
+  const std::string names[] = {"Status", "status ", "sync-now", "unknown", "", "hud_marks", "HUD_MARK"};
   for (const auto& name : names) {
     const Call c = call(name);
     EXPECT_FALSE(c.handled) << name;
@@ -305,8 +319,8 @@ TEST_F(Dispatcher, HudDefinitionRows) {
        parse(R"([["vpip","pfr"]])"), parse(R"([{"id":"a","rows":[["vpip","pfr"]]},{"id":"a"}])")},
       {"a member is added, others stay", parse(R"([{"name":"n","id":"b","stats":[1]}])"), "b", parse("[]"),
        parse(R"([{"name":"n","id":"b","stats":[1],"rows":[]}])")},
-      {"a number id is not the text", parse(R"([{"id":1,"rows":[]},"a",null,{"id":"1"}])"), "1",
-       parse(R"([["h"]])"), parse(R"([{"id":1,"rows":[]},"a",null,{"id":"1","rows":[["h"]]}])")},
+      {"a number id is not the text", parse(R"([{"id":1,"rows":[]},"a",null,{"id":"1"}])"), "1", parse(R"([["h"]])"),
+       parse(R"([{"id":1,"rows":[]},"a",null,{"id":"1","rows":[["h"]]}])")},
       {"no definition has the id", parse(R"([{"id":"a"}])"), "z", parse(R"([["h"]])"), parse(R"([{"id":"a"}])")},
       {"definitions null", Json(nullptr), "a", parse(R"([["h"]])"), Json(nullptr)},
       {"definitions an object", parse(R"({"id":"a"})"), "a", parse(R"([["h"]])"), parse(R"({"id":"a"})")},
@@ -367,10 +381,10 @@ TEST_F(Dispatcher, HudLayoutCommandsChangeTheLayoutThenTellTheOverlaysAndTheMain
        parse(R"({"seat:6":{"2":[0.3,0.7],"4294967295":[5.0,-1.0]}})"), true},
       {"hud_layout", parse(R"({"layout":{"seat:9":[1,2],"stats":"x"}})"), parse(R"({"seat:9":[1,2],"stats":"x"})"),
        false},
-      {"hud_move", parse(R"({"key":"seat:9","index":0,"x":1,"y":1})"), parse(R"({"seat:9":{"0":[1.0,1.0]},"stats":"x"})"),
-       true},
-      {"hud_rows", parse(R"({"rows":[["vpip","pfr"],[]]})"), parse(R"({"seat:9":{"0":[1.0,1.0]},"stats":[["vpip","pfr"],[]]})"),
-       true},
+      {"hud_move", parse(R"({"key":"seat:9","index":0,"x":1,"y":1})"),
+       parse(R"({"seat:9":{"0":[1.0,1.0]},"stats":"x"})"), true},
+      {"hud_rows", parse(R"({"rows":[["vpip","pfr"],[]]})"),
+       parse(R"({"seat:9":{"0":[1.0,1.0]},"stats":[["vpip","pfr"],[]]})"), true},
       {"hud_layout", parse(R"({"layout":"text"})"), Json("text"), false},
       {"hud_rows", parse(R"({"rows":[]})"), parse(R"({"stats":[]})"), true},
       {"hud_layout", parse(R"({"layout":null})"), Json(nullptr), false},
@@ -515,8 +529,10 @@ TEST_F(ProxyCommands, RunAsTasksAndAnswerFromThere) {
   EXPECT_EQ(received[0].header("authorization"), "Bearer stored");
 
   const Call upload = call("api_upload", shell::RawBody{'a', 0, 'b'},
-                           {{"x-method", "POST"}, {"x-path", "/api/user-hand-import"},
-                            {"content-type", "application/octet-stream"}, {"x-token", "page"}});
+                           {{"x-method", "POST"},
+                            {"x-path", "/api/user-hand-import"},
+                            {"content-type", "application/octet-stream"},
+                            {"x-token", "page"}});
   core->run_pending();
   ASSERT_TRUE(core->wait_for_work(std::chrono::seconds(30)));
   core->run_pending();
@@ -536,18 +552,25 @@ TEST_F(ProxyCommands, RejectionsComeFromTheTask) {
     std::string text;
   };
   const Case cases[] = {
-      {"api_fetch", parse(R"({"method":"GET"})"), {},
+      {"api_fetch",
+       parse(R"({"method":"GET"})"),
+       {},
        "invalid args `path` for command `api_fetch`: command api_fetch missing required key path"},
-      {"api_fetch", parse(R"({"method":"GET","path":"/api/feedback","body":{}})"), {},
+      {"api_fetch",
+       parse(R"({"method":"GET","path":"/api/feedback","body":{}})"),
+       {},
        "invalid args `body` for command `api_fetch`: invalid type: map, expected a string"},
-      {"api_fetch", shell::RawBody{}, {},
+      {"api_fetch",
+       shell::RawBody{},
+       {},
        "invalid args `method` for command `api_fetch`: command api_fetch expected a value for key method but the "
        "IPC call used a bytes payload"},
       {"api_fetch", parse(R"({"method":"GET","path":"/api/admin"})"), {}, "/api/admin: not a route Selvanite reads"},
-      {"api_fetch", parse(R"({"method":"PATCH","path":"/api/feedback"})"), {},
-       "PATCH /api/feedback: method not sent"},
+      {"api_fetch", parse(R"({"method":"PATCH","path":"/api/feedback"})"), {}, "PATCH /api/feedback: method not sent"},
       {"api_upload", parse(R"({"method":"GET"})"), {}, "api_upload: a raw body is expected"},
-      {"api_upload", shell::RawBody{}, {{"x-method", "POST"}},
+      {"api_upload",
+       shell::RawBody{},
+       {{"x-method", "POST"}},
        "api_upload: x-method, x-path and content-type are expected"},
   };
   for (const auto& c : cases) {

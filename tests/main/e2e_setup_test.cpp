@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 const std::string program = SELV_PROGRAM;
 
-
 // The main window as the window manager lists it, minimised or not.
 std::optional<selv_test::ClientWindow> find_main_window(std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
@@ -108,12 +107,15 @@ TEST_F(SetupSeenFromOutside, TheStateFileIsReadAndTheStatesAnswerTheFirstRequest
       {"set_session", {{"token", "tok-1"}}, {{"answer", nullptr}}},
       {"opponent_target", json::object(), {{"answer", nullptr}}},
       {"update_pending", json::object(), {{"answer", nullptr}}},
-      {"set_hud", {{"on", "true"}},
+      {"set_hud",
+       {{"on", "true"}},
        {{"rejected", "invalid args `on` for command `set_hud`: invalid type: string \"true\", expected a boolean"}}},
       {"Status", json::object(), {{"rejected", "Command Status not found"}}},
-      {"set_hotkeys", {{"keys", {{"mark", 9}}}},
+      {"set_hotkeys",
+       {{"keys", {{"mark", 9}}}},
        {{"rejected", "invalid args `keys` for command `set_hotkeys`: invalid type: integer `9`, expected a string"}}},
-      {"api_fetch", {{"method", "GET"}, {"path", "/api/admin"}},
+      {"api_fetch",
+       {{"method", "GET"}, {"path", "/api/admin"}},
        {{"rejected", "/api/admin: not a route Selvanite reads"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(driver.invoke(c.name, c.args), c.expected) << c.name;

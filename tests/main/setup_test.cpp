@@ -1,3 +1,5 @@
+#include "main/setup.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -5,7 +7,6 @@
 
 #include "desktop/memory.h"
 #include "hud/hud_state.h"
-#include "main/setup.h"
 #include "main/worker_threads.h"
 #include "shell/plugins.h"
 #include "shell/testing/fake_app.h"
@@ -180,8 +181,8 @@ TEST_F(Setup, MinimizedOnlyForTheExactArgument) {
 }
 
 TEST_F(Setup, WithoutTheMainWindowNothingFails) {
-  auto core = std::make_shared<shell::testing::FakeApp>(shell::Context{},
-                                                        std::vector<std::string>{"selvanite", "--minimized"});
+  auto core =
+      std::make_shared<shell::testing::FakeApp>(shell::Context{}, std::vector<std::string>{"selvanite", "--minimized"});
   core->set_data_dir(dir.path() / "data");
   core->set_log_dir(dir.path() / "logs");
   EXPECT_TRUE(app::setup(shell::AppHandle(core)));  // no deep link nor autostart plugin either
@@ -254,8 +255,8 @@ TEST(UpdateThread, AnyValueOfTheSwitchTurnsItOff) {
 }
 
 TEST(WorkerThreads, OneTableInTheOrderOfCreation) {
-  const std::vector<std::string_view> expected = {"update", "sync", "HUD refresh", "HUD tracking",
-                                                  "tiles", "move hook", "hover", "pop"};
+  const std::vector<std::string_view> expected = {"update", "sync",      "HUD refresh", "HUD tracking",
+                                                  "tiles",  "move hook", "hover",       "pop"};
   std::vector<std::string_view> names;
   for (const auto& row : app::worker_threads()) names.push_back(row.name);
   EXPECT_EQ(names, expected);

@@ -115,7 +115,7 @@ TEST_F(FetchTest, ContinuesACutOffBodyByRangeWhileTheVersionIsTheSame) {
     std::string name;
     std::vector<ScriptedAnswer> answers;
     int resumes;
-    std::string expected;  // "" for a failure
+    std::string expected;                                                                   // "" for a failure
     std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> ranges;  // Range, If-Range
   };
   auto cut = [&](std::size_t at, std::string content, std::optional<std::string> etag,
@@ -130,15 +130,30 @@ TEST_F(FetchTest, ContinuesACutOffBodyByRangeWhileTheVersionIsTheSame) {
   const auto whole = std::string::npos;
   const std::string date = "Wed, 01 Jan 2025 00:00:00 GMT";
   const std::vector<Case> cases{
-      {"strong etag: the rest by range", {cut(5, body, "\"v1\""), cut(4, body, "\"v1\""), cut(whole, body, "\"v1\"")},
-       3, body, {{{}, {}}, {"bytes=5-", "\"v1\""}, {"bytes=9-", "\"v1\""}}},
-      {"another version meanwhile: starts over", {cut(5, body, "\"v1\""), cut(whole, "new body", "\"v2\"")},
-       3, "new body", {{{}, {}}, {"bytes=5-", "\"v1\""}}},
-      {"weak etag: Last-Modified guards", {cut(5, body, "W/\"v1\"", date), cut(whole, body, "W/\"v1\"", date)},
-       3, body, {{{}, {}}, {"bytes=5-", date}}},
-      {"no validator: starts over", {cut(5, body, std::nullopt), cut(whole, body, std::nullopt)},
-       3, body, {{{}, {}}, {{}, {}}}},
-      {"cut once too often", {cut(2, body, "\"v1\""), cut(2, body, "\"v1\"")}, 1, "",
+      {"strong etag: the rest by range",
+       {cut(5, body, "\"v1\""), cut(4, body, "\"v1\""), cut(whole, body, "\"v1\"")},
+       3,
+       body,
+       {{{}, {}}, {"bytes=5-", "\"v1\""}, {"bytes=9-", "\"v1\""}}},
+      {"another version meanwhile: starts over",
+       {cut(5, body, "\"v1\""), cut(whole, "new body", "\"v2\"")},
+       3,
+       "new body",
+       {{{}, {}}, {"bytes=5-", "\"v1\""}}},
+      {"weak etag: Last-Modified guards",
+       {cut(5, body, "W/\"v1\"", date), cut(whole, body, "W/\"v1\"", date)},
+       3,
+       body,
+       {{{}, {}}, {"bytes=5-", date}}},
+      {"no validator: starts over",
+       {cut(5, body, std::nullopt), cut(whole, body, std::nullopt)},
+       3,
+       body,
+       {{{}, {}}, {{}, {}}}},
+      {"cut once too often",
+       {cut(2, body, "\"v1\""), cut(2, body, "\"v1\"")},
+       1,
+       "",
        {{{}, {}}, {"bytes=2-", "\"v1\""}}},
       {"no resumes allowed", {cut(5, body, "\"v1\"")}, 0, "", {{{}, {}}}},
   };

@@ -1,11 +1,12 @@
 // The HTTP client against the loopback stand-in of the web service: the blocking call and the
 // transfer thread follow the same rules.
+#include "net/web_client.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
 
 #include "net/transfers.h"
-#include "net/web_client.h"
 #include "tools/fake_web_service.h"
 
 using namespace selvanite::net;

@@ -48,7 +48,8 @@ std::vector<std::string> command_lines() {
     if (fd < 0) continue;
     std::string line;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+      line.append(buffer, static_cast<std::size_t>(got));
     ::close(fd);
     std::replace(line.begin(), line.end(), '\0', ' ');
     if (!line.empty()) lines.push_back(line);
@@ -120,8 +121,8 @@ TEST_F(InstallerTest, InstallsOverAnOlderVersionAndRemovesItself) {
   for (const fs::path& entry : {menu, handler, autostart}) {
     EXPECT_EQ(read_text(entry).find("/lib/tavelrune/"), std::string::npos) << entry;
   }
-  EXPECT_TRUE(fs::is_regular_file(home.root() / "data" / "icons" / "hicolor" / "48x48" / "apps" /
-                                  "app.tavelrune.tracker.png"));
+  EXPECT_TRUE(
+      fs::is_regular_file(home.root() / "data" / "icons" / "hicolor" / "48x48" / "apps" / "app.tavelrune.tracker.png"));
 
   // Its own file and folder are gone, and nothing of its unpacking is left.
   EXPECT_TRUE(fs::is_empty(home.root() / "tmp")) << fs::begin(fs::directory_iterator(home.root() / "tmp"))->path();

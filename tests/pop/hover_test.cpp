@@ -1,6 +1,5 @@
 // Hover focus: the table on which the cursor rests gets the keyboard, once per visit.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "scene.h"
@@ -52,7 +51,7 @@ constexpr desktop::Point on_editor{100, 600};
 
 TEST_F(Hover, ATableUnderAStillCursorGetsTheKeyboardOncePerVisit) {
   EXPECT_EQ(rest({on_a}), std::vector<desktop::WindowId>{});
-  EXPECT_EQ(rest({on_a}), std::vector{a});              // the second tick in a row
+  EXPECT_EQ(rest({on_a}), std::vector{a});                                // the second tick in a row
   EXPECT_EQ(rest({on_a, on_a, on_a}), std::vector<desktop::WindowId>{});  // not again while it stays
   // Back from a window that never stayed for two ticks: not again either.
   EXPECT_EQ(rest({on_b, on_a, on_a}), std::vector<desktop::WindowId>{});

@@ -1,10 +1,11 @@
 // The input guard: which keys and clicks it drops for a table that just came under the player,
 // what it stamps, and the hook hotkeys it runs.
+#include "pop/input_guard.h"
+
 #include <gtest/gtest.h>
 
 #include "base/log.h"
 #include "hotkeys/bindings.h"
-#include "pop/input_guard.h"
 #include "scene.h"
 #include "shell/testing/fake_global_shortcut.h"
 #include "tiles/shared_values.h"

@@ -1,7 +1,8 @@
 // The raise step: which waiting table comes up, when, and which stay waiting.
+#include "pop/raise_step.h"
+
 #include <gtest/gtest.h>
 
-#include "pop/raise_step.h"
 #include "scene.h"
 #include "tiles/shared_values.h"
 
@@ -51,14 +52,12 @@ TEST(InsetOverlap, CountsOnlyOverlapsBeyondTheMargin) {
     bool overlap;
   };
   const Case cases[] = {
-      {{0, 0, 100, 100}, {76, 0, 100, 100}, false},    // 24 px across: not enough
-      {{0, 0, 100, 100}, {75, 0, 100, 100}, true},     // 25 px
-      {{0, 0, 100, 100}, {0, 76, 100, 100}, false},    // 24 px down
-      {{0, 0, 100, 100}, {0, 75, 100, 100}, true},
-      {{0, 0, 100, 100}, {100, 100, 50, 50}, false},   // touching corners
-      {{0, 0, 100, 100}, {40, 40, 20, 20}, true},      // a small window well inside
-      {{0, 0, 100, 100}, {30, 30, 40, 40}, true},
-      {{-500, -500, 600, 600}, {0, 0, 100, 100}, true},
+      {{0, 0, 100, 100}, {76, 0, 100, 100}, false},  // 24 px across: not enough
+      {{0, 0, 100, 100}, {75, 0, 100, 100}, true},   // 25 px
+      {{0, 0, 100, 100}, {0, 76, 100, 100}, false},  // 24 px down
+      {{0, 0, 100, 100}, {0, 75, 100, 100}, true},  {{0, 0, 100, 100}, {100, 100, 50, 50}, false},  // touching corners
+      {{0, 0, 100, 100}, {40, 40, 20, 20}, true},  // a small window well inside
+      {{0, 0, 100, 100}, {30, 30, 40, 40}, true},   {{-500, -500, 600, 600}, {0, 0, 100, 100}, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(inset_overlap(c.a, c.b), c.overlap) << c.b.x << "," << c.b.y;

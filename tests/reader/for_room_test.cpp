@@ -43,8 +43,14 @@ TEST(ForRoom, WinamaxDocument) {
   EXPECT_EQ(l.pot, (std::vector<Box>{{0.53F, 0.57F, 0.26F, 0.034F}, {0.53F, 0.578F, 0.26F, 0.034F}}));
   EXPECT_EQ(l.cards.dy, -0.09F);
   ASSERT_TRUE(l.cards.outline);
-  EXPECT_EQ(*l.cards.outline, (Outline{{0.026F, 0.30F, 0.93F}, 0.23F, {0.40F, 0.80F}, {0.47F, 0.78F},
-                                       {0.0125F, 0.0055F}, 70.0F, {0.0062F, 0.028F, 0.0078F, 0.0374F}, 0.08F}));
+  EXPECT_EQ(*l.cards.outline, (Outline{{0.026F, 0.30F, 0.93F},
+                                       0.23F,
+                                       {0.40F, 0.80F},
+                                       {0.47F, 0.78F},
+                                       {0.0125F, 0.0055F},
+                                       70.0F,
+                                       {0.0062F, 0.028F, 0.0078F, 0.0374F},
+                                       0.08F}));
   EXPECT_EQ(l.board, (Board{{0.335F, 0.415F, 0.495F, 0.58F, 0.66F}, 0.425F, {0.06F, 0.05F}, 0.04F}));
   EXPECT_EQ(l.turn_lit, 1U);
   EXPECT_EQ(l.ticks.size(), 2U);

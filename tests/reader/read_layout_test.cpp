@@ -35,18 +35,22 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"cards":{"outline":{}}})", "missing field `x` at line 1 column 22"},
         Refusal{R"({"paint":"pokerstars"})",
                 "unknown variant `pokerstars`, expected `winamax` or `ipoker` at line 1 column 21"},
-        Refusal{R"({"paint":"Winamax"})", "unknown variant `Winamax`, expected `winamax` or `ipoker` at line 1 column 18"},
+        Refusal{R"({"paint":"Winamax"})",
+                "unknown variant `Winamax`, expected `winamax` or `ipoker` at line 1 column 18"},
         Refusal{R"({"paint":{"ipoker":1}})", "invalid type: integer `1`, expected unit at line 1 column 20"},
         Refusal{R"({"paint":5})", "invalid type: integer `5`, expected enum Paint at line 1 column 10"},
-        Refusal{R"({"tables":{"6":[[1,2,3]]}})", "invalid length 3, expected tuple struct Seat with 4 elements at line 1 column 23"},
+        Refusal{R"({"tables":{"6":[[1,2,3]]}})",
+                "invalid length 3, expected tuple struct Seat with 4 elements at line 1 column 23"},
         Refusal{R"({"tables":{"6":[{}]}})", "invalid type: map, expected tuple struct Seat at line 1 column 16"},
         Refusal{R"({"tables":{"6":[[1,2,3,4,5]]}})", "trailing characters at line 1 column 26"},
-        Refusal{R"({"board":[[],1,[1,2]]})", "invalid length 3, expected struct Board with 4 elements at line 1 column 21"},
+        Refusal{R"({"board":[[],1,[1,2]]})",
+                "invalid length 3, expected struct Board with 4 elements at line 1 column 21"},
         Refusal{R"({"cards":{"outline":[[1,2,3],1,[1,2],[1,2],[1,2],1,[1,2,3,4]]}})",
                 "invalid length 7, expected struct Outline with 8 elements at line 1 column 61"},
         Refusal{R"({"line":[1]})", "invalid length 1, expected an array of length 2 at line 1 column 11"},
         Refusal{R"({"hero_cards":[1,2,3]})", "invalid length 3, expected an array of length 4 at line 1 column 21"},
-        Refusal{R"({"cards":{"outline":{"x":[1,2]}}})", "invalid length 2, expected an array of length 3 at line 1 column 30"},
+        Refusal{R"({"cards":{"outline":{"x":[1,2]}}})",
+                "invalid length 2, expected an array of length 3 at line 1 column 30"},
         Refusal{R"({"line":[1,2,3]})", "trailing characters at line 1 column 14"},
         Refusal{R"({"keys":[[1,2],[1,2],[1,2],[],0,[1,2],7]})", "trailing characters at line 1 column 39"},
         Refusal{R"({} x)", "trailing characters at line 1 column 4"},
@@ -84,9 +88,7 @@ TEST(ReadLayout, SkipsUnknownMembersAnyNumberOfTimes) {
   EXPECT_EQ(layout->line, (Pair{1, 2}));
 }
 
-TEST(ReadLayout, NestingJustBelowTheLimitReads) {
-  EXPECT_TRUE(read_layout(nested(126)));
-}
+TEST(ReadLayout, NestingJustBelowTheLimitReads) { EXPECT_TRUE(read_layout(nested(126))); }
 
 TEST(ReadLayout, AbsentMembersTakeTheirDefaults) {
   const auto layout = read_layout(" \t\r\n{}\n ");

@@ -32,9 +32,7 @@ std::string text_of(const std::vector<HistoryFolder>& folders) {
   return out;
 }
 
-WindowsRoots roots_in(const TempTree& t) {
-  return {t.at("Roaming"), t.at("Local"), t.at("profile"), t.at("c")};
-}
+WindowsRoots roots_in(const TempTree& t) { return {t.at("Roaming"), t.at("Local"), t.at("profile"), t.at("c")}; }
 
 TEST(HistoryFolders, FindsEveryRoomInOrder) {
   TempTree t;
@@ -104,8 +102,8 @@ TEST(HistoryFolders, AddsCustomFoldersUnlessAlreadyListed) {
   std::string a_other_case = a;
   a_other_case.replace(a.find("/Local/"), 7, "/local/");
 
-  const std::vector<std::string> custom{a + "/", b_backslashed, a + "//.", a_other_case, "/nonexistent/hands",
-                                        "/nonexistent//hands/", "C:\\", "/"};
+  const std::vector<std::string> custom{
+      a + "/", b_backslashed, a + "//.", a_other_case, "/nonexistent/hands", "/nonexistent//hands/", "C:\\", "/"};
   const std::vector<Found> expected{
       {"PokerStars", "a", t.at("Local/PokerStars/HandHistory/a")},
       {"PokerStars", "b", t.at("Local/PokerStars/HandHistory/b")},
@@ -150,8 +148,8 @@ TEST(ListSubdirs, SortsByBytesAndFollowsLinks) {
   t.file("top/file");
   t.link("top/link", t.dir("target"));
   t.link("top/dangling", t.at("none"));
-  const std::vector<fs::path> expected{t.at("top/A1"), t.at("top/B"), t.at("top/a"), t.at("top/b"), t.at("top/link"),
-                                       t.at("top/\xC3\xA9")};
+  const std::vector<fs::path> expected{t.at("top/A1"), t.at("top/B"),    t.at("top/a"),
+                                       t.at("top/b"),  t.at("top/link"), t.at("top/\xC3\xA9")};
   EXPECT_EQ(list_subdirs(t.at("top")), expected);
   EXPECT_TRUE(list_subdirs(t.at("missing")).empty());
   EXPECT_TRUE(list_subdirs(t.at("top/file")).empty());

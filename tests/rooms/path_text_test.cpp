@@ -1,7 +1,8 @@
+#include "rooms/path_text.h"
+
 #include <gtest/gtest.h>
 
 #include "rooms/history.h"
-#include "rooms/path_text.h"
 
 namespace selvanite::rooms {
 namespace {

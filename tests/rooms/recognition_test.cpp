@@ -1,7 +1,8 @@
+#include "rooms/recognition.h"
+
 #include <gtest/gtest.h>
 
 #include "desktop/memory.h"
-#include "rooms/recognition.h"
 
 namespace selvanite::rooms {
 namespace {
@@ -36,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"PokerStars", "PokerStars Lobby - Logged in", std::nullopt},
         RuleCase{"PokerStars", "Table-NL", std::nullopt}, RuleCase{"PokerStarsUK", "Altair - NL", room_pokerstars},
         RuleCase{"pokerstars.eu", "Altair - NL", room_pokerstars},
-        RuleCase{"POKERSTARS1", "Altair - NL", room_pokerstars},
-        RuleCase{"pokerstar", "Altair - NL", std::nullopt}, RuleCase{"PokerStars", "Altair - lobby", room_pokerstars},
+        RuleCase{"POKERSTARS1", "Altair - NL", room_pokerstars}, RuleCase{"pokerstar", "Altair - NL", std::nullopt},
+        RuleCase{"PokerStars", "Altair - lobby", room_pokerstars},
         RuleCase{"PokerClient", "NL 10 | Table 4", room_ipoker}, RuleCase{"POKERCLIENT", "a | b", room_ipoker},
         RuleCase{"PokerClient", "NL 10 - Table 4", std::nullopt}, RuleCase{"PokerClient", "a|b", std::nullopt},
         RuleCase{"", "Winamax Table", std::nullopt}, RuleCase{"chrome", "Altair - NL | x", std::nullopt},
@@ -63,20 +64,19 @@ std::string repeated(std::string_view piece, std::size_t times) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ExeStem,
-    testing::Values(StemCase{"C:\\Program Files\\PokerStars\\PokerStars.exe", "PokerStars"},
-                    StemCase{"/opt/winamax/bin/winamax", "winamax"}, StemCase{"C:/Games\\Winamax/WINAMAX.EXE", "WINAMAX"},
-                    StemCase{"C:\\x\\pokerstars.eu.exe", "pokerstars.eu"}, StemCase{"C:\\x\\.client", ".client"},
-                    StemCase{"C:\\x\\name.", "name"}, StemCase{"C:\\x\\..", ""}, StemCase{"C:\\", ""},
-                    StemCase{"C:", ""}, StemCase{"", ""}, StemCase{"C:PokerClient.exe", "PokerClient"},
-                    StemCase{"\\\\server\\share", ""}, StemCase{"\\\\server\\share\\PokerStars.exe", "PokerStars"},
-                    StemCase{"/usr/lib/app/poker.exe/", "poker"}, StemCase{"pokerclient.exe", "pokerclient"},
-                    StemCase{"C:\\x\\\xFF.exe", "\xEF\xBF\xBD"},
-                    // The path and its terminating NUL must fit 512 UTF-16 units.
-                    StemCase{"C:\\" + repeated("a", 502) + "\\w.exe", "w"},
-                    StemCase{"C:\\" + repeated("a", 503) + "\\w.exe", ""},
-                    StemCase{"C:\\" + repeated("\xC3\xA9", 502) + "\\w.exe", "w"},
-                    StemCase{"C:\\" + repeated("\xF0\x9F\x98\x80", 251) + "\\w.exe", "w"},
-                    StemCase{"C:\\" + repeated("\xF0\x9F\x98\x80", 252) + "\\w.exe", ""}));
+    testing::Values(
+        StemCase{"C:\\Program Files\\PokerStars\\PokerStars.exe", "PokerStars"},
+        StemCase{"/opt/winamax/bin/winamax", "winamax"}, StemCase{"C:/Games\\Winamax/WINAMAX.EXE", "WINAMAX"},
+        StemCase{"C:\\x\\pokerstars.eu.exe", "pokerstars.eu"}, StemCase{"C:\\x\\.client", ".client"},
+        StemCase{"C:\\x\\name.", "name"}, StemCase{"C:\\x\\..", ""}, StemCase{"C:\\", ""}, StemCase{"C:", ""},
+        StemCase{"", ""}, StemCase{"C:PokerClient.exe", "PokerClient"}, StemCase{"\\\\server\\share", ""},
+        StemCase{"\\\\server\\share\\PokerStars.exe", "PokerStars"}, StemCase{"/usr/lib/app/poker.exe/", "poker"},
+        StemCase{"pokerclient.exe", "pokerclient"}, StemCase{"C:\\x\\\xFF.exe", "\xEF\xBF\xBD"},
+        // The path and its terminating NUL must fit 512 UTF-16 units.
+        StemCase{"C:\\" + repeated("a", 502) + "\\w.exe", "w"}, StemCase{"C:\\" + repeated("a", 503) + "\\w.exe", ""},
+        StemCase{"C:\\" + repeated("\xC3\xA9", 502) + "\\w.exe", "w"},
+        StemCase{"C:\\" + repeated("\xF0\x9F\x98\x80", 251) + "\\w.exe", "w"},
+        StemCase{"C:\\" + repeated("\xF0\x9F\x98\x80", 252) + "\\w.exe", ""}));
 
 desktop::MemoryWindow window_of(std::string title, std::string executable) {
   desktop::MemoryWindow window;

@@ -12,10 +12,10 @@ namespace {
 
 using selvanite::rooms::testing::TempTree;
 
-constexpr int folders = 20;           // accounts across the rooms
-constexpr int days = 50;              // a sub-folder per day in each
-constexpr int files_per_day = 100;    // 20 * 50 * 100 = 100,000 hand histories
-constexpr int others_per_day = 10;    // and files the filters leave out
+constexpr int folders = 20;         // accounts across the rooms
+constexpr int days = 50;            // a sub-folder per day in each
+constexpr int files_per_day = 100;  // 20 * 50 * 100 = 100,000 hand histories
+constexpr int others_per_day = 10;  // and files the filters leave out
 
 const TempTree& tree() {
   static const TempTree made;

@@ -49,17 +49,15 @@ class Walk : public ::testing::Test {
 TEST_F(Walk, ListsHandHistoriesUpToThreeLevelsBelow) {
   const auto files = walked(t.at("F"), "Winamax/alice");
   const std::vector<std::string> expected{
-      "Winamax/alice/1/2/3/c.txt", "Winamax/alice/1/2/b.txt", "Winamax/alice/1/a.txt", "Winamax/alice/dir.txt/in.xml",
-      "Winamax/alice/hand.txt",    "Winamax/alice/notes.TXT", "Winamax/alice/old.txt", "Winamax/alice/x.Xml",
-      "Winamax/alice/\xEF\xBF\xBD.txt"};
+      "Winamax/alice/1/2/3/c.txt",    "Winamax/alice/1/2/b.txt", "Winamax/alice/1/a.txt",
+      "Winamax/alice/dir.txt/in.xml", "Winamax/alice/hand.txt",  "Winamax/alice/notes.TXT",
+      "Winamax/alice/old.txt",        "Winamax/alice/x.Xml",     "Winamax/alice/\xEF\xBF\xBD.txt"};
   EXPECT_EQ(labels(files), expected);
 }
 
 TEST_F(Walk, GivesPathSizeAndTimeOfEachFile) {
   const auto files = walked(t.at("F"), "L");
-  const auto find = [&](std::string_view label) {
-    return *std::ranges::find(files, label, &HistoryFile::label);
-  };
+  const auto find = [&](std::string_view label) { return *std::ranges::find(files, label, &HistoryFile::label); };
   EXPECT_EQ(find("L/hand.txt"), (HistoryFile{t.at("F/hand.txt").string(), "L/hand.txt", 3, 1'700'000'123}));
   EXPECT_EQ(find("L/1/2/b.txt").path, t.at("F/1/2/b.txt").string());
   EXPECT_EQ(find("L/notes.TXT").size, 5U);
@@ -108,9 +106,7 @@ TEST_F(Walk, NeverEntersLinksAndReadsOnlyRegularFiles) {
   }
 }
 
-TEST_F(Walk, AnEmptyLabelStartsWithASlash) {
-  EXPECT_EQ(walked(t.at("F/1/2/3"), "").front().label, "/4/d.txt");
-}
+TEST_F(Walk, AnEmptyLabelStartsWithASlash) { EXPECT_EQ(walked(t.at("F/1/2/3"), "").front().label, "/4/d.txt"); }
 
 TEST_F(Walk, FoldersThatCannotBeListedGiveNothing) {
   EXPECT_TRUE(walked(t.at("missing"), "L").empty());

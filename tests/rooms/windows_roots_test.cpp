@@ -1,8 +1,8 @@
+#include "rooms/windows_roots.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "rooms/windows_roots.h"
 
 namespace selvanite::rooms {
 namespace {
@@ -33,9 +33,10 @@ TEST_P(Roots, ComeFromTheEnvironmentOrTheWinePrefix) {
 INSTANTIATE_TEST_SUITE_P(
     Environments, Roots,
     testing::Values(
-        RootsCase{"every_variable_set",
-                  {{"APPDATA", "/r"}, {"LOCALAPPDATA", "/l"}, {"USERPROFILE", "/u"}, {"WINEPREFIX", "/p"}, {"USER", "me"}},
-                  {"/r", "/l", "/u", "/p/drive_c"}},
+        RootsCase{
+            "every_variable_set",
+            {{"APPDATA", "/r"}, {"LOCALAPPDATA", "/l"}, {"USERPROFILE", "/u"}, {"WINEPREFIX", "/p"}, {"USER", "me"}},
+            {"/r", "/l", "/u", "/p/drive_c"}},
         RootsCase{"wine_prefix",
                   {{"WINEPREFIX", "/p"}, {"USER", "me"}, {"HOME", "/home/me"}},
                   {"/p/drive_c/users/me/AppData/Roaming", "/p/drive_c/users/me/AppData/Local", "/p/drive_c/users/me",
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"APPDATA", ""}, {"WINEPREFIX", "/p"}, {"USER", "me"}},
                   {"/p/drive_c/users/me/AppData/Roaming", "/p/drive_c/users/me/AppData/Local", "/p/drive_c/users/me",
                    "/p/drive_c"}},
-        RootsCase{"no_prefix", {{"LOCALAPPDATA", "/l"}, {"USER", "me"}}, {std::nullopt, "/l", std::nullopt, std::nullopt}}),
+        RootsCase{
+            "no_prefix", {{"LOCALAPPDATA", "/l"}, {"USER", "me"}}, {std::nullopt, "/l", std::nullopt, std::nullopt}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

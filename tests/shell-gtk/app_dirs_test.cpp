@@ -25,11 +25,13 @@ struct Case {
 TEST(AppDirs, FollowTheXdgBaseDirectoriesThenHome) {
   const std::vector<Case> cases{
       {{{"XDG_DATA_HOME", "/x/data"}, {"XDG_STATE_HOME", "/x/state"}, {"HOME", "/h"}},
-       "/x/data/app.id", "/x/state/app.id/logs"},
+       "/x/data/app.id",
+       "/x/state/app.id/logs"},
       {{{"HOME", "/h"}}, "/h/.local/share/app.id", "/h/.local/state/app.id/logs"},
       // Empty or relative values are ignored, as the XDG rules say.
       {{{"XDG_DATA_HOME", ""}, {"XDG_STATE_HOME", "rel"}, {"HOME", "/h"}},
-       "/h/.local/share/app.id", "/h/.local/state/app.id/logs"},
+       "/h/.local/share/app.id",
+       "/h/.local/state/app.id/logs"},
       {{{"XDG_DATA_HOME", "/x/data"}}, "/x/data/app.id", ""},
       {{}, "", ""},
       {{{"HOME", "relative"}}, "", ""},

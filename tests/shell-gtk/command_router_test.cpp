@@ -38,7 +38,8 @@ class DeepLinkStub : public shell::Plugin {
 // The plugin commands the pages may use, answered as their plugins would.
 class PluginStub : public shell::Plugin {
  public:
-  PluginStub(std::string name, std::vector<std::string> commands) : m_name(std::move(name)), m_commands(std::move(commands)) {}
+  PluginStub(std::string name, std::vector<std::string> commands)
+      : m_name(std::move(name)), m_commands(std::move(commands)) {}
   std::string_view name() const override { return m_name; }
   bool handle(shell::PluginCall& call) override {
     if (std::find(m_commands.begin(), m_commands.end(), call.command) == m_commands.end()) return false;
@@ -103,21 +104,16 @@ class CommandRouterTest : public ::testing::Test {
   Answer call(const std::string& label, const std::string& name, Json args = Json::object(),
               std::string page = "selvanite://localhost/track.html") {
     Answer answer;
-    shell::Responder responder([&](bool ok, std::string text) {
-      answer = {ok, Json::parse(text)};
-    });
-    shell::gtk::route_command(routes,
-                              {name, shell::CommandBody(std::move(args)), {}, label,
-                               shell::AppHandle(app), std::move(responder)},
-                              shell::gtk::call_origin(label, page));
+    shell::Responder responder([&](bool ok, std::string text) { answer = {ok, Json::parse(text)}; });
+    shell::gtk::route_command(
+        routes, {name, shell::CommandBody(std::move(args)), {}, label, shell::AppHandle(app), std::move(responder)},
+        shell::gtk::call_origin(label, page));
     return answer;
   }
 
   static Answer ok(Json value) { return {true, std::move(value)}; }
   static Answer refused(std::string text) { return {false, Json(std::move(text))}; }
-  static Answer acl(const std::string& name) {
-    return refused("Command " + name + " not allowed by ACL");
-  }
+  static Answer acl(const std::string& name) { return refused("Command " + name + " not allowed by ACL"); }
 
   std::shared_ptr<App> app;
   shell::Permissions permissions = selvanite::config::permission_tables();
@@ -145,7 +141,9 @@ TEST_F(CommandRouterTest, EachCallIsJudgedThenAnsweredOnce) {
       {overlay, "plugin:window|is_decorated", {}, ok(true)},
       {"main", "plugin:window|theme", {}, ok("light")},
       {"main", "plugin:window|start_dragging", {}, ok(nullptr)},
-      {"main", "plugin:window|close", {{"label", "opponent"}},
+      {"main",
+       "plugin:window|close",
+       {{"label", "opponent"}},
        refused("window commands act on the calling window only")},
       {overlay, "plugin:window|close", {}, acl("plugin:window|close")},
       {"opponent", "plugin:window|minimize", {}, acl("plugin:window|minimize")},
@@ -155,14 +153,19 @@ TEST_F(CommandRouterTest, EachCallIsJudgedThenAnsweredOnce) {
       {overlay, "plugin:app|name", {}, ok("Tavelrune")},
       {"opponent", "plugin:app|identifier", {}, ok("app.tavelrune.tracker")},
       {"main", "plugin:app|shell_version", {}, ok("0.1.3")},
-      {"main", "plugin:event|listen", {},
+      {"main",
+       "plugin:event|listen",
+       {},
        refused("invalid args `event` for command `plugin:event|listen`: command "
                "plugin:event|listen missing required key event")},
-      {"main", "plugin:event|listen", {{"event", "a b"}},
+      {"main",
+       "plugin:event|listen",
+       {{"event", "a b"}},
        refused("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.")},
-      {"main", "plugin:event|emit_to", {{"target", "nope"}, {"event", "x"}},
-       refused("window not found")},
-      {"main", "plugin:event|unlisten", {{"event", "x"}, {"eventId", -1}},
+      {"main", "plugin:event|emit_to", {{"target", "nope"}, {"event", "x"}}, refused("window not found")},
+      {"main",
+       "plugin:event|unlisten",
+       {{"event", "x"}, {"eventId", -1}},
        refused("invalid args `eventId` for command `plugin:event|unlisten`: invalid type: "
                "integer `-1`, expected an unsigned integer")},
       {"main", "plugin:deep-link|get_current", {}, ok({"tavelrune://x"})},
@@ -189,25 +192,56 @@ TEST_F(CommandRouterTest, EveryGrantedNameSettlesAtOnceWorkingOrNotAvailable) {
   PluginStub opener("opener", {"open_url", "reveal_item_in_dir"});
   routes.plugins = {&deep_link, &dialog, &opener};
   // What works here; every other granted name is refused as not available.
-  const std::set<std::string> working{
-      "plugin:app|bundle_type", "plugin:app|identifier", "plugin:app|name", "plugin:app|register_listener",
-      "plugin:app|remove_listener", "plugin:app|shell_version", "plugin:app|supports_multiple_windows",
-      "plugin:app|version", "plugin:deep-link|get_current", "plugin:dialog|message", "plugin:dialog|open",
-      "plugin:dialog|save", "plugin:event|emit", "plugin:event|emit_to", "plugin:event|listen",
-      "plugin:event|unlisten", "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
-      "plugin:window|close", "plugin:window|get_all_windows", "plugin:window|inner_position",
-      "plugin:window|inner_size", "plugin:window|internal_toggle_maximize", "plugin:window|is_always_on_top",
-      "plugin:window|is_closable", "plugin:window|is_decorated", "plugin:window|is_enabled",
-      "plugin:window|is_focused", "plugin:window|is_fullscreen", "plugin:window|is_maximizable",
-      "plugin:window|is_maximized", "plugin:window|is_minimizable", "plugin:window|is_minimized",
-      "plugin:window|is_resizable", "plugin:window|is_visible", "plugin:window|maximize", "plugin:window|minimize",
-      "plugin:window|outer_position", "plugin:window|outer_size", "plugin:window|scale_factor",
-      "plugin:window|start_dragging", "plugin:window|theme", "plugin:window|title", "plugin:window|toggle_maximize",
-      "plugin:window|unmaximize"};
+  const std::set<std::string> working{"plugin:app|bundle_type",
+                                      "plugin:app|identifier",
+                                      "plugin:app|name",
+                                      "plugin:app|register_listener",
+                                      "plugin:app|remove_listener",
+                                      "plugin:app|shell_version",
+                                      "plugin:app|supports_multiple_windows",
+                                      "plugin:app|version",
+                                      "plugin:deep-link|get_current",
+                                      "plugin:dialog|message",
+                                      "plugin:dialog|open",
+                                      "plugin:dialog|save",
+                                      "plugin:event|emit",
+                                      "plugin:event|emit_to",
+                                      "plugin:event|listen",
+                                      "plugin:event|unlisten",
+                                      "plugin:opener|open_url",
+                                      "plugin:opener|reveal_item_in_dir",
+                                      "plugin:window|close",
+                                      "plugin:window|get_all_windows",
+                                      "plugin:window|inner_position",
+                                      "plugin:window|inner_size",
+                                      "plugin:window|internal_toggle_maximize",
+                                      "plugin:window|is_always_on_top",
+                                      "plugin:window|is_closable",
+                                      "plugin:window|is_decorated",
+                                      "plugin:window|is_enabled",
+                                      "plugin:window|is_focused",
+                                      "plugin:window|is_fullscreen",
+                                      "plugin:window|is_maximizable",
+                                      "plugin:window|is_maximized",
+                                      "plugin:window|is_minimizable",
+                                      "plugin:window|is_minimized",
+                                      "plugin:window|is_resizable",
+                                      "plugin:window|is_visible",
+                                      "plugin:window|maximize",
+                                      "plugin:window|minimize",
+                                      "plugin:window|outer_position",
+                                      "plugin:window|outer_size",
+                                      "plugin:window|scale_factor",
+                                      "plugin:window|start_dragging",
+                                      "plugin:window|theme",
+                                      "plugin:window|title",
+                                      "plugin:window|toggle_maximize",
+                                      "plugin:window|unmaximize"};
   const std::set<std::string> main_only{
-      "plugin:deep-link|get_current", "plugin:dialog|message", "plugin:dialog|open", "plugin:dialog|save",
-      "plugin:window|close", "plugin:window|maximize", "plugin:window|minimize", "plugin:window|start_dragging",
-      "plugin:window|toggle_maximize", "plugin:window|unmaximize"};
+      "plugin:deep-link|get_current", "plugin:dialog|message",        "plugin:dialog|open",
+      "plugin:dialog|save",           "plugin:window|close",          "plugin:window|maximize",
+      "plugin:window|minimize",       "plugin:window|start_dragging", "plugin:window|toggle_maximize",
+      "plugin:window|unmaximize"};
   const std::set<std::string> main_and_opponent{"plugin:opener|open_url", "plugin:opener|reveal_item_in_dir"};
   ASSERT_EQ(permissions.allowed.size(), 104u);
 
@@ -215,7 +249,7 @@ TEST_F(CommandRouterTest, EveryGrantedNameSettlesAtOnceWorkingOrNotAvailable) {
   for (const std::string label : {"main", overlay, "opponent"}) {
     for (const auto& [name, entries] : permissions.allowed) {
       if (!app->window(label)) app->add_window(window(label, "page.html", "Tavelrune"));  // closed by a call before
-      const bool allowed = main_only.contains(name) ? label == "main"
+      const bool allowed = main_only.contains(name)           ? label == "main"
                            : main_and_opponent.contains(name) ? label != overlay
                                                               : true;
       const Json args = {{"event", "selv-x"}, {"target", label}, {"eventId", 1}, {"payload", nullptr}};
@@ -250,8 +284,7 @@ TEST_F(CommandRouterTest, ListeningAndEmittingEvents) {
   EXPECT_TRUE(events.listens("main", "hud-toggle"));
   EXPECT_FALSE(events.listens(overlay, "hud-toggle"));
 
-  EXPECT_EQ(call(overlay, "plugin:event|emit", {{"event", "hud-layout-save"}, {"payload", {{"a", 1}}}}),
-            ok(nullptr));
+  EXPECT_EQ(call(overlay, "plugin:event|emit", {{"event", "hud-layout-save"}, {"payload", {{"a", 1}}}}), ok(nullptr));
   EXPECT_EQ(call("main", "plugin:event|emit_to",
                  {{"target", {{"kind", "WebviewWindow"}, {"label", overlay}}}, {"event", "hud"}, {"payload", 2}}),
             ok(nullptr));
@@ -263,8 +296,7 @@ TEST_F(CommandRouterTest, ListeningAndEmittingEvents) {
   EXPECT_EQ(emitted[1].label, overlay);
   EXPECT_EQ(emitted[1].payload, Json(2));
 
-  EXPECT_EQ(call("main", "plugin:event|unlisten", {{"event", "hud-toggle"}, {"eventId", listened.value}}),
-            ok(nullptr));
+  EXPECT_EQ(call("main", "plugin:event|unlisten", {{"event", "hud-toggle"}, {"eventId", listened.value}}), ok(nullptr));
   EXPECT_FALSE(events.listens("main", "hud-toggle"));
 }
 
@@ -279,11 +311,14 @@ TEST_F(CommandRouterTest, RawBodiesReachTheProgramsHandlerWithTheirHeaders) {
   };
   Answer answer;
   shell::Responder responder([&](bool ok, std::string text) { answer = {ok, Json::parse(text)}; });
-  shell::gtk::route_command(
-      routes,
-      {"api_upload", shell::CommandBody(shell::RawBody{1, 2, 3}), {{"x-path", "/api/x"}}, "main",
-       shell::AppHandle(app), std::move(responder)},
-      shell::gtk::call_origin("main", "selvanite://localhost/track.html"));
+  shell::gtk::route_command(routes,
+                            {"api_upload",
+                             shell::CommandBody(shell::RawBody{1, 2, 3}),
+                             {{"x-path", "/api/x"}},
+                             "main",
+                             shell::AppHandle(app),
+                             std::move(responder)},
+                            shell::gtk::call_origin("main", "selvanite://localhost/track.html"));
   EXPECT_EQ(answer, ok(nullptr));
   EXPECT_EQ(seen_body, (shell::RawBody{1, 2, 3}));
   EXPECT_EQ(seen_headers, (std::map<std::string, std::string>{{"x-path", "/api/x"}}));
@@ -297,10 +332,10 @@ TEST_F(CommandRouterTest, AHandlerThatKeepsTheCallAnswersLater) {
   };
   Answer answer;
   shell::Responder responder([&](bool ok, std::string text) { answer = {ok, Json::parse(text)}; });
-  shell::gtk::route_command(routes,
-                            {"api_fetch", shell::CommandBody(Json::object()), {}, "main",
-                             shell::AppHandle(app), std::move(responder)},
-                            shell::gtk::call_origin("main", "selvanite://localhost/track.html"));
+  shell::gtk::route_command(
+      routes,
+      {"api_fetch", shell::CommandBody(Json::object()), {}, "main", shell::AppHandle(app), std::move(responder)},
+      shell::gtk::call_origin("main", "selvanite://localhost/track.html"));
   EXPECT_EQ(answer, Answer{});  // not answered yet
   kept->answer(Json{{"status", 200}});
   EXPECT_EQ(answer, ok({{"status", 200}}));

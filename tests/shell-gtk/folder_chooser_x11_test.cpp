@@ -45,8 +45,9 @@ class FolderChooser : public ::testing::Test {
     shell::gtk::offer_folder_chooser(m_view);
     bool loaded = false;
     g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
-      if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
-    }), &loaded);
+                       if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+                     }),
+                     &loaded);
     webkit_web_view_load_html(m_view, page, "http://localhost/");
     gtk_widget_show_all(m_window);
     ASSERT_TRUE(pump_until([&] { return loaded; }));
@@ -136,7 +137,8 @@ TEST_F(FolderChooser, AFolderGivesEveryFileWithItsRelativePath) {
   ASSERT_TRUE(pump_until([&] { return run("window.picked") != "null"; }));
   auto picked = nlohmann::json::parse(run("window.picked"));
   std::sort(picked.begin(), picked.end());
-  EXPECT_EQ(picked, nlohmann::json::parse(R"([["hands/2024/b.xml",2,"bb"],["hands/2024/deep/c.TXT",3,"ccc"],["hands/a.txt",1,"a"]])"));
+  EXPECT_EQ(picked, nlohmann::json::parse(
+                        R"([["hands/2024/b.xml",2,"bb"],["hands/2024/deep/c.TXT",3,"ccc"],["hands/a.txt",1,"a"]])"));
 }
 
 TEST_F(FolderChooser, CancellingLeavesTheInputEmpty) {

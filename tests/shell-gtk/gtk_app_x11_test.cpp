@@ -20,8 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const auto* const x_environment =
-    ::testing::AddGlobalTestEnvironment(new selv_test::XEnvironment);
+const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new selv_test::XEnvironment);
 
 shell::Context test_context() {
   shell::Context context;
@@ -142,8 +141,7 @@ TEST(GtkApp, ASetupFailureEndsTheRunWith101) {
   const int code = builder.run(test_context(), {"shell-test"});
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 101);
-  EXPECT_NE(err.find("Failed to setup app: error encountered during setup hook: unknown path"),
-            std::string::npos)
+  EXPECT_NE(err.find("Failed to setup app: error encountered during setup hook: unknown path"), std::string::npos)
       << err;
 }
 

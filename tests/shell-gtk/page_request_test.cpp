@@ -91,7 +91,10 @@ TEST(PageRequest, DeepArgumentsAreAnArgumentError) {
        "invalid args `grid` for command `tables_grid`: nested deeper than 512 levels"},
       {"plugin:event|emit", R"({"event":"x","payload":{"a":)" + nested(600) + "}}",
        "invalid args `payload` for command `plugin:event|emit`: nested deeper than 512 levels"},
-      {"x", R"({"a\"b":"[{",)" R"("c\u0041":)" + nested(513) + "}",
+      {"x",
+       R"({"a\"b":"[{",)"
+       R"("c\u0041":)" +
+           nested(513) + "}",
        "invalid args `cA` for command `x`: nested deeper than 512 levels"},
       {"x", nested(513), "invalid args for command `x`: nested deeper than 512 levels"},
       {"x", R"({"grid":)" + nested(511) + "}", ""},
@@ -142,8 +145,7 @@ TEST(PageRequest, CommandOfARawBodyPath) {
 
 TEST(PageRequest, ReplyEnvelopes) {
   EXPECT_EQ(reply_envelope(true, "null"), R"({"ok":true,"value":null})");
-  EXPECT_EQ(reply_envelope(false, R"("Command x not found")"),
-            R"({"ok":false,"value":"Command x not found"})");
+  EXPECT_EQ(reply_envelope(false, R"("Command x not found")"), R"({"ok":false,"value":"Command x not found"})");
   EXPECT_EQ(shell::Json::parse(reply_envelope(true, R"({"a":[1]})")),
             shell::Json({{"ok", true}, {"value", {{"a", {1}}}}}));
 }

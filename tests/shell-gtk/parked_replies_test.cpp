@@ -1,8 +1,9 @@
+#include "gtk/parked_replies.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "gtk/parked_replies.h"
 #include "shell/command.h"
 
 namespace {
@@ -19,7 +20,9 @@ TEST(Responder, ATextApartMakesTheSameWholeAnswer) {
     whole = std::move(text);
   });
   responder.answer_with_text(R"({"status":200,"content_type":""})", "body", std::string("a\"\0\xC3\xA9", 5));
-  EXPECT_EQ(whole, R"({"status":200,"content_type":"","body":"a\"\u0000)" "\xC3\xA9" R"("})");
+  EXPECT_EQ(whole, R"({"status":200,"content_type":"","body":"a\"\u0000)"
+                   "\xC3\xA9"
+                   R"("})");
   EXPECT_EQ((Reply{true, "{}", Reply::Text{"x", "y"}}.whole()), R"({"x":"y"})");
 }
 

@@ -56,9 +56,8 @@ TEST(UiQueue, AfterTheLoopEndsWaitersGetAnErrorAndPostsFail) {
   UiQueue queue;
   // Nobody runs the loop: whether the call is queued before close() (and dropped) or after it
   // (and refused), its caller gets the error instead of waiting forever.
-  auto answer = std::async(std::launch::async, [&] {
-    return queue.call<int>([]() -> selvanite::Result<int> { return 1; });
-  });
+  auto answer =
+      std::async(std::launch::async, [&] { return queue.call<int>([]() -> selvanite::Result<int> { return 1; }); });
   queue.close();
   const auto result = answer.get();
   ASSERT_FALSE(result);

@@ -26,14 +26,11 @@ TEST(DeepLinkRule, Table) {
       {"no arguments at all", {}, std::nullopt},
       {"program path only", {"/usr/bin/selvanite"}, std::nullopt},
       {"--minimized is not a URL", {"selvanite", "--minimized"}, std::nullopt},
-      {"a link of the scheme", {"selvanite", "tavelrune://auth-callback?code=x"},
-       "tavelrune://auth-callback?code=x"},
-      {"capital scheme matches, written lower case", {"selvanite", "TAVELRUNE://Auth"},
-       "tavelrune://Auth"},
+      {"a link of the scheme", {"selvanite", "tavelrune://auth-callback?code=x"}, "tavelrune://auth-callback?code=x"},
+      {"capital scheme matches, written lower case", {"selvanite", "TAVELRUNE://Auth"}, "tavelrune://Auth"},
       {"normalised path", {"selvanite", "  tavelrune://h/a/../b/./c\n"}, "tavelrune://h/b/c"},
       {"opaque link", {"selvanite", "tavelrune:opaque"}, "tavelrune:opaque"},
-      {"percent-encoded on the way", {"selvanite", "tavelrune://x/ä?ö#ü"},
-       "tavelrune://x/%C3%A4?%C3%B6#%C3%BC"},
+      {"percent-encoded on the way", {"selvanite", "tavelrune://x/ä?ö#ü"}, "tavelrune://x/%C3%A4?%C3%B6#%C3%BC"},
       {"a web address", {"selvanite", "https://example.com/"}, std::nullopt},
       {"another program's scheme", {"selvanite", "otherapp://auth-callback?code=x"}, std::nullopt},
       {"a longer scheme is another scheme", {"selvanite", "tavelrune2://x"}, std::nullopt},
@@ -66,8 +63,7 @@ TEST(DeepLinkRule, EverySchemeOfEveryGroupCounts) {
     EXPECT_EQ(shell::plugins::deep_link_schemes(Json::parse(c.settings)), c.schemes) << c.settings;
   }
   const std::vector<std::string> several{"a", "tavelrune"};
-  EXPECT_EQ(shell::plugins::deep_link_of(std::vector<std::string>{"p", "tavelrune://x"}, several),
-            "tavelrune://x");
+  EXPECT_EQ(shell::plugins::deep_link_of(std::vector<std::string>{"p", "tavelrune://x"}, several), "tavelrune://x");
 }
 
 shell::Context deep_link_context() {
@@ -95,8 +91,8 @@ TEST(DeepLinkPlugin, ALinkThatStartedTheProgramIsCurrentBeforeThePageAsks) {
 }
 
 TEST(DeepLinkPlugin, NoLinkAnswersNullAndALaterLinkReplacesAndIsSent) {
-  auto fake = std::make_shared<shell::testing::FakeApp>(
-      deep_link_context(), std::vector<std::string>{"selvanite", "--minimized"});
+  auto fake = std::make_shared<shell::testing::FakeApp>(deep_link_context(),
+                                                        std::vector<std::string>{"selvanite", "--minimized"});
   const shell::AppHandle app(fake);
   auto deep_link = shell::make_deep_link();
   ASSERT_TRUE(deep_link->start(app));
@@ -121,8 +117,8 @@ TEST(DeepLinkPlugin, NoLinkAnswersNullAndALaterLinkReplacesAndIsSent) {
 }
 
 TEST(DeepLinkPlugin, WithoutSettingsNothingIsALink) {
-  auto fake = std::make_shared<shell::testing::FakeApp>(
-      shell::Context{}, std::vector<std::string>{"selvanite", "tavelrune://x"});
+  auto fake = std::make_shared<shell::testing::FakeApp>(shell::Context{},
+                                                        std::vector<std::string>{"selvanite", "tavelrune://x"});
   auto deep_link = shell::make_deep_link();
   ASSERT_TRUE(deep_link->start(shell::AppHandle(fake)));
   EXPECT_EQ(deep_link->current(), std::nullopt);
@@ -137,8 +133,8 @@ TEST(DeepLinkPlugin, RegistersTheConfiguredSchemeForTheUser) {
   auto fake = std::make_shared<shell::testing::FakeApp>(deep_link_context());
   ASSERT_TRUE(deep_link->start(shell::AppHandle(fake)));
   ASSERT_TRUE(deep_link->register_scheme("tavelrune"));
-  const std::string entry = plugins_test::read_text(
-      folder.path() / "data/applications/app.tavelrune.tracker-handler.desktop");
+  const std::string entry =
+      plugins_test::read_text(folder.path() / "data/applications/app.tavelrune.tracker-handler.desktop");
   EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/tavelrune;\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nExec="), std::string::npos) << entry;
   EXPECT_NE(entry.find(" %u\n"), std::string::npos) << entry;

@@ -41,8 +41,7 @@ TEST(DesktopEntry, ExecQuotingAndEscaping) {
       {{"/x/tab\there"}, "", "\"/x/tab\\there\""},
       {{"/x/semi;colon", ""}, "", "\"/x/semi;colon\" \"\""},
       {{"/x/ünï"}, "%u", "/x/ünï %u"},
-      {{"/x/a~b", "(c)", "d|e&f*g?h#i<j>k"}, "",
-       "\"/x/a~b\" \"(c)\" \"d|e&f*g?h#i<j>k\""},
+      {{"/x/a~b", "(c)", "d|e&f*g?h#i<j>k"}, "", "\"/x/a~b\" \"(c)\" \"d|e&f*g?h#i<j>k\""},
   };
   for (const auto& c : cases) {
     const auto value = shell::plugins::exec_value(c.command, c.field_codes);
@@ -73,8 +72,7 @@ struct MimeCase {
 TEST(MimeApps, SetsTheDefaultAndKeepsEverythingElse) {
   const MimeCase cases[] = {
       {"empty file", "", "[Default Applications]\nx-scheme-handler/tavelrune=t.desktop;\n"},
-      {"other groups only",
-       "[Added Associations]\ntext/plain=gedit.desktop;\n",
+      {"other groups only", "[Added Associations]\ntext/plain=gedit.desktop;\n",
        "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n"
        "x-scheme-handler/tavelrune=t.desktop;\n"},
       {"group present, key absent",
@@ -86,21 +84,17 @@ TEST(MimeApps, SetsTheDefaultAndKeepsEverythingElse) {
        "[Default Applications]\na/b=1;\nx-scheme-handler/tavelrune = old.desktop;\nc/d=2;\n"
        "x-scheme-handler/tavelrune=older.desktop;\n",
        "[Default Applications]\na/b=1;\nx-scheme-handler/tavelrune=t.desktop;\nc/d=2;\n"},
-      {"same key in another group untouched",
-       "[Added Associations]\nx-scheme-handler/tavelrune=other.desktop;\n",
+      {"same key in another group untouched", "[Added Associations]\nx-scheme-handler/tavelrune=other.desktop;\n",
        "[Added Associations]\nx-scheme-handler/tavelrune=other.desktop;\n\n"
        "[Default Applications]\nx-scheme-handler/tavelrune=t.desktop;\n"},
       {"no final line break", "[Default Applications]\ntext/html=f.desktop;",
        "[Default Applications]\ntext/html=f.desktop;\nx-scheme-handler/tavelrune=t.desktop;\n"},
-      {"similar key is another key",
-       "[Default Applications]\nx-scheme-handler/tavelrune2=z.desktop;\n",
+      {"similar key is another key", "[Default Applications]\nx-scheme-handler/tavelrune2=z.desktop;\n",
        "[Default Applications]\nx-scheme-handler/tavelrune2=z.desktop;\n"
        "x-scheme-handler/tavelrune=t.desktop;\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shell::plugins::with_default_application(c.before, "x-scheme-handler/tavelrune",
-                                                       "t.desktop"),
-              c.after)
+    EXPECT_EQ(shell::plugins::with_default_application(c.before, "x-scheme-handler/tavelrune", "t.desktop"), c.after)
         << c.name;
   }
 }
@@ -108,12 +102,10 @@ TEST(MimeApps, SetsTheDefaultAndKeepsEverythingElse) {
 TEST(MimeApps, EditsTheFileThroughASymbolicLink) {
   ScratchFolder folder;
   write_text(folder.path() / "dotfiles/mimeapps.list", "[Default Applications]\na/b=1;\n");
-  std::filesystem::create_symlink(folder.path() / "dotfiles/mimeapps.list",
-                                  folder.path() / "mimeapps.list");
+  std::filesystem::create_symlink(folder.path() / "dotfiles/mimeapps.list", folder.path() / "mimeapps.list");
   ASSERT_TRUE(shell::plugins::set_default_application(folder.path() / "mimeapps.list", "x/y", "z.desktop"));
   EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "mimeapps.list"));
-  EXPECT_EQ(read_text(folder.path() / "dotfiles/mimeapps.list"),
-            "[Default Applications]\na/b=1;\nx/y=z.desktop;\n");
+  EXPECT_EQ(read_text(folder.path() / "dotfiles/mimeapps.list"), "[Default Applications]\na/b=1;\nx/y=z.desktop;\n");
 }
 
 TEST(MimeApps, LeavesAFileItCannotReadAsItIs) {
@@ -125,8 +117,7 @@ TEST(MimeApps, LeavesAFileItCannotReadAsItIs) {
   };
   const Case cases[] = {
       {"a FIFO (an open that would block)", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
-      {"a link to a device that reads without end",
-       [&] { std::filesystem::create_symlink("/dev/zero", file); }},
+      {"a link to a device that reads without end", [&] { std::filesystem::create_symlink("/dev/zero", file); }},
       {"a folder", [&] { std::filesystem::create_directory(file); }},
       {"over the size cap",
        [&] { write_text(file, "[Default Applications]\n" + std::string(shell::plugins::max_mimeapps_size, '#')); }},
@@ -153,8 +144,7 @@ TEST(SchemeHandler, WritesTheEntryAndTheDefault) {
   ScratchFolder folder;
   write_text(folder.path() / "config/mimeapps.list", "[Default Applications]\ntext/html=f.desktop;\n");
   const shell::plugins::SchemeHandlerTarget target{folder.path() / "data", folder.path() / "config",
-                                                   "app.tavelrune.tracker", "Tavelrune",
-                                                   "/opt/my apps/selvanite"};
+                                                   "app.tavelrune.tracker", "Tavelrune", "/opt/my apps/selvanite"};
   const std::vector<std::string> schemes{"tavelrune"};
   ASSERT_TRUE(shell::plugins::register_scheme_handler(target, schemes));
   const auto entry = folder.path() / "data/applications/app.tavelrune.tracker-handler.desktop";
@@ -174,8 +164,7 @@ TEST(SchemeHandler, WritesTheEntryAndTheDefault) {
 
 TEST(SchemeHandler, RefusesWhatIsNotAScheme) {
   ScratchFolder folder;
-  const shell::plugins::SchemeHandlerTarget target{folder.path() / "data", folder.path() / "config",
-                                                   "id", "P", "/x"};
+  const shell::plugins::SchemeHandlerTarget target{folder.path() / "data", folder.path() / "config", "id", "P", "/x"};
   for (const char* bad : {"", "1abc", "ta velrune", "a/b", "tavelrune:"}) {
     const std::vector<std::string> schemes{bad};
     const auto result = shell::plugins::register_scheme_handler(target, schemes);
@@ -211,9 +200,9 @@ TEST(LaunchPath, TheInstallersCommandWhenItLeadsToTheProgram) {
       {"", program},
       {command.string() + "\n", command},
       {command.string(), command},
-      {other.string() + "\n", program},                       // leads elsewhere
+      {other.string() + "\n", program},                        // leads elsewhere
       {(folder.path() / "missing").string() + "\n", program},  // leads nowhere
-      {"bin/tavelrune\n", program},                           // not absolute
+      {"bin/tavelrune\n", program},                            // not absolute
   };
   for (const Case& c : cases) {
     std::filesystem::remove(tree / "launch-link");

@@ -1,7 +1,7 @@
 // What pages may ask of the dialog plugin, and the answers they get.
-#include <gtest/gtest.h>
-
 #include "plugins/dialog_request.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,8 +20,8 @@ struct MessageCase {
 TEST(DialogRequest, Messages) {
   const MessageCase cases[] = {
       {R"({"message": "Saved"})", MessageKind::Info, MessageButtons::Ok, nullptr},
-      {R"({"message": "Sure?", "kind": "warning", "buttons": "ok-cancel", "title": "T"})",
-       MessageKind::Warning, MessageButtons::OkCancel, "T"},
+      {R"({"message": "Sure?", "kind": "warning", "buttons": "ok-cancel", "title": "T"})", MessageKind::Warning,
+       MessageButtons::OkCancel, "T"},
       {R"({"options": {"message": "x", "kind": "Error", "buttons": "YesNo"}})", MessageKind::Error,
        MessageButtons::YesNo, nullptr},
       {R"({"message": "x", "kind": null, "buttons": "yes_no", "title": null})", MessageKind::Info,
@@ -40,8 +40,7 @@ TEST(DialogRequest, MessageRefusals) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({})", "missing field `message`"},
       {R"({"message": 3})", "invalid type: integer `3`, expected a string"},
-      {R"({"message": "x", "kind": "fatal"})",
-       "unknown variant `fatal`, expected one of `info`, `warning`, `error`"},
+      {R"({"message": "x", "kind": "fatal"})", "unknown variant `fatal`, expected one of `info`, `warning`, `error`"},
       {R"({"message": "x", "buttons": "maybe"})",
        "unknown variant `maybe`, expected one of `ok`, `ok-cancel`, `yes-no`"},
       {R"({"message": "x", "title": []})", "invalid type: sequence, expected a string"},

@@ -56,10 +56,13 @@ class Dialogs : public ::testing::Test {
   template <class Condition>
   static bool pump_until(Condition done) {
     bool expired = false;
-    const guint guard = g_timeout_add(10000, +[](gpointer flag) -> gboolean {
-      *static_cast<bool*>(flag) = true;
-      return G_SOURCE_REMOVE;
-    }, &expired);
+    const guint guard = g_timeout_add(
+        10000,
+        +[](gpointer flag) -> gboolean {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &expired);
     while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
     if (!expired) g_source_remove(guard);
     return done();
@@ -114,8 +117,8 @@ TEST_F(Dialogs, FolderPickerAnswersThePathOrNull) {
   std::filesystem::create_directories(folder);
   for (const bool accept : {true, false}) {
     plugins_test::CallRecorder calls;
-    ASSERT_TRUE(calls.call(*m_dialog, app(), "open",
-                           {{"options", {{"directory", true}, {"title", "Hand history folder"}}}}));
+    ASSERT_TRUE(
+        calls.call(*m_dialog, app(), "open", {{"options", {{"directory", true}, {"title", "Hand history folder"}}}}));
     GtkWidget* chooser = open_dialog([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
     ASSERT_NE(chooser, nullptr);
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Hand history folder");

@@ -98,13 +98,11 @@ TEST_F(GlobalShortcuts, KeyTableMatchesTheServersKeymap) {
     const char* code;
     KeySym keysym;
   };
-  const Fact facts[] = {{"KeyA", XK_a},         {"KeyU", XK_u},          {"Digit1", XK_1},
-                        {"F9", XK_F9},          {"F12", XK_F12},         {"Space", XK_space},
-                        {"ArrowRight", XK_Right}, {"PageDown", XK_Next}, {"Escape", XK_Escape},
-                        {"Enter", XK_Return},   {"Numpad1", XK_KP_End},  {"Home", XK_Home}};
+  const Fact facts[] = {{"KeyA", XK_a},        {"KeyU", XK_u},       {"Digit1", XK_1},         {"F9", XK_F9},
+                        {"F12", XK_F12},       {"Space", XK_space},  {"ArrowRight", XK_Right}, {"PageDown", XK_Next},
+                        {"Escape", XK_Escape}, {"Enter", XK_Return}, {"Numpad1", XK_KP_End},   {"Home", XK_Home}};
   for (const auto& fact : facts) {
-    EXPECT_EQ(Keyboard::keycode(fact.code), XKeysymToKeycode(m_keyboard.display(), fact.keysym))
-        << fact.code;
+    EXPECT_EQ(Keyboard::keycode(fact.code), XKeysymToKeycode(m_keyboard.display(), fact.keysym)) << fact.code;
   }
 }
 
@@ -122,11 +120,11 @@ TEST_F(GlobalShortcuts, OnlyTheExactModifiersCountWhateverTheLocks) {
   const Shortcut place{mod::ctrl | mod::alt, "KeyP"};
   ASSERT_TRUE(m_plugin->register_shortcut(mark));
   ASSERT_TRUE(m_plugin->register_shortcut(place));
-  m_keyboard.tap({"ShiftLeft"}, "F9");           // other modifiers: not the binding
-  m_keyboard.tap({"ControlLeft"}, "KeyP");       // missing Alt
-  m_keyboard.tap({}, "NumLock");                 // Num Lock on
-  m_keyboard.tap({}, "F9");                      // still the binding with Num Lock
-  m_keyboard.tap({}, "NumLock");                 // and off again
+  m_keyboard.tap({"ShiftLeft"}, "F9");      // other modifiers: not the binding
+  m_keyboard.tap({"ControlLeft"}, "KeyP");  // missing Alt
+  m_keyboard.tap({}, "NumLock");            // Num Lock on
+  m_keyboard.tap({}, "F9");                 // still the binding with Num Lock
+  m_keyboard.tap({}, "NumLock");            // and off again
   m_keyboard.tap({"ControlLeft", "AltLeft"}, "KeyP");
   const auto events = m_recorder.wait_for(4);
   EXPECT_EQ(events, (std::vector<Event>{{mark, ShortcutState::Pressed},
@@ -183,8 +181,8 @@ TEST_F(GlobalShortcuts, UnregisterReleasesTheGrab) {
 
   // Now another client can take it.
   Display* other = m_keyboard.display();
-  XGrabKey(other, static_cast<int>(Keyboard::keycode("PageDown")), ControlMask | ShiftMask,
-           DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+  XGrabKey(other, static_cast<int>(Keyboard::keycode("PageDown")), ControlMask | ShiftMask, DefaultRootWindow(other),
+           False, GrabModeAsync, GrabModeAsync);
   XSync(other, False);
   ASSERT_TRUE(m_plugin->unregister_all());
   EXPECT_FALSE(m_plugin->is_registered(mark));
@@ -201,10 +199,9 @@ TEST(GlobalShortcutsStart, TheHandlerMayRegisterFromItsOwnThread) {
   auto fake = std::make_shared<shell::testing::FakeApp>();
   shell::GlobalShortcut* plugin = nullptr;
   std::promise<bool> registered;
-  auto made = shell::make_global_shortcut(
-      [&](const shell::AppHandle&, const Shortcut&, ShortcutState state) {
-        if (state == ShortcutState::Pressed) registered.set_value(plugin->register_shortcut({0, "F10"}).has_value());
-      });
+  auto made = shell::make_global_shortcut([&](const shell::AppHandle&, const Shortcut&, ShortcutState state) {
+    if (state == ShortcutState::Pressed) registered.set_value(plugin->register_shortcut({0, "F10"}).has_value());
+  });
   plugin = made.get();
   ASSERT_TRUE(plugin->start(shell::AppHandle(fake)));
   ASSERT_TRUE(plugin->register_shortcut({0, "F9"}));

@@ -1,4 +1,6 @@
 // The single-instance claim and the hand-over of a second launch, in one process and between two.
+#include "plugins/launch_channel.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "plugins/launch_channel.h"
 #include "scratch_folder.h"
 #include "shell/context.h"
 #include "shell/plugins.h"
@@ -97,8 +98,8 @@ class LaunchChannel : public ::testing::Test {
   }
 
   static std::string frame(std::uint32_t size, const std::string& body) {
-    std::string bytes{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
-                      static_cast<char>(size >> 8), static_cast<char>(size)};
+    std::string bytes{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                      static_cast<char>(size)};
     return bytes + body;
   }
 
@@ -237,8 +238,7 @@ TEST(LaunchAddress, ALaunchIsNotHandedToAListenerOfAnotherUser) {
 }
 
 TEST_F(LaunchChannel, AnInstanceThatDoesNotTakeTheMessageRefusesIt) {
-  auto listener = LaunchListener::start(m_claim->listening_socket(), {getuid()},
-                                        [](LaunchMessage) { return false; });
+  auto listener = LaunchListener::start(m_claim->listening_socket(), {getuid()}, [](LaunchMessage) { return false; });
   ASSERT_TRUE(listener.has_value());
   EXPECT_FALSE(shell::plugins::hand_over(m_paths.socket, {{"selvanite"}, "/"}, patience).has_value());
 }
@@ -263,15 +263,13 @@ TEST(LaunchAddress, ThePathOrAnAbstractNameWhenThePathIsTooLong) {
 
 TEST(LaunchMessages, RoundTripAndRefusals) {
   const LaunchMessage message{{"/p", "tavelrune://x?y=\"z\"", "\t"}, "/c"};
-  EXPECT_EQ(shell::plugins::decode_launch_message(shell::plugins::encode_launch_message(message)),
-            message);
+  EXPECT_EQ(shell::plugins::decode_launch_message(shell::plugins::encode_launch_message(message)), message);
   // Bytes that are not UTF-8 travel as replacement characters.
-  const auto lossy = shell::plugins::decode_launch_message(
-      shell::plugins::encode_launch_message({{"/p", "a\xff"}, "/"}));
+  const auto lossy =
+      shell::plugins::decode_launch_message(shell::plugins::encode_launch_message({{"/p", "a\xff"}, "/"}));
   ASSERT_TRUE(lossy.has_value());
   EXPECT_EQ(lossy->args[1], "a\xEF\xBF\xBD");
-  for (const char* bad : {"", "[]", R"({"args":"x","cwd":"/"})", R"({"args":[],"cwd":5})",
-                          R"({"args":[]})"}) {
+  for (const char* bad : {"", "[]", R"({"args":"x","cwd":"/"})", R"({"args":[],"cwd":5})", R"({"args":[]})"}) {
     EXPECT_FALSE(shell::plugins::decode_launch_message(bad).has_value()) << bad;
   }
 }
@@ -336,8 +334,8 @@ TEST_F(SecondLaunch, HandsOverExitsZeroAndTheRunningInstanceRunsTheHandler) {
   context.identifier = m_identifier;
   auto fake = std::make_shared<shell::testing::FakeApp>(context);
   std::vector<std::pair<std::vector<std::string>, std::string>> calls;
-  auto plugin = shell::make_single_instance(
-      [&](const shell::AppHandle&, std::vector<std::string> args, std::string cwd) {
+  auto plugin =
+      shell::make_single_instance([&](const shell::AppHandle&, std::vector<std::string> args, std::string cwd) {
         calls.emplace_back(std::move(args), std::move(cwd));
       });
   ASSERT_TRUE(plugin->start(shell::AppHandle(fake)));
@@ -348,8 +346,7 @@ TEST_F(SecondLaunch, HandsOverExitsZeroAndTheRunningInstanceRunsTheHandler) {
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(fake->run_pending(), 2u);
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].first,
-            (std::vector<std::string>{SELV_SINGLE_INSTANCE_PROBE, "tavelrune://auth-callback?code=x"}));
+  EXPECT_EQ(calls[0].first, (std::vector<std::string>{SELV_SINGLE_INSTANCE_PROBE, "tavelrune://auth-callback?code=x"}));
   EXPECT_EQ(calls[0].second, (m_folder.path() / "cwd of the launch").string());
   EXPECT_EQ(calls[1].first, (std::vector<std::string>{SELV_SINGLE_INSTANCE_PROBE}));
 

@@ -41,8 +41,8 @@ TEST_F(Notifications, ShowsTitleAndEscapedBody) {
   ASSERT_TRUE(m_plugin->show("Tavelrune", "★ Hand marked"));
   ASSERT_TRUE(m_plugin->show("Tavelrune", "<b>5 & 6</b> 'q' \"d\""));
   plugins_test::CallRecorder calls;
-  ASSERT_TRUE(calls.call(*m_plugin, shell::AppHandle(m_fake), "notify",
-                         {{"options", {{"title", "T"}, {"body", "b"}}}}));
+  ASSERT_TRUE(
+      calls.call(*m_plugin, shell::AppHandle(m_fake), "notify", {{"options", {{"title", "T"}, {"body", "b"}}}}));
   EXPECT_TRUE(calls.last()->ok) << calls.last()->value;
   const auto shown = service.shown();
   ASSERT_EQ(shown.size(), 3u);
@@ -58,8 +58,7 @@ TEST_F(Notifications, NoServiceOnTheBusIsAnError) {
   const auto shown = m_plugin->show("Tavelrune", "x");
   ASSERT_FALSE(shown.has_value());
   EXPECT_TRUE(shown.error().text.starts_with("notification not shown: ")) << shown.error().text;
-  EXPECT_NE(shown.error().text.find("org.freedesktop.Notifications"), std::string::npos)
-      << shown.error().text;
+  EXPECT_NE(shown.error().text.find("org.freedesktop.Notifications"), std::string::npos) << shown.error().text;
 }
 
 TEST(NotificationsWithoutBus, NoBusIsAnError) {
@@ -79,8 +78,7 @@ TEST(NotificationsWithoutBus, NoBusIsAnError) {
     auto plugin = shell::make_notification();
     const auto shown = plugin->show("Tavelrune", "x");
     ASSERT_FALSE(shown.has_value());
-    EXPECT_TRUE(shown.error().text.starts_with("notification not shown: no session bus"))
-        << shown.error().text;
+    EXPECT_TRUE(shown.error().text.starts_with("notification not shown: no session bus")) << shown.error().text;
   }
 }
 

@@ -18,8 +18,8 @@ using shell::Json;
 
 struct ScopeCase {
   const char* url;
-  const char* with;             // nullptr: the default handler
-  const char* opened;           // the URL opened, or nullptr when refused
+  const char* with;    // nullptr: the default handler
+  const char* opened;  // the URL opened, or nullptr when refused
 };
 
 TEST(OpenerScope, DefaultUrlsOnly) {
@@ -91,8 +91,8 @@ class OpenerPlugin : public ::testing::Test {
     plugins_test::write_text(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + fifo.string() + "'\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     plugins_test::write_text(m_folder.path() / "data/applications/test-browser.desktop",
-                             "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" +
-                                 script.string() + " %u\nMimeType=x-scheme-handler/https;\n");
+                             "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
+                                 " %u\nMimeType=x-scheme-handler/https;\n");
     plugins_test::write_text(m_folder.path() / "config/mimeapps.list",
                              "[Default Applications]\nx-scheme-handler/https=test-browser.desktop;\n");
     return fifo;
@@ -129,8 +129,7 @@ TEST_F(OpenerPlugin, RefusalsAndArgumentErrors) {
   };
   const CallCase cases[] = {
       {{{"url", "file:///etc/passwd"}}, "Not allowed to open url file:///etc/passwd"},
-      {{{"url", "file:///etc/passwd"}, {"with", "xterm"}},
-       "Not allowed to open url file:///etc/passwd with xterm"},
+      {{{"url", "file:///etc/passwd"}, {"with", "xterm"}}, "Not allowed to open url file:///etc/passwd with xterm"},
       {{{"url", "https://example.com/"}, {"with", "firefox"}},
        "Not allowed to open url https://example.com/ with firefox"},
       {Json::object(), "missing field `url`"},
@@ -151,8 +150,7 @@ TEST_F(OpenerPlugin, ALaunchFailureIsAnErrorValue) {
   // No handler for mailto in this empty desktop.
   const auto result = m_opener->open_url("mailto:someone@example.com");
   ASSERT_FALSE(result.has_value());
-  EXPECT_TRUE(result.error().text.starts_with("Failed to open url mailto:someone@example.com"))
-      << result.error().text;
+  EXPECT_TRUE(result.error().text.starts_with("Failed to open url mailto:someone@example.com")) << result.error().text;
 }
 
 TEST_F(OpenerPlugin, BringsTheClickRuleToEveryPage) {

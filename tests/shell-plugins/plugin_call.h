@@ -17,8 +17,8 @@ struct Answer {
 class CallRecorder {
  public:
   // Handles one call; false when the plugin does not know the command.
-  bool call(shell::Plugin& plugin, const shell::AppHandle& app, std::string_view command,
-            const shell::Json& args, std::string window = "main") {
+  bool call(shell::Plugin& plugin, const shell::AppHandle& app, std::string_view command, const shell::Json& args,
+            std::string window = "main") {
     shell::Responder responder([this](bool ok, std::string text) {
       m_answers.push_back({ok, shell::Json::parse(text)});
     });

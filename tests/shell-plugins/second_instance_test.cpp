@@ -1,9 +1,10 @@
 // The running instance's answer to a second launch.
+#include "main/second_instance.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "main/second_instance.h"
 #include "shell/app_core.h"
 #include "shell/context.h"
 #include "shell/plugins.h"
@@ -54,12 +55,12 @@ TEST_F(SecondInstance, AppliesTheRuleThenBringsTheMainWindowForward) {
   const LaunchCase cases[] = {
       {"no arguments", {"/usr/bin/selvanite"}, std::nullopt},
       {"the start-up entry firing", {"/usr/bin/selvanite", "--minimized"}, std::nullopt},
-      {"a link in capitals", {"/usr/bin/selvanite", "TAVELRUNE://auth-callback?code=x"},
+      {"a link in capitals",
+       {"/usr/bin/selvanite", "TAVELRUNE://auth-callback?code=x"},
        "tavelrune://auth-callback?code=x"},
       {"a web address", {"/usr/bin/selvanite", "https://example.com/"}, std::nullopt},
       {"another program's link", {"/usr/bin/selvanite", "otherapp://x"}, std::nullopt},
-      {"two arguments", {"/usr/bin/selvanite", "tavelrune://auth-callback?code=x", "more"},
-       std::nullopt},
+      {"two arguments", {"/usr/bin/selvanite", "tavelrune://auth-callback?code=x", "more"}, std::nullopt},
       {"an empty list", {}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -80,8 +81,7 @@ TEST_F(SecondInstance, AppliesTheRuleThenBringsTheMainWindowForward) {
       EXPECT_TRUE(emitted.empty()) << c.name;
     }
     const auto* main = m_fake->window("main");
-    EXPECT_EQ(main->ops, (std::vector<WindowOp>{WindowOp::Unminimize, WindowOp::Show, WindowOp::SetFocus}))
-        << c.name;
+    EXPECT_EQ(main->ops, (std::vector<WindowOp>{WindowOp::Unminimize, WindowOp::Show, WindowOp::SetFocus})) << c.name;
     EXPECT_FALSE(main->minimized) << c.name;
     EXPECT_TRUE(main->visible) << c.name;
     EXPECT_TRUE(main->focused) << c.name;

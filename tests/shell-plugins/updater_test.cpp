@@ -16,7 +16,8 @@ TEST(Updater, HoldsEndpointsAndKey) {
   const Case cases[] = {
       {R"({"updater": {"endpoints": ["https://r.example/releases/{{target}}/{{arch}}/latest.json"],
            "pubkey": "dW50cnVzdGVk"}})",
-       {"https://r.example/releases/{{target}}/{{arch}}/latest.json"}, "dW50cnVzdGVk"},
+       {"https://r.example/releases/{{target}}/{{arch}}/latest.json"},
+       "dW50cnVzdGVk"},
       {R"({"updater": {"endpoints": [1, "a"], "pubkey": 5}})", {"a"}, ""},
       {R"({"updater": []})", {}, ""},
       {R"({})", {}, ""},

@@ -1,10 +1,10 @@
 // Absolute URL parsing, checked against the WHATWG parser of Node (url_cases.mjs prints the table).
+#include "shell/url.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string_view>
-
-#include "shell/url.h"
 
 using namespace std::literals;
 
@@ -19,7 +19,8 @@ struct UrlCase {
 constexpr UrlCase url_cases[] = {
     {"tavelrune://auth-callback?code=x"sv, "tavelrune"sv, "tavelrune://auth-callback?code=x"sv},
     {"TAVELRUNE://Auth"sv, "tavelrune"sv, "tavelrune://Auth"sv},
-    {"tavelrune://auth-callback?error=access_denied#x"sv, "tavelrune"sv, "tavelrune://auth-callback?error=access_denied#x"sv},
+    {"tavelrune://auth-callback?error=access_denied#x"sv, "tavelrune"sv,
+     "tavelrune://auth-callback?error=access_denied#x"sv},
     {"tavelrune:opaque"sv, "tavelrune"sv, "tavelrune:opaque"sv},
     {"tavelrune:"sv, "tavelrune"sv, "tavelrune:"sv},
     {"tavelrune://"sv, "tavelrune"sv, "tavelrune://"sv},
@@ -157,7 +158,8 @@ constexpr UrlCase url_cases[] = {
     {"https://us er:p\"w@h/"sv, "https"sv, "https://us%20er:p%22w@h/"sv},
     {"https://a:b@h:8080a/"sv, ""sv, ""sv},
     {"http://ex.com\\?x"sv, "http"sv, "http://ex.com/?x"sv},
-    {"tavelrune://auth-callback?code=a%2Fb&state=é"sv, "tavelrune"sv, "tavelrune://auth-callback?code=a%2Fb&state=%C3%A9"sv},
+    {"tavelrune://auth-callback?code=a%2Fb&state=é"sv, "tavelrune"sv,
+     "tavelrune://auth-callback?code=a%2Fb&state=%C3%A9"sv},
     {"tavelrune://auth-callback/?code=x"sv, "tavelrune"sv, "tavelrune://auth-callback/?code=x"sv},
     {"TaVeLrUnE:AUTH"sv, "tavelrune"sv, "tavelrune:AUTH"sv},
     {"tavelrune:\\\\x"sv, "tavelrune"sv, "tavelrune:\\\\x"sv},

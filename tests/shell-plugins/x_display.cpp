@@ -3,7 +3,6 @@
 
 namespace {
 
-[[maybe_unused]] auto* const x_environment =
-    ::testing::AddGlobalTestEnvironment(new selv_test::XEnvironment);
+[[maybe_unused]] auto* const x_environment = ::testing::AddGlobalTestEnvironment(new selv_test::XEnvironment);
 
 }  // namespace

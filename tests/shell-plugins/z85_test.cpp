@@ -1,11 +1,11 @@
 // Z85 against the ZeroMQ reference vectors.
+#include "shell/z85.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "shell/z85.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ struct Z85Case {
 constexpr Z85Case z85_cases[] = {
     {"", ""},
     {"864FD26FB559F75B", "HelloWorld"},
-    {"8E0BDD697628B91D8F245587EE95C5B04D48963F79259877B49CD9063AEAD3B7",
-     "JTKVSB%%)wK0E.X)V>+}o?pNmC{O&4W4b!Ni{Lh6"},
+    {"8E0BDD697628B91D8F245587EE95C5B04D48963F79259877B49CD9063AEAD3B7", "JTKVSB%%)wK0E.X)V>+}o?pNmC{O&4W4b!Ni{Lh6"},
     {"00000000", "00000"},
     {"FFFFFFFF", "%nSc0"},
     {"000102030405060708090A0B0C0D0E0F", "009c61o!#m2NH?C3>iWS"},  // an invoke key's shape

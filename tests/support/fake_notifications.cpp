@@ -40,28 +40,30 @@ void FakeNotificationService::run(const std::string& address, std::promise<void>
       "<arg type='u' direction='out'/></method></interface></node>",
       nullptr);
   static const GDBusInterfaceVTable vtable{
-      +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-          GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+      +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+          GDBusMethodInvocation* invocation, gpointer data) {
         auto* self = static_cast<FakeNotificationService*>(data);
         const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
         guint32 replaces = 0;
         gint32 timeout = 0;
-        g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &summary,
-                      &body, nullptr, nullptr, &timeout);
+        g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &summary, &body, nullptr, nullptr,
+                      &timeout);
         {
           const std::lock_guard lock(self->m_mutex);
           self->m_shown.push_back({app, summary, body, timeout});
         }
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 7u));
       },
-      nullptr, nullptr, {}};
-  g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0],
-                                    &vtable, this, nullptr, &error);
+      nullptr,
+      nullptr,
+      {}};
+  g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0], &vtable, this, nullptr,
+                                    &error);
   g_assert_no_error(error);
-  GVariant* owned = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", "org.freedesktop.Notifications", 4u), G_VARIANT_TYPE("(u)"),
-      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+  GVariant* owned =
+      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
+                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
   g_assert_no_error(error);
   g_variant_unref(owned);
   ready.set_value();

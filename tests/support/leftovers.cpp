@@ -82,8 +82,7 @@ int watcher() {
   ::close(null);
   ::close(ends[1]);
   int status = 0;
-  if (middle < 0 || ::waitpid(middle, &status, 0) != middle || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
+  if (middle < 0 || ::waitpid(middle, &status, 0) != middle || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     ::close(ends[0]);
     return -1;
   }

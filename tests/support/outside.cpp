@@ -108,8 +108,8 @@ void Outside::key(const char* keysym_name, bool down) {
 bool Outside::can_grab_keyboard_and_pointer() {
   const Window root = DefaultRootWindow(m_display);
   const int keyboard = XGrabKeyboard(m_display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-  const int pointer = XGrabPointer(m_display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                                   CurrentTime);
+  const int pointer =
+      XGrabPointer(m_display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
   XUngrabKeyboard(m_display, CurrentTime);
   XUngrabPointer(m_display, CurrentTime);
   XSync(m_display, False);
@@ -172,8 +172,7 @@ void Outside::set_desktop_count(long count) {
   event.xclient.message_type = XInternAtom(m_display, "_NET_NUMBER_OF_DESKTOPS", False);
   event.xclient.format = 32;
   event.xclient.data.l[0] = count;
-  XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &event);
+  XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XSync(m_display, False);
 }
 
@@ -191,9 +190,9 @@ void Outside::drag(desktop::Point from, desktop::Point to, unsigned which) {
 }
 
 Window Outside::open_dock(desktop::Rect rect, const std::vector<long>& strut_partial) {
-  const Window w = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), rect.x, rect.y,
-                                       static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), 0, 0,
-                                       0x404040);
+  const Window w =
+      XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), rect.x, rect.y, static_cast<unsigned>(rect.width),
+                          static_cast<unsigned>(rect.height), 0, 0, 0x404040);
   const Atom type = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", False);
   const Atom dock = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE_DOCK", False);
   XChangeProperty(m_display, w, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
@@ -210,8 +209,6 @@ void Outside::destroy(Window window) {
   XSync(m_display, False);
 }
 
-void Outside::sync() {
-  XSync(m_display, False);
-}
+void Outside::sync() { XSync(m_display, False); }
 
 }  // namespace x11_testing

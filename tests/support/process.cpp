@@ -65,8 +65,7 @@ Environment current_environment() {
   return env;
 }
 
-Process::Process(std::vector<std::string> argv, const Environment& env, std::filesystem::path log,
-                 int descriptor_3)
+Process::Process(std::vector<std::string> argv, const Environment& env, std::filesystem::path log, int descriptor_3)
     : m_log(std::move(log)) {
   if (argv.empty()) throw std::runtime_error("no program to start");
   // Everything is prepared before the fork: the child only makes async-signal-safe calls (the
@@ -128,8 +127,7 @@ std::optional<int> Process::wait(std::chrono::milliseconds timeout) {
     // Not reaped yet: while the process is a zombie its id (and its group's) cannot be reused,
     // so the group can still be signalled safely.
     siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == m_pid) {
+    if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid) {
       m_code = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
       return m_code;
     }

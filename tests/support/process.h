@@ -23,8 +23,7 @@ class Process {
   // Starts argv[0] (a path, or a name looked up on PATH) with exactly `env`; standard output and
   // error go to `log` (empty: nowhere), standard input is empty. `descriptor_3`, when given,
   // becomes the program's descriptor 3. Throws std::runtime_error when it cannot start.
-  Process(std::vector<std::string> argv, const Environment& env, std::filesystem::path log,
-          int descriptor_3 = -1);
+  Process(std::vector<std::string> argv, const Environment& env, std::filesystem::path log, int descriptor_3 = -1);
   ~Process();  // kills the process group
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;

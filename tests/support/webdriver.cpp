@@ -64,8 +64,7 @@ WebDriver::WebDriver(const Environment& env, const std::filesystem::path& log) {
     const int port = free_port();
     m_base = "http://127.0.0.1:" + std::to_string(port);
     m_driver = std::make_unique<Process>(
-        std::vector<std::string>{"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port)},
-        env, log);
+        std::vector<std::string>{"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port)}, env, log);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool answered = false;
     while (m_driver->running() && !(answered = http("GET", m_base + "/status", "").has_value())) {
@@ -95,8 +94,7 @@ json WebDriver::request(const std::string& method, const std::string& path, cons
   if (!answer) throw std::runtime_error("WebDriver request failed: " + method + " " + path);
   json parsed = json::parse(answer->second, nullptr, false);
   if (parsed.is_discarded() || !parsed.contains("value")) {
-    throw std::runtime_error("WebDriver answered " + std::to_string(answer->first) + ": " +
-                             answer->second);
+    throw std::runtime_error("WebDriver answered " + std::to_string(answer->first) + ": " + answer->second);
   }
   const json& value = parsed["value"];
   if (answer->first >= 400 || (value.is_object() && value.contains("error"))) {
@@ -105,17 +103,14 @@ json WebDriver::request(const std::string& method, const std::string& path, cons
   return value;
 }
 
-json WebDriver::session_request(const std::string& method, const std::string& path,
-                                const json& body) {
+json WebDriver::session_request(const std::string& method, const std::string& path, const json& body) {
   if (m_session.empty()) throw std::runtime_error("no WebDriver session");
   return request(method, "/session/" + m_session + path, body);
 }
 
 void WebDriver::start_session(const std::string& binary, const std::vector<std::string>& args) {
   const json capabilities = {
-      {"capabilities",
-       {{"alwaysMatch",
-         {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}}}}}}};
+      {"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}}}}}}};
   const json value = request("POST", "/session", capabilities);
   m_session = value.at("sessionId").get<std::string>();
 }
@@ -153,9 +148,7 @@ std::vector<std::string> WebDriver::window_handles() {
 
 std::string WebDriver::window_handle() { return session_request("GET", "/window", nullptr).get<std::string>(); }
 
-void WebDriver::switch_to(const std::string& handle) {
-  (void)session_request("POST", "/window", {{"handle", handle}});
-}
+void WebDriver::switch_to(const std::string& handle) { (void)session_request("POST", "/window", {{"handle", handle}}); }
 
 double WebDriver::mean_round_trip_ms(const std::string& command, int calls, const json& args) {
   const json mean = execute_async(R"JS(
@@ -171,17 +164,12 @@ double WebDriver::mean_round_trip_ms(const std::string& command, int calls, cons
   return mean.get<double>();
 }
 
-void WebDriver::navigate(const std::string& url) {
-  (void)session_request("POST", "/url", {{"url", url}});
-}
+void WebDriver::navigate(const std::string& url) { (void)session_request("POST", "/url", {{"url", url}}); }
 
-std::string WebDriver::current_url() {
-  return session_request("GET", "/url", nullptr).get<std::string>();
-}
+std::string WebDriver::current_url() { return session_request("GET", "/url", nullptr).get<std::string>(); }
 
 std::string WebDriver::find_css(const std::string& selector) {
-  const json element =
-      session_request("POST", "/element", {{"using", "css selector"}, {"value", selector}});
+  const json element = session_request("POST", "/element", {{"using", "css selector"}, {"value", selector}});
   return element.begin().value().get<std::string>();
 }
 

@@ -29,11 +29,9 @@ class WebDriver {
   // Runs a script in the page; the value it returns.
   nlohmann::json execute(const std::string& script, const nlohmann::json& args = nlohmann::json::array());
   // Runs a script whose last argument is the callback that delivers its value.
-  nlohmann::json execute_async(const std::string& script,
-                               const nlohmann::json& args = nlohmann::json::array());
+  nlohmann::json execute_async(const std::string& script, const nlohmann::json& args = nlohmann::json::array());
   // Calls a program command through the page's bridge: {"answer": value} or {"rejected": text}.
-  nlohmann::json invoke(const std::string& command,
-                        const nlohmann::json& args = nlohmann::json::object());
+  nlohmann::json invoke(const std::string& command, const nlohmann::json& args = nlohmann::json::object());
   // The program's web views (one per window: the main window, each overlay...) and the one that
   // the commands above drive.
   [[nodiscard]] std::vector<std::string> window_handles();
@@ -52,10 +50,8 @@ class WebDriver {
   void set_window_size(int width, int height);
 
  private:
-  nlohmann::json request(const std::string& method, const std::string& path,
-                         const nlohmann::json& body);
-  nlohmann::json session_request(const std::string& method, const std::string& path,
-                                 const nlohmann::json& body);
+  nlohmann::json request(const std::string& method, const std::string& path, const nlohmann::json& body);
+  nlohmann::json session_request(const std::string& method, const std::string& path, const nlohmann::json& body);
 
   std::unique_ptr<Process> m_driver;
   std::string m_base;

@@ -22,8 +22,7 @@ void X11DesktopTest::SetUp() {
   ASSERT_TRUE(m_outside->connected());
 }
 
-std::unique_ptr<tools::FakeTableClient> X11DesktopTest::client(const std::string& executable,
-                                                               const std::string& argv0,
+std::unique_ptr<tools::FakeTableClient> X11DesktopTest::client(const std::string& executable, const std::string& argv0,
                                                                const std::string& class_instance) {
   tools::FakeTableClient::Options options;
   options.executable_name = executable;
@@ -39,8 +38,8 @@ bool X11DesktopTest::eventually(const std::function<bool()>& done, std::chrono::
   return s_session->wait_until(done, timeout);
 }
 
-desktop::WindowId X11DesktopTest::open(tools::FakeTableClient& c, const std::string& name,
-                                       const std::string& title, int width, int height) {
+desktop::WindowId X11DesktopTest::open(tools::FakeTableClient& c, const std::string& name, const std::string& title,
+                                       int width, int height) {
   const desktop::WindowId id = c.open(name, width, height, title);
   EXPECT_NE(id, 0u) << title;
   const bool shown = eventually([&] {

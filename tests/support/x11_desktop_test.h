@@ -28,15 +28,13 @@ class X11DesktopTest : public ::testing::Test {
 
   // A fake table client running as a copy named `executable`, started as `argv0` when given.
   std::unique_ptr<tools::FakeTableClient> client(const std::string& executable = "PokerStars.exe",
-                                                 const std::string& argv0 = {},
-                                                 const std::string& class_instance = {});
+                                                 const std::string& argv0 = {}, const std::string& class_instance = {});
   // Generous: a loaded machine may keep the window manager waiting for seconds.
-  bool eventually(const std::function<bool()>& done,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(15));
   // Opens a window and waits until the window manager shows it: listed, visible, and framed the
   // same seen from the desktop and from outside.
-  desktop::WindowId open(tools::FakeTableClient& c, const std::string& name, const std::string& title,
-                         int width = 400, int height = 300);
+  desktop::WindowId open(tools::FakeTableClient& c, const std::string& name, const std::string& title, int width = 400,
+                         int height = 300);
   // The window as the full listing gives it.
   [[nodiscard]] std::optional<desktop::WindowInfo> listed(desktop::WindowId id);
   // Visibility and frames, inside and out, for failure messages.

@@ -40,8 +40,8 @@ std::vector<Window> window_list(Display* x, const char* property) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::vector<Window> windows;
-  if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, property, False), 0, 65536, False,
-                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, property, False), 0, 65536, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success &&
       data != nullptr && format == 32) {
     const auto* ids = reinterpret_cast<const unsigned long*>(data);
     windows.assign(ids, ids + count);
@@ -116,10 +116,9 @@ void XSession::start_server() {
   int number_pipe[2];
   if (::pipe2(number_pipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
   try {
-    m_server = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24",
-                                 "-nolisten", "tcp", "-noreset"},
-        environment(), home() / "xvfb.log", number_pipe[1]);
+    m_server = std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                                                  "1920x1080x24", "-nolisten", "tcp", "-noreset"},
+                                         environment(), home() / "xvfb.log", number_pipe[1]);
   } catch (...) {
     ::close(number_pipe[0]);
     ::close(number_pipe[1]);
@@ -148,8 +147,8 @@ void XSession::start_server() {
 }
 
 void XSession::start_window_manager() {
-  m_window_manager = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                               environment(), home() / "openbox.log");
+  m_window_manager = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"}, environment(),
+                                               home() / "openbox.log");
   Display* x = m_observer.get();
   const Window root = DefaultRootWindow(x);
   // A probe window, mapped at once: openbox has taken over when it manages it. Until then every
@@ -232,14 +231,15 @@ std::string XSession::describe() {
     const auto code = p->wait(milliseconds(0));
     return code ? "exited with " + std::to_string(*code) : "running";
   };
-  return "display " + m_display + ", Xvfb " + state(m_server.get()) + ", openbox " +
-         state(m_window_manager.get()) + "; openbox log: " + text_of(home() / "openbox.log");
+  return "display " + m_display + ", Xvfb " + state(m_server.get()) + ", openbox " + state(m_window_manager.get()) +
+         "; openbox log: " + text_of(home() / "openbox.log");
 }
 
 std::unique_ptr<XSession> XEnvironment::s_session;
 
 void XSession::start_compositor() {
-  m_compositor = std::make_unique<Process>(std::vector<std::string>{"xcompmgr"}, environment(), home() / "xcompmgr.log");
+  m_compositor =
+      std::make_unique<Process>(std::vector<std::string>{"xcompmgr"}, environment(), home() / "xcompmgr.log");
   // Composing once it owns the screen's compositing-manager selection.
   Display* x = m_observer.get();
   const Atom selection = XInternAtom(x, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(x))).c_str(), False);

@@ -68,8 +68,7 @@ class XSession {
   // Checks `done` whenever the screen reports a change (window, property, stacking) and every
   // few milliseconds, up to the timeout; whether it held. For what the window manager or another
   // client brings about asynchronously. One thread at a time.
-  bool wait_until(const std::function<bool()>& done,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(15));
   // A line on the session's state for failure messages: the display, whether the window
   // manager and the server still run, the window manager's log.
   [[nodiscard]] std::string describe();

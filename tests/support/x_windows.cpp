@@ -15,8 +15,8 @@ std::vector<unsigned long> cardinal_list(Display* x, Window window, const char* 
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::vector<unsigned long> values;
-  if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 4096, False, type, &actual,
-                         &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 4096, False, type, &actual, &format, &count, &after,
+                         &data) == Success &&
       data != nullptr && format == 32) {
     auto* longs = reinterpret_cast<unsigned long*>(data);
     values.assign(longs, longs + count);
@@ -32,8 +32,7 @@ std::string title_of(Display* x, Window window) {
   unsigned char* data = nullptr;
   std::string title;
   if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), 0, 1024, False,
-                         XInternAtom(x, "UTF8_STRING", False), &actual, &format, &count, &after,
-                         &data) == Success &&
+                         XInternAtom(x, "UTF8_STRING", False), &actual, &format, &count, &after, &data) == Success &&
       data != nullptr && count > 0) {
     title.assign(reinterpret_cast<char*>(data), count);
   }

@@ -20,8 +20,7 @@ struct ClientWindow {
 [[nodiscard]] std::vector<ClientWindow> client_windows(const std::string& display);
 
 // Waits until a mapped window with this title is listed.
-[[nodiscard]] std::optional<ClientWindow> wait_for_window(const std::string& display,
-                                                          const std::string& title,
+[[nodiscard]] std::optional<ClientWindow> wait_for_window(const std::string& display, const std::string& title,
                                                           std::chrono::milliseconds timeout);
 
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).

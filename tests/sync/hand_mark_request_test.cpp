@@ -1,3 +1,5 @@
+#include "sync/hand_mark_request.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -6,17 +8,16 @@
 #include <string>
 
 #include "no_access.h"
-#include "sync/hand_mark_request.h"
 #include "temp_dir.h"
 #include "tools/fake_web_service.h"
 
 using namespace selvanite::sync;
 using namespace std::string_literals;
 using selvanite::rooms::HistoryFile;
+using selvanite::testing::answer_with;
 using selvanite::testing::FakeWebService;
 using selvanite::testing::NoAccess;
 using selvanite::testing::RecordedRequest;
-using selvanite::testing::answer_with;
 using selvanite::testing::ScriptedAnswer;
 using selvanite::testing::TempDir;
 
@@ -66,11 +67,10 @@ TEST_F(HandMarkRequest, TheRequestByteForByte) {
   EXPECT_EQ(request.header("content-type"), "application/json");
   EXPECT_EQ(request.header("transfer-encoding"), std::nullopt);
   EXPECT_EQ(request.header("content-length"), std::to_string(request.body.size()));
-  EXPECT_EQ(request.body,
-            R"({"files":[{"path":"Winamax/alice/b.txt","text":"Hand #2\r\nSeat \"1\"\n"},)"
-            "{\"path\":\"Winamax/alice/a.txt\",\"text\":\"caf\xC3\xA9\\t\\u0001\"}],"
-            R"("marked_at":1700000000.25,"window_title":"NL \"Table\" \\ 1\n)"
-            "\xEF\xBF\xBD\"}");
+  EXPECT_EQ(request.body, R"({"files":[{"path":"Winamax/alice/b.txt","text":"Hand #2\r\nSeat \"1\"\n"},)"
+                          "{\"path\":\"Winamax/alice/a.txt\",\"text\":\"caf\xC3\xA9\\t\\u0001\"}],"
+                          R"("marked_at":1700000000.25,"window_title":"NL \"Table\" \\ 1\n)"
+                          "\xEF\xBF\xBD\"}");
 }
 
 TEST_F(HandMarkRequest, HandIdAndMarkTime) {
@@ -119,7 +119,6 @@ TEST_F(HandMarkRequest, WhichFilesGo) {
   for (int i = 0; i < 5; ++i) big.push_back(file("big" + std::to_string(i) + ".txt", std::string(3 << 20, 'a' + i)));
   ASSERT_TRUE(post_hand_mark("t", 1, "T", big, std::nullopt).has_value());
   EXPECT_EQ(sent_labels().size(), 4u);
-
 }
 
 TEST_F(HandMarkRequest, NothingToSendIsNoHand) {

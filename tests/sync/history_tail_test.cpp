@@ -1,3 +1,5 @@
+#include "sync/history_tail.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 
 #include "base/text.h"
 #include "no_access.h"
-#include "sync/history_tail.h"
 #include "temp_dir.h"
 
 using namespace selvanite::sync;
@@ -54,9 +55,17 @@ std::optional<std::string> whole_file_tail(const std::filesystem::path& file, st
 // Hand-history-like bytes: words, line ends, accented and four-byte characters, stray bytes and
 // NULs, and (for iPoker files) games.
 std::string random_text(std::mt19937& random, std::size_t size, bool games) {
-  static const std::string pieces[] = {
-      "Seat 1: alice (1.50\xE2\x82\xAC)", "\r\n", " ", "caf\xC3\xA9", "\xF0\x9F\x82\xA1", "\xFF", "\xC3", "\0"s,
-      "\xE2\x82", "abcdefghijklmnopqrstuvwxyz0123456789", "\x80\x80\x80"};
+  static const std::string pieces[] = {"Seat 1: alice (1.50\xE2\x82\xAC)",
+                                       "\r\n",
+                                       " ",
+                                       "caf\xC3\xA9",
+                                       "\xF0\x9F\x82\xA1",
+                                       "\xFF",
+                                       "\xC3",
+                                       "\0"s,
+                                       "\xE2\x82",
+                                       "abcdefghijklmnopqrstuvwxyz0123456789",
+                                       "\x80\x80\x80"};
   std::string out;
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> percent(0, 99);
@@ -77,9 +86,9 @@ std::string random_utf16(std::mt19937& random, std::size_t units, bool odd_byte)
   for (std::size_t i = 0; i < units; ++i) {
     std::uint16_t unit = 0;
     switch (kind(random)) {
-      case 0: unit = static_cast<std::uint16_t>(0xD800 + random() % 0x400); break;  // high half
-      case 1: unit = static_cast<std::uint16_t>(0xDC00 + random() % 0x400); break;  // low half
-      case 2: unit = static_cast<std::uint16_t>(0x80 + random() % 0x780); break;    // two UTF-8 bytes
+      case 0: unit = static_cast<std::uint16_t>(0xD800 + random() % 0x400); break;   // high half
+      case 1: unit = static_cast<std::uint16_t>(0xDC00 + random() % 0x400); break;   // low half
+      case 2: unit = static_cast<std::uint16_t>(0x80 + random() % 0x780); break;     // two UTF-8 bytes
       case 3: unit = static_cast<std::uint16_t>(0xE000 + random() % 0x1000); break;  // three
       default: unit = static_cast<std::uint16_t>(0x20 + random() % 0x5F);
     }
@@ -132,12 +141,11 @@ TEST_F(HistoryTail, EdgesOfTheRule) {
       {"one byte FF", "\xFF", fffd},
       {"UTF-16 with an odd byte", "\xFF\xFEh\0i\0!"s, "hi"},
       {"cut inside a two-byte character", "\xC3\xA9" + std::string(511, 'b'), fffd + std::string(511, 'b')},
-      {"cut inside a four-byte character",
-       "\xF0\x9F\x82\xA1" + std::string(510, 'b'), fffd + fffd + std::string(510, 'b')},
+      {"cut inside a four-byte character", "\xF0\x9F\x82\xA1" + std::string(510, 'b'),
+       fffd + fffd + std::string(510, 'b')},
       {"longer than n", long_ascii, last(long_ascii)},
       {"iPoker: header kept before the first game of the tail",
-       header + game + "1\">" + std::string(700, 'g') + game + "2\">end",
-       header + game + "2\">end"},
+       header + game + "1\">" + std::string(700, 'g') + game + "2\">end", header + game + "2\">end"},
       {"iPoker: <session beyond the first 512 bytes", late_session, last(late_session)},
       {"iPoker: no game in the tail", header + game + "1\">" + std::string(700, 'g'), std::string(512, 'g')},
       {"iPoker: the first game inside the tail", first_game_late, last(first_game_late)},
@@ -170,7 +178,8 @@ TEST_F(HistoryTail, MatchesTheWholeFileRule) {
       const std::size_t size = random() % (3 * n);
       expect_same_as_whole_file(random_text(random, size, false), n);
 
-      const std::string header = "<session code=\"" + std::to_string(round) + "\">" + random_text(random, random() % 400, false);
+      const std::string header =
+          "<session code=\"" + std::to_string(round) + "\">" + random_text(random, random() % 400, false);
       expect_same_as_whole_file(header + random_text(random, random() % (3 * n), true), n);
 
       expect_same_as_whole_file(random_utf16(random, random() % (2 * n), round % 2 == 1), n);
@@ -220,7 +229,8 @@ TEST_F(HistoryTail, SparseFourGigabyteFile) {
 // The header is kept only when the first game starts within the first n bytes: a longer header is
 // not read, and the tail goes alone.
 TEST_F(HistoryTail, AHeaderLongerThanTheBudgetIsLeftOut) {
-  const std::string bytes = "<session>" + std::string(600, 'h') + game + "1\">" + std::string(600, 'g') + game + "2\">x";
+  const std::string bytes =
+      "<session>" + std::string(600, 'h') + game + "1\">" + std::string(600, 'g') + game + "2\">x";
   const auto tail = read_history_tail(file(bytes), 512);
   ASSERT_TRUE(tail.has_value());
   EXPECT_EQ(*tail, bytes.substr(bytes.size() - 512));

@@ -1,5 +1,7 @@
 // The delivery of queued hand marks, driven by a fake wall clock against a loopback web service;
 // the notification goes to a notification service on a private session bus.
+#include "sync/marks_step.h"
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -7,12 +9,11 @@
 
 #include "shell/plugins.h"
 #include "support/fake_notifications.h"
-#include "sync/marks_step.h"
 #include "sync_fixture.h"
 
 using namespace selvanite::sync;
-using selvanite::testing::FakeNotificationService;
 using selvanite::testing::answer_with;
+using selvanite::testing::FakeNotificationService;
 using selvanite::testing::ScriptedAnswer;
 using selvanite::testing::SyncWorld;
 

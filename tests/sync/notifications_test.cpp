@@ -1,3 +1,5 @@
+#include "sync/notifications.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -5,7 +7,6 @@
 #include "shell/context.h"
 #include "shell/plugins.h"
 #include "shell/testing/fake_app.h"
-#include "sync/notifications.h"
 
 using namespace selvanite::sync;
 
@@ -39,8 +40,7 @@ struct Fixture {
 TEST(Notifications, TitledWithTheProductNameBodyUnchanged) {
   Fixture f;
   const shell::AppHandle app(f.core);
-  const std::string bodies[] = {"\xE2\x98\x85 Hand marked", "", "  two\r\nlines  ",
-                                std::string(100000, 'x')};
+  const std::string bodies[] = {"\xE2\x98\x85 Hand marked", "", "  two\r\nlines  ", std::string(100000, 'x')};
   testing::internal::CaptureStderr();
   for (const auto& body : bodies) show_notification(app, body);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -1,3 +1,5 @@
+#include "sync/proxy.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -6,7 +8,6 @@
 #include <thread>
 
 #include "shell/testing/fake_app.h"
-#include "sync/proxy.h"
 #include "sync/shared.h"
 #include "tools/fake_web_service.h"
 
@@ -61,24 +62,21 @@ TEST_F(ProxyTest, SendsTheRequestAsGiven) {
   };
   const std::string bytes("--b\r\n\0\xFF\r\n--b--\r\n", 16);
   const Case cases[] = {
-      {"GET with the page's token", request("GET", "/api/stats/games?variant=x", {}, "t1"), "stored",
-       "Bearer t1", std::nullopt, ""},
-      {"POST a text body with the stored token",
-       request("POST", "/api/feedback", TextBody{R"({"text":"hi"})"}), "stored", "Bearer stored",
-       "application/json", R"({"text":"hi"})"},
-      {"no token at all", request("GET", "/api/hand-marks?hand_id=1"), std::nullopt, std::nullopt,
+      {"GET with the page's token", request("GET", "/api/stats/games?variant=x", {}, "t1"), "stored", "Bearer t1",
        std::nullopt, ""},
-      {"an empty page token wins", request("DELETE", "/api/hand-marks?hand_id=1", {}, ""), "stored",
-       "Bearer ", std::nullopt, ""},
-      {"PUT a text body", request("PUT", "/api/hand-marks?hand_id=2", TextBody{"{}"}, "t"),
-       std::nullopt, "Bearer t", "application/json", "{}"},
-      {"POST without a body", request("POST", "/api/feedback", {}, "t"), std::nullopt, "Bearer t",
+      {"POST a text body with the stored token", request("POST", "/api/feedback", TextBody{R"({"text":"hi"})"}),
+       "stored", "Bearer stored", "application/json", R"({"text":"hi"})"},
+      {"no token at all", request("GET", "/api/hand-marks?hand_id=1"), std::nullopt, std::nullopt, std::nullopt, ""},
+      {"an empty page token wins", request("DELETE", "/api/hand-marks?hand_id=1", {}, ""), "stored", "Bearer ",
        std::nullopt, ""},
+      {"PUT a text body", request("PUT", "/api/hand-marks?hand_id=2", TextBody{"{}"}, "t"), std::nullopt, "Bearer t",
+       "application/json", "{}"},
+      {"POST without a body", request("POST", "/api/feedback", {}, "t"), std::nullopt, "Bearer t", std::nullopt, ""},
       {"raw bytes with their content type",
-       request("POST", "/api/user-hand-import", raw("multipart/form-data; boundary=b", bytes), "t"),
-       "stored", "Bearer t", "multipart/form-data; boundary=b", bytes},
-      {"raw bytes with an empty content type",
-       request("POST", "/api/user-hand-import", raw("", "x"), "t"), std::nullopt, "Bearer t", "", "x"},
+       request("POST", "/api/user-hand-import", raw("multipart/form-data; boundary=b", bytes), "t"), "stored",
+       "Bearer t", "multipart/form-data; boundary=b", bytes},
+      {"raw bytes with an empty content type", request("POST", "/api/user-hand-import", raw("", "x"), "t"),
+       std::nullopt, "Bearer t", "", "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,8 +112,7 @@ TEST_F(ProxyTest, EveryStatusIsAReply) {
       {answer(200, R"({"games":[]})", "application/json"), {200, "application/json", R"({"games":[]})"}},
       {answer(404, R"({"error":"not found"})", "application/json"),
        {404, "application/json", R"({"error":"not found"})"}},
-      {answer(500, "<h1>down</h1>", "text/html; charset=utf-8"),
-       {500, "text/html; charset=utf-8", "<h1>down</h1>"}},
+      {answer(500, "<h1>down</h1>", "text/html; charset=utf-8"), {500, "text/html; charset=utf-8", "<h1>down</h1>"}},
       {answer(401, "", "text/plain"), {401, "text/plain", ""}},
       {answer(200, "plain", std::nullopt), {200, "application/json", "plain"}},
       {answer(204, "", std::nullopt), {204, "application/json", ""}},
@@ -184,8 +181,7 @@ TEST_F(ProxyTest, HeaderValuesWithLineBreaksAreRefused) {
   }
   store_token("stored\r\nX: 1");
   EXPECT_FALSE(proxy_request(app, request("GET", "/api/feedback")));
-  const auto upload = proxy_request(app, request("POST", "/api/user-hand-import",
-                                                 raw("text/plain\r\nX: 1", "x"), "t"));
+  const auto upload = proxy_request(app, request("POST", "/api/user-hand-import", raw("text/plain\r\nX: 1", "x"), "t"));
   ASSERT_FALSE(upload);
   EXPECT_EQ(upload.error().text,
             "POST /api/user-hand-import: the content type holds a line break or another control character");
@@ -323,8 +319,7 @@ TEST(UploadRequest, BodyAndHeaders) {
       {"complete", shell::RawBody{1, 2, 3}, full, std::nullopt},
       {"without a token", shell::RawBody{}, without("x-token"), std::nullopt},
       {"JSON arguments", shell::Json::object(), full, "api_upload: a raw body is expected"},
-      {"JSON arguments and no headers", shell::Json::object(), Headers{},
-       "api_upload: a raw body is expected"},
+      {"JSON arguments and no headers", shell::Json::object(), Headers{}, "api_upload: a raw body is expected"},
       {"no method", shell::RawBody{}, without("x-method"), headers_text},
       {"no path", shell::RawBody{}, without("x-path"), headers_text},
       {"no content type", shell::RawBody{}, without("content-type"), headers_text},

@@ -1,9 +1,10 @@
+#include "sync/shared.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "shell/testing/fake_app.h"
-#include "sync/shared.h"
 #include "temp_dir.h"
 
 using namespace selvanite::sync;
@@ -64,8 +65,7 @@ TEST(CustomFolders, EditByExactText) {
       {"add a new folder", {"D:\\HH"}, "E:\\X", true, {"D:\\HH", "E:\\X"}, true},
       {"add moves an existing folder to the end", {"a", "b", "c"}, "a", true, {"b", "c", "a"}, true},
       {"add removes duplicates", {"a", "b", "a"}, "a", true, {"b", "a"}, true},
-      {"a trailing separator is another folder", {"D:\\HH"}, "D:\\HH\\", true,
-       {"D:\\HH", "D:\\HH\\"}, true},
+      {"a trailing separator is another folder", {"D:\\HH"}, "D:\\HH\\", true, {"D:\\HH", "D:\\HH\\"}, true},
       {"letter case counts", {"D:\\HH"}, "d:\\hh", false, {"D:\\HH"}, false},
       {"remove every copy", {"a", "b", "a"}, "a", false, {"b"}, false},
       {"remove what is not listed", {"a"}, "z", false, {"a"}, false},

@@ -1,10 +1,11 @@
+#include "sync/state_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <map>
 #include <random>
 
-#include "sync/state_file.h"
 #include "saved_oracle.h"
 #include "temp_dir.h"
 
@@ -28,29 +29,23 @@ struct ReadCase {
   std::optional<Expected> expected;  // none: the empty state
 };
 
-std::map<std::string, FileStamp> ordered(const SentFiles& sent) {
-  return {sent.begin(), sent.end()};
-}
+std::map<std::string, FileStamp> ordered(const SentFiles& sent) { return {sent.begin(), sent.end()}; }
 
 const std::vector<ReadCase>& read_cases() {
   static const std::vector<ReadCase> cases = {
       {"object form", R"({"custom":["D:\\HH"],"sent":{"D:\\HH\\a.txt":[1234,1700000000]}})",
        Expected{{"D:\\HH"}, {{"D:\\HH\\a.txt", {1234, 1700000000}}}}},
-      {"members in any order, extra skipped", R"({"sent":{},"custom":[],"extra":[1,2]})",
-       Expected{}},
+      {"members in any order, extra skipped", R"({"sent":{},"custom":[],"extra":[1,2]})", Expected{}},
       {"array form", R"([["D:\\HH"],{}])", Expected{{"D:\\HH"}, {}}},
       {"later duplicate path wins", R"({"custom":[],"sent":{"a":[1,2],"b":[5,6],"a":[3,4]}})",
        Expected{{}, {{"a", {3, 4}}, {"b", {5, 6}}}}},
-      {"whitespace between tokens", " \t\r\n{ \"custom\" : [ \"x\" ] ,\n\"sent\" : { } }\r\n",
-       Expected{{"x"}, {}}},
+      {"whitespace between tokens", " \t\r\n{ \"custom\" : [ \"x\" ] ,\n\"sent\" : { } }\r\n", Expected{{"x"}, {}}},
       {"extra members of every kind",
        R"({"x":{"custom":1,"sent":[]},"custom":["a"],"y":null,"Custom":5,"sent":{"p":[0,18446744073709551615]},"z":[[{}],"s",-1.5e3,true]})",
        Expected{{"a"}, {{"p", {0, 18446744073709551615ULL}}}}},
-      {"escapes decoded", R"({"custom":["a\"b\\c\u00e9\n\/"],"sent":{}})",
-       Expected{{"a\"b\\c\xC3\xA9\n/"}, {}}},
+      {"escapes decoded", R"({"custom":["a\"b\\c\u00e9\n\/"],"sent":{}})", Expected{{"a\"b\\c\xC3\xA9\n/"}, {}}},
       {"duplicate folders kept", R"({"custom":["a","a"],"sent":{}})", Expected{{"a", "a"}, {}}},
-      {"non-ASCII text", "{\"custom\":[\"C:\\\\M\xC3\xBCller\"],\"sent\":{}}",
-       Expected{{"C:\\M\xC3\xBCller"}, {}}},
+      {"non-ASCII text", "{\"custom\":[\"C:\\\\M\xC3\xBCller\"],\"sent\":{}}", Expected{{"C:\\M\xC3\xBCller"}, {}}},
       {"escaped NUL kept", R"({"custom":["a\u0000b"],"sent":{"\u0000":[1,2]}})",
        Expected{{std::string("a\0b", 3)}, {{std::string(1, '\0'), {1, 2}}}}},
       {"tiny number in a skipped member", R"({"x":[1e-400,-0.0],"custom":[],"sent":{}})", Expected{}},
@@ -69,8 +64,7 @@ const std::vector<ReadCase>& read_cases() {
       {"array in the wrong order", "[{},[]]", std::nullopt},
       {"byte-order mark", "\xEF\xBB\xBF{\"custom\":[],\"sent\":{}}", std::nullopt},
       {"invalid UTF-8 in a folder", "{\"custom\":[\"\xFF\"],\"sent\":{}}", std::nullopt},
-      {"invalid UTF-8 in a skipped member", "{\"custom\":[],\"sent\":{},\"x\":\"\xC3\"}",
-       std::nullopt},
+      {"invalid UTF-8 in a skipped member", "{\"custom\":[],\"sent\":{},\"x\":\"\xC3\"}", std::nullopt},
       {"text after the value", R"({"custom":[],"sent":{}} x)", std::nullopt},
       {"second value", R"({"custom":[],"sent":{}}{})", std::nullopt},
       {"NUL after the value", std::string("{\"custom\":[],\"sent\":{}}\0", 24), std::nullopt},
@@ -151,11 +145,14 @@ TEST(StateFile, CompactForm) {
   };
   const Case cases[] = {
       {{}, {}, R"({"custom":[],"sent":{}})"},
-      {{"D:\\HH"}, {{"D:\\HH\\a.txt", {1234, 1700000000}}},
+      {{"D:\\HH"},
+       {{"D:\\HH\\a.txt", {1234, 1700000000}}},
        R"({"custom":["D:\\HH"],"sent":{"D:\\HH\\a.txt":[1234,1700000000]}})"},
-      {{"a", "b"}, {{"p", {0, 18446744073709551615ULL}}},
+      {{"a", "b"},
+       {{"p", {0, 18446744073709551615ULL}}},
        R"({"custom":["a","b"],"sent":{"p":[0,18446744073709551615]}})"},
-      {{std::string("q\"b\\s\b\f\n\r\t\x01\x1f\x7f/\xC3\xA9", 16)}, {},
+      {{std::string("q\"b\\s\b\f\n\r\t\x01\x1f\x7f/\xC3\xA9", 16)},
+       {},
        "{\"custom\":[\"q\\\"b\\\\s\\b\\f\\n\\r\\t\\u0001\\u001f\x7f/\xC3\xA9\"],\"sent\":{}}"},
       {{"bad\xFFtext"}, {}, "{\"custom\":[\"bad\xEF\xBF\xBDtext\"],\"sent\":{}}"},
       {{std::string("M\xC3\xBC\0ller", 8)}, {}, "{\"custom\":[\"M\xC3\xBC\\u0000ller\"],\"sent\":{}}"},
@@ -187,8 +184,7 @@ TEST(SaveState, ReplacesTheFileWholeWithMode0600) {
   shared.sent["D:\\HH\\a.txt"] = {1234, 1700000000};
   for (int round = 0; round < 2; ++round) {
     save_state(shared);
-    EXPECT_EQ(read_file(shared.state_path),
-              R"({"custom":["D:\\HH"],"sent":{"D:\\HH\\a.txt":[1234,1700000000]}})");
+    EXPECT_EQ(read_file(shared.state_path), R"({"custom":["D:\\HH"],"sent":{"D:\\HH\\a.txt":[1234,1700000000]}})");
     struct stat info {};
     ASSERT_EQ(::stat(shared.state_path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

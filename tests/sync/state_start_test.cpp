@@ -37,8 +37,8 @@ struct ProbeRun {
 ProbeRun run_probe(const std::vector<std::string>& args, bool as_other_user, const fs::path& log) {
   std::vector<std::string> argv;
   if (as_other_user) {
-    argv = {"setpriv", "--reuid=" + std::to_string(nobody), "--regid=" + std::to_string(nobody),
-            "--clear-groups", "--"};
+    argv = {"setpriv", "--reuid=" + std::to_string(nobody), "--regid=" + std::to_string(nobody), "--clear-groups",
+            "--"};
   }
   argv.push_back(STATE_PROBE);
   argv.insert(argv.end(), args.begin(), args.end());
@@ -57,10 +57,10 @@ struct StartCase {
   const char* name;
   std::function<void(const fs::path& dir)> arrange;  // dir holds "state.json"
   bool as_other_user = false;
-  std::string loaded_and_flag;     // the probe's line
-  std::string log;                 // a part of the log; empty: nothing logged
-  std::string saved;               // "state.json" after the first save
-  std::set<std::string> names;     // what the folder holds then
+  std::string loaded_and_flag;  // the probe's line
+  std::string log;              // a part of the log; empty: nothing logged
+  std::string saved;            // "state.json" after the first save
+  std::set<std::string> names;  // what the folder holds then
   std::function<void(const fs::path& dir)> check = [](const fs::path&) {};
 };
 
@@ -71,9 +71,18 @@ TEST(StateFileAtStart, OddFilesAreKeptAsideAndNeverHoldTheStart) {
       {"no file", [](const fs::path&) {}, false, "custom=0 unreadable=0", "", saved_new, {"state.json"}},
       {"a valid file",
        [](const fs::path& dir) { write_file(dir / "state.json", R"({"custom":["/hh"],"sent":{"a":[1,2]}})"); },
-       false, "custom=1 unreadable=0", "", R"({"custom":["/hh","new"],"sent":{"a":[1,2]}})", {"state.json"}},
-      {"a malformed file", [](const fs::path& dir) { write_file(dir / "state.json", garbage); }, false,
-       "custom=0 unreadable=1", "was kept as", saved_new, {"state.json", "state.json.bad"},
+       false,
+       "custom=1 unreadable=0",
+       "",
+       R"({"custom":["/hh","new"],"sent":{"a":[1,2]}})",
+       {"state.json"}},
+      {"a malformed file",
+       [](const fs::path& dir) { write_file(dir / "state.json", garbage); },
+       false,
+       "custom=0 unreadable=1",
+       "was kept as",
+       saved_new,
+       {"state.json", "state.json.bad"},
        [](const fs::path& dir) { EXPECT_EQ(read_file(dir / "state.json.bad"), garbage); }},
       {"another user's file",
        [](const fs::path& dir) {
@@ -81,22 +90,38 @@ TEST(StateFileAtStart, OddFilesAreKeptAsideAndNeverHoldTheStart) {
          ::chmod((dir / "state.json").c_str(), 0600);  // root's: the probe runs as nobody
          ASSERT_EQ(::chown(dir.c_str(), nobody, nobody), 0);
        },
-       true, "custom=0 unreadable=1", "state file unreadable: ", saved_new, {"state.json", "state.json.bad"},
-       [](const fs::path& dir) {
-         EXPECT_EQ(read_file(dir / "state.json.bad"), R"({"custom":["theirs"],"sent":{}})");
-       }},
-      {"a pipe", [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "state.json").c_str(), 0600), 0); },
-       false, "custom=0 unreadable=1", "it is a pipe", saved_new, {"state.json", "state.json.bad"},
+       true,
+       "custom=0 unreadable=1",
+       "state file unreadable: ",
+       saved_new,
+       {"state.json", "state.json.bad"},
+       [](const fs::path& dir) { EXPECT_EQ(read_file(dir / "state.json.bad"), R"({"custom":["theirs"],"sent":{}})"); }},
+      {"a pipe",
+       [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "state.json").c_str(), 0600), 0); },
+       false,
+       "custom=0 unreadable=1",
+       "it is a pipe",
+       saved_new,
+       {"state.json", "state.json.bad"},
        [](const fs::path& dir) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "state.json.bad"))); }},
-      {"a link to an endless device", [](const fs::path& dir) { fs::create_symlink("/dev/zero", dir / "state.json"); },
-       false, "custom=0 unreadable=1", "it is a device", saved_new, {"state.json", "state.json.bad"},
+      {"a link to an endless device",
+       [](const fs::path& dir) { fs::create_symlink("/dev/zero", dir / "state.json"); },
+       false,
+       "custom=0 unreadable=1",
+       "it is a device",
+       saved_new,
+       {"state.json", "state.json.bad"},
        [](const fs::path& dir) { EXPECT_EQ(fs::read_symlink(dir / "state.json.bad"), "/dev/zero"); }},
       {"a folder",
        [](const fs::path& dir) {
          fs::create_directory(dir / "state.json");
          write_file(dir / "state.json" / "inside", "kept");
        },
-       false, "custom=0 unreadable=1", "it is a folder", saved_new, {"state.json", "state.json.bad"},
+       false,
+       "custom=0 unreadable=1",
+       "it is a folder",
+       saved_new,
+       {"state.json", "state.json.bad"},
        [](const fs::path& dir) { EXPECT_EQ(read_file(dir / "state.json.bad" / "inside"), "kept"); }},
       {"a file over the size cap",
        [](const fs::path& dir) {
@@ -104,7 +129,11 @@ TEST(StateFileAtStart, OddFilesAreKeptAsideAndNeverHoldTheStart) {
          ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(max_state_file_size) + 1), 0);  // sparse
          ::close(fd);
        },
-       false, "custom=0 unreadable=1", "larger than 536870912 bytes", saved_new, {"state.json", "state.json.bad"},
+       false,
+       "custom=0 unreadable=1",
+       "larger than 536870912 bytes",
+       saved_new,
+       {"state.json", "state.json.bad"},
        [](const fs::path& dir) { EXPECT_EQ(fs::file_size(dir / "state.json.bad"), max_state_file_size + 1); }},
       {"a link where the kept copy would go",
        [](const fs::path& dir) {
@@ -112,7 +141,10 @@ TEST(StateFileAtStart, OddFilesAreKeptAsideAndNeverHoldTheStart) {
          write_file(dir / "victim", "victim's bytes");
          fs::create_symlink(dir / "victim", dir / "state.json.bad");
        },
-       false, "custom=0 unreadable=1", "was kept as", saved_new,
+       false,
+       "custom=0 unreadable=1",
+       "was kept as",
+       saved_new,
        {"state.json", "state.json.bad", "state.json.bad.1", "victim"},
        [](const fs::path& dir) {
          EXPECT_EQ(read_file(dir / "victim"), "victim's bytes");
@@ -124,7 +156,10 @@ TEST(StateFileAtStart, OddFilesAreKeptAsideAndNeverHoldTheStart) {
          fs::create_directory(dir / "state.json.bad");
          write_file(dir / "state.json.bad.1", "an older copy");
        },
-       false, "custom=0 unreadable=1", "was kept as", saved_new,
+       false,
+       "custom=0 unreadable=1",
+       "was kept as",
+       saved_new,
        {"state.json", "state.json.bad", "state.json.bad.1", "state.json.bad.2"},
        [](const fs::path& dir) {
          EXPECT_EQ(read_file(dir / "state.json.bad.1"), "an older copy");
@@ -143,7 +178,10 @@ TEST(StateFileAtStart, OddFilesAreKeptAsideAndNeverHoldTheStart) {
          write_file(dir / "state.json.Ab12Cd7", "kept");
          fs::create_directory(dir / "state.json.Dir000");
        },
-       false, "custom=0 unreadable=0", "removed 2 unfinished saves of ", saved_new,
+       false,
+       "custom=0 unreadable=0",
+       "removed 2 unfinished saves of ",
+       saved_new,
        {"state.json", "state.json.theirs", "target", "state.json.Link00", "state.json.bak", "state.json.Ab12Cd7",
         "state.json.Dir000"},
        [](const fs::path& dir) { EXPECT_EQ(read_file(dir / "target"), "not ours to remove"); }},

@@ -1,9 +1,10 @@
+#include "sync/state_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "sync/state_file.h"
-#include "sync/state_writer.h"
 #include "temp_dir.h"
 
 using namespace selvanite::sync;

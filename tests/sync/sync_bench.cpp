@@ -29,10 +29,11 @@ SentFiles many_sent_files(int count = sent_entries) {
   SentFiles sent;
   sent.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    sent["/home/player/.wine/drive_c/users/player/AppData/Local/PokerStars.FR/HandHistory/Player/"
+    sent
+        ["/home/player/.wine/drive_c/users/player/AppData/Local/PokerStars.FR/HandHistory/Player/"
          "HH20240101 Table " +
          std::to_string(i) + " - 0.01-0.02 - EUR No Limit Hold'em.txt"] = {
-        static_cast<std::uint64_t>(i) * 1021, 1700000000ULL + static_cast<std::uint64_t>(i)};
+            static_cast<std::uint64_t>(i) * 1021, 1700000000ULL + static_cast<std::uint64_t>(i)};
   }
   return sent;
 }

@@ -1,10 +1,11 @@
+#include "sync/sync_status.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <memory>
 
 #include "shell/testing/fake_app.h"
-#include "sync/sync_status.h"
 #include "temp_dir.h"
 
 using namespace selvanite::sync;
@@ -14,8 +15,7 @@ using Clock = std::chrono::system_clock;
 namespace {
 
 Clock::time_point at(double unix_seconds) {
-  return Clock::time_point(
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(unix_seconds)));
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(unix_seconds)));
 }
 
 constexpr double day = 1700006400.0;  // 2023-11-15 00:00:00 UTC
@@ -74,9 +74,9 @@ TEST(SyncStatus, JsonMembersInOrder) {
   shared.uploads = 3;
   shared.marks = {Mark{"t", 1, 4}, Mark{"u", 2, 5}};
   shared.last_success = at(day);
-  const auto status = status_of(shared, "https://q.example",
-                                {{"Winamax", "alice", "/w/alice/history", false}, {"HH", "", "/hh/HH", true}},
-                                at(day + 12.5));
+  const auto status =
+      status_of(shared, "https://q.example",
+                {{"Winamax", "alice", "/w/alice/history", false}, {"HH", "", "/hh/HH", true}}, at(day + 12.5));
   EXPECT_EQ(sync_status_json(status),
             R"({"api":"https://q.example","signed_in":true,"folders":[)"
             R"({"room":"Winamax","account":"alice","path":"/w/alice/history","custom":false},)"
@@ -135,5 +135,8 @@ TEST(SyncStatus, CustomFoldersListedOnceAndAsGiven) {
   EXPECT_EQ(paths, (std::vector<std::string>{"/x/a", "/x/b", with_nul}));
   // A NUL is text: shown and kept as given, beside non-ASCII letters.
   EXPECT_EQ(status.folders[2].room, std::string("M\xC3\xBC\0ller", 8));
-  EXPECT_NE(sync_status_json(status).find(R"("path":"/hh/M)" "\xC3\xBC" R"(\u0000ller")"), std::string::npos);
+  EXPECT_NE(sync_status_json(status).find(R"("path":"/hh/M)"
+                                          "\xC3\xBC"
+                                          R"(\u0000ller")"),
+            std::string::npos);
 }

@@ -123,10 +123,20 @@ void BM_CurlSendsTheSameBody(benchmark::State& state) {
   for (const auto& file : candidates) (void)body.add_file(file.path, file.label);
   body.close();
   const auto body_file = batch.world.dir.path() / "body";
-  std::ofstream(body_file, std::ios::binary).write(body.bytes().data(), static_cast<std::streamsize>(body.bytes().size()));
-  std::vector<std::string> args = {"curl", "-s", "-o", "/dev/null", "-H", "Authorization: Bearer tok",
-                                   "-H", "Content-Type: multipart/form-data; boundary=" + body.boundary(),
-                                   "-H", "Expect:", "--data-binary", "@" + body_file.string(),
+  std::ofstream(body_file, std::ios::binary)
+      .write(body.bytes().data(), static_cast<std::streamsize>(body.bytes().size()));
+  std::vector<std::string> args = {"curl",
+                                   "-s",
+                                   "-o",
+                                   "/dev/null",
+                                   "-H",
+                                   "Authorization: Bearer tok",
+                                   "-H",
+                                   "Content-Type: multipart/form-data; boundary=" + body.boundary(),
+                                   "-H",
+                                   "Expect:",
+                                   "--data-binary",
+                                   "@" + body_file.string(),
                                    batch.world.service.base_url() + "/api/user-hand-import"};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());

@@ -1,3 +1,5 @@
+#include "sync/upload_step.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -6,14 +8,13 @@
 #include "no_access.h"
 #include "sync/multipart_body.h"
 #include "sync/state_file.h"
-#include "sync/upload_step.h"
 #include "sync_fixture.h"
 
 using namespace selvanite::sync;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using selvanite::testing::NoAccess;
 using selvanite::testing::answer_with;
+using selvanite::testing::NoAccess;
 using selvanite::testing::ScriptedAnswer;
 using selvanite::testing::SyncWorld;
 
@@ -103,9 +104,10 @@ TEST_F(UploadStep, TheIntervalAndTheDueRule) {
       {"299.9 s later", 299'900ms, none, false},
       {"300 s", 100ms, none, true},
       {"asked for", 5'000ms, [](SyncWorld& w) { lock_shared(w.app)->sync_now = true; }, true},
-      {"HUD on without tables: 300 s", 20'000ms, [](SyncWorld& w) { selvanite::hud::lock_hud(w.app)->on = true; }, false},
-      {"HUD on with a table: 20 s",
-       0ms, [](SyncWorld& w) { selvanite::hud::lock_hud(w.app)->tables["W/a.txt"] = {}; }, true},
+      {"HUD on without tables: 300 s", 20'000ms, [](SyncWorld& w) { selvanite::hud::lock_hud(w.app)->on = true; },
+       false},
+      {"HUD on with a table: 20 s", 0ms, [](SyncWorld& w) { selvanite::hud::lock_hud(w.app)->tables["W/a.txt"] = {}; },
+       true},
       {"19 s", 19'000ms, none, false},
       {"more pending: 30 s", 1'000ms, [](SyncWorld& w) { lock_shared(w.app)->more_pending = true; }, false},
       {"30 s", 10'000ms, none, true},
@@ -197,7 +199,8 @@ TEST_F(UploadStep, Answers) {
       {"401", answer_with(401, R"({"error":"expired"})"), "Signed out", false},
       {"403 with a message", answer_with(403, R"({"error":"Plan limit reached"})"), "Plan limit reached", false},
       {"500 with HTML", answer_with(500, "<html>boom</html>", "text/html"), "Quintor unavailable (500)", false},
-      {"502 with a huge body", answer_with(502, std::string(11 * MiB, 'x'), "text/plain"), "Quintor unavailable (502)", false},
+      {"502 with a huge body", answer_with(502, std::string(11 * MiB, 'x'), "text/plain"), "Quintor unavailable (502)",
+       false},
       {"a reset without an answer", dropped, "Offline (", false},
       {"no answer within the time-out", hang, "Offline (", false, 1s},
   };

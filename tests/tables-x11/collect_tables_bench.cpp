@@ -2,7 +2,6 @@
 // openbox, windows of real client processes) and on the memory desktop. Aim: under 3 ms on X11.
 #include <benchmark/benchmark.h>
 
-
 #include "tiles/tables.h"
 #include "tools/busy_desktop.h"
 

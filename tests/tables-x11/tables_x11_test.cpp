@@ -102,8 +102,8 @@ TEST_F(TablesX11, MovesTablesIntoTheCellsOfEachMonitor) {
   Grid grid;
   grid.cells = {{"RIGHT-1", 1}, {"LEFT-1", 4}};
   const auto cells = all_cells(*m_desktop, grid);
-  const std::vector<Rect> expected{{0, 0, 480, 540}, {480, 0, 480, 540}, {0, 540, 480, 540}, {480, 540, 480, 540},
-                                   {960, 0, 960, 1080}};
+  const std::vector<Rect> expected{
+      {0, 0, 480, 540}, {480, 0, 480, 540}, {0, 540, 480, 540}, {480, 540, 480, 540}, {960, 0, 960, 1080}};
   EXPECT_EQ(cells, expected);
 
   struct Case {

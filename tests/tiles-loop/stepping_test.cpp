@@ -59,18 +59,10 @@ TEST_P(Stepping, ActsOnTheTargetAsTheScreenShowsIt) {
   const auto before = *lock_tiles(scene.app);
 
   switch (c.op) {
-    case Op::slot:
-      step_slot(scene.app, scene.screen, c.direction);
-      break;
-    case Op::free:
-      step_free(scene.app, scene.screen, c.direction);
-      break;
-    case Op::table:
-      step_table(scene.app, scene.screen, c.direction);
-      break;
-    case Op::stack:
-      step_in_stack(scene.app, scene.screen, c.direction);
-      break;
+    case Op::slot: step_slot(scene.app, scene.screen, c.direction); break;
+    case Op::free: step_free(scene.app, scene.screen, c.direction); break;
+    case Op::table: step_table(scene.app, scene.screen, c.direction); break;
+    case Op::stack: step_in_stack(scene.app, scene.screen, c.direction); break;
   }
 
   ASSERT_EQ(c.after.size(), ids.size());

@@ -20,9 +20,9 @@
 
 #include "desktop/memory.h"
 #include "desktop/x11.h"
-#include "support/outside.h"
 #include "hud/hud_state.h"
 #include "shell/testing/fake_app.h"
+#include "support/outside.h"
 #include "support/x_session.h"
 #include "tiles/cells.h"
 #include "tiles/place_tables.h"

@@ -15,15 +15,14 @@
 namespace {
 
 using namespace std::chrono_literals;
+using desktop::Rect;
 using nlohmann::json;
 using selv_test::WebDriver;
 using selv_test::XEnvironment;
 using x11_testing::Outside;
-using desktop::Rect;
 
 const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 const std::string program = SELV_PROGRAM;
-
 
 // Two monitors of 960 x 1080 side by side, each cut in 2 rows of 3 cells of 320 x 540: LEFT's six
 // cells first (row by row), then RIGHT's.

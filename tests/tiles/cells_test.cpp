@@ -1,7 +1,8 @@
+#include "tiles/cells.h"
+
 #include <gtest/gtest.h>
 
 #include "desktop/memory.h"
-#include "tiles/cells.h"
 
 namespace selvanite::tiles {
 namespace {
@@ -94,15 +95,15 @@ TEST_P(CellOfRect, HoldsTheCentreLeftAndTopEdgesIn) {
   EXPECT_EQ(cell_of_rect(GetParam().rect, cells), GetParam().cell);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Centres, CellOfRect,
-    testing::Values(CentreCase{{10, 10, 20, 20}, 0}, CentreCase{{0, 0, 200, 50}, 1},  // centre x 100: the right cell
-                    CentreCase{{0, 0, 199, 50}, 0},                                     // centre x 99
-                    CentreCase{{150, 0, 100, 50}, std::nullopt},                        // centre x 200: outside
-                    CentreCase{{0, 50, 50, 100}, std::nullopt},                         // centre y 100: below
-                    CentreCase{{0, 0, 1, 1}, 0}, CentreCase{{-5, -5, 11, 11}, 0},       // centre 0, 0
-                    CentreCase{{-7, -7, 11, 11}, std::nullopt},                         // centre -2: truncated halves
-                    CentreCase{{-32000, -32000, 160, 28}, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Centres, CellOfRect,
+                         testing::Values(CentreCase{{10, 10, 20, 20}, 0},
+                                         CentreCase{{0, 0, 200, 50}, 1},               // centre x 100: the right cell
+                                         CentreCase{{0, 0, 199, 50}, 0},               // centre x 99
+                                         CentreCase{{150, 0, 100, 50}, std::nullopt},  // centre x 200: outside
+                                         CentreCase{{0, 50, 50, 100}, std::nullopt},   // centre y 100: below
+                                         CentreCase{{0, 0, 1, 1}, 0}, CentreCase{{-5, -5, 11, 11}, 0},  // centre 0, 0
+                                         CentreCase{{-7, -7, 11, 11}, std::nullopt},  // centre -2: truncated halves
+                                         CentreCase{{-32000, -32000, 160, 28}, std::nullopt}));
 
 TEST(CellOfRect, NoCellsGiveNone) { EXPECT_EQ(cell_of_rect({0, 0, 10, 10}, {}), std::nullopt); }
 
@@ -119,19 +120,21 @@ TEST_P(FitInCell, KeepsTheAspectAndCentres) {
   EXPECT_EQ(fit_in_cell(GetParam().width, GetParam().height, GetParam().cell), GetParam().fitted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, FitInCell,
-    testing::Values(FitCase{400, 300, {0, 0, 640, 520}, {0, 20, 640, 480}},
-                    FitCase{300, 400, {0, 0, 640, 520}, {125, 0, 390, 520}},
-                    FitCase{300, 400, {1000, -500, 640, 520}, {1125, -500, 390, 520}},
-                    FitCase{0, 300, {5, 6, 640, 520}, {5, 6, 640, 520}}, FitCase{400, 0, {5, 6, 640, 520}, {5, 6, 640, 520}},
-                    FitCase{-3, 300, {5, 6, 640, 520}, {5, 6, 640, 520}},
-                    FitCase{640, 520, {0, 0, 640, 520}, {0, 0, 640, 520}},
-                    // Halves round away from zero: 3 / 2 * 5 = 7.5 gives 8.
-                    FitCase{3, 2, {0, 0, 8, 5}, {0, 0, 8, 5}}, FitCase{2, 3, {0, 0, 10, 5}, {3, 0, 3, 5}},
-                    FitCase{853, 684, {0, 0, 960, 540}, {143, 0, 673, 540}},
-                    // Cells without area give windows without area, centred.
-                    FitCase{400, 300, {0, 0, 640, 0}, {320, 0, 0, 0}}, FitCase{400, 300, {7, 7, 0, 0}, {7, 7, 0, 0}}));
+INSTANTIATE_TEST_SUITE_P(Windows, FitInCell,
+                         testing::Values(FitCase{400, 300, {0, 0, 640, 520}, {0, 20, 640, 480}},
+                                         FitCase{300, 400, {0, 0, 640, 520}, {125, 0, 390, 520}},
+                                         FitCase{300, 400, {1000, -500, 640, 520}, {1125, -500, 390, 520}},
+                                         FitCase{0, 300, {5, 6, 640, 520}, {5, 6, 640, 520}},
+                                         FitCase{400, 0, {5, 6, 640, 520}, {5, 6, 640, 520}},
+                                         FitCase{-3, 300, {5, 6, 640, 520}, {5, 6, 640, 520}},
+                                         FitCase{640, 520, {0, 0, 640, 520}, {0, 0, 640, 520}},
+                                         // Halves round away from zero: 3 / 2 * 5 = 7.5 gives 8.
+                                         FitCase{3, 2, {0, 0, 8, 5}, {0, 0, 8, 5}},
+                                         FitCase{2, 3, {0, 0, 10, 5}, {3, 0, 3, 5}},
+                                         FitCase{853, 684, {0, 0, 960, 540}, {143, 0, 673, 540}},
+                                         // Cells without area give windows without area, centred.
+                                         FitCase{400, 300, {0, 0, 640, 0}, {320, 0, 0, 0}},
+                                         FitCase{400, 300, {7, 7, 0, 0}, {7, 7, 0, 0}}));
 
 }  // namespace
 }  // namespace selvanite::tiles

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "tiles/grid.h"
+
+#include <gtest/gtest.h>
 
 namespace selvanite::tiles {
 namespace {
@@ -35,8 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{R"({"cells":{"DP-1":6,"HDMI-1":0},"auto":true,"pop":false,"hover":true,"extra":[1]})",
                              grid({{"DP-1", 6}, {"HDMI-1", 0}}, true, false, true)},
                     Accepted{R"({"cells":{"DP-1":4294967295}})", grid({{"DP-1", 4294967295U}}, false, false, false)},
-                    Accepted{R"({"pop":true})", grid({}, false, true, false)},
-                    Accepted{R"([])", Grid{}}, Accepted{R"([{"A":1}])", grid({{"A", 1}}, false, false, false)},
+                    Accepted{R"({"pop":true})", grid({}, false, true, false)}, Accepted{R"([])", Grid{}},
+                    Accepted{R"([{"A":1}])", grid({{"A", 1}}, false, false, false)},
                     Accepted{R"([{}, true, true, false])", grid({}, true, true, false)}));
 
 struct Refused {

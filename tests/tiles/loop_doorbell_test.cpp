@@ -1,11 +1,12 @@
 // The doorbell of the loops: a ring ends a nap at once, whoever rings and whenever, and a desktop
 // that cannot block does not turn a nap into a spin. A lost ring would leave a loop asleep.
+#include "tiles/loop_doorbell.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "desktop/memory.h"
-#include "tiles/loop_doorbell.h"
 
 namespace selvanite::tiles {
 namespace {

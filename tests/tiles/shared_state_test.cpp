@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
     Timings, ArmGuard,
     testing::Values(
         GuardCase{"one", {{0xA, {}}}, {{0xA, {}}}},
-        GuardCase{"same_table_twice_keeps_the_later", {{0xA, {}}, {0xA, milliseconds(100)}}, {{0xA, milliseconds(100)}}},
+        GuardCase{
+            "same_table_twice_keeps_the_later", {{0xA, {}}, {0xA, milliseconds(100)}}, {{0xA, milliseconds(100)}}},
         GuardCase{"two_tables_in_order", {{0xA, {}}, {0xB, milliseconds(300)}}, {{0xA, {}}, {0xB, milliseconds(300)}}},
         GuardCase{"old_entries_go",
                   {{0xA, {}}, {0xB, milliseconds(300)}, {0xC, milliseconds(600)}},

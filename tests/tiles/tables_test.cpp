@@ -1,7 +1,8 @@
+#include "tiles/tables.h"
+
 #include <gtest/gtest.h>
 
 #include "desktop/memory.h"
-#include "tiles/tables.h"
 
 namespace selvanite::tiles {
 namespace {
@@ -59,7 +60,10 @@ TEST(CollectTables, EmptyWithoutTables) {
 
 TEST(CollectTables, ATitleThatIsNotUtf8IsReadWithReplacements) {
   MemoryDesktop screen;
-  const auto table = screen.open(window_of("Winamax \xFF" "Table", "C:\\Winamax\\Winamax.exe"));
+  const auto table =
+      screen.open(window_of("Winamax \xFF"
+                            "Table",
+                            "C:\\Winamax\\Winamax.exe"));
   const auto tables = collect_tables(screen);
   ASSERT_EQ(tables.size(), 1U);
   EXPECT_EQ(tables[0].hwnd, table);

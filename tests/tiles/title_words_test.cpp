@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "tiles/title_words.h"
+
+#include <gtest/gtest.h>
 
 namespace selvanite::tiles {
 namespace {
@@ -14,15 +14,17 @@ class TitleWords : public testing::TestWithParam<WordsCase> {};
 
 TEST_P(TitleWords, AreLowerCaseWordsBetweenBlanks) { EXPECT_EQ(title_words(GetParam().text), GetParam().words); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TitleWords,
-    testing::Values(WordsCase{"Table 1 - NL Hold'em", " table 1 nl hold em "}, WordsCase{"", "  "},
-                    WordsCase{"-- | ... !!", "  "}, WordsCase{"  Monaco\t\n(6-max)  ", " monaco 6 max "},
-                    WordsCase{"Évian_Été 2024", " évian été 2024 "}, WordsCase{"ÉCOLE", " école "},
-                    WordsCase{"x²€5", " x² 5 "}, WordsCase{"Москва 3", " москва 3 "}, WordsCase{"東京", " 東京 "},
-                    WordsCase{"ᛮ table", " ᛮ table "},
-                    // A replaced byte separates words like any other symbol.
-                    WordsCase{"Table\xFF" "1", " table 1 "}));
+INSTANTIATE_TEST_SUITE_P(Texts, TitleWords,
+                         testing::Values(WordsCase{"Table 1 - NL Hold'em", " table 1 nl hold em "}, WordsCase{"", "  "},
+                                         WordsCase{"-- | ... !!", "  "},
+                                         WordsCase{"  Monaco\t\n(6-max)  ", " monaco 6 max "},
+                                         WordsCase{"Évian_Été 2024", " évian été 2024 "}, WordsCase{"ÉCOLE", " école "},
+                                         WordsCase{"x²€5", " x² 5 "}, WordsCase{"Москва 3", " москва 3 "},
+                                         WordsCase{"東京", " 東京 "}, WordsCase{"ᛮ table", " ᛮ table "},
+                                         // A replaced byte separates words like any other symbol.
+                                         WordsCase{"Table\xFF"
+                                                   "1",
+                                                   " table 1 "}));
 
 struct PlayedCase {
   std::string title;

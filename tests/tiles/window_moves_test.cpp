@@ -1,8 +1,9 @@
+#include "tiles/window_moves.h"
+
 #include <gtest/gtest.h>
 
 #include "base/log.h"
 #include "desktop/memory.h"
-#include "tiles/window_moves.h"
 
 namespace selvanite::tiles {
 namespace {
@@ -132,7 +133,8 @@ TEST_P(FocusTable, StampsFocusesAndLogsARefusal) {
   testing::internal::CaptureStderr();
   focus_table(screen, target, now);
   std::string expected = c.log;
-  if (const auto at = expected.find("{table}"); at != std::string::npos) expected.replace(at, 7, selvanite::hex(target));
+  if (const auto at = expected.find("{table}"); at != std::string::npos)
+    expected.replace(at, 7, selvanite::hex(target));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
   EXPECT_EQ(*lock_last_own_activation(), now);
   EXPECT_EQ(screen.foreground(), c.refuses ? (c.window_in_front ? other : desktop::no_window) : target);
@@ -140,11 +142,12 @@ TEST_P(FocusTable, StampsFocusesAndLogsARefusal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FocusTable,
-    testing::Values(FocusCase{"accepted", false, true, ""},
-                    FocusCase{"refused_behind_a_window", true, true,
-                              "[selvanite] hover: table {table} refused the keyboard (joined the window in front: true)\n"},
-                    FocusCase{"refused_with_nothing_in_front", true, false,
-                              "[selvanite] hover: table {table} refused the keyboard (joined the window in front: false)\n"}),
+    testing::Values(
+        FocusCase{"accepted", false, true, ""},
+        FocusCase{"refused_behind_a_window", true, true,
+                  "[selvanite] hover: table {table} refused the keyboard (joined the window in front: true)\n"},
+        FocusCase{"refused_with_nothing_in_front", true, false,
+                  "[selvanite] hover: table {table} refused the keyboard (joined the window in front: false)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -45,8 +45,7 @@ std::unique_ptr<BusyDesktop> BusyDesktop::open() {
   s->desktop = std::move(*connected);
   // The window manager takes its time to manage two hundred new windows.
   const bool all = s->session->wait_until(
-      [&] { return s->desktop->windows().size() >= static_cast<std::size_t>(busy_windows); },
-      std::chrono::seconds(60));
+      [&] { return s->desktop->windows().size() >= static_cast<std::size_t>(busy_windows); }, std::chrono::seconds(60));
   if (!all) std::cerr << "only " << s->desktop->windows().size() << " windows are managed\n";
   return s;
 }

@@ -144,9 +144,9 @@ struct Client {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = 0x204060;
-    const Window w = XCreateWindow(display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                   CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                                   &attributes);
+    const Window w =
+        XCreateWindow(display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XSelectInput(display, w, ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
     const long pid = static_cast<long>(getpid());
     XChangeProperty(display, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
@@ -196,7 +196,9 @@ struct Client {
 std::string unescape(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[i + 2])) && std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
       out.push_back(static_cast<char>(std::strtol(text.substr(i + 2, 2).c_str(), nullptr, 16)));
       i += 3;
     } else {
@@ -352,9 +354,7 @@ void Client::handle(const XEvent& event) {
       report(line + sent);
       break;
     case FocusIn:
-    case FocusOut:
-      report("focus " + name + (event.type == FocusIn ? " in" : " out"));
-      break;
+    case FocusOut: report("focus " + name + (event.type == FocusIn ? " in" : " out")); break;
     case Expose:
       if (event.xexpose.count == 0) draw(event.xexpose.window);
       break;
@@ -363,8 +363,7 @@ void Client::handle(const XEvent& event) {
         close(name);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

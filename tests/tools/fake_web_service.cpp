@@ -105,15 +105,10 @@ namespace {
 nlohmann::json answer_list(const std::vector<ScriptedAnswer>& answers) {
   nlohmann::json list = nlohmann::json::array();
   for (const auto& answer : answers) {
-    nlohmann::json entry = {{"status", answer.status},
-                            {"delay_ms", answer.delay_ms},
-                            {"truncate", answer.truncate},
-                            {"drop", answer.drop},
-                            {"headers", answer.headers},
-                            {"ranges", answer.ranges},
-                            {"stall_ms", answer.stall_ms},
-                            {"no_length", answer.no_length},
-                            {"fill", answer.fill}};
+    nlohmann::json entry = {
+        {"status", answer.status},     {"delay_ms", answer.delay_ms},   {"truncate", answer.truncate},
+        {"drop", answer.drop},         {"headers", answer.headers},     {"ranges", answer.ranges},
+        {"stall_ms", answer.stall_ms}, {"no_length", answer.no_length}, {"fill", answer.fill}};
     if (answer.body_file) {
       entry["body_file"] = *answer.body_file;
     } else {
@@ -169,8 +164,6 @@ std::size_t FakeWebService::wait_held(std::size_t count, std::chrono::millisecon
 
 void FakeWebService::release() { (void)command(R"({"release":true})"); }
 
-void FakeWebService::keep_bodies(bool keep) {
-  (void)command(nlohmann::json{{"keep_bodies", keep}}.dump());
-}
+void FakeWebService::keep_bodies(bool keep) { (void)command(nlohmann::json{{"keep_bodies", keep}}.dump()); }
 
 }  // namespace selvanite::testing

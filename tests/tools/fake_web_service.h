@@ -17,15 +17,15 @@ namespace selvanite::testing {
 
 struct ScriptedAnswer {
   int status = 200;
-  std::string body;  // bytes
-  std::size_t fill = 0;  // when set: that many bytes of "x" as the body instead
+  std::string body;                                              // bytes
+  std::size_t fill = 0;                                          // when set: that many bytes of "x" as the body instead
   std::optional<std::string> content_type = "application/json";  // none: no header
-  int delay_ms = 0;       // before the answer starts
-  bool truncate = false;  // announce more body than is sent, then close
+  int delay_ms = 0;                                              // before the answer starts
+  bool truncate = false;                                         // announce more body than is sent, then close
   std::optional<std::uint64_t> announce{};  // the Content-Length claimed, whatever is sent; then close
-  bool drop = false;      // close without any answer
+  bool drop = false;                        // close without any answer
   std::vector<std::pair<std::string, std::string>> headers{};  // sent as they stand
-  std::optional<std::string> body_file{};  // the body is this file's bytes
+  std::optional<std::string> body_file{};                      // the body is this file's bytes
   // Release downloads: validators, Range answered with 206 (If-Range honoured), a body cut off
   // after some bytes, or one that stops flowing after some bytes for stall_ms.
   std::optional<std::string> etag{};
@@ -50,9 +50,9 @@ struct ScriptedAnswer {
 
 struct RecordedRequest {
   std::string method;
-  std::string path;  // the request target as received
+  std::string path;                                          // the request target as received
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
-  std::string body;  // empty while bodies are not kept
+  std::string body;                                          // empty while bodies are not kept
   std::size_t body_size = 0;
 
   // The first header of that (lower-case) name.

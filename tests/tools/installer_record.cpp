@@ -17,7 +17,8 @@ r="$SELV_TEST_RECORD"
   echo "mark:$SELV_TEST_MARK"
 } > "$r.part" && mv "$r.part" "$r"
 exit 0
-# )SH" + tag + "\n";
+# )SH" + tag +
+         "\n";
 }
 
 std::optional<InstallerRecord> wait_for_installer_record(const std::filesystem::path& file,

@@ -80,7 +80,8 @@ SigningKey SigningKey::existing(std::filesystem::path public_key, std::filesyste
 std::string SigningKey::sign_file(const std::filesystem::path& file, bool legacy,
                                   const std::optional<std::string>& trusted_comment) const {
   const std::filesystem::path signature = file.string() + ".minisig";
-  std::vector<std::string> argv{"minisign", "-S", "-s", m_secret.string(), "-m", file.string(), "-x", signature.string()};
+  std::vector<std::string> argv{"minisign", "-S",          "-s", m_secret.string(),
+                                "-m",       file.string(), "-x", signature.string()};
   if (legacy) argv.emplace_back("-l");
   if (trusted_comment) {
     argv.emplace_back("-t");

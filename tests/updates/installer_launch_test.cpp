@@ -201,8 +201,8 @@ TEST_F(InstallerLaunchTest, ClosingTheMainWindowStartsThePendingInstallerSilentl
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(core->fire("main", shell::WindowEventKind::CloseRequested));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[updates] could not start installer for 0.2.1: cannot create a private folder in " + record_file().string() +
-                ": Not a directory (os error 20)\n");
+            "[updates] could not start installer for 0.2.1: cannot create a private folder in " +
+                record_file().string() + ": Not a directory (os error 20)\n");
   EXPECT_EQ(core->exit_code(), 0);
   EXPECT_FALSE(core->fire("main", shell::WindowEventKind::Focused));
 }
@@ -249,10 +249,9 @@ class InstallRequestTest : public InstallerLaunchTest {
   }
 
   void offer(const std::string& version, const std::string& bytes) {
-    const nlohmann::json manifest = {
-        {"version", version},
-        {"url", service.base_url() + "/dl/" + version + ".run"},
-        {"signature", selvanite::testing::base64(key.sign(bytes))}};
+    const nlohmann::json manifest = {{"version", version},
+                                     {"url", service.base_url() + "/dl/" + version + ".run"},
+                                     {"signature", selvanite::testing::base64(key.sign(bytes))}};
     selvanite::testing::ScriptedAnswer answer;
     answer.body = manifest.dump();
     service.route("/releases/linux/" + this_platform().arch + "/latest.json", {answer});
@@ -283,16 +282,26 @@ TEST_F(InstallRequestTest, PhasesErrorsAndTheRestart) {
     std::optional<std::string> offered;  // none: the endpoint answers 204
     bool client_builds;
     std::vector<std::string> phases;
-    std::string reply;  // "" for null
+    std::string reply;      // "" for null
     std::string installed;  // the version whose installer started, "" for none
   };
   const std::vector<Case> cases{
       {"nothing pending, nothing newer", {}, {}, true, {checking, starting}, "no update is ready", ""},
       {"the pending one is offered again", "0.2.0", "0.2.0", true, {checking, starting}, "", "0.2.0"},
-      {"a newer one is downloaded first", {}, "0.2.0", true,
-       {checking, "phase:Downloading 0.2.0\u2026", "ready:0.2.0", starting}, "", "0.2.0"},
-      {"a newer one replaces the pending one", "0.2.0", "0.3.0", true,
-       {checking, "phase:Downloading 0.3.0\u2026", "ready:0.3.0", starting}, "", "0.3.0"},
+      {"a newer one is downloaded first",
+       {},
+       "0.2.0",
+       true,
+       {checking, "phase:Downloading 0.2.0\u2026", "ready:0.2.0", starting},
+       "",
+       "0.2.0"},
+      {"a newer one replaces the pending one",
+       "0.2.0",
+       "0.3.0",
+       true,
+       {checking, "phase:Downloading 0.3.0\u2026", "ready:0.3.0", starting},
+       "",
+       "0.3.0"},
       {"no client: the pending one all the same", "0.2.0", {}, false, {starting}, "", "0.2.0"},
   };
   for (const Case& c : cases) {
@@ -312,8 +321,8 @@ TEST_F(InstallRequestTest, PhasesErrorsAndTheRestart) {
     }
     auto core = std::make_shared<FakeApp>();
     const shell::AppHandle app(core);
-    const Result<UpdateClientSettings> s =
-        c.client_builds ? Result<UpdateClientSettings>(settings()) : selvanite::fail("the update plugin is not registered");
+    const Result<UpdateClientSettings> s = c.client_builds ? Result<UpdateClientSettings>(settings())
+                                                           : selvanite::fail("the update plugin is not registered");
 
     ::testing::internal::CaptureStderr();
     const auto reply = update_install_and_restart(app, s);

@@ -76,8 +76,8 @@ TEST_F(MinisignTest, SameVerdictAsMinisign) {
   const std::size_t line = prehashed.find('\n') + 1;
   std::string as_legacy_raw = *decode_base64(prehashed.substr(line, prehashed.find('\n', line) - line));
   as_legacy_raw[1] = 'd';
-  const std::string as_legacy = prehashed.substr(0, line) + base64(as_legacy_raw) +
-                                prehashed.substr(prehashed.find('\n', line));
+  const std::string as_legacy =
+      prehashed.substr(0, line) + base64(as_legacy_raw) + prehashed.substr(prehashed.find('\n', line));
 
   const std::vector<Case> cases{
       {"prehashed", file, prehashed, true},

@@ -1,15 +1,16 @@
+#include "updates/pending_installer.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-
-#include "updates/pending_installer.h"
 
 using namespace selvanite::updates;
 
 namespace {
 
 PendingUpdate installer(std::string version, std::string notes, std::size_t size) {
-  return PendingUpdate{std::move(version), std::move(notes), *selvanite::MemoryFile::from(std::vector<std::uint8_t>(size, 0x5a))};
+  return PendingUpdate{std::move(version), std::move(notes),
+                       *selvanite::MemoryFile::from(std::vector<std::uint8_t>(size, 0x5a))};
 }
 
 }  // namespace

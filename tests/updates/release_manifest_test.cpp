@@ -11,9 +11,12 @@ using namespace selvanite::updates;
 
 TEST(SemVer, ParsesAndWritesVersionsAnew) {
   const std::vector<std::pair<std::string, std::string>> good{
-      {"0.1.3", "0.1.3"},           {"v0.1.4", "0.1.4"},
-      {"vvv1.2.3", "1.2.3"},        {"1.0.0-alpha.1", "1.0.0-alpha.1"},
-      {"1.0.0+build.7", "1.0.0+build.7"}, {"1.0.0-rc.1+sha.5114f85", "1.0.0-rc.1+sha.5114f85"},
+      {"0.1.3", "0.1.3"},
+      {"v0.1.4", "0.1.4"},
+      {"vvv1.2.3", "1.2.3"},
+      {"1.0.0-alpha.1", "1.0.0-alpha.1"},
+      {"1.0.0+build.7", "1.0.0+build.7"},
+      {"1.0.0-rc.1+sha.5114f85", "1.0.0-rc.1+sha.5114f85"},
       {"18446744073709551615.0.0", "18446744073709551615.0.0"},
   };
   for (const auto& [text, written] : good) {
@@ -22,9 +25,24 @@ TEST(SemVer, ParsesAndWritesVersionsAnew) {
     EXPECT_EQ(version->text(), written);
   }
   const std::vector<std::string> bad{
-      "",          "v",          "1",          "1.2",     "1.2.3.4", "01.2.3", "1.2.3-",  "1.2.3+",
-      "1.2.3-01",  "1.2.3-a..b", "1.2.3-a/b",  " 1.2.3",  "1.2.3 ",  "V1.2.3", "-1.2.3",
-      "1.2.3/../../x", "18446744073709551616.0.0", "1.2.3-é",
+      "",
+      "v",
+      "1",
+      "1.2",
+      "1.2.3.4",
+      "01.2.3",
+      "1.2.3-",
+      "1.2.3+",
+      "1.2.3-01",
+      "1.2.3-a..b",
+      "1.2.3-a/b",
+      " 1.2.3",
+      "1.2.3 ",
+      "V1.2.3",
+      "-1.2.3",
+      "1.2.3/../../x",
+      "18446744073709551616.0.0",
+      "1.2.3-é",
   };
   for (const std::string& text : bad) EXPECT_FALSE(parse_version(text)) << text;
 }
@@ -32,9 +50,9 @@ TEST(SemVer, ParsesAndWritesVersionsAnew) {
 TEST(SemVer, OrdersByPrecedence) {
   // Each ranks below the next.
   const std::vector<std::string> ascending{
-      "0.1.3",        "0.1.4-alpha",    "0.1.4-alpha.1", "0.1.4-alpha.beta", "0.1.4-beta",
-      "0.1.4-beta.2", "0.1.4-beta.11",  "0.1.4-rc.1",    "0.1.4",            "0.1.4+build.1",
-      "0.1.4+build.2", "0.1.10",        "0.2.0",         "1.0.0",            "10.0.0",
+      "0.1.3",         "0.1.4-alpha", "0.1.4-alpha.1", "0.1.4-alpha.beta", "0.1.4-beta",    "0.1.4-beta.2",
+      "0.1.4-beta.11", "0.1.4-rc.1",  "0.1.4",         "0.1.4+build.1",    "0.1.4+build.2", "0.1.10",
+      "0.2.0",         "1.0.0",       "10.0.0",
   };
   for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
     const SemVer low = *parse_version(ascending[i]);
@@ -133,9 +151,9 @@ TEST(ReleaseManifest, DateTimes) {
                                  "2026-12-31T00:00:00.000000001+00:00"}) {
     EXPECT_TRUE(is_rfc3339_date_time(text)) << text;
   }
-  for (const std::string text : {"2026-01-02", "2026-01-02 03:04:05Z", "2025-02-29T00:00:00Z", "2026-13-01T00:00:00Z",
-                                 "2026-01-02T24:00:00Z", "2026-01-02T03:04:05", "2026-01-02T03:04:05.Z",
-                                 "2026-01-02T03:04:05+0100", "2026-01-02T03:04:05Zjunk"}) {
+  for (const std::string text :
+       {"2026-01-02", "2026-01-02 03:04:05Z", "2025-02-29T00:00:00Z", "2026-13-01T00:00:00Z", "2026-01-02T24:00:00Z",
+        "2026-01-02T03:04:05", "2026-01-02T03:04:05.Z", "2026-01-02T03:04:05+0100", "2026-01-02T03:04:05Zjunk"}) {
     EXPECT_FALSE(is_rfc3339_date_time(text)) << text;
   }
 }

@@ -1,10 +1,11 @@
+#include "updates/update_events.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "shell/testing/fake_app.h"
 #include "updates/main_close.h"
-#include "updates/update_events.h"
 
 using namespace selvanite::updates;
 using shell::testing::FakeApp;

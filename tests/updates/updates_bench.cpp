@@ -62,9 +62,7 @@ Fixture& fixture() {
   return *instance;
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // As the release check does it: the installer held in memory, the signature as the manifest's base64.
 void VerifyOurs(benchmark::State& state) {
@@ -144,7 +142,8 @@ void DownloadBesideCurl(benchmark::State& state) {
     // Into the slot and out again: moved, never copied.
     (void)store_pending({"0.2.0", "", std::move(fetched->body)});
     (void)take_pending();
-    worst_ratio = std::max(worst_ratio, static_cast<double>(peak - before + held) / static_cast<double>(installer_size));
+    worst_ratio =
+        std::max(worst_ratio, static_cast<double>(peak - before + held) / static_cast<double>(installer_size));
 
     start = Clock::now();
     if (run_quietly({"curl", "-sf", "-o", "/dev/null", url}) != 0) state.SkipWithError("curl failed");
@@ -157,7 +156,11 @@ void DownloadBesideCurl(benchmark::State& state) {
   state.counters["curl_ms"] = benchmark::Counter(curl_total * 1000, benchmark::Counter::kAvgIterations);
   state.counters["speed_over_curl"] = curl_total / ours_total;
 }
-BENCHMARK(DownloadBesideCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11)
+BENCHMARK(DownloadBesideCurl)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(11)
     ->ReportAggregatesOnly(true);
 
 // From the close request until the installer runs (its first line has been carried out), beside a
@@ -205,8 +208,12 @@ void CloseUntilInstallerRunsBesideCp(benchmark::State& state) {
 }
 // One close per round, as in a run of the program (a closing program keeps the installer's
 // memory until it ends, so each round holds on to its 256 MiB).
-BENCHMARK(CloseUntilInstallerRunsBesideCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(CloseUntilInstallerRunsBesideCp)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

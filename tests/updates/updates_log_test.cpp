@@ -1,3 +1,5 @@
+#include "updates/updates_log.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "updates/updates_log.h"
 #include "updates/updates_paths.h"
 
 namespace fs = std::filesystem;
@@ -36,8 +37,7 @@ std::string read_all(const fs::path& file) {
 }
 
 Clock::time_point at(double unix_seconds) {
-  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(unix_seconds)));
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(unix_seconds)));
 }
 
 }  // namespace

@@ -14,8 +14,6 @@ struct Error {
 template <class T = void>
 using Result = std::expected<T, Error>;
 
-[[nodiscard]] inline std::unexpected<Error> fail(std::string text) {
-  return std::unexpected(Error{std::move(text)});
-}
+[[nodiscard]] inline std::unexpected<Error> fail(std::string text) { return std::unexpected(Error{std::move(text)}); }
 
 }  // namespace selvanite

@@ -13,7 +13,6 @@ namespace selvanite::config {
 
 // An icon from RGBA pixels, top row first. Pixels of which none carries any alpha count as fully
 // opaque. None when the size is not positive or the pixel count does not fit it.
-[[nodiscard]] std::optional<shell::Icon> icon_from_rgba(int width, int height,
-                                                        std::span<const std::uint8_t> rgba);
+[[nodiscard]] std::optional<shell::Icon> icon_from_rgba(int width, int height, std::span<const std::uint8_t> rgba);
 
 }  // namespace selvanite::config

@@ -73,10 +73,10 @@ struct WindowInfo {
   // Shown to the player: a minimised window is still visible; a withdrawn one is not.
   bool visible = false;
   bool minimised = false;
-  bool maximised = false;  // maximised in either direction, or full-screen
-  bool topmost = false;    // kept above ordinary windows
-  Rect frame;              // the outer rectangle with decorations; minimised_frame while minimised
-  Rect normal;             // the frame when shown normally: while minimised, the one it comes back to
+  bool maximised = false;    // maximised in either direction, or full-screen
+  bool topmost = false;      // kept above ordinary windows
+  Rect frame;                // the outer rectangle with decorations; minimised_frame while minimised
+  Rect normal;               // the frame when shown normally: while minimised, the one it comes back to
   std::int32_t process = 0;  // the owning process id; 0 when unknown
   // The executable of the owning process as a path text: a Linux path, or for a program that
   // runs under Wine the Windows path it was started as ("C:\\...\\PokerStars.exe"); the window
@@ -91,8 +91,8 @@ struct WindowInfo {
 enum class Facts : unsigned {
   title = 1,
   owner = 2,
-  state = 4,  // visible, minimised, maximised, topmost
-  frame = 8,  // reads the state too (a minimised window has minimised_frame)
+  state = 4,     // visible, minimised, maximised, topmost
+  frame = 8,     // reads the state too (a minimised window has minimised_frame)
   process = 16,  // process and executable
   all = 31,
 };
@@ -161,9 +161,9 @@ struct DesktopEvent {
   // key: the Windows virtual-key code of the key (VK_*, by its place on a US keyboard; 0 for a key
   // without one); button: 1 left, 2 middle, 3 right.
   std::uint32_t code = 0;
-  bool down = false;            // key, button: pressed rather than released
-  Point at;                     // button: the pointer on the screen
-  bool injected = false;        // key, button: synthesised by a program rather than typed
+  bool down = false;      // key, button: pressed rather than released
+  Point at;               // button: the pointer on the screen
+  bool injected = false;  // key, button: synthesised by a program rather than typed
   // key, button: a press held by hold_input, waiting for settle(held, ...); 0 for input that is
   // only observed. Every press is observed once; a held one is reported a second time, held.
   std::uint64_t held = 0;
@@ -231,7 +231,7 @@ class Desktop {
   // (A listing of everything without frames, then the frames of the few windows that matter, is
   // the cheap way to find tables among many windows.)
   [[nodiscard]] virtual std::vector<std::optional<WindowInfo>> facts_of(std::span<const WindowId> windows,
-                                                                         Facts facts) = 0;
+                                                                        Facts facts) = 0;
   // One window; none when it is gone.
   [[nodiscard]] virtual std::optional<WindowInfo> window(WindowId window) = 0;
   [[nodiscard]] virtual bool exists(WindowId window) = 0;

@@ -4,8 +4,8 @@
 // pointer; pixels; windows that refuse moves or focus or vanish mid-way; injected events. It
 // records every request made of it. It locks internally, so several threads may share one.
 #include <functional>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "desktop/desktop.h"
@@ -23,7 +23,7 @@ struct MemoryWindow {
   bool minimised = false;
   bool maximised = false;
   bool topmost = false;
-  Rect frame;  // the restored frame (kept while minimised)
+  Rect frame;                  // the restored frame (kept while minimised)
   bool unmanaged = false;      // an overlay or pop-up: stacked and listed by stacking_order only
   bool other_desktop = false;  // on another virtual desktop: listed and visible, not viewable
   Insets decorations;
@@ -38,15 +38,21 @@ struct MemoryWindow {
 // A request made of the memory desktop, as recorded.
 struct MemoryRequest {
   enum class Kind : std::uint8_t {
-    move_resize, raise_no_focus, insert_after, focus, set_owner, post_mouse, restack_above
+    move_resize,
+    raise_no_focus,
+    insert_after,
+    focus,
+    set_owner,
+    post_mouse,
+    restack_above
   };
   Kind kind = Kind::move_resize;
   WindowId window = no_window;
-  Rect rect;                    // move_resize
-  WindowId other = no_window;   // insert_after: the window in front; set_owner: the owner;
-                                // restack_above: the anchor
+  Rect rect;                                  // move_resize
+  WindowId other = no_window;                 // insert_after: the window in front; set_owner: the owner;
+                                              // restack_above: the anchor
   MouseMessage message = MouseMessage::move;  // post_mouse
-  Point at;                     // post_mouse: the screen point
+  Point at;                                   // post_mouse: the screen point
   bool accepted = false;
   friend bool operator==(const MemoryRequest&, const MemoryRequest&) = default;
 };
@@ -100,7 +106,7 @@ class MemoryDesktop final : public Desktop {
   using Desktop::windows;
   [[nodiscard]] std::vector<WindowInfo> windows(Facts facts) override;
   [[nodiscard]] std::vector<std::optional<WindowInfo>> facts_of(std::span<const WindowId> windows,
-                                                                 Facts facts) override;
+                                                                Facts facts) override;
   [[nodiscard]] std::optional<WindowInfo> window(WindowId window) override;
   [[nodiscard]] bool exists(WindowId window) override;
   [[nodiscard]] std::optional<std::string> title(WindowId window) override;

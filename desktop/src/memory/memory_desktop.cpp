@@ -7,9 +7,7 @@
 
 namespace desktop {
 
-MemoryDesktop::MemoryDesktop() {
-  m_monitors.push_back(Monitor{"screen", m_screen, m_screen, true});
-}
+MemoryDesktop::MemoryDesktop() { m_monitors.push_back(Monitor{"screen", m_screen, m_screen, true}); }
 
 // --- Setting the scene ---
 
@@ -219,9 +217,7 @@ void MemoryDesktop::to_front(WindowId window) {
   m_windows.insert(at, std::move(entry));
 }
 
-void MemoryDesktop::record(MemoryRequest request) {
-  m_requests.push_back(request);
-}
+void MemoryDesktop::record(MemoryRequest request) { m_requests.push_back(request); }
 
 // --- Desktop: queries ---
 
@@ -503,18 +499,13 @@ namespace {
 
 Watch kind_watch(EventKind kind) {
   switch (kind) {
-    case EventKind::flash:
-      return Watch::flashes;
+    case EventKind::flash: return Watch::flashes;
     case EventKind::move_size_start:
-    case EventKind::move_size_end:
-      return Watch::move_size;
+    case EventKind::move_size_end: return Watch::move_size;
     case EventKind::key:
-    case EventKind::button:
-      return Watch::input;
-    case EventKind::restacked:
-      return Watch::structure;
-    case EventKind::changed:
-      return Watch::foreground | Watch::buttons | Watch::motion;
+    case EventKind::button: return Watch::input;
+    case EventKind::restacked: return Watch::structure;
+    case EventKind::changed: return Watch::foreground | Watch::buttons | Watch::motion;
   }
   return Watch::none;
 }

@@ -98,8 +98,7 @@ selvanite::Result<std::unique_ptr<Connection>> Connection::open(const std::strin
 
   std::array<xcb_intern_atom_cookie_t, atom_names.size()> cookies{};
   for (std::size_t i = 0; i < atom_names.size(); ++i) {
-    cookies[i] =
-        xcb_intern_atom(c->m_xcb, 0, static_cast<std::uint16_t>(std::strlen(atom_names[i])), atom_names[i]);
+    cookies[i] = xcb_intern_atom(c->m_xcb, 0, static_cast<std::uint16_t>(std::strlen(atom_names[i])), atom_names[i]);
   }
   std::array<xcb_atom_t, atom_names.size()> atoms{};
   for (std::size_t i = 0; i < atom_names.size(); ++i) {
@@ -111,12 +110,27 @@ selvanite::Result<std::unique_ptr<Connection>> Connection::open(const std::strin
   }
   Atoms& a = c->m_atoms;
   std::size_t i = 0;
-  for (xcb_atom_t* slot :
-       {&a.utf8_string, &a.compound_text, &a.wm_state, &a.wm_change_state, &a.net_client_list,
-        &a.net_client_list_stacking, &a.net_active_window, &a.net_wm_name, &a.net_wm_pid, &a.net_frame_extents,
-        &a.net_wm_state, &a.net_wm_state_hidden, &a.net_wm_state_maximized_vert, &a.net_wm_state_maximized_horz,
-        &a.net_wm_state_fullscreen, &a.net_wm_state_above, &a.net_wm_state_demands_attention, &a.net_wm_strut,
-        &a.net_wm_strut_partial, &a.net_moveresize_window, &a.net_restack_window}) {
+  for (xcb_atom_t* slot : {&a.utf8_string,
+                           &a.compound_text,
+                           &a.wm_state,
+                           &a.wm_change_state,
+                           &a.net_client_list,
+                           &a.net_client_list_stacking,
+                           &a.net_active_window,
+                           &a.net_wm_name,
+                           &a.net_wm_pid,
+                           &a.net_frame_extents,
+                           &a.net_wm_state,
+                           &a.net_wm_state_hidden,
+                           &a.net_wm_state_maximized_vert,
+                           &a.net_wm_state_maximized_horz,
+                           &a.net_wm_state_fullscreen,
+                           &a.net_wm_state_above,
+                           &a.net_wm_state_demands_attention,
+                           &a.net_wm_strut,
+                           &a.net_wm_strut_partial,
+                           &a.net_moveresize_window,
+                           &a.net_restack_window}) {
     *slot = atoms[i++];
   }
   return c;

@@ -54,7 +54,8 @@ std::vector<Monitor> read_monitors(Connection& c) {
   }
   const std::vector<Strut> struts = read_struts(c, clients, screen);
   for (int i = 0; info != nullptr && i < count; ++i) {
-    Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c.xcb(), names[static_cast<std::size_t>(i)], nullptr));
+    Reply<xcb_get_atom_name_reply_t> name(
+        xcb_get_atom_name_reply(c.xcb(), names[static_cast<std::size_t>(i)], nullptr));
     Monitor m;
     if (name) {
       m.name.assign(xcb_get_atom_name_name(name.get()),
@@ -71,8 +72,9 @@ std::vector<Monitor> read_monitors(Connection& c) {
     monitors.push_back(Monitor{"screen", screen, screen, true});
   }
   if (std::none_of(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; })) {
-    const auto origin = std::find_if(monitors.begin(), monitors.end(),
-                                     [](const Monitor& m) { return m.rect.contains(Point{0, 0}); });
+    const auto origin = std::find_if(monitors.begin(), monitors.end(), [](const Monitor& m) {
+      return m.rect.contains(Point{0, 0});
+    });
     (origin != monitors.end() ? *origin : monitors.front()).primary = true;
   }
   for (Monitor& m : monitors) {

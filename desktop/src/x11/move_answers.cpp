@@ -61,9 +61,8 @@ bool MoveAnswers::seen(xcb_window_t client) const {
 }
 
 bool MoveAnswers::all_seen() const {
-  return std::ranges::all_of(m_answers, [](const auto& entry) {
-    return entry.second.client_seen && entry.second.top_seen;
-  });
+  return std::ranges::all_of(m_answers,
+                             [](const auto& entry) { return entry.second.client_seen && entry.second.top_seen; });
 }
 
 std::vector<xcb_window_t> MoveAnswers::clients() const {

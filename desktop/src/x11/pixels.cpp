@@ -63,12 +63,12 @@ selvanite::Result<Pixels> read_screen_pixels(Connection& c, Rect area) {
   }
   Reply<xcb_generic_error_t> error;
   xcb_generic_error_t* raw_error = nullptr;
-  Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-      c.xcb(),
-      xcb_get_image(c.xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, c.root(), static_cast<std::int16_t>(area.x),
-                    static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
-                    static_cast<std::uint16_t>(area.height), 0xFFFFFFFFu),
-      &raw_error));
+  Reply<xcb_get_image_reply_t> image(
+      xcb_get_image_reply(c.xcb(),
+                          xcb_get_image(c.xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, c.root(), static_cast<std::int16_t>(area.x),
+                                        static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
+                                        static_cast<std::uint16_t>(area.height), 0xFFFFFFFFu),
+                          &raw_error));
   error.reset(raw_error);
   if (!image) {
     return selvanite::fail("the screen's pixels cannot be read (X error " +
@@ -89,10 +89,9 @@ selvanite::Result<Pixels> read_screen_pixels(Connection& c, Rect area) {
   Pixels pixels{area.width, area.height, std::vector<std::uint32_t>(count)};
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* b = data + i * 4;
-    const std::uint32_t pixel = msb_first ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 |
-                                             std::uint32_t{b[2]} << 8 | b[3])
-                                          : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 |
-                                             std::uint32_t{b[1]} << 8 | b[0]);
+    const std::uint32_t pixel =
+        msb_first ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
+                  : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
     pixels.rgb[i] = channel(pixel, format.red) << 16 | channel(pixel, format.green) << 8 | channel(pixel, format.blue);
   }
   return pixels;

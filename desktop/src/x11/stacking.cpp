@@ -72,13 +72,14 @@ std::vector<std::optional<Rect>> read_shown_client_rects(Connection& c, std::spa
   for (std::size_t i = 0; i < windows.size(); ++i) {
     if (xid(windows[i]) == 0) continue;
     const Pending& p = pending[i];
-    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c.xcb(), p.attributes, nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c.xcb(), p.attributes, nullptr));
     const Property state = take_property(c.xcb(), p.state);
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c.xcb(), p.geometry, nullptr));
     Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c.xcb(), p.position, nullptr));
     if (!attributes || !geometry || !position || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-    const bool hidden = std::find(state.cards.begin(), state.cards.end(), c.atoms().net_wm_state_hidden) !=
-                        state.cards.end();
+    const bool hidden =
+        std::find(state.cards.begin(), state.cards.end(), c.atoms().net_wm_state_hidden) != state.cards.end();
     if (hidden) continue;
     out[i] = Rect{position->dst_x, position->dst_y, geometry->width, geometry->height};
   }
@@ -89,8 +90,8 @@ bool stack_above(Connection& c, xcb_window_t window, xcb_window_t anchor) {
   const xcb_window_t sibling = top_of(c, anchor);
   if (sibling == 0 || sibling == window) return false;
   const std::uint32_t values[] = {sibling, XCB_STACK_MODE_ABOVE};
-  const auto cookie = xcb_configure_window_checked(
-      c.xcb(), window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+  const auto cookie =
+      xcb_configure_window_checked(c.xcb(), window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
   return c.check(cookie);
 }
 

@@ -95,8 +95,8 @@ void await_all(Connection& c) {
 }  // namespace
 
 std::vector<xcb_window_t> stacking_front_to_back(Connection& c, bool* managed) {
-  const Property list = take_property(
-      c.xcb(), ask(c, c.root(), c.atoms().net_client_list_stacking, XCB_ATOM_WINDOW, 1u << 16));
+  const Property list =
+      take_property(c.xcb(), ask(c, c.root(), c.atoms().net_client_list_stacking, XCB_ATOM_WINDOW, 1u << 16));
   std::vector<xcb_window_t> windows;
   if (managed != nullptr) {
     *managed = list.present();
@@ -124,8 +124,8 @@ std::vector<xcb_window_t> stacking_front_to_back(Connection& c, bool* managed) {
   return windows;
 }
 
-std::vector<std::optional<WindowInfo>> read_windows(Connection& c, std::span<const xcb_window_t> windows,
-                                                    Facts facts, bool managed) {
+std::vector<std::optional<WindowInfo>> read_windows(Connection& c, std::span<const xcb_window_t> windows, Facts facts,
+                                                    bool managed) {
   const Atoms& atoms = c.atoms();
   if (has(facts, Facts::frame)) {
     facts = facts | Facts::state;
@@ -160,9 +160,9 @@ std::vector<std::optional<WindowInfo>> read_windows(Connection& c, std::span<con
   await_all(c);
 
   std::vector<std::optional<WindowInfo>> out(windows.size());
-  std::vector<std::size_t> untitled;   // no usable _NET_WM_NAME in the first read
-  std::vector<std::size_t> stateless;  // no WM_STATE: the map state decides visibility
-  std::vector<std::size_t> classless;  // no executable: the class name stands in
+  std::vector<std::size_t> untitled;                          // no usable _NET_WM_NAME in the first read
+  std::vector<std::size_t> stateless;                         // no WM_STATE: the map state decides visibility
+  std::vector<std::size_t> classless;                         // no executable: the class name stands in
   std::unordered_map<std::int32_t, std::string> executables;  // one /proc read per process
   for (std::size_t i = 0; i < windows.size(); ++i) {
     const Pending& p = pending[i];
@@ -203,8 +203,7 @@ std::vector<std::optional<WindowInfo>> read_windows(Connection& c, std::span<con
     }
     if (has(facts, Facts::frame)) {
       Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c.xcb(), p.geometry, nullptr));
-      Reply<xcb_translate_coordinates_reply_t> position(
-          xcb_translate_coordinates_reply(c.xcb(), p.position, nullptr));
+      Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c.xcb(), p.position, nullptr));
       const Property extents = take_property(c.xcb(), p.extents);
       gone = gone || !geometry || !position || extents.gone;
       if (geometry && position) {
@@ -293,8 +292,7 @@ std::optional<Rect> read_client_area(Connection& c, xcb_window_t window) {
   const auto geometry_cookie = xcb_get_geometry(c.xcb(), window);
   const auto position_cookie = xcb_translate_coordinates(c.xcb(), window, c.root(), 0, 0);
   Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c.xcb(), geometry_cookie, nullptr));
-  Reply<xcb_translate_coordinates_reply_t> position(
-      xcb_translate_coordinates_reply(c.xcb(), position_cookie, nullptr));
+  Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c.xcb(), position_cookie, nullptr));
   if (!geometry || !position) {
     return std::nullopt;
   }

@@ -40,9 +40,7 @@ constexpr std::uint32_t urgency_hint = 1u << 8;
 constexpr std::chrono::milliseconds restore_wait{500};
 constexpr std::chrono::milliseconds focus_wait{500};
 
-xcb_window_t xid(WindowId window) {
-  return window > 0xFFFFFFFFu ? 0 : static_cast<xcb_window_t>(window);
-}
+xcb_window_t xid(WindowId window) { return window > 0xFFFFFFFFu ? 0 : static_cast<xcb_window_t>(window); }
 
 }  // namespace
 
@@ -94,9 +92,7 @@ std::vector<std::optional<WindowInfo>> X11Desktop::facts_of(std::span<const Wind
   return out;
 }
 
-std::optional<WindowInfo> X11Desktop::window(WindowId window) {
-  return read_one(window, Facts::all);
-}
+std::optional<WindowInfo> X11Desktop::window(WindowId window) { return read_one(window, Facts::all); }
 
 bool X11Desktop::exists(WindowId window) {
   const xcb_window_t w = xid(window);
@@ -182,9 +178,7 @@ std::vector<std::optional<Rect>> X11Desktop::shown_client_rects(std::span<const 
   return read_shown_client_rects(m_c, windows);
 }
 
-std::vector<Monitor> X11Desktop::monitors() {
-  return read_monitors(m_c);
-}
+std::vector<Monitor> X11Desktop::monitors() { return read_monitors(m_c); }
 
 std::optional<PointerState> X11Desktop::pointer() {
   Reply<xcb_query_pointer_reply_t> reply(
@@ -205,9 +199,7 @@ std::optional<PointerState> X11Desktop::pointer() {
   return state;
 }
 
-selvanite::Result<Pixels> X11Desktop::read_pixels(Rect area) {
-  return read_screen_pixels(m_c, area);
-}
+selvanite::Result<Pixels> X11Desktop::read_pixels(Rect area) { return read_screen_pixels(m_c, area); }
 
 // --- Requests ---
 
@@ -420,8 +412,7 @@ std::map<xcb_window_t, Rect> X11Desktop::read_tops() {
     cookies.push_back(xcb_get_geometry(m_c.xcb(), children[i]));
   }
   for (int i = 0; i < count; ++i) {
-    Reply<xcb_get_geometry_reply_t> g(
-        xcb_get_geometry_reply(m_c.xcb(), cookies[static_cast<std::size_t>(i)], nullptr));
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c.xcb(), cookies[static_cast<std::size_t>(i)], nullptr));
     if (g) {
       tops.emplace(children[i], Rect{g->x, g->y, g->width, g->height});
     }
@@ -535,9 +526,9 @@ Pressed X11Desktop::pressed_window() {
   if (!now || !top_now) {
     return {};
   }
-  return Pressed{top, client,
-                 Rect{now->x - top_now->x, now->y - top_now->y, now->width - top_now->width,
-                      now->height - top_now->height}};
+  return Pressed{
+      top, client,
+      Rect{now->x - top_now->x, now->y - top_now->y, now->width - top_now->width, now->height - top_now->height}};
 }
 
 void X11Desktop::on_configured(xcb_window_t top, Rect geometry) {
@@ -590,8 +581,8 @@ bool X11Desktop::attention_of(xcb_window_t window) {
   const auto hints_cookie = xcb_get_property(x, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 1);
   const Property state = take_property(x, state_cookie);
   const Property hints = take_property(x, hints_cookie);
-  const bool demands = std::find(state.cards.begin(), state.cards.end(),
-                                 m_c.atoms().net_wm_state_demands_attention) != state.cards.end();
+  const bool demands = std::find(state.cards.begin(), state.cards.end(), m_c.atoms().net_wm_state_demands_attention) !=
+                       state.cards.end();
   const bool urgent = !hints.cards.empty() && (hints.cards[0] & urgency_hint) != 0;
   return demands || urgent;
 }
@@ -633,8 +624,7 @@ void X11Desktop::note_restacked(const XEvent& event) {
     case DestroyNotify:
       if (event.xdestroywindow.event == root) top = event.xdestroywindow.window;
       break;
-    default:
-      break;
+    default: break;
   }
   if (top == no_window) return;
   DesktopEvent restacked;
@@ -876,9 +866,7 @@ selvanite::Result<void> X11Desktop::post_mouse(WindowId window, MouseMessage mes
   // Motion and button events share their layout in the protocol.
   xcb_button_press_event_t event{};
   switch (message) {
-    case MouseMessage::move:
-      event.response_type = XCB_MOTION_NOTIFY;
-      break;
+    case MouseMessage::move: event.response_type = XCB_MOTION_NOTIFY; break;
     case MouseMessage::left_down:
       event.response_type = XCB_BUTTON_PRESS;
       event.detail = 1;
@@ -899,8 +887,8 @@ selvanite::Result<void> X11Desktop::post_mouse(WindowId window, MouseMessage mes
   event.event_y = static_cast<std::int16_t>(std::clamp(screen.y - area->y, -32768, 32767));
   event.same_screen = 1;
   // No event mask: the event goes to the program that created the window, as a posted message does.
-  const auto cookie = xcb_send_event_checked(m_c.xcb(), 0, xid(window), XCB_EVENT_MASK_NO_EVENT,
-                                             reinterpret_cast<const char*>(&event));
+  const auto cookie =
+      xcb_send_event_checked(m_c.xcb(), 0, xid(window), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
   if (!m_c.check(cookie)) {
     return selvanite::fail("the window is gone");
   }

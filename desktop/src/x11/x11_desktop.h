@@ -23,7 +23,7 @@ class X11Desktop final : public Desktop {
   using Desktop::windows;
   [[nodiscard]] std::vector<WindowInfo> windows(Facts facts) override;
   [[nodiscard]] std::vector<std::optional<WindowInfo>> facts_of(std::span<const WindowId> windows,
-                                                                 Facts facts) override;
+                                                                Facts facts) override;
   [[nodiscard]] std::optional<WindowInfo> window(WindowId window) override;
   [[nodiscard]] bool exists(WindowId window) override;
   [[nodiscard]] std::optional<std::string> title(WindowId window) override;
@@ -95,9 +95,9 @@ class X11Desktop final : public Desktop {
   std::optional<RawPointer> m_raw_pointer;  // opened at the first watch of moves, buttons or motion
   MoveTracker m_moves;
   FrameClients m_frame_clients;
-  MoveAnswers m_answers;  // the moves move_and_settle waits for
+  MoveAnswers m_answers;                // the moves move_and_settle waits for
   std::unique_ptr<InputWatch> m_input;  // opened at the first watch of input
-  int m_wake = -1;                       // an eventfd that wake() writes
+  int m_wake = -1;                      // an eventfd that wake() writes
 };
 
 }  // namespace desktop::x11

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
 #include "base/memory_file.h"
 #include "net/web_client.h"
 
@@ -18,9 +19,9 @@ namespace selvanite::net {
 
 struct FetchLimits {
   std::chrono::milliseconds connect{15'000};
-  std::chrono::milliseconds total{300'000};        // the whole exchange, resumes included
-  std::optional<std::chrono::seconds> stall;       // ends the transfer when no byte arrives this long
-  std::size_t max_body = std::size_t{1} << 20;     // a longer body ends the transfer
+  std::chrono::milliseconds total{300'000};     // the whole exchange, resumes included
+  std::optional<std::chrono::seconds> stall;    // ends the transfer when no byte arrives this long
+  std::size_t max_body = std::size_t{1} << 20;  // a longer body ends the transfer
   int max_redirects = 5;
   // How often a body cut off mid-way is continued. With a validator (ETag or Last-Modified) the
   // request asks for the rest by Range with If-Range; without one, or when the server answers 200

@@ -208,8 +208,8 @@ Result<T> read_record(JsonCursor& c, const Record<T>& record) {
     }
     if (given < count && record.whole) {
       (void)c.end_seq();
-      return std::unexpected(c.error(invalid_length(
-          given, std::string(record.expected) + " with " + std::to_string(count) + " elements")));
+      return std::unexpected(c.error(
+          invalid_length(given, std::string(record.expected) + " with " + std::to_string(count) + " elements")));
     }
     if (auto r = c.end_seq(); !r) return std::unexpected(r.error());
     c.leave();

@@ -53,7 +53,7 @@ class Window {
   Result<void> unmaximize() const;
   Result<void> toggle_maximize() const;
   Result<void> set_focus() const;
-  Result<void> close() const;  // a close request: close-requested handlers run first
+  Result<void> close() const;    // a close request: close-requested handlers run first
   Result<void> destroy() const;  // closes without asking the handlers
   Result<void> set_title(std::string title) const;
   Result<void> set_position(Position position) const;  // outer position, screen pixels

@@ -15,7 +15,16 @@
 namespace shell {
 
 enum class WindowOp {
-  Show, Hide, Minimize, Unminimize, Maximize, Unmaximize, ToggleMaximize, SetFocus, Close, Destroy,
+  Show,
+  Hide,
+  Minimize,
+  Unminimize,
+  Maximize,
+  Unmaximize,
+  ToggleMaximize,
+  SetFocus,
+  Close,
+  Destroy,
   StartDragging,
 };
 

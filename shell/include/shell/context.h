@@ -1,8 +1,8 @@
 #pragma once
 // The built-in configuration record that the shell is built from.
 #include <cstdint>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,7 @@ struct Context {
   std::string product_name;
   Version version;
   std::string identifier;
-  std::vector<WindowOptions> windows;  // created when the event loop is ready
+  std::vector<WindowOptions> windows;                 // created when the event loop is ready
   nlohmann::json plugins = nlohmann::json::object();  // settings keyed by plugin name
   Permissions permissions;
   PageTable pages;

@@ -12,7 +12,7 @@
 namespace shell {
 
 struct PermissionEntry {
-  bool local = true;                  // fits only the program's own pages
+  bool local = true;  // fits only the program's own pages
   std::optional<std::string> remote_url_pattern;
   std::vector<std::string> windows;   // window label patterns ("*" is the only wildcard)
   std::vector<std::string> webviews;  // webview label patterns
@@ -47,7 +47,8 @@ inline constexpr std::string_view k_channel_fetch_command = "plugin:__channel|fe
 
 // Decides one call. Own commands (names without the "plugin:" prefix) from a local page pass with
 // no entries. Otherwise the matching entries, or the refusal "Command NAME not allowed by ACL".
-[[nodiscard]] selvanite::Result<std::vector<PermissionEntry>> check_command_access(
-    const Permissions& permissions, std::string_view name, const CallOrigin& origin);
+[[nodiscard]] selvanite::Result<std::vector<PermissionEntry>> check_command_access(const Permissions& permissions,
+                                                                                   std::string_view name,
+                                                                                   const CallOrigin& origin);
 
 }  // namespace shell

@@ -14,8 +14,7 @@ namespace shell {
 
 // 1. Single instance: a launch while an instance of the same identifier runs for this user hands
 // its arguments and working directory over and exits with code 0 before any window opens.
-using SecondInstanceHandler =
-    std::function<void(const AppHandle& app, std::vector<std::string> args, std::string cwd)>;
+using SecondInstanceHandler = std::function<void(const AppHandle& app, std::vector<std::string> args, std::string cwd)>;
 std::unique_ptr<Plugin> make_single_instance(SecondInstanceHandler on_second_instance);
 
 // 2. Deep link: the schemes of the "deep-link" settings; the current link; scheme registration.
@@ -100,8 +99,7 @@ enum class ShortcutState { Pressed, Released };
 // "Ctrl+Alt+Shift+Super+CODE" with the modifiers present, in that order.
 [[nodiscard]] std::string shortcut_text(const Shortcut& shortcut);
 
-using ShortcutHandler =
-    std::function<void(const AppHandle& app, const Shortcut& shortcut, ShortcutState state)>;
+using ShortcutHandler = std::function<void(const AppHandle& app, const Shortcut& shortcut, ShortcutState state)>;
 
 class GlobalShortcut : public Plugin {
  public:

@@ -12,8 +12,7 @@ inline constexpr std::size_t worker_stack_size = 2 * 1024 * 1024;
 inline constexpr std::size_t config_stack_size = 8 * 1024 * 1024;
 
 // Starts a detached thread; the error carries the system's text.
-selvanite::Result<void> spawn_detached(std::function<void()> body,
-                                       std::size_t stack_size = worker_stack_size);
+selvanite::Result<void> spawn_detached(std::function<void()> body, std::size_t stack_size = worker_stack_size);
 
 // The start of run_on_thread's error text when waiting for the thread failed (otherwise the
 // thread could not be created).

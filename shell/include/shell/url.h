@@ -16,7 +16,7 @@ struct Url {
   std::string scheme;  // lower case, without ":"
   std::string username;
   std::string password;
-  std::optional<std::string> host;  // serialised: "[::1]" for IPv6, dotted for IPv4
+  std::optional<std::string> host;    // serialised: "[::1]" for IPv6, dotted for IPv4
   std::optional<std::uint16_t> port;  // none when absent or the scheme's default
   bool opaque_path = false;           // "mailto:x": the path is one opaque text
   std::vector<std::string> path;      // segments; the one opaque text when opaque_path

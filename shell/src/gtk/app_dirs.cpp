@@ -27,22 +27,19 @@ EnvLookup process_environment() {
   };
 }
 
-selvanite::Result<std::filesystem::path> app_data_dir(std::string_view identifier,
-                                                      const EnvLookup& env) {
+selvanite::Result<std::filesystem::path> app_data_dir(std::string_view identifier, const EnvLookup& env) {
   auto base = base_dir(env, "XDG_DATA_HOME", ".local/share");
   if (!base) return base;
   return *base / identifier;
 }
 
-selvanite::Result<std::filesystem::path> app_log_dir(std::string_view identifier,
-                                                     const EnvLookup& env) {
+selvanite::Result<std::filesystem::path> app_log_dir(std::string_view identifier, const EnvLookup& env) {
   auto base = base_dir(env, "XDG_STATE_HOME", ".local/state");
   if (!base) return base;
   return *base / identifier / "logs";
 }
 
-selvanite::Result<std::filesystem::path> webview_data_dir(std::string_view identifier,
-                                                          const EnvLookup& env) {
+selvanite::Result<std::filesystem::path> webview_data_dir(std::string_view identifier, const EnvLookup& env) {
   auto data = app_data_dir(identifier, env);
   if (!data) return data;
   return *data / "webview";

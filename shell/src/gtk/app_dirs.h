@@ -16,15 +16,13 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view name
 [[nodiscard]] EnvLookup process_environment();
 
 // $XDG_DATA_HOME/IDENTIFIER, else $HOME/.local/share/IDENTIFIER; neither: "unknown path".
-[[nodiscard]] selvanite::Result<std::filesystem::path> app_data_dir(std::string_view identifier,
-                                                                   const EnvLookup& env);
+[[nodiscard]] selvanite::Result<std::filesystem::path> app_data_dir(std::string_view identifier, const EnvLookup& env);
 
 // $XDG_STATE_HOME/IDENTIFIER/logs, else $HOME/.local/state/IDENTIFIER/logs; neither: "unknown path".
-[[nodiscard]] selvanite::Result<std::filesystem::path> app_log_dir(std::string_view identifier,
-                                                                  const EnvLookup& env);
+[[nodiscard]] selvanite::Result<std::filesystem::path> app_log_dir(std::string_view identifier, const EnvLookup& env);
 
 // Where the web views keep their storage: the data folder's "webview" folder.
 [[nodiscard]] selvanite::Result<std::filesystem::path> webview_data_dir(std::string_view identifier,
-                                                                       const EnvLookup& env);
+                                                                        const EnvLookup& env);
 
 }  // namespace shell::gtk

@@ -14,8 +14,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   const Version& version = app.context().version;
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, app.context().product_name.c_str());
-  webkit_application_info_set_version(info, static_cast<guint64>(version.major),
-                                      static_cast<guint64>(version.minor),
+  webkit_application_info_set_version(info, static_cast<guint64>(version.major), static_cast<guint64>(version.minor),
                                       static_cast<guint64>(version.patch));
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);

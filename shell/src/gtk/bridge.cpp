@@ -74,8 +74,8 @@ void finish_with_stream(WebKitURISchemeRequest* request, int status, const char*
 
 }  // namespace
 
-void finish_scheme_request(WebKitURISchemeRequest* request, int status, const char* content_type,
-                           std::string_view body, const std::string& allow_origin) {
+void finish_scheme_request(WebKitURISchemeRequest* request, int status, const char* content_type, std::string_view body,
+                           const std::string& allow_origin) {
   GBytes* bytes = g_bytes_new(body.data(), body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
@@ -122,8 +122,12 @@ void AppWindow::page_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   }
   const char* uri = m_view != nullptr ? webkit_web_view_get_uri(m_view) : nullptr;
   const CallOrigin origin = call_origin(label(), uri != nullptr ? uri : "");
-  m_app.route(CommandRequest{std::move(request->name), CommandBody(std::move(request->args)), {},
-                             label(), AppHandle(m_app.shared_from_this()), std::move(responder)},
+  m_app.route(CommandRequest{std::move(request->name),
+                             CommandBody(std::move(request->args)),
+                             {},
+                             label(),
+                             AppHandle(m_app.shared_from_this()),
+                             std::move(responder)},
               origin);
 }
 
@@ -150,8 +154,7 @@ void answer_raw_invoke(GtkApp& app, WebKitURISchemeRequest* request) {
   }
   auto headers = lower_case_headers(webkit_uri_scheme_request_get_http_headers(request));
   const auto key = headers.find(std::string(key_header));
-  if (auto checked = check_invoke_key(app.invoke_key(), key != headers.end() ? key->second : "");
-      !checked) {
+  if (auto checked = check_invoke_key(app.invoke_key(), key != headers.end() ? key->second : ""); !checked) {
     responder.reject(checked.error().text);
     return;
   }
@@ -167,9 +170,8 @@ void answer_raw_invoke(GtkApp& app, WebKitURISchemeRequest* request) {
     return;
   }
   const CallOrigin origin = call_origin(window->label(), uri != nullptr ? uri : "");
-  app.route(CommandRequest{std::move(*name), CommandBody(std::move(*body)), std::move(headers),
-                           window->label(), AppHandle(app.shared_from_this()),
-                           std::move(responder)},
+  app.route(CommandRequest{std::move(*name), CommandBody(std::move(*body)), std::move(headers), window->label(),
+                           AppHandle(app.shared_from_this()), std::move(responder)},
             origin);
 }
 

@@ -19,8 +19,8 @@ void answer_parked_reply(GtkApp& app, WebKitURISchemeRequest* request);
 
 // Finishes a scheme request with a body, a content type and the page origin header. An owned body
 // is handed to WebKit without a copy, and its memory goes back as WebKit reads it.
-void finish_scheme_request(WebKitURISchemeRequest* request, int status, const char* content_type,
-                           std::string_view body, const std::string& allow_origin);
+void finish_scheme_request(WebKitURISchemeRequest* request, int status, const char* content_type, std::string_view body,
+                           const std::string& allow_origin);
 void finish_scheme_request_with(WebKitURISchemeRequest* request, int status, const char* content_type,
                                 std::string&& body, const std::string& allow_origin);
 

@@ -8,8 +8,7 @@ namespace shell::gtk {
 namespace {
 
 std::string js_string(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                 nlohmann::json::error_handler_t::replace);
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 constexpr std::string_view page_world = R"JS(
@@ -175,12 +174,10 @@ std::string page_world_script(std::string_view label, std::span<const std::strin
 }
 
 std::string bridge_world_script(std::string_view invoke_key) {
-  std::string script = "(() => {\nconst KEY = " + js_string(invoke_key) +
-                       ";\nconst HANDLER = " + js_string(message_handler) +
-                       ";\nconst KEY_HEADER = " + js_string(key_header) +
-                       ";\nconst ORIGIN = " + js_string(page_origin) +
-                       ";\nconst INVOKE_PATH = " + js_string(invoke_path) +
-                       ";\nconst REPLY_PATH = " + js_string(reply_path) + ";\n";
+  std::string script =
+      "(() => {\nconst KEY = " + js_string(invoke_key) + ";\nconst HANDLER = " + js_string(message_handler) +
+      ";\nconst KEY_HEADER = " + js_string(key_header) + ";\nconst ORIGIN = " + js_string(page_origin) +
+      ";\nconst INVOKE_PATH = " + js_string(invoke_path) + ";\nconst REPLY_PATH = " + js_string(reply_path) + ";\n";
   script.append(bridge_world_body);
   script.append("})();\n");
   return script;

@@ -21,8 +21,7 @@ namespace shell::gtk {
 inline constexpr const char* bridge_world = "selvanite-bridge";
 inline constexpr const char* message_handler = "selvanite";
 
-[[nodiscard]] std::string page_world_script(std::string_view label,
-                                            std::span<const std::string> plugin_scripts);
+[[nodiscard]] std::string page_world_script(std::string_view label, std::span<const std::string> plugin_scripts);
 [[nodiscard]] std::string bridge_world_script(std::string_view invoke_key);
 
 }  // namespace shell::gtk

@@ -42,8 +42,7 @@ void start_application(gtk::GtkApp& app, const AppHandle& handle, const SetupHoo
     done = selvanite::fail("unknown exception");
   }
   if (!done) {
-    selvanite::write_stderr_line("Failed to setup app: error encountered during setup hook: " +
-                                 done.error().text);
+    selvanite::write_stderr_line("Failed to setup app: error encountered during setup hook: " + done.error().text);
     app.exit(startup_failure);
   }
 }

@@ -10,15 +10,11 @@ namespace {
 
 constexpr std::string_view plugin_prefix = "plugin:";
 
-std::string not_found(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
-}
+std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 // A shell or plugin command that the tables grant but that this program does not carry out here
 // (menus, trays, images, paths, monitors, web-view geometry): refused at once, never left waiting.
-std::string not_available(std::string_view name) {
-  return "Command " + std::string(name) + " is not available here";
-}
+std::string not_available(std::string_view name) { return "Command " + std::string(name) + " is not available here"; }
 
 // Plugin commands take named JSON arguments; a raw body reaches them as null.
 const Json& json_args(const CommandRequest& request) {
@@ -27,8 +23,7 @@ const Json& json_args(const CommandRequest& request) {
   return args != nullptr ? *args : none;
 }
 
-bool route_plugin(const CommandRoutes& routes, CommandRequest& request,
-                  const std::vector<PermissionEntry>& entries) {
+bool route_plugin(const CommandRoutes& routes, CommandRequest& request, const std::vector<PermissionEntry>& entries) {
   const std::string_view rest = std::string_view(request.name).substr(plugin_prefix.size());
   const std::size_t bar = rest.find('|');
   if (bar == std::string_view::npos) return false;
@@ -36,14 +31,13 @@ bool route_plugin(const CommandRoutes& routes, CommandRequest& request,
   const std::string_view command = rest.substr(bar + 1);
 
   if (is_core_plugin(plugin)) {
-    CoreCall call{plugin,         command,       json_args(request), request.window_label,
-                  request.app,    *routes.events, request.responder};
+    CoreCall call{plugin,      command,        json_args(request), request.window_label,
+                  request.app, *routes.events, request.responder};
     return handle_core_command(call);
   }
   for (Plugin* registered : routes.plugins) {
     if (registered->name() != plugin) continue;
-    PluginCall call{command,     json_args(request), entries, request.window_label,
-                    request.app, request.responder};
+    PluginCall call{command, json_args(request), entries, request.window_label, request.app, request.responder};
     return registered->handle(call);
   }
   return false;

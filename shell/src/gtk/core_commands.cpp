@@ -31,8 +31,7 @@ void answer(Responder& responder, const Result<T>& result) {
 Result<std::string> text_arg(const CoreCall& call, std::string_view key) {
   const std::string full = "plugin:" + std::string(call.plugin) + "|" + std::string(call.command);
   auto error = [&](std::string reason) {
-    return selvanite::fail("invalid args `" + std::string(key) + "` for command `" + full +
-                           "`: " + reason);
+    return selvanite::fail("invalid args `" + std::string(key) + "` for command `" + full + "`: " + reason);
   };
   if (!call.args.is_object() || !call.args.contains(key)) {
     return error("command " + full + " missing required key " + std::string(key));
@@ -53,8 +52,7 @@ Result<Size> physical_inner_size(const Window& window) {
               static_cast<std::int32_t>(std::lround(size->height * *scale))};
 }
 
-Result<Json> option_flag(const Window& window, const AppHandle& app,
-                         bool (*read)(const WindowOptions&)) {
+Result<Json> option_flag(const Window& window, const AppHandle& app, bool (*read)(const WindowOptions&)) {
   auto options = app.core()->window_options(window.label());
   if (!options) return std::unexpected(options.error());
   return Json(read(*options));
@@ -162,9 +160,9 @@ bool handle_window(CoreCall& call) {
     if (command == "outer_size") {
       auto bounds = window.outer_bounds();
       if (!bounds) {
-      out.reject(bounds.error().text);
-      return true;
-    }
+        out.reject(bounds.error().text);
+        return true;
+      }
       size = Size{bounds->width, bounds->height};
     }
     out.answer(size_json(*size));
@@ -193,20 +191,17 @@ bool handle_window(CoreCall& call) {
 bool handle_event(CoreCall& call) {
   auto event = text_arg(call, "event");
   if (!event) {
-    if (call.command != "listen" && call.command != "unlisten" && call.command != "emit" &&
-        call.command != "emit_to") {
+    if (call.command != "listen" && call.command != "unlisten" && call.command != "emit" && call.command != "emit_to") {
       return false;
     }
     call.responder.reject(event.error().text);
     return true;
   }
   if (!valid_event_name(*event)) {
-    call.responder.reject(
-        "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    call.responder.reject("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
     return true;
   }
-  const Json payload =
-      call.args.is_object() && call.args.contains("payload") ? call.args.at("payload") : Json();
+  const Json payload = call.args.is_object() && call.args.contains("payload") ? call.args.at("payload") : Json();
 
   if (call.command == "listen") {
     call.responder.answer(call.events.listen(call.window_label, *event));
@@ -216,8 +211,7 @@ bool handle_event(CoreCall& call) {
       call.responder.reject("invalid args `eventId` for command `plugin:event|unlisten`: " +
                             (id == nullptr ? std::string("command plugin:event|unlisten missing "
                                                          "required key eventId")
-                                           : selvanite::json_reader::invalid_type(
-                                                 *id, "an unsigned integer")));
+                                           : selvanite::json_reader::invalid_type(*id, "an unsigned integer")));
       return true;
     }
     call.events.unlisten(call.window_label, *event, id->get<std::uint64_t>());
@@ -233,8 +227,9 @@ bool handle_event(CoreCall& call) {
     } else if (target.is_object() && target.contains("label") && target.at("label").is_string()) {
       label = target.at("label").get<std::string>();
     } else {
-      call.responder.reject("invalid args `target` for command `plugin:event|emit_to`: a window "
-                            "label is expected");
+      call.responder.reject(
+          "invalid args `target` for command `plugin:event|emit_to`: a window "
+          "label is expected");
       return true;
     }
     answer(call.responder, call.app.emit_to(label, *event, payload));
@@ -267,9 +262,7 @@ bool handle_app(CoreCall& call) {
 
 }  // namespace
 
-bool is_core_plugin(std::string_view plugin) {
-  return plugin == "window" || plugin == "event" || plugin == "app";
-}
+bool is_core_plugin(std::string_view plugin) { return plugin == "window" || plugin == "event" || plugin == "app"; }
 
 bool handle_core_command(CoreCall& call) {
   if (call.plugin == "window") return handle_window(call);

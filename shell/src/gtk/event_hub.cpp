@@ -7,16 +7,15 @@ namespace shell::gtk {
 bool valid_event_name(std::string_view event) {
   if (event.empty()) return false;
   return std::ranges::all_of(event, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '/' || c == ':' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+           c == ':' || c == '_';
   });
 }
 
 std::string event_script(std::string_view event, const Json& payload) {
   constexpr auto replace = Json::error_handler_t::replace;
-  return "window.__SELVANITE__&&window.__SELVANITE__.__emit(" +
-         Json(std::string(event)).dump(-1, ' ', false, replace) + "," +
-         payload.dump(-1, ' ', false, replace) + ")";
+  return "window.__SELVANITE__&&window.__SELVANITE__.__emit(" + Json(std::string(event)).dump(-1, ' ', false, replace) +
+         "," + payload.dump(-1, ' ', false, replace) + ")";
 }
 
 std::uint64_t EventHub::listen(std::string_view label, std::string_view event) {

@@ -27,18 +27,21 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   }
   g_object_unref(request);
   // The dialog goes once its signal has returned.
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, +[](gpointer object) -> gboolean {
-    g_object_unref(object);
-    return G_SOURCE_REMOVE;
-  }, dialog, nullptr);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      +[](gpointer object) -> gboolean {
+        g_object_unref(object);
+        return G_SOURCE_REMOVE;
+      },
+      dialog, nullptr);
 }
 
 gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
   if (!asks_for_folder(request)) return FALSE;
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      "Select Folder", GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
-      GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new("Select Folder", GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), g_object_ref(request));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

@@ -18,8 +18,8 @@ void set_default_icon(const Icon& icon) {
     return;
   }
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                icon.height, icon.width * 4);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
   g_bytes_unref(bytes);
   gtk_window_set_default_icon(pixbuf);
   g_object_unref(pixbuf);
@@ -63,8 +63,8 @@ Result<void> GtkApp::init_web() {
   if (auto dir = webview_data_dir(m_context.identifier, process_environment())) {
     const std::string base = dir->string();
     const std::string cache = (*dir / "cache").string();
-    data = webkit_website_data_manager_new("base-data-directory", base.c_str(),
-                                           "base-cache-directory", cache.c_str(), nullptr);
+    data = webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(),
+                                           nullptr);
   } else {
     data = webkit_website_data_manager_new_ephemeral();
   }
@@ -178,14 +178,11 @@ Result<void> GtkApp::window_op(std::string_view label, WindowOp op) {
 }
 
 Result<void> GtkApp::set_title(std::string_view label, std::string title) {
-  return with_window<void>(label, [title = std::move(title)](AppWindow& window) {
-    return window.set_title(title);
-  });
+  return with_window<void>(label, [title = std::move(title)](AppWindow& window) { return window.set_title(title); });
 }
 
 Result<void> GtkApp::set_position(std::string_view label, Position position) {
-  return with_window<void>(label,
-                           [position](AppWindow& window) { return window.set_position(position); });
+  return with_window<void>(label, [position](AppWindow& window) { return window.set_position(position); });
 }
 
 Result<void> GtkApp::set_size(std::string_view label, Size size) {
@@ -197,14 +194,12 @@ Result<void> GtkApp::set_physical_bounds(std::string_view label, Bounds bounds) 
 }
 
 Result<void> GtkApp::start_resize_dragging(std::string_view label, std::string_view edge) {
-  return with_window<void>(label, [edge = std::string(edge)](AppWindow& window) {
-    return window.begin_resize(edge);
-  });
+  return with_window<void>(label, [edge = std::string(edge)](AppWindow& window) { return window.begin_resize(edge); });
 }
 
 Result<std::string> GtkApp::title(std::string_view label) {
-  return with_window<std::string>(
-      label, [](AppWindow& window) -> Result<std::string> { return window.options().title; });
+  return with_window<std::string>(label,
+                                  [](AppWindow& window) -> Result<std::string> { return window.options().title; });
 }
 
 Result<bool> GtkApp::is_maximized(std::string_view label) {
@@ -224,8 +219,7 @@ Result<bool> GtkApp::is_focused(std::string_view label) {
 }
 
 Result<Bounds> GtkApp::outer_bounds(std::string_view label) {
-  return with_window<Bounds>(label,
-                             [](AppWindow& window) -> Result<Bounds> { return window.outer_bounds(); });
+  return with_window<Bounds>(label, [](AppWindow& window) -> Result<Bounds> { return window.outer_bounds(); });
 }
 
 Result<Size> GtkApp::inner_size(std::string_view label) {
@@ -233,8 +227,7 @@ Result<Size> GtkApp::inner_size(std::string_view label) {
 }
 
 Result<double> GtkApp::scale_factor(std::string_view label) {
-  return with_window<double>(label,
-                             [](AppWindow& window) -> Result<double> { return window.scale_factor(); });
+  return with_window<double>(label, [](AppWindow& window) -> Result<double> { return window.scale_factor(); });
 }
 
 Result<void> GtkApp::set_ignore_cursor_events(std::string_view label, bool ignore) {
@@ -245,9 +238,8 @@ Result<void> GtkApp::set_ignore_cursor_events(std::string_view label, bool ignor
 }
 
 Result<void> GtkApp::set_input_region(std::string_view label, std::vector<Bounds> region) {
-  return with_window<void>(label, [region = std::move(region)](AppWindow& window) {
-    return window.set_input_region(&region);
-  });
+  return with_window<void>(
+      label, [region = std::move(region)](AppWindow& window) { return window.set_input_region(&region); });
 }
 
 Result<std::uint64_t> GtkApp::native_handle(std::string_view label) {
@@ -262,8 +254,7 @@ Result<void> GtkApp::on_window_event(std::string_view label, WindowEventHandler 
 }
 
 Result<WindowOptions> GtkApp::window_options(std::string_view label) {
-  return with_window<WindowOptions>(
-      label, [](AppWindow& window) -> Result<WindowOptions> { return window.options(); });
+  return with_window<WindowOptions>(label, [](AppWindow& window) -> Result<WindowOptions> { return window.options(); });
 }
 
 Result<void> GtkApp::emit_to(std::string_view label, std::string_view event, const Json& payload) {
@@ -284,9 +275,7 @@ Result<void> GtkApp::emit_all(std::string_view event, const Json& payload) {
   });
 }
 
-Result<void> GtkApp::run_on_main_thread(std::function<void()> work) {
-  return m_ui.post(std::move(work));
-}
+Result<void> GtkApp::run_on_main_thread(std::function<void()> work) { return m_ui.post(std::move(work)); }
 
 void GtkApp::spawn_task(std::function<void()> work) { m_tasks.spawn(std::move(work)); }
 

@@ -53,8 +53,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) 
   if (load_event == WEBKIT_LOAD_STARTED) self_of(data)->load_started();
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                    gpointer data) {
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   self_of(data)->page_message(value, reply);
   return TRUE;
 }
@@ -133,8 +132,7 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   return FALSE;
 }
 
-AppWindow::AppWindow(GtkApp& app, WindowOptions options)
-    : m_app(app), m_options(std::move(options)) {}
+AppWindow::AppWindow(GtkApp& app, WindowOptions options) : m_app(app), m_options(std::move(options)) {}
 
 Result<std::unique_ptr<AppWindow>> AppWindow::create(GtkApp& app, WindowOptions options) {
   std::unique_ptr<AppWindow> window(new AppWindow(app, std::move(options)));
@@ -159,22 +157,19 @@ void AppWindow::build_view() {
   const std::string page_pattern = std::string(page_origin) + "/*";
   const std::array<const char*, 2> allow{page_pattern.c_str(), nullptr};
   const std::string page_script = page_world_script(label(), m_app.plugin_scripts());
-  WebKitUserScript* page = webkit_user_script_new(
-      page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
+  WebKitUserScript* page = webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
   webkit_user_content_manager_add_script(m_content, page);
   webkit_user_script_unref(page);
   const std::string bridge_script = bridge_world_script(m_app.invoke_key());
   WebKitUserScript* bridge = webkit_user_script_new_for_world(
-      bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, allow.data(), nullptr);
+      bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      bridge_world, allow.data(), nullptr);
   webkit_user_content_manager_add_script(m_content, bridge);
   webkit_user_script_unref(bridge);
   const std::string signal = std::string("script-message-with-reply-received::") + message_handler;
-  m_content_signals.push_back(
-      g_signal_connect(m_content, signal.c_str(), G_CALLBACK(on_message), this));
-  webkit_user_content_manager_register_script_message_handler_with_reply(m_content, message_handler,
-                                                                         bridge_world);
+  m_content_signals.push_back(g_signal_connect(m_content, signal.c_str(), G_CALLBACK(on_message), this));
+  webkit_user_content_manager_register_script_message_handler_with_reply(m_content, message_handler, bridge_world);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -186,15 +181,12 @@ void AppWindow::build_view() {
   }
   const bool automation = m_app.context().automation;
   WebKitWebView* related = m_app.related_view(m_options.page);
-  GObject* view = related != nullptr
-                      ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                              "user-content-manager", m_content, "settings",
-                                              settings, "is-controlled-by-automation", automation,
-                                              nullptr))
-                      : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                              m_app.web_context(), "user-content-manager",
-                                              m_content, "settings", settings,
-                                              "is-controlled-by-automation", automation, nullptr));
+  GObject* view =
+      related != nullptr
+          ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", m_content,
+                                  "settings", settings, "is-controlled-by-automation", automation, nullptr))
+          : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_app.web_context(), "user-content-manager",
+                                  m_content, "settings", settings, "is-controlled-by-automation", automation, nullptr));
   g_object_unref(settings);
   m_view = WEBKIT_WEB_VIEW(view);
   if (m_options.transparent) {
@@ -255,8 +247,8 @@ Result<void> AppWindow::build() {
     gtk_window_move(m_window, *o.x, *o.y);
   }
   if (o.theme != Theme::System) {
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-                 o.theme == Theme::Dark ? TRUE : FALSE, nullptr);
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", o.theme == Theme::Dark ? TRUE : FALSE,
+                 nullptr);
   }
 
   build_view();
@@ -296,9 +288,8 @@ Result<void> AppWindow::apply(WindowOp op) {
       break;
     case WindowOp::SetFocus: {
       GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
-      const guint32 time = gdk != nullptr && GDK_IS_X11_WINDOW(gdk)
-                               ? gdk_x11_get_server_time(gdk)
-                               : static_cast<guint32>(GDK_CURRENT_TIME);
+      const guint32 time = gdk != nullptr && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk)
+                                                                    : static_cast<guint32>(GDK_CURRENT_TIME);
       gtk_window_present_with_time(m_window, time);
       break;
     }
@@ -369,17 +360,11 @@ Result<void> AppWindow::set_physical_bounds(Bounds bounds) {
   return {};
 }
 
-bool AppWindow::is_maximized() const {
-  return m_window != nullptr && gtk_window_is_maximized(m_window);
-}
+bool AppWindow::is_maximized() const { return m_window != nullptr && gtk_window_is_maximized(m_window); }
 
-bool AppWindow::is_minimized() const {
-  return m_window != nullptr && (m_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-}
+bool AppWindow::is_minimized() const { return m_window != nullptr && (m_state & GDK_WINDOW_STATE_ICONIFIED) != 0; }
 
-bool AppWindow::is_visible() const {
-  return m_window != nullptr && gtk_widget_get_visible(GTK_WIDGET(m_window));
-}
+bool AppWindow::is_visible() const { return m_window != nullptr && gtk_widget_get_visible(GTK_WIDGET(m_window)); }
 
 bool AppWindow::is_focused() const { return m_window != nullptr && gtk_window_is_active(m_window); }
 
@@ -448,8 +433,8 @@ Result<std::uint64_t> AppWindow::native_handle() {
 
 void AppWindow::run_script(const std::string& script) {
   if (m_view == nullptr) return;
-  webkit_web_view_evaluate_javascript(m_view, script.data(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(m_view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 void AppWindow::dispatch(WindowEvent& event) {
@@ -495,10 +480,8 @@ void AppWindow::destroyed() {
 bool AppWindow::edge_motion(GdkEventMotion* event) {
   GtkWidget* widget = GTK_WIDGET(m_view);
   const auto edge = is_maximized() ? std::nullopt
-                                   : edge_at(event->x, event->y,
-                                             gtk_widget_get_allocated_width(widget),
-                                             gtk_widget_get_allocated_height(widget),
-                                             resize_border);
+                                   : edge_at(event->x, event->y, gtk_widget_get_allocated_width(widget),
+                                             gtk_widget_get_allocated_height(widget), resize_border);
   GdkWindow* gdk = gtk_widget_get_window(widget);
   if (edge) {
     GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(widget), cursor_name(*edge));
@@ -521,8 +504,7 @@ bool AppWindow::edge_press(GdkEventButton* event) {
                             gtk_widget_get_allocated_height(widget), resize_border);
   if (!edge) return false;
   gtk_window_begin_resize_drag(m_window, gdk_edge(*edge), static_cast<gint>(event->button),
-                               static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
-                               event->time);
+                               static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
   return true;
 }
 

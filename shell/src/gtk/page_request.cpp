@@ -32,9 +32,8 @@ std::string origin_of(std::string_view url) {
   const std::size_t colon = url.find("://");
   if (colon == std::string_view::npos || colon == 0) return {};
   const std::string_view scheme = url.substr(0, colon);
-  if (!std::ranges::all_of(scheme, [](unsigned char c) {
-        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-      })) {
+  if (!std::ranges::all_of(scheme,
+                           [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; })) {
     return {};
   }
   std::string_view rest = url.substr(colon + 3);

@@ -49,8 +49,7 @@ inline constexpr int max_request_depth = 512;
 [[nodiscard]] std::optional<std::string> too_deep(std::string_view json, int limit);
 
 // Checks the key; the error is the rejection text.
-[[nodiscard]] selvanite::Result<void> check_invoke_key(std::string_view expected,
-                                                       std::string_view given);
+[[nodiscard]] selvanite::Result<void> check_invoke_key(std::string_view expected, std::string_view given);
 
 // The command name of a raw-body call's path ("/__invoke/api_upload"), percent-decoded.
 [[nodiscard]] selvanite::Result<std::string> invoke_path_command(std::string_view path);

@@ -38,8 +38,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   const AssetAnswer answer = answer_asset(app.context().pages, path);
   const std::string_view body(reinterpret_cast<const char*>(answer.body.data()), answer.body.size());
-  finish_scheme_request(request, answer.status, answer.content_type.c_str(), body,
-                        requesting_origin(request));
+  finish_scheme_request(request, answer.status, answer.content_type.c_str(), body, requesting_origin(request));
 }
 
 }  // namespace

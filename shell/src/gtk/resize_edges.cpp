@@ -7,12 +7,22 @@ namespace shell::gtk {
 
 std::optional<Edge> parse_edge(std::string_view text) {
   static constexpr std::array<std::pair<std::string_view, Edge>, 16> names{{
-      {"n", Edge::North},          {"s", Edge::South},          {"e", Edge::East},
-      {"w", Edge::West},           {"ne", Edge::NorthEast},     {"nw", Edge::NorthWest},
-      {"se", Edge::SouthEast},     {"sw", Edge::SouthWest},     {"North", Edge::North},
-      {"South", Edge::South},      {"East", Edge::East},        {"West", Edge::West},
-      {"NorthEast", Edge::NorthEast}, {"NorthWest", Edge::NorthWest},
-      {"SouthEast", Edge::SouthEast}, {"SouthWest", Edge::SouthWest},
+      {"n", Edge::North},
+      {"s", Edge::South},
+      {"e", Edge::East},
+      {"w", Edge::West},
+      {"ne", Edge::NorthEast},
+      {"nw", Edge::NorthWest},
+      {"se", Edge::SouthEast},
+      {"sw", Edge::SouthWest},
+      {"North", Edge::North},
+      {"South", Edge::South},
+      {"East", Edge::East},
+      {"West", Edge::West},
+      {"NorthEast", Edge::NorthEast},
+      {"NorthWest", Edge::NorthWest},
+      {"SouthEast", Edge::SouthEast},
+      {"SouthWest", Edge::SouthWest},
   }};
   for (const auto& [name, edge] : names) {
     if (name == text) return edge;

@@ -12,7 +12,6 @@ enum class Edge { North, South, East, West, NorthEast, NorthWest, SouthEast, Sou
 
 // The edge under a point of a width x height area, within `border` pixels of its sides; corners
 // take twice the border along each side so they are easy to hit.
-[[nodiscard]] std::optional<Edge> edge_at(double x, double y, double width, double height,
-                                          double border);
+[[nodiscard]] std::optional<Edge> edge_at(double x, double y, double width, double height, double border);
 
 }  // namespace shell::gtk

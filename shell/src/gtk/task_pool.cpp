@@ -39,9 +39,8 @@ void worker_body(const std::shared_ptr<TaskPool::Shared>& shared) {
   std::unique_lock lock(shared->mutex);
   for (;;) {
     ++shared->idle;
-    const bool woke = shared->ready.wait_for(lock, idle_time, [&] {
-      return !shared->queue.empty() || shared->closing;
-    });
+    const bool woke =
+        shared->ready.wait_for(lock, idle_time, [&] { return !shared->queue.empty() || shared->closing; });
     --shared->idle;
     if (!woke || shared->queue.empty()) {
       --shared->workers;

@@ -49,9 +49,7 @@ UiQueue::UiQueue() : m_main_thread(std::this_thread::get_id()), m_state(std::mak
 
 UiQueue::~UiQueue() { close(); }
 
-selvanite::Result<void> UiQueue::post(std::function<void()> work) {
-  return enqueue(std::move(work), nullptr);
-}
+selvanite::Result<void> UiQueue::post(std::function<void()> work) { return enqueue(std::move(work), nullptr); }
 
 selvanite::Result<void> UiQueue::enqueue(std::function<void()> run, std::function<void()> drop) {
   {

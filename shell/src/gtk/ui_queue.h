@@ -23,9 +23,7 @@ class UiQueue {
   UiQueue(const UiQueue&) = delete;
   UiQueue& operator=(const UiQueue&) = delete;
 
-  [[nodiscard]] bool on_main_thread() const {
-    return std::this_thread::get_id() == m_main_thread;
-  }
+  [[nodiscard]] bool on_main_thread() const { return std::this_thread::get_id() == m_main_thread; }
 
   // Queues work and returns at once; an error once the loop has ended.
   selvanite::Result<void> post(std::function<void()> work);
@@ -46,9 +44,8 @@ class UiQueue {
       }
     };
     auto waiter = std::make_shared<Waiter>();
-    auto posted = enqueue(
-        [waiter, work = std::move(work)] { waiter->finish(work()); },
-        [waiter] { waiter->finish(selvanite::fail("the event loop has ended")); });
+    auto posted = enqueue([waiter, work = std::move(work)] { waiter->finish(work()); },
+                          [waiter] { waiter->finish(selvanite::fail("the event loop has ended")); });
     if (!posted) return std::unexpected(posted.error());
     std::unique_lock lock(waiter->mutex);
     waiter->done.wait(lock, [&] { return waiter->result.has_value(); });

@@ -85,8 +85,7 @@ class AutostartPlugin final : public Autostart {
   }
 
   [[nodiscard]] Result<std::filesystem::path> entry_path() const {
-    if (m_product.empty() || m_product.find('/') != std::string::npos || m_product == "." ||
-        m_product == "..") {
+    if (m_product.empty() || m_product.find('/') != std::string::npos || m_product == "." || m_product == "..") {
       return selvanite::fail("no start-up entry name: the product name is \"" + m_product + "\"");
     }
     auto config = plugins::config_home();

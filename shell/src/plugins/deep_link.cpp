@@ -21,8 +21,7 @@ class DeepLinkPlugin final : public DeepLink {
       m_app = app;
       const auto& plugins = app.context().plugins;
       const auto settings = plugins.find("deep-link");
-      m_schemes = settings == plugins.end() ? std::vector<std::string>{}
-                                            : plugins::deep_link_schemes(*settings);
+      m_schemes = settings == plugins.end() ? std::vector<std::string>{} : plugins::deep_link_schemes(*settings);
     }
     apply_rule(app.args());
     return {};

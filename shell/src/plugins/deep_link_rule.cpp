@@ -35,8 +35,7 @@ std::vector<std::string> deep_link_schemes(const nlohmann::json& settings) {
   return schemes;
 }
 
-std::optional<std::string> deep_link_of(std::span<const std::string> args,
-                                        std::span<const std::string> schemes) {
+std::optional<std::string> deep_link_of(std::span<const std::string> args, std::span<const std::string> schemes) {
   if (args.size() != 2) return std::nullopt;
   const auto url = parse_url(args[1]);
   if (!url) return std::nullopt;

@@ -15,12 +15,26 @@ namespace {
 
 bool is_reserved(char c) {
   switch (c) {
-    case ' ': case '\t': case '\n': case '"': case '\'': case '\\': case '>': case '<': case '~':
-    case '|': case '&': case ';': case '$': case '*': case '?': case '#': case '(': case ')':
-    case '`':
-      return true;
-    default:
-      return false;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '"':
+    case '\'':
+    case '\\':
+    case '>':
+    case '<':
+    case '~':
+    case '|':
+    case '&':
+    case ';':
+    case '$':
+    case '*':
+    case '?':
+    case '#':
+    case '(':
+    case ')':
+    case '`': return true;
+    default: return false;
   }
 }
 
@@ -61,8 +75,7 @@ std::string quote_exec_argument(std::string_view argument) {
   return quoted + "\"";
 }
 
-selvanite::Result<std::string> exec_value(const std::vector<std::string>& command,
-                                          std::string_view field_codes) {
+selvanite::Result<std::string> exec_value(const std::vector<std::string>& command, std::string_view field_codes) {
   if (command.empty()) return selvanite::fail("an Exec line needs a program");
   std::string line;
   for (const std::string& argument : command) {
@@ -83,8 +96,8 @@ std::string render_desktop_entry(const std::vector<std::pair<std::string, std::s
   return text;
 }
 
-selvanite::Result<void> write_file_atomically(const std::filesystem::path& requested,
-                                              std::string_view content, mode_t mode) {
+selvanite::Result<void> write_file_atomically(const std::filesystem::path& requested, std::string_view content,
+                                              mode_t mode) {
   std::error_code error;
   std::filesystem::path path = requested;
   if (std::filesystem::is_symlink(requested, error)) {

@@ -27,12 +27,10 @@ namespace shell::plugins {
                                                         std::string_view field_codes = {});
 
 // "[Desktop Entry]" and one "key=value" line per pair (values already escaped).
-[[nodiscard]] std::string render_desktop_entry(
-    const std::vector<std::pair<std::string, std::string>>& keys);
+[[nodiscard]] std::string render_desktop_entry(const std::vector<std::pair<std::string, std::string>>& keys);
 
 // Writes a temporary file beside the target and renames it over the target; a symbolic link at
 // the target is followed so the linked file is the one replaced. Creates missing folders.
-selvanite::Result<void> write_file_atomically(const std::filesystem::path& path,
-                                              std::string_view content, mode_t mode);
+selvanite::Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view content, mode_t mode);
 
 }  // namespace shell::plugins

@@ -48,20 +48,18 @@ void show_message(GtkWindow* parent, std::string fallback_title, std::unique_ptr
   const GtkButtonsType buttons = job->request.buttons == MessageButtons::OkCancel ? GTK_BUTTONS_OK_CANCEL
                                  : job->request.buttons == MessageButtons::YesNo  ? GTK_BUTTONS_YES_NO
                                                                                   : GTK_BUTTONS_OK;
-  GtkWidget* dialog = gtk_message_dialog_new(
-      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-      buttons, "%s", job->request.message.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             type, buttons, "%s", job->request.message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), job->request.title.value_or(fallback_title).c_str());
   g_signal_connect_data(
-      dialog, "response",
-      G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
+      dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
         auto* job = static_cast<MessageJob*>(data);
         const bool accepted = response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;
         job->responder.answer(plugins::message_answer(job->request.buttons, accepted));
         gtk_widget_destroy(GTK_WIDGET(self));
       }),
-      job.release(),
-      +[](gpointer data, GClosure*) { delete static_cast<MessageJob*>(data); },
+      job.release(), +[](gpointer data, GClosure*) { delete static_cast<MessageJob*>(data); },
       static_cast<GConnectFlags>(0));
   gtk_widget_show(dialog);
 }
@@ -105,8 +103,8 @@ void show_file_chooser(GtkWindow* parent, std::unique_ptr<FileJob> job) {
                                       : request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
   const char* default_title = request.save ? "Save File" : request.directory ? "Select Folder" : "Open File";
-  GtkFileChooserNative* native = gtk_file_chooser_native_new(
-      request.title.value_or(default_title).c_str(), parent, action, nullptr, nullptr);
+  GtkFileChooserNative* native =
+      gtk_file_chooser_native_new(request.title.value_or(default_title).c_str(), parent, action, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
   gtk_file_chooser_set_select_multiple(chooser, request.multiple && !request.save);
@@ -114,8 +112,7 @@ void show_file_chooser(GtkWindow* parent, std::unique_ptr<FileJob> job) {
   add_filters(chooser, request);
   set_default_path(chooser, request);
   g_signal_connect_data(
-      native, "response",
-      G_CALLBACK(+[](GtkNativeDialog* self, gint response, gpointer data) {
+      native, "response", G_CALLBACK(+[](GtkNativeDialog* self, gint response, gpointer data) {
         auto* job = static_cast<FileJob*>(data);
         std::vector<std::string> paths;
         if (response == GTK_RESPONSE_ACCEPT) {
@@ -127,10 +124,13 @@ void show_file_chooser(GtkWindow* parent, std::unique_ptr<FileJob> job) {
         }
         job->responder.answer(plugins::file_answer(job->request, paths));
         // Drop the reference taken by gtk_file_chooser_native_new once the signal has returned.
-        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, +[](gpointer object) -> gboolean {
-          g_object_unref(object);
-          return G_SOURCE_REMOVE;
-        }, self, nullptr);
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            +[](gpointer object) -> gboolean {
+              g_object_unref(object);
+              return G_SOURCE_REMOVE;
+            },
+            self, nullptr);
       }),
       job.release(), +[](gpointer data, GClosure*) { delete static_cast<FileJob*>(data); },
       static_cast<GConnectFlags>(0));
@@ -139,9 +139,7 @@ void show_file_chooser(GtkWindow* parent, std::unique_ptr<FileJob> job) {
 
 class DialogPlugin final : public Dialog {
  public:
-  [[nodiscard]] std::string init_script() const override {
-    return std::string(plugins::dialog_override_script());
-  }
+  [[nodiscard]] std::string init_script() const override { return std::string(plugins::dialog_override_script()); }
 
   bool handle(PluginCall& call) override {
     if (call.command == "message" || call.command == "ask" || call.command == "confirm") {
@@ -157,8 +155,7 @@ class DialogPlugin final : public Dialog {
         if (window) {
           if (auto text = window->title(); text && !text->empty()) title = *text;
         }
-        show_message(gtk_window_of(app, label), title,
-                     std::make_unique<MessageJob>(std::move(*job)));
+        show_message(gtk_window_of(app, label), title, std::make_unique<MessageJob>(std::move(*job)));
       });
       return true;
     }

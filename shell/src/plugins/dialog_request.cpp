@@ -137,12 +137,9 @@ Result<FileRequest> decode_file_request(const Json& raw, bool save) {
 
 std::string message_answer(MessageButtons buttons, bool accepted) {
   switch (buttons) {
-    case MessageButtons::Ok:
-      return "ok";
-    case MessageButtons::OkCancel:
-      return accepted ? "ok" : "cancel";
-    case MessageButtons::YesNo:
-      return accepted ? "yes" : "no";
+    case MessageButtons::Ok: return "ok";
+    case MessageButtons::OkCancel: return accepted ? "ok" : "cancel";
+    case MessageButtons::YesNo: return accepted ? "yes" : "no";
   }
   return "ok";
 }

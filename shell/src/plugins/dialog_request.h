@@ -46,7 +46,6 @@ struct FileRequest {
 // The chosen button as the page gets it; accepted is false when the dialog was dismissed.
 [[nodiscard]] std::string message_answer(MessageButtons buttons, bool accepted);
 // The chosen paths as the page gets them (none: cancelled).
-[[nodiscard]] nlohmann::json file_answer(const FileRequest& request,
-                                         const std::vector<std::string>& paths);
+[[nodiscard]] nlohmann::json file_answer(const FileRequest& request, const std::vector<std::string>& paths);
 
 }  // namespace shell::plugins

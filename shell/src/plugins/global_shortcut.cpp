@@ -33,9 +33,7 @@
 
 // Xlibint.h's declaration, without the rest of that header (it defines min and max as macros).
 extern "C" Bool (*XESetWireToError(Display* display, int error_number,
-                                   Bool (*proc)(Display*, XErrorEvent*, xError*)))(Display*,
-                                                                                  XErrorEvent*,
-                                                                                  xError*);
+                                   Bool (*proc)(Display*, XErrorEvent*, xError*)))(Display*, XErrorEvent*, xError*);
 
 namespace shell {
 namespace {
@@ -121,8 +119,7 @@ class GlobalShortcutPlugin final : public GlobalShortcut {
       answer(call, unregister_all());
       return true;
     }
-    if (command != "register" && command != "register_all" && command != "unregister" &&
-        command != "is_registered") {
+    if (command != "register" && command != "register_all" && command != "unregister" && command != "is_registered") {
       return false;
     }
     auto shortcuts = shortcuts_of(call.args);
@@ -209,8 +206,7 @@ class GlobalShortcutPlugin final : public GlobalShortcut {
     for (;;) {
       run_queued();
       handle_events();
-      std::array<pollfd, 2> fds{pollfd{ConnectionNumber(m_display), POLLIN, 0},
-                                pollfd{m_wake_read, POLLIN, 0}};
+      std::array<pollfd, 2> fds{pollfd{ConnectionNumber(m_display), POLLIN, 0}, pollfd{m_wake_read, POLLIN, 0}};
       if (XPending(m_display) > 0) continue;
       if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
       if ((fds[1].revents & POLLIN) != 0) {
@@ -313,8 +309,7 @@ class GlobalShortcutPlugin final : public GlobalShortcut {
       return selvanite::fail("the shortcut " + shortcut_text(shortcut) + " is not registered");
     }
     for (const unsigned variant : lock_variants()) {
-      XUngrabKey(m_display, static_cast<int>(found->second.keycode), found->second.mask | variant,
-                 m_root);
+      XUngrabKey(m_display, static_cast<int>(found->second.keycode), found->second.mask | variant, m_root);
     }
     XSync(m_display, False);
     m_errors->clear();

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstddef>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -123,8 +123,7 @@ Result<std::filesystem::path> claim_folder(std::string_view identifier) {
     if (std::filesystem::is_directory(runtime, error)) return std::filesystem::path(runtime);
   }
   const uid_t uid = getuid();
-  std::filesystem::path folder =
-      std::filesystem::path("/tmp") / (std::string(identifier) + "-" + std::to_string(uid));
+  std::filesystem::path folder = std::filesystem::path("/tmp") / (std::string(identifier) + "-" + std::to_string(uid));
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return fail("cannot create " + folder.string() + ": " + errno_text(errno));
   }
@@ -240,8 +239,7 @@ Result<LaunchMessage> decode_launch_message(std::string_view text) {
   if (json.is_discarded()) return fail("second-launch message is not JSON");
   const auto args = json.is_object() ? json.find("args") : json.end();
   const auto cwd = json.is_object() ? json.find("cwd") : json.end();
-  if (!json.is_object() || args == json.end() || !args->is_array() || cwd == json.end() ||
-      !cwd->is_string()) {
+  if (!json.is_object() || args == json.end() || !args->is_array() || cwd == json.end() || !cwd->is_string()) {
     return fail("second-launch message is not {args, cwd}");
   }
   LaunchMessage message;
@@ -259,8 +257,7 @@ Result<void> hand_over(const std::filesystem::path& socket_path, const LaunchMes
                        std::chrono::milliseconds timeout) {
   const std::string body = encode_launch_message(message);
   if (body.size() > max_launch_message_size) {
-    return fail("the launch arguments are too long to hand over (" + std::to_string(body.size()) +
-                " bytes)");
+    return fail("the launch arguments are too long to hand over (" + std::to_string(body.size()) + " bytes)");
   }
   const LaunchAddress address = launch_address(socket_path);
   const auto deadline = Clock::now() + timeout;
@@ -283,8 +280,8 @@ Result<void> hand_over(const std::filesystem::path& socket_path, const LaunchMes
   auto listener_uid = peer_uid(connection.get());
   if (!listener_uid) return fail("cannot identify the running instance: " + listener_uid.error().text);
   if (*listener_uid != getuid()) {
-    return fail("the listener at " + address.shown + " runs for another user (uid " +
-                std::to_string(*listener_uid) + ")");
+    return fail("the listener at " + address.shown + " runs for another user (uid " + std::to_string(*listener_uid) +
+                ")");
   }
 
   std::string frame(4, '\0');
@@ -366,9 +363,9 @@ struct LaunchListener::State {
   void serve(GSocketConnection* stream) {
     auto uid = peer_uid(g_socket_get_fd(g_socket_connection_get_socket(stream)));
     if (!uid || *uid != rules.uid) {
-      selvanite::log_error("single instance: second launch refused",
-                           uid ? "another user (uid " + std::to_string(*uid) + ")"
-                               : "cannot identify it: " + uid.error().text);
+      selvanite::log_error(
+          "single instance: second launch refused",
+          uid ? "another user (uid " + std::to_string(*uid) + ")" : "cannot identify it: " + uid.error().text);
       g_io_stream_close(G_IO_STREAM(stream), nullptr, nullptr);
       return;
     }
@@ -399,8 +396,8 @@ struct LaunchListener::State {
   static bool read_done(Connection* connection, GObject* source, GAsyncResult* result, std::size_t wanted) {
     GError* error = nullptr;
     gsize read = 0;
-    const bool whole = g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &read, &error) != FALSE &&
-                       read == wanted;
+    const bool whole =
+        g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &read, &error) != FALSE && read == wanted;
     if (whole) return true;
     const std::string why = connection->timed_out ? std::string("timed out")
                             : error != nullptr    ? std::string(error->message)
@@ -479,9 +476,8 @@ struct LaunchListener::State {
 
 LaunchListener::LaunchListener(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 
-Result<std::unique_ptr<LaunchListener>> LaunchListener::start(int listening_socket,
-                                                               ReceiveRules rules,
-                                                               OnMessage on_message) {
+Result<std::unique_ptr<LaunchListener>> LaunchListener::start(int listening_socket, ReceiveRules rules,
+                                                              OnMessage on_message) {
   auto state = std::make_unique<State>();
   state->rules = rules;
   state->on_message = std::move(on_message);
@@ -501,8 +497,7 @@ Result<std::unique_ptr<LaunchListener>> LaunchListener::start(int listening_sock
   g_main_context_push_thread_default(state->context);
   state->service = g_socket_service_new();
   g_signal_connect(state->service, "incoming", G_CALLBACK(&State::on_incoming), state.get());
-  const bool added =
-      g_socket_listener_add_socket(G_SOCKET_LISTENER(state->service), socket, nullptr, &error) != FALSE;
+  const bool added = g_socket_listener_add_socket(G_SOCKET_LISTENER(state->service), socket, nullptr, &error) != FALSE;
   g_main_context_pop_thread_default(state->context);
   g_object_unref(socket);
   if (!added) {

@@ -102,8 +102,7 @@ class LaunchListener {
  public:
   using OnMessage = std::function<bool(LaunchMessage message)>;
 
-  static selvanite::Result<std::unique_ptr<LaunchListener>> start(int listening_socket,
-                                                                  ReceiveRules rules,
+  static selvanite::Result<std::unique_ptr<LaunchListener>> start(int listening_socket, ReceiveRules rules,
                                                                   OnMessage on_message);
   LaunchListener(const LaunchListener&) = delete;
   LaunchListener& operator=(const LaunchListener&) = delete;

@@ -37,8 +37,7 @@ std::optional<std::string_view> key_of(std::string_view line) {
 
 }  // namespace
 
-std::string with_default_application(std::string_view text, std::string_view mime_type,
-                                     std::string_view desktop_id) {
+std::string with_default_application(std::string_view text, std::string_view mime_type, std::string_view desktop_id) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -88,8 +87,7 @@ std::string with_default_application(std::string_view text, std::string_view mim
   return result;
 }
 
-selvanite::Result<void> set_default_application(const std::filesystem::path& file,
-                                                std::string_view mime_type,
+selvanite::Result<void> set_default_application(const std::filesystem::path& file, std::string_view mime_type,
                                                 std::string_view desktop_id) {
   std::string text;
   mode_t mode = 0644;

@@ -20,8 +20,7 @@ inline constexpr std::size_t max_mimeapps_size = 1024 * 1024;
 
 // Edits the file in place (created when missing). A file that cannot be read (not a regular file,
 // over the size cap, no read right) is an error and stays untouched.
-selvanite::Result<void> set_default_application(const std::filesystem::path& file,
-                                                std::string_view mime_type,
+selvanite::Result<void> set_default_application(const std::filesystem::path& file, std::string_view mime_type,
                                                 std::string_view desktop_id);
 
 }  // namespace shell::plugins

@@ -63,15 +63,13 @@ class NotificationPlugin final : public Notification {
     const std::string summary(title);
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    GVariant* parameters = g_variant_new("(susss@asa{sv}i)", m_app_name.c_str(), 0u, "",
-                                         summary.c_str(), escaped, g_variant_new_strv(nullptr, 0),
-                                         &hints, -1);
+    GVariant* parameters = g_variant_new("(susss@asa{sv}i)", m_app_name.c_str(), 0u, "", summary.c_str(), escaped,
+                                         g_variant_new_strv(nullptr, 0), &hints, -1);
     g_free(escaped);
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
-        *bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-        "org.freedesktop.Notifications", "Notify", parameters, G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, &error);
+        *bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+        "Notify", parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, &error);
     g_object_unref(*bus);
     if (reply == nullptr) return selvanite::fail("notification not shown: " + take_message(error));
     g_variant_unref(reply);

@@ -25,10 +25,8 @@ Result<void> launch_default(const std::string& url) {
 // A program that the scope names: started with the URL as its one argument, found on PATH.
 Result<void> launch_with(const std::string& url, const std::string& program) {
   GError* error = nullptr;
-  std::array<gchar*, 3> argv{const_cast<gchar*>(program.c_str()), const_cast<gchar*>(url.c_str()),
-                             nullptr};
-  if (g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                    &error)) {
+  std::array<gchar*, 3> argv{const_cast<gchar*>(program.c_str()), const_cast<gchar*>(url.c_str()), nullptr};
+  if (g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
     return {};
   }
   std::string text = error != nullptr ? error->message : "unknown error";
@@ -45,9 +43,7 @@ class OpenerPlugin final : public Opener {
     return {};
   }
 
-  [[nodiscard]] std::string init_script() const override {
-    return std::string(plugins::opener_click_script());
-  }
+  [[nodiscard]] std::string init_script() const override { return std::string(plugins::opener_click_script()); }
 
   Result<void> open_url(std::string_view url) override { return open(url, std::nullopt); }
 

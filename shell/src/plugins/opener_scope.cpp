@@ -7,8 +7,7 @@
 namespace shell::plugins {
 namespace {
 
-bool entry_matches(const nlohmann::json& entry, std::string_view href,
-                   std::optional<std::string_view> with) {
+bool entry_matches(const nlohmann::json& entry, std::string_view href, std::optional<std::string_view> with) {
   if (!entry.is_object()) return false;
   const auto url = entry.find("url");
   if (url == entry.end() || !url->is_string() || !label_matches(url->get<std::string>(), href)) {

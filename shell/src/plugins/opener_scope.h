@@ -16,8 +16,7 @@ namespace shell::plugins {
 // entry matches it and an allow entry does. Entries are {"url": PATTERN} ("*" any run of
 // characters) with an optional "app": a call that names a program to open with needs an entry
 // naming that program. Refusal: "Not allowed to open url URL" (+ " with PROGRAM").
-[[nodiscard]] selvanite::Result<std::string> check_open_url(const ScopeLists& scope,
-                                                            std::string_view url,
+[[nodiscard]] selvanite::Result<std::string> check_open_url(const ScopeLists& scope, std::string_view url,
                                                             std::optional<std::string_view> with);
 
 }  // namespace shell::plugins

@@ -15,9 +15,7 @@ std::string mime_type_of(std::string_view scheme) {
 
 }  // namespace
 
-std::string scheme_handler_id(std::string_view identifier) {
-  return std::string(identifier) + "-handler.desktop";
-}
+std::string scheme_handler_id(std::string_view identifier) { return std::string(identifier) + "-handler.desktop"; }
 
 bool is_scheme_name(std::string_view text) {
   if (text.empty()) return false;
@@ -48,14 +46,11 @@ selvanite::Result<void> register_scheme_handler(const SchemeHandlerTarget& targe
       {"NoDisplay", "true"},
       {"MimeType", mime_types},
   });
-  if (auto written = write_file_atomically(target.data_home / "applications" / id, entry, 0644);
-      !written) {
+  if (auto written = write_file_atomically(target.data_home / "applications" / id, entry, 0644); !written) {
     return written;
   }
   for (const std::string& scheme : schemes) {
-    if (auto set = set_default_application(target.config_home / "mimeapps.list",
-                                           mime_type_of(scheme), id);
-        !set) {
+    if (auto set = set_default_application(target.config_home / "mimeapps.list", mime_type_of(scheme), id); !set) {
       return set;
     }
   }

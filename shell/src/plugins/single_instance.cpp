@@ -44,8 +44,7 @@ class SingleInstancePlugin final : public Plugin {
 
     m_claim.emplace(std::move(**claim));
     auto listener = plugins::LaunchListener::start(
-        m_claim->listening_socket(), {getuid()},
-        [app, handler = m_handler](plugins::LaunchMessage message) {
+        m_claim->listening_socket(), {getuid()}, [app, handler = m_handler](plugins::LaunchMessage message) {
           return app
               .run_on_main_thread([app, handler, message = std::move(message)]() mutable {
                 if (handler) handler(app, std::move(message.args), std::move(message.cwd));
@@ -58,9 +57,7 @@ class SingleInstancePlugin final : public Plugin {
   }
 
  private:
-  static Result<void> fail_start(const Error& error) {
-    return selvanite::fail("single instance: " + error.text);
-  }
+  static Result<void> fail_start(const Error& error) { return selvanite::fail("single instance: " + error.text); }
 
   SecondInstanceHandler m_handler;
   std::optional<plugins::InstanceClaim> m_claim;

@@ -13,8 +13,8 @@ namespace {
 
 selvanite::Result<std::filesystem::path> home() {
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                 entry->pw_dir[0] == '/') {
+  if (const passwd* entry = getpwuid(getuid());
+      entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
     return entry->pw_dir;
   }
   return selvanite::fail("no home folder: HOME is not set");
@@ -29,13 +29,9 @@ selvanite::Result<std::filesystem::path> base_dir(const char* variable, const ch
 
 }  // namespace
 
-selvanite::Result<std::filesystem::path> data_home() {
-  return base_dir("XDG_DATA_HOME", ".local/share");
-}
+selvanite::Result<std::filesystem::path> data_home() { return base_dir("XDG_DATA_HOME", ".local/share"); }
 
-selvanite::Result<std::filesystem::path> config_home() {
-  return base_dir("XDG_CONFIG_HOME", ".config");
-}
+selvanite::Result<std::filesystem::path> config_home() { return base_dir("XDG_CONFIG_HOME", ".config"); }
 
 std::filesystem::path launch_path(const std::filesystem::path& executable) {
   std::ifstream marker(executable.parent_path().parent_path() / "launch-link");

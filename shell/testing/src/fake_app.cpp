@@ -159,8 +159,7 @@ Result<void> FakeApp::window_op(std::string_view label, WindowOp op) {
       break;
     case WindowOp::Close:
     case WindowOp::Destroy:
-    case WindowOp::StartDragging:
-      break;
+    case WindowOp::StartDragging: break;
   }
   return {};
 }

@@ -32,14 +32,10 @@ bool probe_lit(desktop::Desktop& desktop, reader::Paint paint, desktop::Point at
 
 std::pair<float, float> button_shares(const reader::Keys& keys, TableAction action) {
   switch (action.kind) {
-    case TableAction::Kind::fold:
-      return {keys.fold[0], keys.fold[1]};
-    case TableAction::Kind::call:
-      return {keys.call[0], keys.call[1]};
-    case TableAction::Kind::raise:
-      return {keys.raise[0], keys.raise[1]};
-    case TableAction::Kind::size:
-      break;
+    case TableAction::Kind::fold: return {keys.fold[0], keys.fold[1]};
+    case TableAction::Kind::call: return {keys.call[0], keys.call[1]};
+    case TableAction::Kind::raise: return {keys.raise[0], keys.raise[1]};
+    case TableAction::Kind::size: break;
   }
   return {keys.sizes[action.size], keys.sizes_y};
 }
@@ -48,14 +44,10 @@ std::pair<float, float> button_shares(const reader::Keys& keys, TableAction acti
 
 std::string action_text(TableAction action) {
   switch (action.kind) {
-    case TableAction::Kind::fold:
-      return "Fold";
-    case TableAction::Kind::call:
-      return "Call";
-    case TableAction::Kind::raise:
-      return "Raise";
-    case TableAction::Kind::size:
-      break;
+    case TableAction::Kind::fold: return "Fold";
+    case TableAction::Kind::call: return "Call";
+    case TableAction::Kind::raise: return "Raise";
+    case TableAction::Kind::size: break;
   }
   return "Size(" + std::to_string(action.size) + ")";
 }

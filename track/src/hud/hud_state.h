@@ -48,10 +48,10 @@ struct Overlay {
 };
 
 struct HudState {
-  Json layout;    // the HUD layout as the pages last set it
-  Json huds;      // the HUD definitions, normally an array of {"id", "rows", ...}
-  Json sizings;   // null
-  Json opponent;  // the opponent window's target
+  Json layout;                                // the HUD layout as the pages last set it
+  Json huds;                                  // the HUD definitions, normally an array of {"id", "rows", ...}
+  Json sizings;                               // null
+  Json opponent;                              // the opponent window's target
   std::map<std::string, CachedTable> tables;  // by hand-history file label
   std::map<std::string, Overlay> overlays;    // by overlay window label
   std::set<std::string> no_window_logged;

@@ -22,8 +22,7 @@ std::vector<std::string> overlay_labels(const HudState& hud) {
 }
 
 // "hud-layout" to each overlay, then "hud-layout-save" to the main window when asked.
-void send_layout(const shell::AppHandle& app, const Json& layout, const std::vector<std::string>& overlays,
-                 bool save) {
+void send_layout(const shell::AppHandle& app, const Json& layout, const std::vector<std::string>& overlays, bool save) {
   for (const std::string& label : overlays) (void)app.emit_to(label, "hud-layout", layout);
   if (save) (void)app.emit_to("main", "hud-layout-save", layout);
 }

@@ -6,9 +6,9 @@
 #include "base/log.h"
 #include "hud/payload.h"
 #include "rooms/history.h"
+#include "shell/thread.h"
 #include "sync/hand_mark_request.h"
 #include "sync/shared.h"
-#include "shell/thread.h"
 
 namespace selvanite::hud {
 namespace {

@@ -18,7 +18,7 @@ std::int32_t saturate(double value) {
 
 std::int32_t saturate(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                           std::numeric_limits<std::int32_t>::max()));
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -44,8 +44,7 @@ Edges edges_of(const desktop::Rect& rect) {
 }
 
 bool overlaps(const Edges& a, const Edges& b) {
-  return std::min(a.right, b.right) > std::max(a.left, b.left) &&
-         std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
+  return std::min(a.right, b.right) > std::max(a.left, b.left) && std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
 }
 
 bool over_panel(const shell::Bounds& table, double scale, const std::vector<Panel>& panels, desktop::Point cursor) {

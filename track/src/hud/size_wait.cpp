@@ -53,7 +53,7 @@ class Watches {
 
 std::optional<std::size_t> first_resized(const std::vector<rooms::HistoryFile>& files) {
   for (std::size_t i = 0; i < files.size(); ++i) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(files[i].path.c_str(), &st) != 0) continue;
     if (static_cast<std::uint64_t>(st.st_size) != files[i].size) return i;
   }

@@ -6,8 +6,8 @@ namespace selvanite::hud {
 
 std::optional<desktop::WindowId> stack_target(const std::vector<StackEntry>& front_to_back, desktop::WindowId table,
                                               desktop::WindowId overlay, const shell::Bounds& table_area) {
-  const auto at = std::find_if(front_to_back.begin(), front_to_back.end(),
-                               [&](const StackEntry& e) { return e.client == table; });
+  const auto at =
+      std::find_if(front_to_back.begin(), front_to_back.end(), [&](const StackEntry& e) { return e.client == table; });
   if (at == front_to_back.end()) return std::nullopt;
   const Edges inner = inner_edges(table_area);
   const shell::Bounds spilled = overlay_bounds(table_area);

@@ -13,10 +13,10 @@ namespace selvanite::hud {
 // One top-level window as the walk sees it.
 struct StackEntry {
   desktop::WindowId client = desktop::no_window;  // the application window (no_window: none)
-  bool own = false;      // a window of this program (an overlay, the main window...)
-  bool topmost = false;  // kept above the ordinary windows: nothing beneath climbs past it
-  std::optional<desktop::Rect> area;  // its client area while shown
-  bool poker_table = false;           // titled and recognised as a table of a known room
+  bool own = false;                               // a window of this program (an overlay, the main window...)
+  bool topmost = false;                           // kept above the ordinary windows: nothing beneath climbs past it
+  std::optional<desktop::Rect> area;              // its client area while shown
+  bool poker_table = false;                       // titled and recognised as a table of a known room
 };
 
 // The window to stack the overlay right above: none when the overlay stands already in the run of

@@ -35,9 +35,8 @@ std::optional<shell::Context> build_configuration() {
       shell::config_stack_size);
   if (!ran) {
     const std::string& text = ran.error().text;
-    write_stderr_line(text.starts_with(shell::join_failure_prefix)
-                          ? text
-                          : "unable to create thread with 8MiB stack: " + text);
+    write_stderr_line(
+        text.starts_with(shell::join_failure_prefix) ? text : "unable to create thread with 8MiB stack: " + text);
     return std::nullopt;
   }
   if (failed || !context) {

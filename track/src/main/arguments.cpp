@@ -14,8 +14,7 @@ constexpr std::string_view expected_sequence = "a sequence";
 
 }  // namespace
 
-Arguments::Arguments(std::string_view command, const shell::CommandBody& body)
-    : m_command(command), m_body(body) {}
+Arguments::Arguments(std::string_view command, const shell::CommandBody& body) : m_command(command), m_body(body) {}
 
 Error Arguments::error(std::string_view key, std::string_view reason) const {
   std::string text = "invalid args `";
@@ -37,8 +36,7 @@ Result<const Json*> Arguments::member(std::string_view key, bool optional) const
     if (const auto found = json->find(key); found != json->end()) return &*found;
   }
   if (optional) return nullptr;
-  return std::unexpected(
-      error(key, "command " + std::string(m_command) + " missing required key " + std::string(key)));
+  return std::unexpected(error(key, "command " + std::string(m_command) + " missing required key " + std::string(key)));
 }
 
 Result<std::string> Arguments::text(std::string_view key) const {
@@ -54,8 +52,7 @@ Result<std::optional<std::string>> Arguments::optional_text(std::string_view key
   if (!found) return std::unexpected(found.error());
   const Json* value = *found;
   if (!value || value->is_null()) return std::optional<std::string>();
-  if (!value->is_string())
-    return std::unexpected(error(key, json_reader::invalid_type(*value, expected_text)));
+  if (!value->is_string()) return std::unexpected(error(key, json_reader::invalid_type(*value, expected_text)));
   return std::optional<std::string>(value->get<std::string>());
 }
 
@@ -94,18 +91,15 @@ Result<Rows> Arguments::rows(std::string_view key) const {
   auto found = member(key, false);
   if (!found) return std::unexpected(found.error());
   const Json& value = **found;
-  if (!value.is_array())
-    return std::unexpected(error(key, json_reader::invalid_type(value, expected_sequence)));
+  if (!value.is_array()) return std::unexpected(error(key, json_reader::invalid_type(value, expected_sequence)));
   Rows rows;
   rows.reserve(value.size());
   for (const Json& row : value) {
-    if (!row.is_array())
-      return std::unexpected(error(key, json_reader::invalid_type(row, expected_sequence)));
+    if (!row.is_array()) return std::unexpected(error(key, json_reader::invalid_type(row, expected_sequence)));
     std::vector<std::string>& texts = rows.emplace_back();
     texts.reserve(row.size());
     for (const Json& cell : row) {
-      if (!cell.is_string())
-        return std::unexpected(error(key, json_reader::invalid_type(cell, expected_text)));
+      if (!cell.is_string()) return std::unexpected(error(key, json_reader::invalid_type(cell, expected_text)));
       texts.push_back(cell.get<std::string>());
     }
   }
@@ -122,14 +116,13 @@ Result<std::vector<std::array<double, 4>>> Arguments::panels(std::string_view ke
   auto found = member(key, false);
   if (!found) return std::unexpected(found.error());
   const Json& value = **found;
-  if (!value.is_array())
-    return std::unexpected(error(key, json_reader::invalid_type(value, expected_sequence)));
+  if (!value.is_array()) return std::unexpected(error(key, json_reader::invalid_type(value, expected_sequence)));
   std::vector<std::array<double, 4>> panels;
   panels.reserve(value.size());
   for (const Json& panel : value) {
-    if (!panel.is_array())
-      return std::unexpected(error(key, json_reader::invalid_type(panel, "an array of length 4")));
-    if (panel.size() < 4) return std::unexpected(error(key, json_reader::invalid_length(panel.size(), "an array of length 4")));
+    if (!panel.is_array()) return std::unexpected(error(key, json_reader::invalid_type(panel, "an array of length 4")));
+    if (panel.size() < 4)
+      return std::unexpected(error(key, json_reader::invalid_length(panel.size(), "an array of length 4")));
     if (panel.size() > 4)
       return std::unexpected(error(key, json_reader::invalid_length(panel.size(), "fewer elements in array")));
     std::array<double, 4>& rect = panels.emplace_back();

@@ -12,17 +12,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string json_text(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace
 
 std::string site() { return json_text(Json(sync::api_base())); }
 
-std::string status(const shell::AppHandle& app) {
-  return sync::sync_status_json(sync::sync_status(app));
-}
+std::string status(const shell::AppHandle& app) { return sync::sync_status_json(sync::sync_status(app)); }
 
 void sync_now(const shell::AppHandle& app) { sync::request_sync(*sync::lock_shared(app)); }
 

@@ -4,12 +4,12 @@
 #include <exception>
 #include <memory>
 
+#include "hotkeys/bindings.h"
 #include "main/arguments.h"
 #include "main/command_names.h"
 #include "main/commands.h"
 #include "main/hud_commands.h"
 #include "main/proxy_commands.h"
-#include "hotkeys/bindings.h"
 #include "tiles/grid.h"
 #include "tiles/place_tables.h"
 #include "tiles/tables_view.h"

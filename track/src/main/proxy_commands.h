@@ -2,8 +2,8 @@
 // api_fetch and api_upload: the pages' requests to the web service. Each runs as a task on the
 // shell's pool (never on the event-loop thread) that checks the call and starts the request on the
 // transfer thread; a later task answers with the reply or the error text.
-#include "shell/command.h"
 #include "net/web_client.h"
+#include "shell/command.h"
 
 namespace selvanite::app {
 

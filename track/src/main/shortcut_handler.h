@@ -5,7 +5,6 @@
 namespace selvanite::app {
 
 // Runs the hotkey action bound to a pressed shortcut (on the event-loop thread).
-void on_shortcut(const shell::AppHandle& app, const shell::Shortcut& shortcut,
-                 shell::ShortcutState state);
+void on_shortcut(const shell::AppHandle& app, const shell::Shortcut& shortcut, shell::ShortcutState state);
 
 }  // namespace selvanite::app

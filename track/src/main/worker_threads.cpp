@@ -8,8 +8,8 @@
 #include "base/log.h"
 #include "hud/refresh.h"
 #include "hud/tracking.h"
-#include "shell/thread.h"
 #include "pop/pop_loop.h"
+#include "shell/thread.h"
 #include "sync/sync_loop.h"
 #include "tiles/hover_focus.h"
 #include "tiles/snap_on_drop.h"
@@ -49,8 +49,7 @@ const std::array<WorkerThread, 8>& worker_threads() { return table; }
 
 bool update_thread_wanted() { return std::getenv("SELV_UPDATE_DISABLE") == nullptr; }
 
-Result<void> start_worker_threads(const shell::AppHandle& app, std::span<const WorkerThread> rows,
-                                  const Spawn& spawn) {
+Result<void> start_worker_threads(const shell::AppHandle& app, std::span<const WorkerThread> rows, const Spawn& spawn) {
   for (const WorkerThread& worker : rows) {
     if (!worker.body) continue;
     auto started = spawn([name = worker.name, body = worker.body, app] { run_guarded(name, body, app); });
@@ -60,9 +59,8 @@ Result<void> start_worker_threads(const shell::AppHandle& app, std::span<const W
 }
 
 Result<void> start_worker_threads(const shell::AppHandle& app, std::span<const WorkerThread> rows) {
-  return start_worker_threads(app, rows, [](std::function<void()> body) {
-    return shell::spawn_detached(std::move(body));
-  });
+  return start_worker_threads(app, rows,
+                              [](std::function<void()> body) { return shell::spawn_detached(std::move(body)); });
 }
 
 void end_for_unspawned_thread(const Error& error) {

@@ -31,8 +31,7 @@ using Spawn = std::function<Result<void>(std::function<void()>)>;
 // Starts the rows that have a body, in order, each with its own copy of the handle; a body that
 // fails is logged and ends its thread alone. Stops at the first thread that cannot be created and
 // returns the system's error.
-Result<void> start_worker_threads(const shell::AppHandle& app, std::span<const WorkerThread> rows,
-                                  const Spawn& spawn);
+Result<void> start_worker_threads(const shell::AppHandle& app, std::span<const WorkerThread> rows, const Spawn& spawn);
 // The same with the system's detached threads.
 Result<void> start_worker_threads(const shell::AppHandle& app, std::span<const WorkerThread> rows);
 

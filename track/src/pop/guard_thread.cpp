@@ -29,9 +29,9 @@ void guard_hooks_thread() {
     try {
       const auto now = tiles::Clock::now();
       const auto until = guard.follow_entries(now);
-      const auto wait = until ? std::chrono::duration_cast<std::chrono::milliseconds>(*until - now) +
-                                    std::chrono::milliseconds(1)
-                              : std::chrono::milliseconds(idle_wait);
+      const auto wait =
+          until ? std::chrono::duration_cast<std::chrono::milliseconds>(*until - now) + std::chrono::milliseconds(1)
+                : std::chrono::milliseconds(idle_wait);
       const auto asked = tiles::Clock::now();
       const bool pending = desktop.wait_for_events(std::max(wait, std::chrono::milliseconds(1)));
       const auto events = desktop.take_events();

@@ -29,14 +29,10 @@ std::vector<tiles::RecentTable> young_entries(tiles::Instant now) {
 
 std::uint32_t button_bit(std::uint32_t button) {
   switch (button) {
-    case 1:
-      return 0x1;
-    case 3:
-      return 0x2;
-    case 2:
-      return 0x4;
-    default:
-      return 0;
+    case 1: return 0x1;
+    case 3: return 0x2;
+    case 2: return 0x4;
+    default: return 0;
   }
 }
 
@@ -47,21 +43,16 @@ std::uint32_t modifier_bit(std::uint32_t vk) {
   switch (vk & 0xFFFF) {
     case 0x10:  // VK_SHIFT
     case 0xA0:
-    case 0xA1:
-      return shell::modifier::shift;
+    case 0xA1: return shell::modifier::shift;
     case 0x11:  // VK_CONTROL
     case 0xA2:
-    case 0xA3:
-      return shell::modifier::ctrl;
+    case 0xA3: return shell::modifier::ctrl;
     case 0x12:  // VK_MENU
     case 0xA4:
-    case 0xA5:
-      return shell::modifier::alt;
+    case 0xA5: return shell::modifier::alt;
     case 0x5B:  // VK_LWIN
-    case 0x5C:
-      return shell::modifier::super;
-    default:
-      return 0;
+    case 0x5C: return shell::modifier::super;
+    default: return 0;
   }
 }
 

@@ -67,7 +67,7 @@ class InputGuard {
   desktop::Desktop& m_desktop;
   std::atomic<std::uint32_t> m_swallowed{0};
   std::set<std::uint32_t> m_modifiers_down;  // virtual-key codes of the modifier keys held
-  std::array<Decision, 16> m_decisions{};  // the latest, in a ring
+  std::array<Decision, 16> m_decisions{};    // the latest, in a ring
   std::size_t m_next = 0;
   bool m_holding = false;
   bool m_hold_refused = false;  // reported once

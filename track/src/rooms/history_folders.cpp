@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "base/text.h"
@@ -21,12 +21,12 @@ struct DirCloser {
 using Dir = std::unique_ptr<DIR, DirCloser>;
 
 bool is_directory_at(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool exists_at(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 

@@ -60,7 +60,7 @@ void walk_history_files(const std::filesystem::path& folder, std::string_view la
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     unsigned char type = entry->d_type;
-    struct stat st{};
+    struct stat st {};
     bool have_stat = false;
     if (type == DT_UNKNOWN) {
       if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;

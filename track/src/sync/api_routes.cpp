@@ -49,8 +49,7 @@ bool contains_lowered(std::string_view path, std::string_view needle) {
 // ".." (an opponent's name, a cursor) is no step up.
 bool is_traversal(std::string_view target) {
   const std::string_view path = target.substr(0, target.find('?'));
-  return path.find('\\') != std::string_view::npos || contains_lowered(path, "..") ||
-         contains_lowered(path, "%2e");
+  return path.find('\\') != std::string_view::npos || contains_lowered(path, "..") || contains_lowered(path, "%2e");
 }
 
 }  // namespace

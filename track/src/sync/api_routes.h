@@ -20,8 +20,7 @@ inline constexpr std::array<std::string_view, 9> api_route_prefixes = {
 };
 
 // Passes only with the whole query item "pool=0".
-inline constexpr std::string_view pool_matrix_prefix =
-    "/api/stats/user-hands/opponents/preflop-matrix?";
+inline constexpr std::string_view pool_matrix_prefix = "/api/stats/user-hands/opponents/preflop-matrix?";
 
 // On the route list and free of traversal: no "..", no "%2e" in any case and no backslash in
 // the path before the first "?".

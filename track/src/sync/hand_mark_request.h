@@ -33,8 +33,7 @@ struct MarkFile {
 // The request body: {"files":[{"path","text"}...],"hand_id" (only when given),"marked_at" (the
 // shortest decimal that reads back the same, null when not finite),"window_title"}, compact.
 [[nodiscard]] std::string hand_mark_body(double marked_at, std::string_view window_title,
-                                         const std::vector<MarkFile>& files,
-                                         const std::optional<std::string>& hand_id);
+                                         const std::vector<MarkFile>& files, const std::optional<std::string>& hand_id);
 
 // Reads the tails of the first 16 candidates in their order (an unreadable one is skipped but
 // counts among the 16; no further file once the texts would pass 8 MiB with one already taken)

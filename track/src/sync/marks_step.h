@@ -16,8 +16,8 @@ inline constexpr double mark_first_try_after = 3;  // seconds after the mark
 inline constexpr double mark_file_window = 1200;   // files written at most this long before the mark
 inline constexpr double mark_wait_for_hand = 180;  // longest wait for the hand to be written
 inline constexpr double mark_give_up_age = 600;
-inline constexpr double mark_retry_written = 30;   // after a try at which every file had changed
-inline constexpr double mark_retry = 5;            // after any other try
+inline constexpr double mark_retry_written = 30;  // after a try at which every file had changed
+inline constexpr double mark_retry = 5;           // after any other try
 
 // Queues a mark made at marked_at (UNIX seconds) on the window with that title; it is first
 // tried 3 s later.

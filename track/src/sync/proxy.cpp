@@ -24,8 +24,7 @@ std::string request_target(std::string_view path) {
   out.reserve(path.size());
   for (const char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool plain = c > 0x20 && c < 0x7f && c != '"' && c != '<' && c != '>' && c != '`' &&
-                       c != '{' && c != '}';
+    const bool plain = c > 0x20 && c < 0x7f && c != '"' && c != '<' && c != '>' && c != '`' && c != '{' && c != '}';
     if (plain) {
       out.push_back(ch);
     } else {
@@ -37,8 +36,7 @@ std::string request_target(std::string_view path) {
   return out;
 }
 
-std::optional<std::string> usable_header(const std::map<std::string, std::string>& headers,
-                                         const std::string& name) {
+std::optional<std::string> usable_header(const std::map<std::string, std::string>& headers, const std::string& name) {
   const auto found = headers.find(name);
   if (found == headers.end()) return std::nullopt;
   for (const char ch : found->second) {
@@ -48,9 +46,7 @@ std::optional<std::string> usable_header(const std::map<std::string, std::string
   return found->second;
 }
 
-std::optional<std::string> stored_token(const shell::AppHandle& app) {
-  return lock_shared(app)->token;
-}
+std::optional<std::string> stored_token(const shell::AppHandle& app) { return lock_shared(app)->token; }
 
 }  // namespace
 
@@ -89,8 +85,8 @@ void start_proxy_request(const shell::AppHandle& app, ApiRequest request, const 
   web.max_body = max_reply_size;
   web.token = request.token ? std::move(request.token) : stored_token(app);
   if (web.token && !net::is_header_safe(*web.token)) {
-    return done(ProxyOutcome(
-        prefix, Error{prefix + ": the session token holds a line break or another control character"}));
+    return done(
+        ProxyOutcome(prefix, Error{prefix + ": the session token holds a line break or another control character"}));
   }
   // The body travels with the transfer: the request views it until the end.
   auto body = std::make_shared<ApiBody>(std::move(request.body));
@@ -99,8 +95,8 @@ void start_proxy_request(const shell::AppHandle& app, ApiRequest request, const 
     web.body = text_body->text;
   } else if (const auto* raw = std::get_if<RawBody>(body.get())) {
     if (!net::is_header_safe(raw->content_type)) {
-      return done(ProxyOutcome(
-          prefix, Error{prefix + ": the content type holds a line break or another control character"}));
+      return done(
+          ProxyOutcome(prefix, Error{prefix + ": the content type holds a line break or another control character"}));
     }
     web.content_type = raw->content_type;
     web.body = std::string_view(reinterpret_cast<const char*>(raw->bytes.data()), raw->bytes.size());
@@ -131,8 +127,7 @@ std::string serialize_api_reply(const ApiReply& reply) {
   return shell::Reply{true, api_reply_head(reply), shell::Reply::Text{"body", reply.body}}.whole();
 }
 
-Result<ApiRequest> upload_request(shell::CommandBody&& body,
-                                  const std::map<std::string, std::string>& headers) {
+Result<ApiRequest> upload_request(shell::CommandBody&& body, const std::map<std::string, std::string>& headers) {
   auto* bytes = std::get_if<shell::RawBody>(&body);
   if (!bytes) return fail("api_upload: a raw body is expected");
   auto method = usable_header(headers, "x-method");

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "base/error.h"
-#include "shell/app.h"
-#include "shell/command.h"
 #include "net/transfers.h"
 #include "net/web_client.h"
+#include "shell/app.h"
+#include "shell/command.h"
 
 namespace selvanite::sync {
 

@@ -21,9 +21,9 @@ class StateWriter;
 
 // One hand mark waiting for delivery; found again by marked_at.
 struct Mark {
-  std::string title;      // the window in front when the hand was marked
-  double marked_at = 0;   // UNIX seconds
-  double next_try = 0;    // UNIX seconds; no delivery is tried before it
+  std::string title;     // the window in front when the hand was marked
+  double marked_at = 0;  // UNIX seconds
+  double next_try = 0;   // UNIX seconds; no delivery is tried before it
 };
 
 struct Shared {
@@ -31,7 +31,7 @@ struct Shared {
   SentFiles sent;
   std::filesystem::path state_path;  // "state.json" in the application data folder
   std::vector<Mark> marks;
-  std::vector<double> delivered;  // UNIX seconds of delivered hand marks
+  std::vector<double> delivered;     // UNIX seconds of delivered hand marks
   std::optional<std::string> token;  // absent: signed out; an empty text counts as signed in
   std::optional<std::string> error;  // the last sync failure
   std::optional<std::chrono::steady_clock::time_point> last_attempt;

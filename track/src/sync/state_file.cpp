@@ -196,8 +196,8 @@ void remove_stale_temporaries(const std::filesystem::path& path) {
   }
   ::closedir(dir);
   if (removed > 0) {
-    log_line("removed " + std::to_string(removed) + " unfinished " + (removed == 1 ? "save" : "saves") +
-             " of " + path.string());
+    log_line("removed " + std::to_string(removed) + " unfinished " + (removed == 1 ? "save" : "saves") + " of " +
+             path.string());
   }
 }
 

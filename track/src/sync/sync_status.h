@@ -33,8 +33,7 @@ struct SyncStatus {
 };
 
 // The snapshot of a locked Shared, with the folders and the wall clock given.
-[[nodiscard]] SyncStatus status_of(const Shared& shared, std::string api,
-                                   std::vector<StatusFolder> folders,
+[[nodiscard]] SyncStatus status_of(const Shared& shared, std::string api, std::vector<StatusFolder> folders,
                                    std::chrono::system_clock::time_point now);
 
 // Takes the Shared lock itself for copies only; the folder discovery runs after it is released.

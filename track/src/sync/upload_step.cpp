@@ -130,7 +130,8 @@ void record(const shell::AppHandle& app, const Outcome& outcome, const SyncClock
   shared->busy = false;
   switch (outcome.kind) {
     case Outcome::Kind::accepted:
-      for (const auto& file : outcome.batch) shared->sent.insert_or_assign(sent_key(file.path), FileStamp{file.size, file.mtime});
+      for (const auto& file : outcome.batch)
+        shared->sent.insert_or_assign(sent_key(file.path), FileStamp{file.size, file.mtime});
       shared->more_pending = outcome.more;
       shared->last_success = clocks.wall();
       shared->error.reset();
@@ -139,9 +140,7 @@ void record(const shell::AppHandle& app, const Outcome& outcome, const SyncClock
         save_state(*shared);
       }
       break;
-    case Outcome::Kind::conflict:
-      shared->more_pending = true;
-      break;
+    case Outcome::Kind::conflict: shared->more_pending = true; break;
     case Outcome::Kind::failed:
       log_error("sync of " + std::to_string(outcome.batch.size()) + " file(s) failed", outcome.error);
       shared->error = outcome.error;

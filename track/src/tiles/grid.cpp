@@ -25,8 +25,7 @@ Result<std::uint32_t> decode_count(const Json& value) {
     case Json::value_t::number_integer:
       if (value.get<std::int64_t>() >= 0) return static_cast<std::uint32_t>(value.get<std::int64_t>());
       return fail(json_reader::invalid_value(value, "u32"));
-    default:
-      return fail(json_reader::invalid_type(value, "u32"));
+    default: return fail(json_reader::invalid_type(value, "u32"));
   }
 }
 

@@ -71,7 +71,8 @@ void hover_loop(const shell::AppHandle& app) {
         loop = {};
         if (watched != nullptr) {
           // Nobody reads the pointer's moves while hover is off.
-          if (auto desktop = thread_desktop(); desktop && *desktop == watched) (void)watched->watch(desktop::Watch::none);
+          if (auto desktop = thread_desktop(); desktop && *desktop == watched)
+            (void)watched->watch(desktop::Watch::none);
           watched = nullptr;
         }
         doorbell->nap(nullptr, longest_nap);

@@ -39,9 +39,8 @@ shell::Locked<std::optional<MoveStart>> lock_move_start() { return value_of<std:
 void arm_guard(desktop::WindowId table, Instant now) {
   {
     auto recent = lock_recent_tables();
-    std::erase_if(*recent, [&](const RecentTable& entry) {
-      return entry.hwnd == table || now - entry.since >= guard_span;
-    });
+    std::erase_if(*recent,
+                  [&](const RecentTable& entry) { return entry.hwnd == table || now - entry.since >= guard_span; });
     recent->push_back({table, now});
   }
   std::function<void()> wake;

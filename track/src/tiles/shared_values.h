@@ -22,8 +22,8 @@ using Clock = std::chrono::steady_clock;
 using Instant = Clock::time_point;
 
 struct WaitingTable {
-  Instant queued;                // when the table was queued
-  std::optional<Instant> raised; // when the pop last raised it
+  Instant queued;                 // when the table was queued
+  std::optional<Instant> raised;  // when the pop last raised it
   desktop::WindowId hwnd = desktop::no_window;
   bool operator==(const WaitingTable&) const = default;
 };

@@ -15,9 +15,9 @@ namespace selvanite::tiles {
 
 // Where the tiles loop put a table, kept for a short time.
 struct KeptPlace {
-  Instant since;                // when the entry was made, right after the move
-  Rect rect;                    // where the table was put
-  std::uint8_t put_backs = 0;   // times put back since; never more than 2
+  Instant since;               // when the entry was made, right after the move
+  Rect rect;                   // where the table was put
+  std::uint8_t put_backs = 0;  // times put back since; never more than 2
   bool operator==(const KeptPlace&) const = default;
 };
 

@@ -26,8 +26,8 @@ void focus_table(desktop::Desktop& desktop, desktop::WindowId table, Instant now
   // what joining that window's input amounts to here.
   const bool joined = front != desktop::no_window;
   if (!desktop.focus(table)) {
-    log_line("hover: table " + hex(table) + " refused the keyboard (joined the window in front: " +
-             (joined ? "true" : "false") + ")");
+    log_line("hover: table " + hex(table) +
+             " refused the keyboard (joined the window in front: " + (joined ? "true" : "false") + ")");
   }
 }
 

@@ -25,8 +25,8 @@ struct MinisignKey {
 [[nodiscard]] Result<MinisignKey> parse_public_key(std::string_view base64_file);
 
 // Checks a signature file (given as its text) for the bytes; the error says what failed.
-[[nodiscard]] Result<void> verify_signature_file(std::span<const std::uint8_t> bytes,
-                                                 std::string_view signature_file, const MinisignKey& key);
+[[nodiscard]] Result<void> verify_signature_file(std::span<const std::uint8_t> bytes, std::string_view signature_file,
+                                                 const MinisignKey& key);
 // The same with the signature file given as base64 text, the form release manifests carry.
 [[nodiscard]] Result<void> verify_signature(std::span<const std::uint8_t> bytes, std::string_view base64_signature,
                                             const MinisignKey& key);

@@ -33,12 +33,12 @@ struct PlatformNames {
 // Limits of the two requests: nothing a server does can hold the update thread for good.
 struct UpdateLimits {
   // The release manifest: 15 s to connect, 300 s in all, at most 1 MiB.
-  net::FetchLimits manifest{std::chrono::seconds(15), std::chrono::seconds(300), std::nullopt,
-                            std::size_t{1} << 20, 5, 0};
+  net::FetchLimits manifest{
+      std::chrono::seconds(15), std::chrono::seconds(300), std::nullopt, std::size_t{1} << 20, 5, 0};
   // The installer: 15 s to connect, 60 s without a byte or 30 minutes in all end it, at most
   // 512 MiB; a cut-off transfer continues up to 3 times.
-  net::FetchLimits installer{std::chrono::seconds(15), std::chrono::minutes(30), std::chrono::seconds(60),
-                             std::size_t{512} << 20, 5, 3};
+  net::FetchLimits installer{
+      std::chrono::seconds(15), std::chrono::minutes(30), std::chrono::seconds(60), std::size_t{512} << 20, 5, 3};
 };
 
 struct UpdateClientSettings {

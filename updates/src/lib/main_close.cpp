@@ -28,9 +28,9 @@ void on_main_close(const shell::AppHandle& app, shell::WindowEvent& event) {
   } else if (*taken) {
     PendingUpdate update = std::move(**taken);
     auto launched = launch_installer(update.version, update.bytes, false);
-    write_stderr_line(launched ? "[updates] installing " + update.version + " on exit (" + launched->string() + ")"
-                               : "[updates] could not start installer for " + update.version + ": " +
-                                     launched.error().text);
+    write_stderr_line(launched
+                          ? "[updates] installing " + update.version + " on exit (" + launched->string() + ")"
+                          : "[updates] could not start installer for " + update.version + ": " + launched.error().text);
     keep_until_exit(std::move(update));
   }
   app.exit(0);

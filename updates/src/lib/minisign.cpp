@@ -110,7 +110,8 @@ Result<Signature> read_signature(std::string_view signature_file, const Minisign
   std::array<std::uint8_t, 8> key_id{};
   std::memcpy(key_id.data(), signature->data() + 2, key_id.size());
   if (key_id != key.key_id) {
-    return fail("the signature's key id " + key_id_text(key_id) + " is not the public key's " + key_id_text(key.key_id));
+    return fail("the signature's key id " + key_id_text(key_id) + " is not the public key's " +
+                key_id_text(key.key_id));
   }
   return Signature{algorithm == "ED", std::move(*signature), std::string(lines[2].substr(trusted_prefix.size())),
                    std::move(*global)};
@@ -126,8 +127,8 @@ Result<void> check(const Signature& s, std::span<const std::uint8_t> message, co
   std::string signed_comment(reinterpret_cast<const char*>(sig), crypto_sign_BYTES);
   signed_comment.append(s.trusted_comment);
   if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(s.global.data()),
-                                  reinterpret_cast<const unsigned char*>(signed_comment.data()),
-                                  signed_comment.size(), key.public_key.data()) != 0) {
+                                  reinterpret_cast<const unsigned char*>(signed_comment.data()), signed_comment.size(),
+                                  key.public_key.data()) != 0) {
     return fail("the trusted comment's signature does not match");
   }
   return {};

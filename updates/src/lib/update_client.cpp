@@ -16,8 +16,8 @@ std::string percent_encoded(std::string_view text) {
   std::string out;
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
     if (unreserved) {
       out.push_back(ch);
     } else {
@@ -138,8 +138,8 @@ Result<std::optional<OfferedUpdate>> UpdateClient::check() const {
 }
 
 Result<MemoryFile> UpdateClient::download(const OfferedUpdate& update) const {
-  auto fetched = net::fetch({update.download.url, "application/octet-stream", user_agent(m_settings.current),
-                             m_settings.limits.installer});
+  auto fetched = net::fetch(
+      {update.download.url, "application/octet-stream", user_agent(m_settings.current), m_settings.limits.installer});
   if (!fetched) return fail(fetched.error().text);
   if (fetched->status < 200 || fetched->status > 299) {
     std::string status = std::to_string(fetched->status);

@@ -38,8 +38,7 @@ void write_update_log(std::string_view message, const std::filesystem::path& log
 
 void updates_log(std::string_view message) {
   const UpdatesPaths* paths = updates_paths().get();
-  write_update_log(message, paths ? paths->log_file : std::filesystem::path(),
-                   std::chrono::system_clock::now());
+  write_update_log(message, paths ? paths->log_file : std::filesystem::path(), std::chrono::system_clock::now());
 }
 
 }  // namespace selvanite::updates

@@ -27,7 +27,7 @@ struct FakeWindow {
   std::vector<Bounds> input_region;
   Bounds bounds;
   std::uint64_t native = 0;
-  double scale = 1.0;  // the scale factor it reports
+  double scale = 1.0;         // the scale factor it reports
   std::vector<WindowOp> ops;  // every operation asked of it, in order
   std::vector<WindowEventHandler> handlers;
 };
