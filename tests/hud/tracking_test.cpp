@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "desktop/memory.h"
 #include "hud/placement.h"
 #include "hud/z_order.h"
@@ -151,13 +153,23 @@ class Tracking : public testing::Test {
   }
 
   // The window system carries out what the shell was asked.
+  // Bounds the shell was given reach the window; empty bounds stand for "not set" in the tests.
   void settle() {
     const shell::testing::FakeWindow* w = core->window(label);
     if (!w) return;
+    const bool asked = w->bounds != copied && w->bounds.width > 0;
     desk.edit(overlay, [&](desktop::MemoryWindow& m) {
-      m.frame = Rect{w->bounds.x, w->bounds.y, w->bounds.width, w->bounds.height};
+      if (asked) m.frame = Rect{w->bounds.x, w->bounds.y, w->bounds.width, w->bounds.height};
       m.visible = w->visible;
     });
+    copied = w->bounds;
+  }
+
+  // Where the overlay stands, whichever way it was moved.
+  Bounds placed() {
+    settle();
+    const Rect f = desk.frame(overlay).value_or(Rect{});
+    return Bounds{f.x, f.y, f.width, f.height};
   }
 
   // A tick after the screen changed (the window system tells the loop).
@@ -188,6 +200,7 @@ class Tracking : public testing::Test {
   const std::string label = "hud-0000000000000001";
   WindowId table = 0;
   WindowId overlay = 0;
+  Bounds copied;
 };
 
 TEST_F(Tracking, PlacesOverTheSpillShowsOnceAndMovesOnlyOnChange) {
@@ -210,8 +223,14 @@ TEST_F(Tracking, PlacesOverTheSpillShowsOnceAndMovesOnlyOnChange) {
   // Dragged away by someone: put back at the next tick.
   desk.edit(overlay, [](desktop::MemoryWindow& m) { m.frame.x += 30; });
   tick();
-  EXPECT_EQ(core->window(label)->bounds, (Bounds{-150, -126, 1500, 1054}));
+  EXPECT_EQ(placed(), (Bounds{-150, -126, 1500, 1054}));
+  EXPECT_EQ(core->window(label)->bounds, Bounds{}) << "a move alone goes straight to the window system";
   EXPECT_TRUE(ops().empty()) << "shown already";
+
+  // A new size goes through the shell, which lays the page out again.
+  desk.edit(table, [](desktop::MemoryWindow& m) { m.frame.width += 100; });
+  tick();
+  EXPECT_EQ(core->window(label)->bounds, (Bounds{-175, -126, 1650, 1054}));
 }
 
 TEST_F(Tracking, HidesWithItsTableAndComesBackWithIt) {
@@ -338,9 +357,9 @@ TEST_F(Tracking, QuietTicksOnlyFollowTheCursorAndAChangeIsFollowedAtOnce) {
   desk.edit(table, [](desktop::MemoryWindow& m) { m.frame.x += 40; });
   desk.restack({table, overlay});
   for (int i = 1; i < full_look_ticks; ++i) tracker.tick(app, desk);
-  EXPECT_EQ(core->window(label)->bounds, Bounds{}) << "nothing told the loop the screen changed";
+  EXPECT_EQ(placed(), (Bounds{-150, -126, 1500, 1054})) << "nothing told the loop the screen changed";
   tracker.tick(app, desk);
-  EXPECT_EQ(core->window(label)->bounds, (Bounds{-110, -126, 1500, 1054})) << "it looks once a second all the same";
+  EXPECT_EQ(placed(), (Bounds{-110, -126, 1500, 1054})) << "it looks once a second all the same";
   EXPECT_EQ(desk.stacking(), (std::vector<WindowId>{overlay, table}));
 
   // A table dragged between ticks: placed at once, stacked by the next tick.
@@ -348,7 +367,7 @@ TEST_F(Tracking, QuietTicksOnlyFollowTheCursorAndAChangeIsFollowedAtOnce) {
   desk.edit(table, [](desktop::MemoryWindow& m) { m.frame.y += 10; });
   desk.restack({table, overlay});
   tracker.follow(app, desk);
-  EXPECT_EQ(core->window(label)->bounds, (Bounds{-110, -116, 1500, 1054}));
+  EXPECT_EQ(placed(), (Bounds{-110, -116, 1500, 1054}));
   EXPECT_EQ(desk.stacking(), (std::vector<WindowId>{table, overlay}));
   tracker.tick(app, desk);
   EXPECT_EQ(desk.stacking(), (std::vector<WindowId>{overlay, table}));
@@ -358,6 +377,38 @@ TEST_F(Tracking, QuietTicksOnlyFollowTheCursorAndAChangeIsFollowedAtOnce) {
   lock_hud(app)->overlays[label].table_window = desktop::no_window;
   tracker.tick(app, desk);
   EXPECT_EQ(ops(), (std::vector<shell::WindowOp>{shell::WindowOp::Show, shell::WindowOp::Hide}));
+}
+
+TEST_F(Tracking, RestsOnlyWhenNothingIsLeftToSettle) {
+  const desktop::Point away{5, 5};
+  const desktop::Point on_panel{-150 + 20, -126 + 20};
+  lock_hud(app)->overlays[label].panels = {{10, 10, 100, 50}};
+  desk.set_pointer({away});
+  // Each step: what changes, then whether the loop may sleep after the next tick.
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    bool rests;
+  } steps[] = {
+      {"the first tick: the cursor was not known before", [] {}, false},
+      {"second tick away: hud-out not sent yet", [] {}, false},
+      {"third tick away: hud-out sent", [] {}, true},
+      {"the cursor moved onto a panel", [&] { desk.set_pointer({on_panel}); }, false},
+      {"the cursor rests on the panel", [] {}, true},
+      {"a drag began", [&] { lock_hud(app)->overlays[label].drag = true; }, false},
+      {"the drag ended", [&] { lock_hud(app)->overlays[label].drag = false; }, true},
+      {"the cursor left the panels", [&] { desk.set_pointer({away}); }, false},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    tracker.tick(app, desk);
+    settle();
+    EXPECT_EQ(tracker.at_rest(), step.rests) << step.step;
+  }
+  for (int i = 0; i < 3; ++i) tracker.tick(app, desk);
+  ASSERT_TRUE(tracker.at_rest());
+  tracker.screen_changed();
+  EXPECT_FALSE(tracker.at_rest()) << "a change of the screen is looked at first";
 }
 
 TEST_F(Tracking, WindowsThatGoBetweenTwoCallsAreSkipped) {

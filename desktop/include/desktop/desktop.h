@@ -293,6 +293,10 @@ class Desktop {
   // Whether the request was sent: false when either window is gone. The window manager keeps
   // managed windows in its own order, so only windows that it does not manage (overlays) go here.
   virtual bool restack_above(WindowId window, WindowId anchor) = 0;
+  // Moves an unmanaged window (an overlay) at once: no window manager stands between, and the
+  // request goes out on this connection rather than through the toolkit that built the window.
+  // Whether it was sent: false for an id that is no window of this desktop.
+  virtual bool move_unmanaged(WindowId window, Point at) = 0;
 
   // --- Events and posted input (later work: may answer "not yet") ---
 

@@ -44,11 +44,12 @@ struct MemoryRequest {
     focus,
     set_owner,
     post_mouse,
-    restack_above
+    restack_above,
+    move_unmanaged
   };
   Kind kind = Kind::move_resize;
   WindowId window = no_window;
-  Rect rect;                                  // move_resize
+  Rect rect;                                  // move_resize, move_unmanaged: the frame asked for
   WindowId other = no_window;                 // insert_after: the window in front; set_owner: the owner;
                                               // restack_above: the anchor
   MouseMessage message = MouseMessage::move;  // post_mouse
@@ -128,6 +129,7 @@ class MemoryDesktop final : public Desktop {
   bool focus(WindowId window) override;
   bool set_owner(WindowId window, WindowId owner) override;
   bool restack_above(WindowId window, WindowId anchor) override;
+  bool move_unmanaged(WindowId window, Point at) override;
   selvanite::Result<void> watch(Watch what) override;
   [[nodiscard]] std::vector<DesktopEvent> take_events() override;
   bool wait_for_events(std::chrono::milliseconds timeout) override;

@@ -484,6 +484,21 @@ bool MemoryDesktop::restack_above(WindowId window, WindowId anchor) {
   return accepted;
 }
 
+bool MemoryDesktop::move_unmanaged(WindowId window, Point at) {
+  std::lock_guard lock(m_mutex);
+  Entry* e = touch(window);
+  const bool accepted = e != nullptr && e->window.unmanaged;
+  Rect asked{at.x, at.y, 0, 0};
+  if (accepted) {
+    e->window.frame.x = at.x;
+    e->window.frame.y = at.y;
+    asked = e->window.frame;
+  }
+  record(
+      MemoryRequest{MemoryRequest::Kind::move_unmanaged, window, asked, no_window, MouseMessage::move, {}, accepted});
+  return accepted;
+}
+
 // --- Desktop: events ---
 
 selvanite::Result<void> MemoryDesktop::watch(Watch what) {

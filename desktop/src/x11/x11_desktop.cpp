@@ -377,6 +377,17 @@ bool X11Desktop::restack_above(WindowId window, WindowId anchor) {
   return w != 0 && a != 0 && stack_above(m_c, w, a);
 }
 
+bool X11Desktop::move_unmanaged(WindowId window, Point at) {
+  const xcb_window_t w = xid(window);
+  if (w == 0) return false;
+  // Unchecked: a window that just went answers with an error nobody waits for, and a drag is
+  // followed without a round trip per step.
+  const std::array<std::uint32_t, 2> values{static_cast<std::uint32_t>(at.x), static_cast<std::uint32_t>(at.y)};
+  xcb_configure_window(m_c.xcb(), w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data());
+  xcb_flush(m_c.xcb());
+  return true;
+}
+
 // --- Events ---
 
 std::uint32_t X11Desktop::root_mask(Watch watch) {

@@ -45,6 +45,7 @@ class X11Desktop final : public Desktop {
   bool focus(WindowId window) override;
   bool set_owner(WindowId window, WindowId owner) override;
   bool restack_above(WindowId window, WindowId anchor) override;
+  bool move_unmanaged(WindowId window, Point at) override;
   selvanite::Result<void> watch(Watch what) override;
   [[nodiscard]] std::vector<DesktopEvent> take_events() override;
   bool wait_for_events(std::chrono::milliseconds timeout) override;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/log.h"
+#include "hud/tracking.h"
 #include "tiles/thread_desktop.h"
 
 namespace selvanite::hud {
@@ -70,10 +71,13 @@ void hud_move(const shell::AppHandle& app, const std::string& key, std::uint32_t
 }
 
 void hud_panels(const shell::AppHandle& app, const std::string& label, std::vector<Panel> panels) {
-  auto hud = lock_hud(app);
-  if (const auto found = hud->overlays.find(label); found != hud->overlays.end()) {
+  {
+    auto hud = lock_hud(app);
+    const auto found = hud->overlays.find(label);
+    if (found == hud->overlays.end()) return;
     found->second.panels = std::move(panels);
   }
+  wake_tracking();  // a panel may now be under a resting cursor
 }
 
 void hud_drag(const shell::AppHandle& app, const std::string& label, bool on) {
@@ -85,6 +89,7 @@ void hud_drag(const shell::AppHandle& app, const std::string& label, bool on) {
     found->second.drag = on;
     table = found->second.table_window;
   }
+  wake_tracking();
   if (on) return;
   // Handing the keyboard over waits on the window manager: never on the event-loop thread.
   app.spawn_task([window = *table] {

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "hud/overlay_label.h"
 #include "hud/payload.h"
+#include "hud/tracking.h"
 #include "shell/context.h"
 
 namespace selvanite::hud {
@@ -40,8 +41,8 @@ void open_overlay(const shell::AppHandle& app, desktop::Desktop& desktop, const 
   overlay.table_window = match.table_window;
   overlay.overlay_window = *handle;
   overlay.owned = false;
-  auto hud = lock_hud(app);
-  hud->overlays.insert_or_assign(label, std::move(overlay));
+  lock_hud(app)->overlays.insert_or_assign(label, std::move(overlay));
+  wake_tracking();
 }
 
 // The table moved to another window: the overlay follows it and is placed and shown anew.
@@ -65,6 +66,7 @@ void hand_over(const shell::AppHandle& app, desktop::Desktop& desktop, const Tab
     overlay.rect.reset();
     overlay.shown = false;
   }
+  wake_tracking();
   (void)emit_hud(app, label, hud_payload(app, label));
 }
 
@@ -101,6 +103,7 @@ void close_all_overlays(const shell::AppHandle& app) {
     for (const auto& [label, overlay] : hud->overlays) labels.push_back(label);
     hud->overlays.clear();
   }
+  wake_tracking();
   for (const std::string& label : labels) close_overlay(app, label);
 }
 
@@ -122,6 +125,7 @@ void update_overlays(const shell::AppHandle& app, desktop::Desktop& desktop, con
     lock_hud(app)->overlays.erase(label);
     close_overlay(app, label);
   }
+  if (!stale.empty()) wake_tracking();
 
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const TableMatch& match = matches[i];

@@ -9,6 +9,7 @@
 #include "hud/placement.h"
 #include "hud/z_order.h"
 #include "rooms/recognition.h"
+#include "tiles/loop_doorbell.h"
 #include "tiles/thread_desktop.h"
 
 namespace selvanite::hud {
@@ -51,6 +52,11 @@ std::vector<StackEntry> read_stack(desktop::Desktop& desktop, std::int32_t own_p
   return stack;
 }
 
+tiles::Doorbell& tracking_doorbell() {
+  static tiles::Doorbell doorbell;
+  return doorbell;
+}
+
 // After a restack: the overlay now stands right above the anchor.
 void restacked(std::vector<StackEntry>& stack, WindowId overlay, WindowId anchor) {
   const auto moved = std::find_if(stack.begin(), stack.end(), [&](const StackEntry& e) { return e.client == overlay; });
@@ -85,6 +91,9 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
   if (pass.foreground) {
     if (const auto pointer = desktop.pointer()) cursor = pointer->at;
     foreground = desktop.foreground();
+    // A moving cursor is likely to move on: the loop rests only once it stayed put for a tick.
+    m_settled = cursor == m_cursor;  // and until an overlay says otherwise below
+    m_cursor = cursor;
   }
 
   std::vector<Entry> entries;
@@ -177,7 +186,12 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
       shell::Bounds target = overlay_bounds(*table);
       target.width = std::max(1, target.width);
       target.height = std::max(1, target.height);
-      (void)window->set_physical_bounds(target);
+      // A shown overlay that keeps its size (its table dragged) is moved on this thread's own
+      // connection: through the toolkit it would wait for the event-loop thread at every step.
+      const bool moves_only = was_shown && placed && placed->width == target.width && placed->height == target.height;
+      if (!moves_only || !desktop.move_unmanaged(entry.overlay, {target.x, target.y})) {
+        (void)window->set_physical_bounds(target);
+      }
       {
         auto hud = lock_hud(app);
         const auto found = hud->overlays.find(entry.label);
@@ -212,6 +226,7 @@ void HudTracker::click_through(const shell::AppHandle& app, const shell::Window&
     }
     switched = overlay.click_through == interactive;
     overlay.click_through = !interactive;
+    if (overlay.drag || (!interactive && overlay.out_ticks < hud_out_tick)) m_settled = false;
     if (interactive && overlay.rect) shape = input_shape(overlay.panels, overlay.scale, overlay_bounds(*overlay.rect));
     out = overlay.out_ticks == hud_out_tick;
   }
@@ -225,18 +240,55 @@ void HudTracker::click_through(const shell::AppHandle& app, const shell::Window&
   if (out) (void)app.emit_to(entry.label, "hud-out", nullptr);
 }
 
-// Whether every change was one of the overlays' own (they move when the loop moves them).
-bool only_overlays(const std::vector<desktop::DesktopEvent>& events, const shell::AppHandle& app) {
-  const auto hud = lock_hud(app);
-  return std::all_of(events.begin(), events.end(), [&](const desktop::DesktopEvent& event) {
-    return std::any_of(hud->overlays.begin(), hud->overlays.end(),
-                       [&](const auto& overlay) { return overlay.second.overlay_window == event.window; });
-  });
+void wake_tracking() { tracking_doorbell().ring(); }
+
+namespace {
+
+// What the changes seen between ticks ask of the tracker: a top-level window moved by someone else
+// is followed at once; the overlays' own moves (the loop made them) and the other changes are
+// looked at by the next tick.
+void take_changes(HudTracker& tracker, const shell::AppHandle& app, desktop::Desktop& desktop) {
+  const std::vector<desktop::DesktopEvent> events = desktop.take_events();
+  bool others = false;
+  bool any = false;
+  {
+    const auto hud = lock_hud(app);
+    for (const desktop::DesktopEvent& event : events) {
+      if (event.kind != desktop::EventKind::restacked) continue;
+      any = true;
+      others = others || std::none_of(hud->overlays.begin(), hud->overlays.end(), [&](const auto& overlay) {
+                 return overlay.second.overlay_window == event.window;
+               });
+    }
+  }
+  if (others) {
+    tracker.follow(app, desktop);
+  } else if (any) {
+    tracker.screen_changed();
+  }
 }
+
+constexpr desktop::Watch awake_watch = desktop::Watch::structure | desktop::Watch::foreground;
+
+// Sleeps until something the tracker follows changes, or for longest_rest. The pointer's moves are
+// watched only meanwhile: awake, the ticks read the pointer anyway, and a move would wake the
+// thread for nothing.
+void rest(HudTracker& tracker, const shell::AppHandle& app, desktop::Desktop& desktop) {
+  if (!desktop.watch(awake_watch | desktop::Watch::motion)) return;
+  // A move between the last tick's look and the watch would go unheard.
+  const auto pointer = desktop.pointer();
+  const bool moved = (pointer ? std::optional(pointer->at) : std::nullopt) != tracker.cursor();
+  const bool woken = moved || tracking_doorbell().nap(&desktop, longest_rest);
+  (void)desktop.watch(awake_watch);
+  if (!woken) tracker.screen_changed();
+  take_changes(tracker, app, desktop);
+}
+
+}  // namespace
 
 void hud_track_thread(const shell::AppHandle& app) {
   HudTracker tracker(static_cast<std::int32_t>(::getpid()));
-  bool watching = false;
+  desktop::Desktop* watched = nullptr;
   bool reported = false;
   auto next = std::chrono::steady_clock::now() + track_period;
   for (;;) {
@@ -249,23 +301,22 @@ void hud_track_thread(const shell::AppHandle& app) {
         continue;
       }
       reported = false;
-      if (!watching) watching = (*desktop)->watch(desktop::Watch::structure).has_value();
+      desktop::Desktop& d = **desktop;
+      if (watched != &d) watched = d.watch(awake_watch) ? &d : nullptr;
       // Unwatched, every tick looks at the whole screen.
-      if (!watching) tracker.screen_changed();
+      if (watched == nullptr) tracker.screen_changed();
       const auto now = std::chrono::steady_clock::now();
       if (now < next) {
-        if (watching && (*desktop)->wait_for_events(std::chrono::ceil<std::chrono::milliseconds>(next - now))) {
-          if (only_overlays((*desktop)->take_events(), app)) {
-            tracker.screen_changed();  // moved by the loop itself, or by someone else: looked at next tick
-          } else {
-            tracker.follow(app, **desktop);
-          }
+        if (watched != nullptr && d.wait_for_events(std::chrono::ceil<std::chrono::milliseconds>(next - now))) {
+          take_changes(tracker, app, d);
           continue;
         }
         std::this_thread::sleep_until(next);  // a desktop that cannot wait answers at once
       }
-      tracker.tick(app, **desktop);
       next = std::chrono::steady_clock::now() + track_period;
+      tracker.tick(app, d);
+      // Woken from a rest later than the next tick was due, the loop ticks at once.
+      if (watched != nullptr && tracker.at_rest()) rest(tracker, app, d);
     } catch (const std::exception& error) {
       log_error("HUD tracking: a tick failed", error.what());
       next = std::chrono::steady_clock::now() + track_period;

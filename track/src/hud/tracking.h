@@ -4,7 +4,8 @@
 // told when its table (or itself) comes to the front ("hud-active"), and let through by the mouse
 // except over its panels or during a panel drag ("hud-out" on the third tick away from them).
 // Between ticks, a change of a top-level window (a table dragged, raised, minimised) places and
-// stacks the overlays at once.
+// stacks the overlays at once. Once nothing is left to settle the loop sleeps until something it
+// follows changes: a top-level window, the foreground, the pointer, or the HUD's own records.
 //
 // Window work goes through the shell (show, hide, bounds, input shape) and, for the tables, through
 // the desktop layer on this thread's own connection; the HudState lock is held only to copy and
@@ -27,6 +28,9 @@ inline constexpr std::uint8_t hud_out_tick = 3;
 // A tick looks at the whole screen (tables, stacking) after a change of a top-level window, and
 // at least this often.
 inline constexpr int full_look_ticks = 10;
+// At rest the loop still looks at the whole screen this often, in case a change went unheard (a
+// title that turns a window into a table).
+inline constexpr std::chrono::seconds longest_rest{2};
 
 class HudTracker {
  public:
@@ -41,6 +45,12 @@ class HudTracker {
   void follow(const shell::AppHandle& app, desktop::Desktop& desktop);
   // A top-level window changed (or changes cannot be watched): the next tick looks at everything.
   void screen_changed();
+  // Whether ticks would change nothing until something changes: the screen was looked at since it
+  // last changed, the cursor stayed where the tick before saw it, and every overlay's
+  // click-through has settled ("hud-out" sent, or the cursor on its panels) with no panel dragged.
+  [[nodiscard]] bool at_rest() const { return !m_changed && m_settled; }
+  // The cursor as the last tick read it.
+  [[nodiscard]] std::optional<desktop::Point> cursor() const { return m_cursor; }
 
  private:
   // What the loop remembers of an overlay window beyond its record.
@@ -70,8 +80,14 @@ class HudTracker {
   std::map<std::string, Known> m_known;
   std::vector<Entry> m_looked_at;  // the overlays at the last whole look
   bool m_changed = true;
+  bool m_settled = false;
+  std::optional<desktop::Point> m_cursor;
   int m_quiet_ticks = 0;
 };
+
+// Wakes the tracking loop from its rest: an overlay came or went, or its panels or drag changed.
+// Any thread.
+void wake_tracking();
 
 // The tracking thread's body: never returns.
 void hud_track_thread(const shell::AppHandle& app);
