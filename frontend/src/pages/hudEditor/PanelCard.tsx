@@ -73,7 +73,8 @@ export function PanelCard(props: PanelCardProps) {
       const b = a.getBoundingClientRect();
       return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
     });
-    const chips = [...(under ?? root).querySelectorAll<HTMLElement>('[data-chip]')].filter((c) => c.dataset.chip !== drag?.key);
+    // The dragged chip's own place counts: dropped there, it stays where the drag has put it.
+    const chips = [...(under ?? root).querySelectorAll<HTMLElement>('[data-chip]')];
     let best: HTMLElement | null = null;
     let distance = Infinity;
     for (const chip of chips) {
