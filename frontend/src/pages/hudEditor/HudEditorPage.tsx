@@ -102,6 +102,8 @@ export default function HudEditorPage() {
   const [addMenu, setAddMenu] = useState<number | null>(null);
   const [preview, setPreview] = useState<Preview | null>(null);
   const [popup, setPopup] = useState<{ at: HTMLElement; target: PopupTarget; size: readonly [number, number] } | null>(null);
+  // While a chip is dragged, the rows as the drag has them: the preview shows them before the drop.
+  const [dragRows, setDragRows] = useState<string[][] | null>(null);
 
   const read = useCallback(async () => {
     setReadFailed(false);
@@ -304,6 +306,7 @@ export default function HudEditorPage() {
               if ((shown.texts?.[cell] ?? '').trim() === '') edit(remove_cell(shown, cell));
             }}
             onDrop={(rows) => edit({ rows: rows_after_drop(shown, rows) })}
+            onDragRows={setDragRows}
           />
           {inspected !== null && (
             <InspectorCard
@@ -355,7 +358,7 @@ export default function HudEditorPage() {
           >
             <HudPanel
               seat={seat ?? EMPTY_SEAT}
-              rows={shown.rows.filter((r) => r.length > 0)}
+              rows={(dragRows ?? shown.rows).filter((r) => r.length > 0)}
               definition={shown}
               clickable={clickable}
               style={{ position: 'static', transform: 'none', cursor: 'default' }}

@@ -115,58 +115,75 @@ export function ConditionsEditor({
 
 const cards = (street: number) => Array.from({ length: street === 1 ? 3 : 1 }, (_, i) => <CardFace key={i} width={13} down />);
 
+// In a narrow window the path scrolls on its own line and the frontier stands below it.
+const NARROW = '@media (max-width: 599.95px)';
+
 export function LineBuilder({ nodes, line, tableSize, onLine }: { nodes: Nodes; line: string; tableSize: string; onLine: (line: string) => void }) {
   const frontier = frontier_of(nodes, line);
   const steps = line_steps(frontier?.key ?? line);
   const headsUp = tableSize === 'HU';
   const strip = useRef<HTMLDivElement>(null);
+  const path = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    const element = strip.current;
-    if (element) element.scrollLeft = element.scrollWidth;
+    // Whichever of the two scrolls in this width shows its end.
+    for (const element of [strip.current, path.current]) if (element) element.scrollLeft = element.scrollWidth;
   }, [frontier?.key]);
-  const column = { minWidth: 64, maxWidth: 170, flex: 'none', borderRadius: '4px', background: '#fafafa' } as const;
+  const column = { width: 170, flex: 'none', borderRadius: '4px', background: '#fafafa', [NARROW]: { width: 'auto', minWidth: 64, maxWidth: 150 } } as const;
+  const text = (px: number) => ({ fontSize: px, [NARROW]: { fontSize: 12 } });
 
   return (
-    <Box ref={strip} data-testid="line-builder" sx={{ display: 'flex', gap: '3px', p: '4px', overflowX: 'auto', alignItems: 'flex-start' }}>
-      {steps.map((step, i) =>
-        step.letter === '-' ? (
-          <ButtonBase
-            key={i}
-            title={STREETS[step.street]}
-            onClick={() => onLine(step.before)}
-            sx={{
-              ...column,
-              width: 64,
-              minWidth: 64,
-              flexDirection: 'column',
-              gap: '6px',
-              p: 1,
-              borderRadius: '6px',
-              fontSize: 11,
-              fontWeight: 700,
-              color: '#5c5c66',
-              '&:hover': { background: '#f1f1f1', color: '#26262d' },
-            }}
-          >
-            <Box sx={{ display: 'flex', gap: '2px' }}>{cards(step.street)}</Box>
-            {STREETS[step.street]}
-          </ButtonBase>
-        ) : (
-          <ButtonBase
-            key={i}
-            data-step={step.letter}
-            onClick={() => onLine(step.before.replace(/-$/, ''))}
-            sx={{ ...column, flexDirection: 'column', alignItems: 'stretch', p: 0.5, '&:hover': { background: '#f1f1f1' } }}
-          >
-            {headsUp && <Box sx={{ color: '#dc4403', fontSize: 14, fontWeight: 800, textAlign: 'center' }}>{hu_actor(step.street, step.number)}</Box>}
-            <Box sx={{ fontSize: 13, fontWeight: 700, color: '#222222', background: '#f1f1f1', borderLeft: `3px solid ${ACCENT}`, px: 1, py: 0.5 }}>
-              {word_of(step.before, step.letter)}
-            </Box>
-          </ButtonBase>
-        ),
+    <Box
+      ref={strip}
+      data-testid="line-builder"
+      sx={{ display: 'flex', gap: '3px', p: '4px', overflowX: 'auto', alignItems: 'flex-start', [NARROW]: { flexDirection: 'column', overflowX: 'visible' } }}
+    >
+      {steps.length > 0 && (
+        <Box
+          ref={path}
+          data-testid="line-path"
+          sx={{ display: 'flex', gap: '3px', flex: 'none', alignItems: 'flex-start', [NARROW]: { maxWidth: '100%', overflowX: 'auto', flexWrap: 'nowrap' } }}
+        >
+          {steps.map((step, i) =>
+            step.letter === '-' ? (
+              <ButtonBase
+                key={i}
+                title={STREETS[step.street]}
+                onClick={() => onLine(step.before)}
+                sx={{
+                  flex: 'none',
+                  width: 64,
+                  flexDirection: 'column',
+                  gap: '6px',
+                  p: 1,
+                  borderRadius: '6px',
+                  background: '#fafafa',
+                  fontSize: 11,
+                  fontWeight: 700,
+                  color: '#5c5c66',
+                  '&:hover': { background: '#f1f1f1', color: '#26262d' },
+                }}
+              >
+                <Box sx={{ display: 'flex', gap: '2px' }}>{cards(step.street)}</Box>
+                {STREETS[step.street]}
+              </ButtonBase>
+            ) : (
+              <ButtonBase
+                key={i}
+                data-step={step.letter}
+                onClick={() => onLine(step.before.replace(/-$/, ''))}
+                sx={{ ...column, flexDirection: 'column', alignItems: 'stretch', p: 0.5, '&:hover': { background: '#f1f1f1' } }}
+              >
+                {headsUp && <Box sx={{ color: '#dc4403', ...text(14), fontWeight: 800, textAlign: 'center' }}>{hu_actor(step.street, step.number)}</Box>}
+                <Box sx={{ ...text(13), fontWeight: 700, color: '#222222', background: '#f1f1f1', borderLeft: `3px solid ${ACCENT}`, px: 1, py: 0.5 }}>
+                  {word_of(step.before, step.letter)}
+                </Box>
+              </ButtonBase>
+            ),
+          )}
+        </Box>
       )}
       {frontier && (
-        <Box data-testid="frontier" sx={{ ...column, width: 170, background: '#f1f1f1', borderRadius: '6px', display: 'flex', flexDirection: 'column' }}>
+        <Box data-testid="frontier" sx={{ ...column, background: '#f1f1f1', borderRadius: '6px', display: 'flex', flexDirection: 'column' }}>
           <Box sx={{ fontSize: 11, fontWeight: 700, color: '#5c5c66', p: '6px 8px 2px' }}>
             {headsUp && `${hu_actor(frontier.street, frontier.taken)} · `}
             {STREETS[frontier.street]}
@@ -179,7 +196,7 @@ export function LineBuilder({ nodes, line, tableSize, onLine }: { nodes: Nodes; 
                 onClick={() => onLine(frontier.key + entry.letter)}
                 sx={{
                   justifyContent: 'flex-start',
-                  fontSize: 13,
+                  ...text(13),
                   fontWeight: 600,
                   color: '#2e2e2e',
                   background: 'rgba(0,0,0,0.03)',

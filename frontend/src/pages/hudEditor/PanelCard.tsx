@@ -29,6 +29,8 @@ export interface PanelCardProps {
   onTextChange: (cell: string, text: string) => void;
   onTextDone: (cell: string) => void;
   onDrop: (rows: string[][]) => void;
+  /** The rows as a drag rearranges them, from its start; null when it ends. */
+  onDragRows: (rows: string[][] | null) => void;
 }
 
 const DRAG_START_PX = 6;
@@ -53,6 +55,14 @@ export function PanelCard(props: PanelCardProps) {
   const addButtons = useRef<Record<number, HTMLElement | null>>({});
   const rows = drag ? drag.rows : props.rows;
 
+  // The page's preview follows the rows of the drag as the chip moves.
+  const follow = (next: (ChipDrag & { x: number; y: number }) | null) => {
+    setDrag(next);
+    if (next === null) {
+      if (drag !== null) props.onDragRows(null);
+    } else if (next.rows !== drag?.rows) props.onDragRows(next.rows);
+  };
+
   // The chip nearest to the dragged one among those of the row area under the pointer (or all of
   // them over no row area); without a chip there, the row area itself.
   const targetAt = (x: number, y: number, centre: { x: number; y: number }) => {
@@ -63,7 +73,8 @@ export function PanelCard(props: PanelCardProps) {
       const b = a.getBoundingClientRect();
       return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
     });
-    const chips = [...(under ?? root).querySelectorAll<HTMLElement>('[data-chip]')].filter((c) => c.dataset.chip !== drag?.key);
+    // The dragged chip's own place counts: dropped there, it stays where the drag has put it.
+    const chips = [...(under ?? root).querySelectorAll<HTMLElement>('[data-chip]')];
     let best: HTMLElement | null = null;
     let distance = Infinity;
     for (const chip of chips) {
@@ -94,7 +105,7 @@ export function PanelCard(props: PanelCardProps) {
       } catch {
         // The drag still follows the card's own pointer events.
       }
-      setDrag({ key: p.cell, rows: props.rows.map((r) => [...r]), x: event.clientX, y: event.clientY });
+      follow({ key: p.cell, rows: props.rows.map((r) => [...r]), x: event.clientX, y: event.clientY });
       return;
     }
     const next = { ...drag, x: event.clientX, y: event.clientY };
@@ -109,7 +120,7 @@ export function PanelCard(props: PanelCardProps) {
       into.splice(at < 0 ? into.length : at, 0, drag.key);
       next.rows = moved;
     }
-    setDrag(next);
+    follow(next);
   };
 
   const up = (event: ReactPointerEvent<HTMLElement>) => {
@@ -125,14 +136,14 @@ export function PanelCard(props: PanelCardProps) {
       row.splice(from.index, 1);
       row.splice(place, 0, drag.key);
     }
-    setDrag(null);
+    follow(null);
     dropped.current = true;
     props.onDrop(rowsNow);
   };
 
   const cancel = () => {
     pending.current = null;
-    setDrag(null);
+    follow(null);
   };
 
   const chip = (cell: string) => {

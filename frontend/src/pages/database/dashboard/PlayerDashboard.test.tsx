@@ -92,8 +92,38 @@ describe('the results dashboard', () => {
       `/api/hand-stats/results${BASE}&time_ranges=1700000000-1700086400&group_by=session`,
     ]);
     expect(legendTitle()).toBe('All hands');
+    expect(screen.queryByTestId('curve-opponent')).toBeNull();
     expect(screen.getByTestId('legend-won')).toHaveTextContent('Won+10.0');
     expect(rowLabels()).toEqual(['Summary', 'Micro', 'Small']);
+  });
+
+  it('with an opponent, counts only the hands against them, names them in the legend, and starts afresh for the next one', async () => {
+    answer = byRoute({ chart: points([1, 2]), stake: [stakeRow('NL50', 100), stakeRow('NL100', 50)] });
+    const against = { ...cash, sites: 'winamax', tableSizes: '6MAX', timeRange: '', periodKey: undefined, tabKey: 'opponent_breakdown' };
+    const { totals, rerender } = renderDashboard({ ...against, opponent: { name: 'p 1', site: 'winamax', label: 'Fish & Chips' } });
+    await waitFor(() => expect(totals).toEqual([150]));
+    const base = (name: string) => `?variant=CASH_NLHE&min_players=2&min_stack=0&site=winamax&table_size=6MAX&opponent=${name}&opponent_site=winamax`;
+    expect(fetched).toEqual([
+      `/api/hand-stats/chart${base('p%201')}`,
+      `/api/hand-stats/results${base('p%201')}&group_by=stake`,
+      `/api/hand-stats/results${base('p%201')}&group_by=stack`,
+      `/api/hand-stats/results${base('p%201')}&group_by=session`,
+    ]);
+    expect(screen.getByTestId('curve-opponent')).toHaveTextContent('Fish & Chips');
+    expect(legendTitle()).toBe('All hands');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Expand all' }));
+    fireEvent.click(rowLabel('NL50'));
+    await waitFor(() => expect(totals).toHaveLength(2));
+    expect(fetched.at(-4)).toBe(`/api/hand-stats/chart${base('p%201')}&bb_levels=0.5&stack_buckets=&game_types=`);
+
+    // Another opponent: the pick goes, and the legend names them by name when they have no label.
+    fetched.length = 0;
+    rerender({ ...against, opponent: { name: 'Bob', site: 'winamax', label: '' } });
+    await waitFor(() => expect(totals).toHaveLength(3));
+    expect(fetched[0]).toBe(`/api/hand-stats/chart${base('Bob')}`);
+    expect(screen.getByTestId('curve-opponent')).toHaveTextContent('Bob');
+    expect(legendTitle()).toBe('All hands');
   });
 
   it('sends no sessions request in tournament mode and draws big blinds without a switch', async () => {

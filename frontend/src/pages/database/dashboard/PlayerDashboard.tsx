@@ -36,8 +36,8 @@ export function PlayerDashboard({ scope, onTotal }: PlayerDashboardProps) {
   const windowWidth = useWindowWidth();
   const tournament = isTournament(scope.variant);
 
-  // A new variant, table size or site list clears the picked row and the drawer before anything loads.
-  const filterKey = JSON.stringify([scope.variant, scope.tableSizes, scope.sites]);
+  // A new variant, table size, site list or opponent clears the picked row and the drawer before anything loads.
+  const filterKey = JSON.stringify([scope.variant, scope.tableSizes, scope.sites, scope.opponent?.name ?? null, scope.opponent?.site ?? null]);
   const [picks, setPicks] = useState<{ key: string; row: ChartRow | null; hands: HandsFilter | null }>({ key: filterKey, row: null, hands: null });
   if (picks.key !== filterKey) setPicks({ key: filterKey, row: null, hands: null });
   const picked = picks.key === filterKey ? picks.row : null;
@@ -85,6 +85,7 @@ export function PlayerDashboard({ scope, onTotal }: PlayerDashboardProps) {
             curve={curve}
             symbol={symbol}
             title={picked?.label ?? 'All hands'}
+            opponent={scope.opponent ? scope.opponent.label || scope.opponent.name : null}
             hidden={view.hidden}
             onToggle={toggle}
             unitChoice={view.unit}

@@ -14,6 +14,8 @@ export interface ResultsCurveProps {
   /** The money symbol of the points, or null. */
   symbol: string | null;
   title: string;
+  /** Heads the legend when the figures are those against one opponent. */
+  opponent?: string | null;
   hidden: ReadonlySet<SeriesKey>;
   onToggle: (key: SeriesKey) => void;
   unitChoice: Unit;
@@ -21,7 +23,7 @@ export interface ResultsCurveProps {
   narrow: boolean;
 }
 
-export function ResultsCurve({ curve, symbol, title, hidden, onToggle, unitChoice, onUnit, narrow }: ResultsCurveProps) {
+export function ResultsCurve({ curve, symbol, title, opponent = null, hidden, onToggle, unitChoice, onUnit, narrow }: ResultsCurveProps) {
   const [box, width] = useElementWidth<HTMLDivElement>();
   const { unit, switchable } = unitOf(curve, symbol, unitChoice);
   const unitText = unit === 'bb' ? 'bb' : (symbol ?? '');
@@ -98,7 +100,7 @@ export function ResultsCurve({ curve, symbol, title, hidden, onToggle, unitChoic
           <ChartsYAxis axisId="value" />
         </ChartsContainer>
       )}
-      <Legend title={title} rate={rate} hidden={hidden} onToggle={onToggle} />
+      <Legend title={title} opponent={opponent} rate={rate} hidden={hidden} onToggle={onToggle} />
       {switchable && (
         <Tooltip title="Scale of the curve: US dollars, or big blinds — big blinds being what makes two players at different stakes comparable.">
           <ToggleButtonGroup
@@ -123,11 +125,13 @@ export function ResultsCurve({ curve, symbol, title, hidden, onToggle, unitChoic
 
 function Legend({
   title,
+  opponent,
   rate,
   hidden,
   onToggle,
 }: {
   title: string;
+  opponent: string | null;
   rate: Partial<Record<SeriesKey, number>>;
   hidden: ReadonlySet<SeriesKey>;
   onToggle: (key: SeriesKey) => void;
@@ -136,6 +140,11 @@ function Legend({
   if (lines.length === 0) return null;
   return (
     <Box data-testid="curve-legend" sx={{ position: 'absolute', left: 12, top: 8, background: 'rgba(250,250,250,0.85)', borderRadius: 1, px: 1, py: 0.5 }}>
+      {opponent !== null && (
+        <Typography data-testid="curve-opponent" noWrap sx={{ fontSize: 12, fontWeight: 700, maxWidth: 200 }}>
+          {opponent}
+        </Typography>
+      )}
       <Box sx={{ display: 'flex', gap: 1, alignItems: 'baseline' }}>
         <Typography data-testid="curve-title" noWrap sx={{ fontSize: 11, fontWeight: 700, textTransform: 'uppercase', maxWidth: 200 }}>
           {title}

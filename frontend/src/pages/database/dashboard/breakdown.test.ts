@@ -239,6 +239,28 @@ describe('request addresses', () => {
     expect(groupingsOf('CASH_NLHE')).toEqual(['stake', 'stack', 'session']);
   });
 
+  it.each([
+    ['names no opponent', null, ''],
+    [
+      'names the opponent and their site, encoded',
+      { name: 'Fish & Chips', site: 'Winamax', label: 'fc' },
+      '&opponent=Fish%20%26%20Chips&opponent_site=Winamax',
+    ],
+    ['sends an empty name as it is', { name: '', site: '' }, '&opponent=&opponent_site='],
+  ])('limits the curve and the results to an opponent: %s', (_, opponent, keys) => {
+    const s = { ...scope, opponent };
+    const base = `?variant=CASH_NLHE,CASH_PLO&min_players=2&min_stack=0&site=Winamax%2CPokerStars&table_size=3MAX%2C6MAX${keys}`;
+    expect(curvePath(s, null)).toBe(`/api/hand-stats/chart${base}&time_ranges=100-200`);
+    expect(curvePath(s, { id: 'x', label: 'NL50', bbLevels: [0.5], stackBuckets: [], gameTypes: [] })).toBe(
+      `/api/hand-stats/chart${base}&bb_levels=0.5&stack_buckets=&game_types=&time_ranges=100-200`,
+    );
+    expect(resultsPath(s, 'stake')).toBe(`/api/hand-stats/results${base}&time_ranges=100-200&group_by=stake`);
+    // A row's hands are the row's, as on the Database page.
+    expect(handsPath(s, { id: 'a', label: 'a', hands: 1, bbLevels: [], stackBuckets: [], gameTypes: [] }, 'recent', 0)).toBe(
+      '/api/hand-stats/hands?variant=CASH_NLHE%2CCASH_PLO&site=Winamax%2CPokerStars&table_size=3MAX%2C6MAX&sort=recent&offset=0&time_ranges=100-200',
+    );
+  });
+
   it('asks for a row’s hands with its limits, its own time ranges first', () => {
     expect(handsPath(scope, { id: 'a', label: 'a', hands: 1, bbLevels: [], stackBuckets: [], gameTypes: [], stakeBuckets: ['$10-25'] }, 'recent', 0)).toBe(
       '/api/hand-stats/hands?variant=CASH_NLHE%2CCASH_PLO&site=Winamax%2CPokerStars&table_size=3MAX%2C6MAX&sort=recent&offset=0&stake_buckets=%2410-25&time_ranges=100-200',

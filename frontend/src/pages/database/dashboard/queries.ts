@@ -10,6 +10,15 @@ export interface ScopeQuery {
   sites: string;
   /** "start-end" in UNIX seconds, or empty for all time. */
   timeRange: string;
+  /** Limits the curve and the results to the hands played against this player. */
+  opponent?: DashboardOpponent | null;
+}
+
+export interface DashboardOpponent {
+  name: string;
+  site: string;
+  /** How the player knows the opponent; the name stands in when it is absent or empty. */
+  label?: string;
 }
 
 export type Grouping = 'stake' | 'stack' | 'session';
@@ -19,7 +28,11 @@ const TOURNAMENT_WORDS = new Set(['MTT', 'SNG', 'SPIN', 'SPINS']);
 
 export const isTournament = (variant: string) => TOURNAMENT_WORDS.has(variant.split('_')[0] ?? '');
 
-export const baseQuery = (s: ScopeQuery) => `?variant=${s.variant}&min_players=2&min_stack=0&site=${enc(s.sites)}&table_size=${enc(s.tableSizes)}`;
+export const opponentQuery = (s: ScopeQuery) => (s.opponent ? `&opponent=${enc(s.opponent.name)}&opponent_site=${enc(s.opponent.site)}` : '');
+
+/** The scope's query; with an opponent, the curve and the results count only the hands against them. */
+export const baseQuery = (s: ScopeQuery) =>
+  `?variant=${s.variant}&min_players=2&min_stack=0&site=${enc(s.sites)}&table_size=${enc(s.tableSizes)}${opponentQuery(s)}`;
 
 export const timeQuery = (s: ScopeQuery) => (s.timeRange !== '' ? `&time_ranges=${enc(s.timeRange)}` : '');
 
@@ -41,6 +54,8 @@ export const resultsPath = (s: ScopeQuery, grouping: Grouping) => `/api/hand-sta
 /** The groupings a load asks for: no sessions for tournaments. */
 export const groupingsOf = (variant: string): Grouping[] => (isTournament(variant) ? ['stake', 'stack'] : ['stake', 'stack', 'session']);
 
+// A row's hands are asked for without the opponent: the drawer lists the row's hands as the
+// Database page does.
 export function handsPath(s: ScopeQuery, filter: HandsFilter, sort: string, offset: number): string {
   const items: Array<[string, string]> = [
     ['variant', s.variant],

@@ -29,7 +29,8 @@ export interface DashboardData {
 const EMPTY_ROWS: Record<Grouping, ResultRow[]> = { stake: [], stack: [], session: [] };
 
 /** Which rows a scope's data belongs to; the curve also depends on the picked row. */
-export const rowsScopeKey = (s: DashboardScopeInput) => JSON.stringify([s.variant, s.tableSizes, s.sites, s.periodKey ?? s.timeRange]);
+export const rowsScopeKey = (s: DashboardScopeInput) =>
+  JSON.stringify([s.variant, s.tableSizes, s.sites, s.periodKey ?? s.timeRange, s.opponent?.name ?? null, s.opponent?.site ?? null]);
 export const curveScopeKey = (s: DashboardScopeInput, picked: ChartRow | null) => JSON.stringify([rowsScopeKey(s), picked]);
 
 export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | null, onTotal: (total: number) => void): DashboardData {
@@ -101,7 +102,19 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
 
     return () => controller.abort();
     // The scope's parts, not its identity, decide a load.
-  }, [scope.variant, scope.tableSizes, scope.sites, scope.timeRange, scope.periodKey, scope.epoch, picked, tournament]); // eslint-disable-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [
+    scope.variant,
+    scope.tableSizes,
+    scope.sites,
+    scope.timeRange,
+    scope.periodKey,
+    scope.epoch,
+    scope.opponent?.name,
+    scope.opponent?.site,
+    picked,
+    tournament,
+  ]);
 
   // At the end of every load (never in its middle), the hands of the stake rows held.
   const stakeRows = useRef(state.rows.stake);
