@@ -1,8 +1,10 @@
 // The results dashboard in Chromium, fed by a loopback web service: the curve drawn from a long
 // chart reply, the breakdown's tabs, sorting and a long sessions list drawn a screenful at a time,
-// and a page that stays responsive when the player leaves it and comes back.
+// a page that stays responsive when the player leaves it and comes back, and the hands drawer
+// showing the columns chosen on the Hands page.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { handRow } from './support/hands';
 import { mainScript, signInByPassword } from './support/mainPage';
 import { openWithLoopbackService, startLoopbackWebService, type LoopbackWebService, type ServiceRequest } from './support/loopbackWebService';
 import { useSignInSuite } from './support/suite';
@@ -48,6 +50,8 @@ function answer(request: ServiceRequest) {
     const group = /group_by=(\w+)/.exec(request.path)?.[1];
     return { json: group === 'session' ? sessions : group === 'stake' || group === 'stack' ? stakes : [] };
   }
+  // The Hands page and the dashboard's drawer list the same few hands.
+  if (request.path.startsWith('/api/hand-stats/hands')) return { json: { hands: Array.from({ length: 30 }, (_, i) => handRow(i)), has_more: false } };
   return { json: { items: [] } };
 }
 
@@ -133,5 +137,54 @@ describe('the results dashboard in the browser', () => {
     expect(await page.evaluate(() => 1 + 1)).toBe(2);
     await page.getByRole('button', { name: 'Database', exact: true }).click({ timeout: 10_000 });
     await expect.poll(() => page.getByTestId('tree-row').count()).toBeGreaterThan(0);
+  }, 60_000);
+
+  it('shows in the hands drawer the columns chosen on the Hands page, and the other way round', async () => {
+    const page = await dashboard();
+    const columnsIn = (where: ReturnType<Page['getByTestId']>) =>
+      where.locator('[role=columnheader][data-column]').evaluateAll((cells) => cells.map((c) => c.getAttribute('data-column')));
+    const drawer = page.getByTestId('spot-hands');
+    const openDrawer = async () => {
+      const row = page.getByTestId('tree-row').first();
+      await row.hover();
+      await row.getByRole('button', { name: /^View hands for / }).click();
+      await drawer.locator('[data-hand="h0"]').waitFor();
+    };
+    const toggle = async (where: ReturnType<Page['getByTestId']>, id: string) => {
+      const gear = where.getByRole('button', { name: 'Column visibility settings' });
+      await gear.click();
+      await page.locator(`[data-column-choice="${id}"]`).click();
+      await gear.click();
+      await page.getByTestId('column-chooser').waitFor({ state: 'detached' });
+    };
+    const all = ['matchup', 'strength', 'pf', 'flop', 'turn', 'river', 'result', 'date'];
+    const without = (...ids: string[]) => all.filter((id) => !ids.includes(id));
+
+    // Chosen in the drawer, seen on the Hands page.
+    await openDrawer();
+    expect(await columnsIn(drawer)).toEqual(all);
+    await toggle(drawer, 'strength');
+    expect(await columnsIn(drawer)).toEqual(without('strength'));
+    await page.getByRole('button', { name: 'Close hands panel' }).click();
+    await drawer.waitFor({ state: 'detached' });
+    await page.getByTestId('sidebar').getByRole('button', { name: 'Hands', exact: true }).click();
+    const list = page.locator('.sv-page-well');
+    await list.locator('[data-hand="h0"]').waitFor();
+    expect(await columnsIn(list)).toEqual(without('strength'));
+
+    // Chosen on the Hands page, seen in the drawer.
+    await toggle(list, 'flop');
+    expect(await columnsIn(list)).toEqual(without('strength', 'flop'));
+    await page.getByTestId('sidebar').getByRole('button', { name: 'Database', exact: true }).click();
+    await page.getByTestId('breakdown').waitFor();
+    await openDrawer();
+    expect(await columnsIn(drawer)).toEqual(without('strength', 'flop'));
+
+    // One stored choice for both.
+    await expect
+      .poll(() => suite.service.tables.user_grid_settings.filter((r) => String(r.grid_key).includes('hand')).map((r) => [r.grid_key, r.column_ids]), {
+        timeout: 5000,
+      })
+      .toEqual([['grid_columns_hand_list_v2', without('strength', 'flop')]]);
   }, 60_000);
 });

@@ -1,6 +1,6 @@
 // The hand table: eight columns, only the rows in view in the page (however many are loaded),
 // widths from the loaded rows, sortable Win/Loss and Date headers, a click opens a hand.
-import { Box, ButtonBase } from '@mui/material';
+import { Box, ButtonBase, drawerClasses } from '@mui/material';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { memo, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { COLUMN_HEADERS, RIGHT_ALIGNED, rowModel, seatColour, type CellToken, type ColumnId, type RowModel } from './handCells';
@@ -34,9 +34,9 @@ export function tableWidth(columns: ColumnId[], widths: Widths, chooser: boolean
   return columns.reduce((sum, id) => sum + widths[id], chooser ? 36 : 0);
 }
 
-/** The element that scrolls the page (the frame's well), or the document. */
+/** The element that scrolls the list: the frame's well on a page, the drawer's paper in a drawer. */
 function scrollParent(node: HTMLElement | null): HTMLElement | null {
-  return node?.closest<HTMLElement>('.sv-page-well') ?? null;
+  return node?.closest<HTMLElement>(`.sv-page-well, .${drawerClasses.paper}`) ?? null;
 }
 
 function Tokens({ tokens }: { tokens: CellToken[] }) {
