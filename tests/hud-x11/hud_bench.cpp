@@ -570,7 +570,7 @@ bool panels_ready() {
     selvanite::testing::ScriptedAnswer marked;
     marked.body = "{}";
     s.service.route("/api/hand-marks", {marked});
-    const json definition = {{"id", "default"}, {"name", "Default"},     {"format", ""},   {"card_game", ""},
+    const json definition = {{"id", "default"},  {"name", "Default"},     {"format", ""},          {"card_game", ""},
                              {"table_size", ""}, {"rows", advanced_rows}, {"stats", json::array()}};
     if (!s.invoke("hud_defs", {{"huds", json::array({definition})}}) || !s.invoke("set_hud", {{"on", true}})) {
       return false;
@@ -668,7 +668,10 @@ void BM_overlay_first_paint(benchmark::State& state) {
   for (auto _ : state) {
     s.client->send("close " + name);
     s.tables.pop_back();
-    if (!s.wait([&] { return s.shown_overlays() == table_count - 1 && overlay_ids().size() == table_count - 1; })) {
+    if (!s.wait([&] {
+          return s.shown_overlays() == table_count - 1 &&
+                 overlay_ids().size() == static_cast<std::size_t>(table_count - 1);
+        })) {
       state.SkipWithError("the closed table's overlay stayed");
       return;
     }
@@ -827,9 +830,9 @@ void BM_reused_opponent_window(benchmark::State& state) {
   }
   std::vector<double> delays;
   std::string opponent_view;
-  int round = 0;
+  int click_count = 0;
   for (auto _ : state) {
-    const json& cell = cells[static_cast<std::size_t>(round++ % 2)];
+    const json& cell = cells[static_cast<std::size_t>(click_count++ % 2)];
     // The panels are drawn in seat order after the hero's: panel i is place i + 1.
     const std::string name = player_name(cell[0].get<int>() + 1);
     const desktop::Point at{shown->x + static_cast<int>(cell[1].get<double>()),
@@ -839,7 +842,7 @@ void BM_reused_opponent_window(benchmark::State& state) {
       (void)s.screen->focus(s.tables.back());
       const bool hidden = s.wait([&] {
         for (const auto& w : s.screen->windows()) {
-          if (w.title.ends_with(" \u00b7 Winamax") && w.visible) return false;
+          if (w.title && w.title->ends_with(" \u00b7 Winamax") && w.visible) return false;
         }
         return true;
       });

@@ -459,7 +459,8 @@ TEST_F(HudX11, ADragMovesThePanelInEveryOverlayOfTheSameLayout) {
   EXPECT_TRUE(eventually([&] {
     shape = hand->input_shape(*other_overlay);
     return shape.size() == 1 && near(shape[0], to);
-  })) << "the other overlay takes clicks at " << (shape.empty() ? "none" : describe(shape[0]));
+  })) << "the other overlay takes clicks at "
+      << (shape.empty() ? "none" : describe(shape[0]));
 }
 
 TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
