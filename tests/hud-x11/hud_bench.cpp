@@ -525,7 +525,7 @@ json six_seat_table(const Scene& s, int i) {
     seats.push_back({{"seat", "s" + std::to_string(place)},
                      {"place", place},
                      {"name", player_name(place)},
-                     {"opp", "p" + std::to_string(place)},
+                     {"opp", player_name(place)},
                      {"hero", place == 0},
                      {"hands", 300},
                      {"stack_bb", 100},
@@ -665,6 +665,8 @@ void BM_overlay_first_paint(benchmark::State& state) {
     return ids;
   };
   std::vector<double> delays;
+  std::vector<double> navigation;
+  std::vector<double> scripts;
   for (auto _ : state) {
     s.client->send("close " + name);
     s.tables.pop_back();
@@ -695,7 +697,8 @@ void BM_overlay_first_paint(benchmark::State& state) {
     s.wait([&] {
       painted = s.driver->execute(
           "const e = performance.getEntriesByName('hud-first-panels')[0];"
-          "return e ? performance.timeOrigin + e.startTime : null;");
+          "const n = performance.getEntriesByType('navigation')[0] || {};"
+          "return e ? [performance.timeOrigin, n.domContentLoadedEventStart, e.startTime] : null;");
       return !painted.is_null();
     });
     s.driver->switch_to(main_view);
@@ -703,12 +706,18 @@ void BM_overlay_first_paint(benchmark::State& state) {
       state.SkipWithError("the overlay drew no panel");
       return;
     }
-    const double ms = painted.get<double>() - *made;
+    // Where the time goes: until the page's navigation starts, until its scripts ran.
+    const double origin = painted[0].get<double>();
+    navigation.push_back(origin - *made);
+    if (painted[1].is_number()) scripts.push_back(origin + painted[1].get<double>() - *made);
+    const double ms = origin + painted[2].get<double>() - *made;
     delays.push_back(ms);
     state.SetIterationTime(ms / 1000);
   }
   state.counters["median_ms"] = median(delays);
   state.counters["p95_ms"] = percentile(delays, 0.95);
+  state.counters["navigation_median_ms"] = median(navigation);
+  state.counters["content_loaded_median_ms"] = median(scripts);
 }
 BENCHMARK(BM_overlay_first_paint)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -809,7 +818,7 @@ void BM_reused_opponent_window(benchmark::State& state) {
     state.SkipWithError("table 1's overlay is not found");
     return;
   }
-  // The VPIP cells not covered by another panel, as [place, x, y] in page pixels.
+  // The VPIP cells not covered by another panel, as [panel, x, y] in page pixels.
   s.driver->switch_to(view);
   const json cells = s.driver->execute(R"JS(
     const out = [];
@@ -821,7 +830,8 @@ void BM_reused_opponent_window(benchmark::State& state) {
       const hit = document.elementFromPoint(x, y);
       if (hit && hit.closest('[data-stat]') === cell) out.push([i, x, y]);
     });
-    return out;
+    // The left side: the neighbouring tables' overlays reach over the table's right and bottom.
+    return out.sort((a, b) => a[1] - b[1]);
   )JS");
   s.driver->switch_to(main_view);
   if (cells.size() < 2) {
@@ -895,7 +905,10 @@ void BM_reused_opponent_window(benchmark::State& state) {
     s.wait([&] { return !(head = s.driver->execute("return window.__head;")).is_null(); }, 10s);
     s.driver->switch_to(main_view);
     if (head.is_null()) {
-      state.SkipWithError("the head never named the opponent");
+      s.driver->switch_to(opponent_view);
+      const json shows = s.driver->execute("return document.body.textContent.slice(0, 120);");
+      s.driver->switch_to(main_view);
+      state.SkipWithError(("the head never named " + name + ": " + shows.dump()).c_str());
       return;
     }
     const double ms = head.get<double>() - clicked;
