@@ -16,10 +16,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -497,6 +500,426 @@ void BM_idle_hud_on_then_off(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_idle_hud_on_then_off)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// --- Overlays with panels: the tables as a six-seat game with the Advanced rows ---
+
+const json advanced_rows = json::array({json::array({"vpip", "pfr", "threeb_pct", "fourbet_pct", "hands"}),
+                                        json::array({"fold_to_3bet_pct", "squeeze_pct", "cbet_pct", "flop_fold_pct"}),
+                                        json::array({"af", "wtsd", "wsd", "stack"})});
+
+std::string player_name(int place) { return "Player " + std::to_string(place); }
+
+// Table i as the web service answers it: the hero at place 0 and five opponents, every cell of
+// the Advanced rows filled, the last five hands.
+json six_seat_table(const Scene& s, int i) {
+  json stats = json::object();
+  int n = 0;
+  for (const auto& row : advanced_rows) {
+    for (const auto& cell : row) {
+      stats[cell.get<std::string>()] = json::array({10 + (n * 7) % 50, n + 3, 100});
+      ++n;
+    }
+  }
+  json seats = json::array();
+  for (int place = 0; place < 6; ++place) {
+    seats.push_back({{"seat", "s" + std::to_string(place)},
+                     {"place", place},
+                     {"name", player_name(place)},
+                     {"opp", player_name(place)},
+                     {"hero", place == 0},
+                     {"hands", 300},
+                     {"stack_bb", 100},
+                     {"stats", stats}});
+  }
+  json hands = json::array();
+  for (int h = 0; h < 5; ++h) {
+    hands.push_back({{"id", std::to_string(1000 - h)}, {"cards", {"Ah", "Kd"}}, {"pot_bb", 4.5 + h}});
+  }
+  return {{"path", s.file_label(i)}, {"table_name", "Lyon " + std::to_string(i)},
+          {"site", "Winamax"},       {"max_seats", 6},
+          {"hud", "default"},        {"hand", "1000"},
+          {"hands", hands},          {"seats", seats}};
+}
+
+// The view of the overlay page with that label, or "" (the main view is driven again after).
+std::string overlay_view(Scene& s, const std::string& label) {
+  const std::string main_view = s.driver->window_handle();
+  std::string found;
+  for (const std::string& handle : s.driver->window_handles()) {
+    s.driver->switch_to(handle);
+    if (s.driver->execute("return window.__SELVANITE__ && window.__SELVANITE__.label;") == label) found = handle;
+  }
+  s.driver->switch_to(main_view);
+  return found;
+}
+
+// Once: the twelve tables open, answered as six-seat games, the default HUD on the Advanced rows,
+// 200 hands marked from table 1's overlay, and an overlay with panels over every table.
+bool panels_ready() {
+  static const bool ready = [] {
+    auto& s = scene();
+    if (!s.ready) return false;
+    for (int i = static_cast<int>(s.tables.size()) + 1; i <= table_count; ++i) {
+      if (!s.open_table(i)) return false;
+    }
+    json tables = json::array();
+    for (int i = 1; i <= table_count; ++i) tables.push_back(six_seat_table(s, i));
+    selvanite::testing::ScriptedAnswer answer;
+    answer.body = json{{"tables", tables}}.dump();
+    s.service.route("/api/stats/hud", {answer});
+    selvanite::testing::ScriptedAnswer marked;
+    marked.body = "{}";
+    s.service.route("/api/hand-marks", {marked});
+    const json definition = {{"id", "default"},  {"name", "Default"},     {"format", ""},          {"card_game", ""},
+                             {"table_size", ""}, {"rows", advanced_rows}, {"stats", json::array()}};
+    if (!s.invoke("hud_defs", {{"huds", json::array({definition})}}) || !s.invoke("set_hud", {{"on", true}})) {
+      return false;
+    }
+    if (!s.wait([&] { return s.shown_overlays() == table_count; }, 60s)) return false;
+    const std::string first = selvanite::hud::overlay_label(s.file_label(1));
+    for (int id = 0; id < 200; ++id) {
+      if (!s.invoke("hud_mark", {{"label", first}, {"handId", "m" + std::to_string(id)}})) return false;
+    }
+    const auto posted = [&] {
+      int count = 0;
+      for (const auto& r : s.service.requests()) count += r.method == "POST" && r.path.starts_with("/api/hand-marks");
+      return count;
+    };
+    if (!s.wait([&] { return posted() >= 200; }, 60s)) return false;
+    // Every overlay draws its five panels and the hands box.
+    for (int i = 1; i <= table_count; ++i) {
+      const std::string view = overlay_view(s, selvanite::hud::overlay_label(s.file_label(i)));
+      if (view.empty()) return false;
+      const std::string main_view = s.driver->window_handle();
+      s.driver->switch_to(view);
+      const bool drawn =
+          s.wait([&] { return s.driver->execute("return document.querySelectorAll('.hud-panel').length") == 5; });
+      s.driver->switch_to(main_view);
+      if (!drawn) return false;
+    }
+    return true;
+  }();
+  return ready;
+}
+
+// An outside client's record of the windows made on the root, with when each was seen.
+class CreationWatch {
+ public:
+  explicit CreationWatch(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {
+    XSelectInput(m_x, DefaultRootWindow(m_x), SubstructureNotifyMask);
+    XSync(m_x, False);
+    m_reader = std::thread([this] {
+      while (!m_stop) {
+        while (XPending(m_x) > 0) {
+          XEvent e;
+          XNextEvent(m_x, &e);
+          if (e.type != CreateNotify) continue;
+          const std::lock_guard lock(m_mutex);
+          m_made[e.xcreatewindow.window] = wall_ms();
+        }
+        std::this_thread::sleep_for(200us);
+      }
+    });
+  }
+  ~CreationWatch() {
+    m_stop = true;
+    m_reader.join();
+    XCloseDisplay(m_x);
+  }
+  CreationWatch(const CreationWatch&) = delete;
+  CreationWatch& operator=(const CreationWatch&) = delete;
+
+  std::optional<double> made_at(std::uint64_t window) {
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_made.find(static_cast<Window>(window));
+    return found == m_made.end() ? std::nullopt : std::optional(found->second);
+  }
+
+ private:
+  Display* m_x;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  std::map<Window, double> m_made;
+  std::thread m_reader;
+};
+
+// Overlay first paint: table 12 is closed and opened again; from its new overlay's window being
+// made (its CreateNotify, seen from outside) to the page's first hud_panels call naming a panel.
+// Aim: a median of at most 300 ms.
+void BM_overlay_first_paint(benchmark::State& state) {
+  auto& s = scene();
+  if (!panels_ready()) {
+    state.SkipWithError("no overlays with panels");
+    return;
+  }
+  CreationWatch watch(s.session->display());
+  const std::string label = selvanite::hud::overlay_label(s.file_label(table_count));
+  const std::string name = "t" + std::to_string(table_count);
+  const auto overlay_ids = [&] {
+    std::set<std::uint64_t> ids;
+    for (const auto& w : s.screen->stacking_order()) {
+      if (!w.unmanaged) continue;
+      const auto facts = s.screen->facts_of(std::vector<desktop::WindowId>{w.client}, desktop::Facts::title);
+      if (facts[0] && facts[0]->title == "Tavelrune HUD") ids.insert(w.client);
+    }
+    return ids;
+  };
+  std::vector<double> delays;
+  std::vector<double> navigation;
+  std::vector<double> scripts;
+  for (auto _ : state) {
+    s.client->send("close " + name);
+    s.tables.pop_back();
+    if (!s.wait([&] {
+          return s.shown_overlays() == table_count - 1 &&
+                 overlay_ids().size() == static_cast<std::size_t>(table_count - 1);
+        })) {
+      state.SkipWithError("the closed table's overlay stayed");
+      return;
+    }
+    const auto before = overlay_ids();
+    if (!s.open_table(table_count) || !s.wait([&] { return s.shown_overlays() == table_count; })) {
+      state.SkipWithError("the table got no overlay again");
+      return;
+    }
+    std::optional<double> made;
+    for (const std::uint64_t id : overlay_ids()) {
+      if (!before.contains(id)) made = watch.made_at(id);
+    }
+    const std::string view = overlay_view(s, label);
+    if (!made || view.empty()) {
+      state.SkipWithError("the new overlay was not seen being made");
+      return;
+    }
+    const std::string main_view = s.driver->window_handle();
+    s.driver->switch_to(view);
+    json painted;
+    s.wait([&] {
+      painted = s.driver->execute(
+          "const e = performance.getEntriesByName('hud-first-panels')[0];"
+          "const n = performance.getEntriesByType('navigation')[0] || {};"
+          "return e ? [performance.timeOrigin, n.domContentLoadedEventStart, e.startTime] : null;");
+      return !painted.is_null();
+    });
+    s.driver->switch_to(main_view);
+    if (painted.is_null()) {
+      state.SkipWithError("the overlay drew no panel");
+      return;
+    }
+    // Where the time goes: until the page's navigation starts, until its scripts ran.
+    const double origin = painted[0].get<double>();
+    navigation.push_back(origin - *made);
+    if (painted[1].is_number()) scripts.push_back(origin + painted[1].get<double>() - *made);
+    const double ms = origin + painted[2].get<double>() - *made;
+    delays.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+  state.counters["median_ms"] = median(delays);
+  state.counters["p95_ms"] = percentile(delays, 0.95);
+  state.counters["navigation_median_ms"] = median(navigation);
+  state.counters["content_loaded_median_ms"] = median(scripts);
+}
+BENCHMARK(BM_overlay_first_paint)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double web_cpu() {
+  double seconds = 0;
+  for (const int pid : program_and_children(SELV_PROGRAM)) {
+    if (comm_of(pid).starts_with("WebKitWebProces")) seconds += cpu_seconds(pid);
+  }
+  return seconds;
+}
+
+// Twelve overlays, each given a payload every 2 s (a hand appended to its table's file, spread
+// over the 2 s), against the same overlays idle: the web processes' CPU over 60 s each. Aim: at
+// most 2 % of one core more.
+void BM_payloads_web_cpu(benchmark::State& state) {
+  auto& s = scene();
+  if (!panels_ready() || s.shown_overlays() != table_count) {
+    state.SkipWithError("no overlays with panels");
+    return;
+  }
+  // Table 3's page counts the payloads it gets.
+  const std::string view = overlay_view(s, selvanite::hud::overlay_label(s.file_label(3)));
+  if (view.empty()) {
+    state.SkipWithError("the overlay's page is not driven");
+    return;
+  }
+  const std::string main_view = s.driver->window_handle();
+  s.driver->switch_to(view);
+  (void)s.driver->execute_async(R"JS(
+    const done = arguments[0];
+    window.__payloads = 0;
+    window.__SELVANITE__.listen('hud', () => { window.__payloads += 1; }).then(() => done(true));
+  )JS");
+  s.driver->switch_to(main_view);
+  constexpr auto span = 60s;
+  const auto measure = [&](bool payloads, double& web, double& all) {
+    std::this_thread::sleep_for(5s);
+    const double web_before = web_cpu();
+    const double all_before = program_cpu();
+    const auto start = Clock::now();
+    int hand = 0;
+    while (Clock::now() - start < span) {
+      if (payloads) {
+        const int i = 1 + hand % table_count;
+        std::ofstream(s.hands / ("t" + std::to_string(i) + ".txt"), std::ios::app)
+            << "Winamax Poker - HandId: #" << 2000 + hand << "\n";
+        ++hand;
+      }
+      std::this_thread::sleep_until(start + hand * (2000ms / table_count) + (payloads ? 0ms : span));
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    web = (web_cpu() - web_before) / wall * 100;
+    all = (program_cpu() - all_before) / wall * 100;
+  };
+  for (auto _ : state) {
+    double idle_web = 0, idle_all = 0, busy_web = 0, busy_all = 0;
+    measure(false, idle_web, idle_all);
+    s.driver->switch_to(view);
+    const auto before = s.driver->execute("return window.__payloads;").get<int>();
+    s.driver->switch_to(main_view);
+    measure(true, busy_web, busy_all);
+    s.driver->switch_to(view);
+    const auto after = s.driver->execute("return window.__payloads;").get<int>();
+    s.driver->switch_to(main_view);
+    state.SetIterationTime(2 * std::chrono::duration<double>(span).count());
+    state.counters["payloads_to_one_overlay"] = after - before;
+    state.counters["web_cpu_percent_idle"] = idle_web;
+    state.counters["web_cpu_percent_payloads"] = busy_web;
+    state.counters["web_cpu_percent_added"] = busy_web - idle_web;
+    state.counters["program_cpu_percent_added"] = busy_all - idle_all;
+  }
+}
+BENCHMARK(BM_payloads_web_cpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The reused opponent window: an XTest click on an opponent's VPIP in table 1's overlay, until the
+// opponent window's head names that opponent (its next frame after the change), the window hidden
+// before each click by another table taking the focus. Aim: a median of at most 150 ms.
+void BM_reused_opponent_window(benchmark::State& state) {
+  auto& s = scene();
+  if (!panels_ready()) {
+    state.SkipWithError("no overlays with panels");
+    return;
+  }
+  const std::string main_view = s.driver->window_handle();
+  const std::string view = overlay_view(s, selvanite::hud::overlay_label(s.file_label(1)));
+  std::optional<desktop::Rect> shown;
+  std::uint64_t overlay = 0;
+  const auto area = *s.screen->client_rect(s.tables[0]);
+  const auto spill = selvanite::hud::overlay_bounds({area.x, area.y, area.width, area.height});
+  for (const auto& w : s.screen->stacking_order()) {
+    const auto rect = s.screen->shown_client_rects(std::vector<desktop::WindowId>{w.client})[0];
+    if (w.unmanaged && rect == desktop::Rect{spill.x, spill.y, spill.width, spill.height}) {
+      overlay = w.client;
+      shown = rect;
+    }
+  }
+  if (view.empty() || !shown) {
+    state.SkipWithError("table 1's overlay is not found");
+    return;
+  }
+  // The VPIP cells not covered by another panel, as [panel, x, y] in page pixels.
+  s.driver->switch_to(view);
+  const json cells = s.driver->execute(R"JS(
+    const out = [];
+    document.querySelectorAll('.hud-panel').forEach((panel, i) => {
+      const cell = panel.querySelector('[data-stat=vpip]');
+      if (!cell) return;
+      const b = cell.getBoundingClientRect();
+      const x = b.left + b.width / 2, y = b.top + b.height / 2;
+      const hit = document.elementFromPoint(x, y);
+      if (hit && hit.closest('[data-stat]') === cell) out.push([i, x, y]);
+    });
+    // The left side: the neighbouring tables' overlays reach over the table's right and bottom.
+    return out.sort((a, b) => a[1] - b[1]);
+  )JS");
+  s.driver->switch_to(main_view);
+  if (cells.size() < 2) {
+    state.SkipWithError("fewer than two opponents' VPIP can be clicked");
+    return;
+  }
+  std::vector<double> delays;
+  std::string opponent_view;
+  int click_count = 0;
+  for (auto _ : state) {
+    const json& cell = cells[static_cast<std::size_t>(click_count++ % 2)];
+    // The panels are drawn in seat order after the hero's: panel i is place i + 1.
+    const std::string name = player_name(cell[0].get<int>() + 1);
+    const desktop::Point at{shown->x + static_cast<int>(cell[1].get<double>()),
+                            shown->y + static_cast<int>(cell[2].get<double>())};
+    // Hidden first: another table takes the focus.
+    if (!opponent_view.empty()) {
+      (void)s.screen->focus(s.tables.back());
+      const bool hidden = s.wait([&] {
+        for (const auto& w : s.screen->windows()) {
+          if (w.title && w.title->ends_with(" \u00b7 Winamax") && w.visible) return false;
+        }
+        return true;
+      });
+      if (!hidden) {
+        state.SkipWithError("the opponent window stayed");
+        return;
+      }
+      s.driver->switch_to(opponent_view);
+      (void)s.driver->execute(R"JS(
+        const name = arguments[0];
+        window.__head = null;
+        const seen = () => document.body.textContent.slice(0, 200).includes(name + ' \u00b7');
+        const observer = new MutationObserver(() => {
+          if (!seen()) return;
+          observer.disconnect();
+          requestAnimationFrame(() => { window.__head = performance.timeOrigin + performance.now(); });
+        });
+        observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+      )JS",
+                              json::array({name}));
+      s.driver->switch_to(main_view);
+    }
+    s.hand->move_pointer(at);
+    if (!s.wait([&] { return !s.hand->input_shape(overlay).empty(); })) {
+      state.SkipWithError("the overlay takes no click over the panel");
+      return;
+    }
+    const double clicked = wall_ms();
+    s.hand->button(1, true);
+    s.hand->button(1, false);
+    if (opponent_view.empty()) {
+      // The first click makes the window; its page is found, and no time is taken.
+      s.wait([&] {
+        for (const std::string& handle : s.driver->window_handles()) {
+          s.driver->switch_to(handle);
+          if (s.driver->execute("return location.pathname") == "/opponent.html") opponent_view = handle;
+        }
+        s.driver->switch_to(main_view);
+        return !opponent_view.empty();
+      });
+      if (opponent_view.empty()) {
+        state.SkipWithError("no opponent window");
+        return;
+      }
+      state.SetIterationTime(0);
+      continue;
+    }
+    s.driver->switch_to(opponent_view);
+    json head;
+    s.wait([&] { return !(head = s.driver->execute("return window.__head;")).is_null(); }, 10s);
+    s.driver->switch_to(main_view);
+    if (head.is_null()) {
+      s.driver->switch_to(opponent_view);
+      const json shows = s.driver->execute("return document.body.textContent.slice(0, 120);");
+      s.driver->switch_to(main_view);
+      state.SkipWithError(("the head never named " + name + ": " + shows.dump()).c_str());
+      return;
+    }
+    const double ms = head.get<double>() - clicked;
+    delays.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+  state.counters["clicks"] = static_cast<double>(delays.size());
+  state.counters["median_ms"] = median(delays);
+  state.counters["p95_ms"] = percentile(delays, 0.95);
+}
+BENCHMARK(BM_reused_opponent_window)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

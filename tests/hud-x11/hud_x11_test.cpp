@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <thread>
 
 #include "desktop/x11.h"
@@ -84,17 +86,77 @@ class HudX11 : public ::testing::Test {
   // The HUD on, signed in, the hand-history folder known; the web service answers every HUD
   // request with the table of `file` named `name`.
   void start_hud(const std::string& file, const std::string& name, json extra = json::object()) {
-    json table = {{"path", "hands/" + file},
-                  {"table_name", name},
-                  {"seats", {{{"name", "Villain"}}}},
-                  {"site", "Winamax"},
-                  {"max_seats", 6}};
-    table.update(extra);
-    service.route("/api/stats/hud", {answer(json{{"tables", {table}}}.dump())});
+    start_hud_for({{file, name}}, std::move(extra));
+  }
+
+  // The same, for several tables of one site and size: each {file, table name}.
+  void start_hud_for(const std::vector<std::pair<std::string, std::string>>& files, const json& extra) {
+    json tables = json::array();
+    for (const auto& [file, name] : files) {
+      json table = {{"path", "hands/" + file},
+                    {"table_name", name},
+                    {"seats", {{{"name", "Villain"}}}},
+                    {"site", "Winamax"},
+                    {"max_seats", 6}};
+      table.update(extra);
+      tables.push_back(std::move(table));
+    }
+    service.route("/api/stats/hud", {answer(json{{"tables", tables}}.dump())});
     invoke("set_session", {{"token", "tok"}});
     invoke("add_folder", {{"path", hands.string()}});
     invoke("set_hud", {{"on", true}});
-    selvanite::testing::write_file(hands / file, "Winamax Poker - HandId: #1 - Lyon 1\n");
+    for (const auto& [file, name] : files) {
+      selvanite::testing::write_file(hands / file, "Winamax Poker - HandId: #1 - " + name + "\n");
+    }
+  }
+
+  // The driven view of each overlay page showing `panels` panels, by the overlay's label.
+  std::map<std::string, std::string> overlay_views(std::size_t count, int panels) {
+    std::map<std::string, std::string> views;
+    const bool found = eventually([&] {
+      views.clear();
+      for (const std::string& handle : driver->window_handles()) {
+        driver->switch_to(handle);
+        const json seen = driver->execute(
+            "return [location.pathname, window.__SELVANITE__.label, document.querySelectorAll('.hud-panel').length]");
+        if (seen[0] == "/hud.html" && seen[2] == panels) views[seen[1].get<std::string>()] = handle;
+      }
+      return views.size() == count;
+    });
+    driver->switch_to(main_view);
+    if (!found) views.clear();
+    return views;
+  }
+
+  // The page's box of the first element matching `selector`, in the driven view.
+  Rect page_box(const std::string& selector) {
+    const json box = driver->execute(
+        "const b = document.querySelector(arguments[0]).getBoundingClientRect();"
+        "return [b.left, b.top, b.width, b.height];",
+        json::array({selector}));
+    // As the native side cuts the input shape: outward to whole pixels.
+    const auto left = static_cast<int>(std::floor(box[0].get<double>()));
+    const auto top = static_cast<int>(std::floor(box[1].get<double>()));
+    return {left, top, static_cast<int>(std::ceil(box[0].get<double>() + box[2].get<double>())) - left,
+            static_cast<int>(std::ceil(box[1].get<double>() + box[3].get<double>())) - top};
+  }
+
+  // Moves a table's frame to `placed`, asked again until it holds: the window manager may still be
+  // placing the new window.
+  bool place(desktop::WindowId table, Rect placed) {
+    return eventually([&] { return screen->frame(table) == placed || (screen->move_resize(table, placed), false); });
+  }
+
+  // The shown overlay of `table`: the unmanaged window over its client area and spill.
+  std::optional<desktop::WindowId> overlay_of(desktop::WindowId table) {
+    const auto area = screen->client_rect(table);
+    if (!area) return std::nullopt;
+    for (const auto& w : overlays()) {
+      if (w.viewable && screen->shown_client_rects(std::vector<desktop::WindowId>{w.client})[0] == spilled(*area)) {
+        return w.client;
+      }
+    }
+    return std::nullopt;
   }
 
   // The program's overlay windows: unmanaged, titled "Tavelrune HUD", shown or not.
@@ -307,9 +369,98 @@ TEST_F(HudX11, TheOverlayPageDrawsPanelsThatTakeClicksAndOpenTheOpponent) {
     }
     return opponent.has_value();
   })) << "a click on a statistic opens the opponent window";
-  EXPECT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "in front, after the table";
+  ASSERT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "in front, after the table";
 
+  {
+    SCOPED_TRACE("a click on the table beside it hides it");
+    // A point of the table that neither the opponent window nor the overlay's panels cover.
+    const Rect area = *screen->client_rect(table);
+    const Rect beside = *screen->frame(opponent->id);
+    std::optional<desktop::Point> elsewhere;
+    for (int fy = 1; fy <= 9 && !elsewhere; fy += 2) {
+      for (int fx = 9; fx >= 1 && !elsewhere; fx -= 2) {
+        const desktop::Point p{area.x + area.width * fx / 10, area.y + area.height * fy / 10};
+        if (!beside.contains(p) && !(std::abs(p.x - vpip.x) < 150 && std::abs(p.y - vpip.y) < 150)) elsewhere = p;
+      }
+    }
+    ASSERT_TRUE(elsewhere) << "the opponent window covers the table: " << describe(beside);
+    hand->move_pointer(*elsewhere);
+    ASSERT_TRUE(eventually([&] { return hand->input_shape(overlay).empty(); })) << "click-through there";
+    hand->button(1, true);
+    hand->button(1, false);
+    EXPECT_TRUE(eventually([&] {
+      for (const auto& w : screen->windows()) {
+        if (w.id == opponent->id && w.visible) return false;
+      }
+      return true;
+    })) << "hidden once the table has the focus";
+  }
+}
+
+// Panels stand where the player put them on every table of the same site and size: a drag in one
+// overlay moves the panel in the other, in its page and in the area that takes the clicks.
+TEST_F(HudX11, ADragMovesThePanelInEveryOverlayOfTheSameLayout) {
+  const desktop::WindowId first = client->open("t1", 800, 560, "Winamax Lyon 1");
+  const desktop::WindowId second = client->open("t2", 800, 560, "Winamax Lyon 2");
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  ASSERT_TRUE(place(first, {40, 60, 820, 600}));
+  ASSERT_TRUE(place(second, {1000, 400, 820, 600}));
+  const json villain = {{"seat", "v"},       {"place", 2},
+                        {"name", "Villain"}, {"opp", "Villain"},
+                        {"hands", 120},      {"stats", {{"vpip", {24.2, 29, 120}}, {"pfr", {18, 21, 117}}}}};
+  start_hud_for({{"lyon1.txt", "Lyon 1"}, {"lyon2.txt", "Lyon 2"}}, {{"hud", "default"}, {"seats", {villain}}});
+  std::optional<desktop::WindowId> dragged_overlay;
+  std::optional<desktop::WindowId> other_overlay;
+  ASSERT_TRUE(eventually([&] {
+    dragged_overlay = overlay_of(first);
+    other_overlay = overlay_of(second);
+    return dragged_overlay && other_overlay;
+  })) << "an overlay over each table";
+
+  const auto views = overlay_views(2, 1);
+  ASSERT_EQ(views.size(), 2u) << "both overlay pages draw the villain's panel";
+  const std::string dragged_view = views.at(selvanite::hud::overlay_label("hands/lyon1.txt"));
+  const std::string other_view = views.at(selvanite::hud::overlay_label("hands/lyon2.txt"));
+  driver->switch_to(dragged_view);
+  const Rect from = page_box(".hud-panel");
+  driver->switch_to(other_view);
+  const Rect other_from = page_box(".hud-panel");
   driver->switch_to(main_view);
+  ASSERT_EQ(from, other_from) << "one layout, one size: the same place";
+
+  const Rect shown = *screen->shown_client_rects(std::vector<desktop::WindowId>{*dragged_overlay})[0];
+  const desktop::Point grip{shown.x + from.x + from.width / 2, shown.y + from.y + from.height / 2};
+  constexpr int dx = 160;
+  constexpr int dy = 90;
+  hand->move_pointer(grip);
+  ASSERT_TRUE(eventually([&] { return !hand->input_shape(*dragged_overlay).empty(); })) << "interactive over its panel";
+  hand->drag(grip, {grip.x + dx, grip.y + dy});
+
+  // A share of the table is kept, so a pixel may go either way.
+  const auto near = [](const Rect& a, const Rect& b) {
+    return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1 && std::abs(a.width - b.width) <= 1 &&
+           std::abs(a.height - b.height) <= 1;
+  };
+  const Rect to{from.x + dx, from.y + dy, from.width, from.height};
+  Rect seen;
+  driver->switch_to(dragged_view);
+  EXPECT_TRUE(eventually([&] { return near(seen = page_box(".hud-panel"), to); }))
+      << "dragged to " << describe(seen) << ", not " << describe(to);
+  driver->switch_to(other_view);
+  EXPECT_TRUE(eventually([&] { return near(seen = page_box(".hud-panel"), to); }))
+      << "in the other overlay at " << describe(seen) << ", not " << describe(to);
+  driver->switch_to(main_view);
+
+  // The other overlay's panels were sent anew: its clicks are taken at the new place only.
+  const Rect other_shown = *screen->shown_client_rects(std::vector<desktop::WindowId>{*other_overlay})[0];
+  hand->move_pointer({other_shown.x + to.x + to.width / 2, other_shown.y + to.y + to.height / 2});
+  std::vector<Rect> shape;
+  EXPECT_TRUE(eventually([&] {
+    shape = hand->input_shape(*other_overlay);
+    return shape.size() == 1 && near(shape[0], to);
+  })) << "the other overlay takes clicks at "
+      << (shape.empty() ? "none" : describe(shape[0]));
 }
 
 TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {

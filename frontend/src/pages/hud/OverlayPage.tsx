@@ -38,6 +38,9 @@ interface Press extends Drag {
   onClick?: (stat: string | null) => void;
 }
 
+/** The performance mark of the first hud_panels call that names a panel. */
+const FIRST_PANELS_MARK = 'hud-first-panels';
+
 const quiet = (promise: Promise<unknown>) => promise.catch(() => undefined);
 
 /** Page pixels of every panel and of the hands box, in document order. */
@@ -61,6 +64,7 @@ export function OverlayPage({ label }: { label: string }) {
   const lastHand = useRef<string | null>(null);
   const cardTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const rootRef = useRef<HTMLDivElement>(null);
+  const panelsMarked = useRef(false);
   const width = useWindowWidth();
   const height = useWindowHeight();
 
@@ -133,7 +137,13 @@ export function OverlayPage({ label }: { label: string }) {
   }, []);
 
   useLayoutEffect(() => {
-    void quiet(invoke('hud_panels', { label, panels: panelRects(rootRef.current) }));
+    const panels = panelRects(rootRef.current);
+    // The first drawing with panels in it, for the performance tools: the overlay's first paint.
+    if (panels.length > 0 && !panelsMarked.current) {
+      panelsMarked.current = true;
+      performance.mark(FIRST_PANELS_MARK);
+    }
+    void quiet(invoke('hud_panels', { label, panels }));
   });
   void fontsSettled;
 
