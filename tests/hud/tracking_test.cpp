@@ -379,6 +379,42 @@ TEST_F(Tracking, QuietTicksOnlyFollowTheCursorAndAChangeIsFollowedAtOnce) {
   EXPECT_EQ(ops(), (std::vector<shell::WindowOp>{shell::WindowOp::Show, shell::WindowOp::Hide}));
 }
 
+TEST_F(Tracking, FollowsADraggedFrameFromItsEventsAlone) {
+  tick();  // learns the table's top-level window
+  tick();  // measures the table within it
+  (void)placed();
+  const auto moved = [&](Rect frame) {
+    desktop::DesktopEvent event;
+    event.kind = desktop::EventKind::restacked;
+    event.window = table;  // the memory desktop's windows are their own top-level windows
+    event.frame = frame;
+    return std::vector<desktop::DesktopEvent>{event};
+  };
+  core->window(label)->bounds = Bounds{};
+  desk.clear_requests();
+  ASSERT_TRUE(tracker.follow_frames(app, desk, moved({140, 60, 1000, 702})));
+  EXPECT_EQ(placed(), (Bounds{-110, -116, 1500, 1054}));
+  EXPECT_EQ(record().rect, (Bounds{140, 60, 1000, 702}));
+  EXPECT_EQ(core->window(label)->bounds, Bounds{}) << "moved on the loop's own connection";
+  ASSERT_EQ(desk.requests().size(), 1u);
+  EXPECT_EQ(desk.requests()[0].kind, desktop::MemoryRequest::Kind::move_unmanaged);
+  ASSERT_TRUE(tracker.follow_frames(app, desk, moved({150, 70, 1000, 702})));
+  EXPECT_EQ(placed(), (Bounds{-100, -106, 1500, 1054})) << "the next step from the same measure";
+
+  const struct {
+    const char* why;
+    Rect frame;
+  } not_enough[] = {
+      {"a new size", {150, 70, 900, 702}},
+      {"a window shown, hidden or gone", {}},
+  };
+  for (const auto& c : not_enough) {
+    desk.clear_requests();
+    EXPECT_FALSE(tracker.follow_frames(app, desk, moved(c.frame))) << c.why;
+    EXPECT_TRUE(desk.requests().empty()) << c.why;
+  }
+}
+
 TEST_F(Tracking, RestsOnlyWhenNothingIsLeftToSettle) {
   const desktop::Point away{5, 5};
   const desktop::Point on_panel{-150 + 20, -126 + 20};

@@ -171,7 +171,9 @@ struct DesktopEvent {
   // its held report carry the same time.
   std::uint32_t time = 0;
   // move_size_start: the window's frame as it was before the move began (the event is seen once
-  // the window has started to move); empty when unknown.
+  // the window has started to move); empty when unknown. restacked: the top-level window's new
+  // place and size inside its border, as shown_client_rects measures it, when it moved or changed
+  // size or stacking; empty when it was shown, hidden or destroyed.
   Rect frame;
   friend bool operator==(const DesktopEvent&, const DesktopEvent&) = default;
 };

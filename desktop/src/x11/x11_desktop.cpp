@@ -641,6 +641,11 @@ void X11Desktop::note_restacked(const XEvent& event) {
   DesktopEvent restacked;
   restacked.kind = EventKind::restacked;
   restacked.window = top;
+  if (event.type == ConfigureNotify) {
+    // Inside the border, as shown_client_rects measures a window.
+    const XConfigureEvent& c = event.xconfigure;
+    restacked.frame = Rect{c.x + c.border_width, c.y + c.border_width, c.width, c.height};
+  }
   m_events.push_back(restacked);
 }
 

@@ -23,9 +23,15 @@ std::optional<shell::Bounds> bounds_of(const std::optional<desktop::Rect>& rect)
 }
 
 // The windows in front of the rearmost shown table, with what the stacking walk asks of them.
+// `top_of` gets each table's top-level window.
 std::vector<StackEntry> read_stack(desktop::Desktop& desktop, std::int32_t own_process,
-                                   const std::vector<WindowId>& overlays, const std::vector<WindowId>& tables) {
+                                   const std::vector<WindowId>& overlays, const std::vector<WindowId>& tables,
+                                   std::map<WindowId, WindowId>& top_of) {
   const std::vector<desktop::StackedWindow> order = desktop.stacking_order();
+  top_of.clear();
+  for (const desktop::StackedWindow& w : order) {
+    if (std::find(tables.begin(), tables.end(), w.client) != tables.end()) top_of[w.client] = w.top;
+  }
   std::size_t reach = 0;  // entries up to the rearmost table matter
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (std::find(tables.begin(), tables.end(), order[i].client) != tables.end()) reach = i + 1;
@@ -83,6 +89,56 @@ void HudTracker::follow(const shell::AppHandle& app, desktop::Desktop& desktop) 
   m_changed = true;  // the stacking is looked at by the next tick
 }
 
+bool HudTracker::follow_frames(const shell::AppHandle& app, desktop::Desktop& desktop,
+                               const std::vector<desktop::DesktopEvent>& events) {
+  std::map<WindowId, desktop::Rect> frames;  // the latest rectangle of each top-level window
+  for (const desktop::DesktopEvent& event : events) {
+    if (event.kind != desktop::EventKind::restacked) continue;
+    if (event.frame.width <= 0 || event.frame.height <= 0) return false;  // shown, hidden or gone
+    frames[event.window] = event.frame;
+  }
+  // What each moved table's overlay becomes; all worked out before anything is done.
+  struct Move {
+    std::string label;
+    WindowId table = desktop::no_window;
+    WindowId overlay = desktop::no_window;
+    desktop::Rect client;
+    desktop::Rect frame;
+    shell::Bounds target;
+  };
+  std::vector<Move> moves;
+  {
+    const auto hud = lock_hud(app);
+    for (const auto& [label, overlay] : hud->overlays) {
+      const auto framed = m_framed.find(overlay.table_window);
+      if (framed == m_framed.end()) continue;
+      const auto frame = frames.find(framed->second.top);
+      if (frame == frames.end()) continue;
+      const Framed& was = framed->second;
+      const desktop::Rect& now = frame->second;
+      if (now.width != was.frame.width || now.height != was.frame.height) return false;
+      if (!overlay.shown || overlay.owned || !overlay.rect) return false;
+      const desktop::Rect client{now.x + was.client.x - was.frame.x, now.y + was.client.y - was.frame.y,
+                                 was.client.width, was.client.height};
+      const shell::Bounds target = overlay_bounds(*bounds_of(client));
+      const shell::Bounds held = overlay_bounds(*overlay.rect);
+      // Only a move: a new size goes through the shell, which lays the page out again.
+      if (target.width != held.width || target.height != held.height) return false;
+      moves.push_back(Move{label, overlay.table_window, overlay.overlay_window, client, now, target});
+    }
+  }
+  for (const Move& move : moves) {
+    if (!desktop.move_unmanaged(move.overlay, {move.target.x, move.target.y})) return false;
+    m_framed[move.table] = Framed{m_framed[move.table].top, move.frame, move.client};
+    auto hud = lock_hud(app);
+    if (const auto found = hud->overlays.find(move.label); found != hud->overlays.end()) {
+      found->second.rect = bounds_of(move.client);
+    }
+  }
+  m_changed = true;  // the stacking is looked at by the next tick
+  return true;
+}
+
 void HudTracker::screen_changed() { m_changed = true; }
 
 void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pass pass) {
@@ -129,12 +185,27 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
       measured.push_back(e.overlay);
       overlays.push_back(e.overlay);
     }
+    // The tables' top-level windows too, for follow_frames.
+    std::vector<std::size_t> framed;  // entries whose top-level window is known
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (const auto top = m_top_of.find(entries[i].table); top != m_top_of.end()) {
+        measured.push_back(top->second);
+        framed.push_back(i);
+      }
+    }
     areas = desktop.shown_client_rects(measured);
+    m_framed.clear();
+    for (std::size_t k = 0; k < framed.size(); ++k) {
+      const std::size_t i = framed[k];
+      const auto& client = areas[i];
+      const auto& frame = areas[2 * entries.size() + k];
+      if (client && frame) m_framed[entries[i].table] = Framed{m_top_of[entries[i].table], *frame, *client};
+    }
     std::vector<WindowId> shown_tables;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (areas[i]) shown_tables.push_back(entries[i].table);
     }
-    if (pass.stack && !shown_tables.empty()) stack = read_stack(desktop, m_own, overlays, shown_tables);
+    if (pass.stack && !shown_tables.empty()) stack = read_stack(desktop, m_own, overlays, shown_tables, m_top_of);
   }
 
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -262,7 +333,7 @@ void take_changes(HudTracker& tracker, const shell::AppHandle& app, desktop::Des
     }
   }
   if (others) {
-    tracker.follow(app, desktop);
+    if (!tracker.follow_frames(app, desktop, events)) tracker.follow(app, desktop);
   } else if (any) {
     tracker.screen_changed();
   }

@@ -43,6 +43,11 @@ class HudTracker {
   // Placement alone, at once after top-level windows changed between ticks (a dragged table);
   // the next tick looks at the stacking.
   void follow(const shell::AppHandle& app, desktop::Desktop& desktop);
+  // follow without asking the window system: the tables' new places are worked out from their
+  // top-level windows' new rectangles in the events. False, with nothing done, when the events do
+  // not tell enough (a table never measured in its frame, a new size, a window shown or hidden).
+  bool follow_frames(const shell::AppHandle& app, desktop::Desktop& desktop,
+                     const std::vector<desktop::DesktopEvent>& events);
   // A top-level window changed (or changes cannot be watched): the next tick looks at everything.
   void screen_changed();
   // Whether ticks would change nothing until something changes: the screen was looked at since it
@@ -57,6 +62,13 @@ class HudTracker {
   struct Known {
     std::optional<double> scale;                      // read from the shell when first seen
     std::optional<std::vector<shell::Bounds>> shape;  // the input shape last applied
+  };
+  // A table's client area within its top-level window (the window manager's frame), as measured
+  // together: while the frame keeps its size, the client area keeps its place in it.
+  struct Framed {
+    desktop::WindowId top = desktop::no_window;
+    desktop::Rect frame;
+    desktop::Rect client;
   };
   struct Entry {
     std::string label;
@@ -78,7 +90,9 @@ class HudTracker {
 
   std::int32_t m_own;
   std::map<std::string, Known> m_known;
-  std::vector<Entry> m_looked_at;  // the overlays at the last whole look
+  std::vector<Entry> m_looked_at;                           // the overlays at the last whole look
+  std::map<desktop::WindowId, desktop::WindowId> m_top_of;  // table → its top-level window, at the last whole look
+  std::map<desktop::WindowId, Framed> m_framed;             // by table, at the last measure
   bool m_changed = true;
   bool m_settled = false;
   std::optional<desktop::Point> m_cursor;
