@@ -855,12 +855,19 @@ void BM_reused_opponent_window(benchmark::State& state) {
     const std::string name = player_name(cell[0].get<int>() + 1);
     const desktop::Point at{shown->x + static_cast<int>(cell[1].get<double>()),
                             shown->y + static_cast<int>(cell[2].get<double>())};
-    // Hidden first: another table takes the focus.
+    // Hidden first: another table takes the focus, asked again while the window stays, as its
+    // own focus may arrive after the first ask on a loaded machine.
     if (!opponent_view.empty()) {
-      (void)s.screen->focus(s.tables.back());
+      Clock::time_point asked{};
       const bool hidden = s.wait([&] {
         for (const auto& w : s.screen->windows()) {
-          if (w.title && w.title->ends_with(" \u00b7 Winamax") && w.visible) return false;
+          if (w.title && w.title->ends_with(" \u00b7 Winamax") && w.visible) {
+            if (Clock::now() - asked > 250ms) {
+              (void)s.screen->focus(s.tables.back());
+              asked = Clock::now();
+            }
+            return false;
+          }
         }
         return true;
       });
