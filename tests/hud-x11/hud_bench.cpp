@@ -602,6 +602,14 @@ bool panels_ready() {
   return ready;
 }
 
+double web_cpu() {
+  double seconds = 0;
+  for (const int pid : program_and_children(SELV_PROGRAM)) {
+    if (comm_of(pid).starts_with("WebKitWebProces")) seconds += cpu_seconds(pid);
+  }
+  return seconds;
+}
+
 // An outside client's record of the windows made on the root, with when each was seen.
 class CreationWatch {
  public:
@@ -667,6 +675,7 @@ void BM_overlay_first_paint(benchmark::State& state) {
   std::vector<double> delays;
   std::vector<double> navigation;
   std::vector<double> scripts;
+  std::vector<double> web_ms;  // the web processes' CPU time from the table's opening to the drawing
   for (auto _ : state) {
     s.client->send("close " + name);
     s.tables.pop_back();
@@ -678,6 +687,7 @@ void BM_overlay_first_paint(benchmark::State& state) {
       return;
     }
     const auto before = overlay_ids();
+    const double web_before = web_cpu();
     if (!s.open_table(table_count) || !s.wait([&] { return s.shown_overlays() == table_count; })) {
       state.SkipWithError("the table got no overlay again");
       return;
@@ -706,6 +716,7 @@ void BM_overlay_first_paint(benchmark::State& state) {
       state.SkipWithError("the overlay drew no panel");
       return;
     }
+    web_ms.push_back((web_cpu() - web_before) * 1000);
     // Where the time goes: until the page's navigation starts, until its scripts ran.
     const double origin = painted[0].get<double>();
     navigation.push_back(origin - *made);
@@ -718,16 +729,9 @@ void BM_overlay_first_paint(benchmark::State& state) {
   state.counters["p95_ms"] = percentile(delays, 0.95);
   state.counters["navigation_median_ms"] = median(navigation);
   state.counters["content_loaded_median_ms"] = median(scripts);
+  state.counters["web_cpu_median_ms"] = median(web_ms);
 }
 BENCHMARK(BM_overlay_first_paint)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-double web_cpu() {
-  double seconds = 0;
-  for (const int pid : program_and_children(SELV_PROGRAM)) {
-    if (comm_of(pid).starts_with("WebKitWebProces")) seconds += cpu_seconds(pid);
-  }
-  return seconds;
-}
 
 // Twelve overlays, each given a payload every 2 s (a hand appended to its table's file, spread
 // over the 2 s), against the same overlays idle: the web processes' CPU over 60 s each. Aim: at
@@ -787,6 +791,10 @@ void BM_payloads_web_cpu(benchmark::State& state) {
     state.counters["web_cpu_percent_idle"] = idle_web;
     state.counters["web_cpu_percent_payloads"] = busy_web;
     state.counters["web_cpu_percent_added"] = busy_web - idle_web;
+    // The added web-process time of one payload to one overlay.
+    state.counters["web_cpu_ms_per_payload"] = (busy_web - idle_web) / 100 *
+                                               std::chrono::duration<double, std::milli>(span).count() /
+                                               (table_count * std::max(1, after - before));
     state.counters["program_cpu_percent_added"] = busy_all - idle_all;
   }
 }
@@ -847,12 +855,19 @@ void BM_reused_opponent_window(benchmark::State& state) {
     const std::string name = player_name(cell[0].get<int>() + 1);
     const desktop::Point at{shown->x + static_cast<int>(cell[1].get<double>()),
                             shown->y + static_cast<int>(cell[2].get<double>())};
-    // Hidden first: another table takes the focus.
+    // Hidden first: another table takes the focus, asked again while the window stays, as its
+    // own focus may arrive after the first ask on a loaded machine.
     if (!opponent_view.empty()) {
-      (void)s.screen->focus(s.tables.back());
+      Clock::time_point asked{};
       const bool hidden = s.wait([&] {
         for (const auto& w : s.screen->windows()) {
-          if (w.title && w.title->ends_with(" \u00b7 Winamax") && w.visible) return false;
+          if (w.title && w.title->ends_with(" \u00b7 Winamax") && w.visible) {
+            if (Clock::now() - asked > 250ms) {
+              (void)s.screen->focus(s.tables.back());
+              asked = Clock::now();
+            }
+            return false;
+          }
         }
         return true;
       });

@@ -94,22 +94,23 @@ export function OverlayPage({ label }: { label: string }) {
     let applied = false;
     const ends: Unlisten[] = [];
     void (async () => {
-      try {
-        ends.push(
-          await listen('hud', (payload) => {
-            if (!live) return;
-            applied = true;
-            apply(payload);
-          }),
-          await listen('hud-layout', (layout) => {
-            if (live) setState((s) => s && { ...s, layout: isRecord(layout) ? layout : {} });
-          }),
-          await listen('hud-active', (active) => {
-            if (live) setState((s) => s && { ...s, active: active === true });
-          }),
-        );
-      } catch (error) {
-        console.error('[hud] listen', errorText(error));
+      // The three at once: each costs a round trip to the native side before the first drawing.
+      const heard = await Promise.allSettled([
+        listen('hud', (payload) => {
+          if (!live) return;
+          applied = true;
+          apply(payload);
+        }),
+        listen('hud-layout', (layout) => {
+          if (live) setState((s) => s && { ...s, layout: isRecord(layout) ? layout : {} });
+        }),
+        listen('hud-active', (active) => {
+          if (live) setState((s) => s && { ...s, active: active === true });
+        }),
+      ]);
+      for (const result of heard) {
+        if (result.status === 'fulfilled') ends.push(result.value);
+        else console.error('[hud] listen', errorText(result.reason));
       }
       if (!live) return ends.forEach((end) => end());
       try {
