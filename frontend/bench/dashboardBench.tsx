@@ -68,9 +68,9 @@ const bench = {
   /** From the chart reply handed over to the first frame that draws its lines. */
   async curve(body: string): Promise<{ ms: number; points: string; columns: number }> {
     let repliedAt = 0;
-    // The reply is made before the clock starts: encoding a body of this size is the stand-in's
-    // work (a real reply arrives as bytes), not the page's.
-    const reply = new Response(body);
+    // The reply arrives as bytes, as from the network: encoding the text is the stand-in's work,
+    // done before the clock starts.
+    const reply = new Response(new TextEncoder().encode(body));
     window.fetch = ((path: string) => {
       if (!path.startsWith('/api/hand-stats/chart')) return Promise.resolve(new Response('[]'));
       // The reply arrives: from here on the page reads it and draws.

@@ -12,7 +12,7 @@ const KEY_BYTES = KEYS.map((k) => Uint8Array.from(k, (c) => c.charCodeAt(0)));
 const CURRENCY = 7;
 const OTHER = -1;
 
-// Powers of ten held exactly by a double: a decimal of at most 15 digits divided by one of them is
+// Powers of ten held exactly by a double: a whole number of at most 2^53 divided by one of them is
 // correctly rounded, the same double the platform's reader gives.
 const EXACT_POWERS = Array.from({ length: 23 }, (_, i) => 10 ** i);
 
@@ -47,12 +47,37 @@ export function curveOfBody(bytes: Uint8Array, tournament: boolean): Curve {
   return readCurveBytes(bytes, tournament) ?? readCurve(JSON.parse(new TextDecoder().decode(bytes)), tournament);
 }
 
+/** A reply's body as bytes; a body that comes in one piece is taken as it is, not copied. */
+export async function bodyBytes(response: Response): Promise<Uint8Array> {
+  if (!response.body) return new Uint8Array(await response.arrayBuffer());
+  const reader = response.body.getReader();
+  const pieces: Uint8Array[] = [];
+  let length = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    pieces.push(value);
+    length += value.length;
+  }
+  if (pieces.length === 1) return pieces[0];
+  const all = new Uint8Array(length);
+  let at = 0;
+  for (const piece of pieces) {
+    all.set(piece, at);
+    at += piece.length;
+  }
+  return all;
+}
+
 function scan(b: Uint8Array, tournament: boolean): Curve {
   const end = b.length;
   let i = 0;
-  let capacity = 1024;
+  // Room for as many points as the body has opening braces (a native search per brace): the
+  // columns are made once, at their size, rather than grown and copied.
+  let capacity = 0;
+  for (let at = b.indexOf(OPEN_OBJECT); at >= 0; at = b.indexOf(OPEN_OBJECT, at + 1)) capacity += 1;
   // hands, then the money series, then the big-blind series (without the showdown columns, worked out at the end).
-  let cols = Array.from({ length: 7 }, () => new Float64Array(capacity));
+  const cols = Array.from({ length: 7 }, () => new Float64Array(capacity));
   const values = new Float64Array(7);
   let n = 0;
   let hasBb = false;
@@ -109,14 +134,12 @@ function scan(b: Uint8Array, tournament: boolean): Curve {
       i += 1;
     }
     let mantissa = 0;
-    let digits = 0;
     let scale = 0;
     if (b[i] === 0x30) {
       i += 1;
     } else if (isDigit(b[i])) {
       while (i < end && isDigit(b[i])) {
         mantissa = mantissa * 10 + (b[i] - 0x30);
-        digits += 1;
         i += 1;
       }
     } else throw unusual;
@@ -125,7 +148,6 @@ function scan(b: Uint8Array, tournament: boolean): Curve {
       if (!isDigit(b[i])) throw unusual;
       while (i < end && isDigit(b[i])) {
         mantissa = mantissa * 10 + (b[i] - 0x30);
-        if (mantissa !== 0) digits += 1;
         scale += 1;
         i += 1;
       }
@@ -138,7 +160,8 @@ function scan(b: Uint8Array, tournament: boolean): Curve {
       if (!isDigit(b[i])) throw unusual;
       while (i < end && isDigit(b[i])) i += 1;
     }
-    if (!exponent && digits <= 15 && scale < EXACT_POWERS.length) {
+    // The digits add up exactly while they stay within 2^53 (past it, the sum stays past it).
+    if (!exponent && mantissa <= Number.MAX_SAFE_INTEGER && scale < EXACT_POWERS.length) {
       const value = scale === 0 ? mantissa : mantissa / EXACT_POWERS[scale];
       return negative ? -value : value;
     }
@@ -147,15 +170,6 @@ function scan(b: Uint8Array, tournament: boolean): Curve {
     const value = Number(latin1(b, start, i));
     return Number.isFinite(value) ? value : Number.NaN;
   };
-  const grow = () => {
-    capacity *= 2;
-    cols = cols.map((col) => {
-      const bigger = new Float64Array(capacity);
-      bigger.set(col);
-      return bigger;
-    });
-  };
-
   skipSpace();
   expect(OPEN_ARRAY);
   skipSpace();
@@ -209,7 +223,6 @@ function scan(b: Uint8Array, tournament: boolean): Curve {
       if (firstObject && !tournament && objectCurrency !== null && objectCurrency !== '') currency = objectCurrency;
       firstObject = false;
       if (!Number.isNaN(values[0])) {
-        if (n === capacity) grow();
         for (let k = 0; k < 7; k += 1) cols[k][n] = values[k];
         if (!Number.isNaN(values[4])) hasBb = true;
         n += 1;
@@ -226,7 +239,7 @@ function scan(b: Uint8Array, tournament: boolean): Curve {
   skipSpace();
   if (i !== end) throw unusual;
 
-  const [hands, won, wonEv, wosd, wonBb, wonEvBb, wosdBb] = cols.map((col) => col.slice(0, n));
+  const [hands, won, wonEv, wosd, wonBb, wonEvBb, wosdBb] = n === capacity ? cols : cols.map((col) => col.slice(0, n));
   const atShowdown = (all: Float64Array, without: Float64Array) => {
     const out = new Float64Array(n);
     for (let k = 0; k < n; k += 1) out[k] = all[k] - without[k];
@@ -243,7 +256,7 @@ function scan(b: Uint8Array, tournament: boolean): Curve {
 
 /** ASCII bytes (a number's text) as a string. */
 function latin1(b: Uint8Array, from: number, to: number): string {
-  let text = '';
-  for (let k = from; k < to; k += 4096) text += String.fromCharCode(...b.subarray(k, Math.min(to, k + 4096)));
-  return text;
+  const bytes = b.subarray(from, to);
+  // A typed array serves as the argument list; only an absurdly long number goes through a decoder.
+  return bytes.length <= 256 ? String.fromCharCode.apply(null, bytes as unknown as number[]) : new TextDecoder().decode(bytes);
 }

@@ -7,7 +7,7 @@ import { errorText } from '../../../lib/errorText';
 import { readResultRows } from './breakdown';
 import type { ChartRow, ResultRow } from './breakdownTypes';
 import type { Curve } from './curve';
-import { curveOfBody } from './curveBytes';
+import { bodyBytes, curveOfBody } from './curveBytes';
 import { curvePath, groupingsOf, isTournament, resultsPath, type Grouping, type ScopeQuery } from './queries';
 
 export interface DashboardScopeInput extends ScopeQuery {
@@ -83,7 +83,7 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
         try {
           // The curve may be a million points: it is read from the reply's bytes into its columns.
           if (grouping === null) {
-            const bytes = new Uint8Array(await response.arrayBuffer());
+            const bytes = await bodyBytes(response);
             if (controller.signal.aborted) return;
             changes.curve = curveOfBody(bytes, tournament);
           } else {
