@@ -68,11 +68,14 @@ const bench = {
   /** From the chart reply handed over to the first frame that draws its lines. */
   async curve(body: string): Promise<{ ms: number; points: string; columns: number }> {
     let repliedAt = 0;
+    // The reply arrives as bytes, as from the network: encoding the text is the stand-in's work,
+    // done before the clock starts.
+    const reply = new Response(new TextEncoder().encode(body));
     window.fetch = ((path: string) => {
       if (!path.startsWith('/api/hand-stats/chart')) return Promise.resolve(new Response('[]'));
       // The reply arrives: from here on the page reads it and draws.
       repliedAt = performance.now();
-      return Promise.resolve(new Response(body));
+      return Promise.resolve(reply);
     }) as typeof fetch;
     const drawn = frameAfter(() => lines() > 0);
     mount(

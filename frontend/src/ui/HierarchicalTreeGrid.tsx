@@ -108,8 +108,9 @@ export function HierarchicalTreeGrid<T>({
           const pb = pinned(b.original);
           // The table reverses a descending result: a pinned row answers so that it ends first.
           if (pa !== pb) return (pa ? -1 : 1) * (desc.current ? -1 : 1);
-          const va = c.sortValue!(a.original);
-          const vb = c.sortValue!(b.original);
+          // The table keeps each row's value once worked out: a sort reads it, never works it out again.
+          const va = a.getValue<number | string>(c.id);
+          const vb = b.getValue<number | string>(c.id);
           if (typeof va === 'number' && typeof vb === 'number') return va - vb;
           return String(va).localeCompare(String(vb));
         };

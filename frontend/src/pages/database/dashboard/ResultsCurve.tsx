@@ -68,7 +68,8 @@ export function ResultsCurve({ curve, symbol, title, opponent = null, hidden, on
     xAxisId: `x-${s.key}`,
     yAxisId: 'value',
     color: s.colour,
-    curve: 'monotoneX' as const,
+    // Straight segments: at two points per pixel column a smoothed line looks the same and costs more to draw.
+    curve: 'linear' as const,
     showMark: false,
     connectNulls: false,
     disableHighlight: true,

@@ -297,8 +297,17 @@ export function sessionLabel(start: number, end: number, live: boolean, stake: s
   return `${live ? 'Live · ' : ''}${day} · ${time} · ${durationText(end - start)}${stake !== null ? ` · ${stake}` : ''}`;
 }
 
+// Kept per list of rows: going back to the sessions tab does not build thousands of nodes again.
+const sessionTables = new WeakMap<ResultRow[], ResultNode[]>();
+
 /** The sessions table: newest first, "Summary" first; a session of several stakes has one child per stake. */
 export function sessionTable(rows: ResultRow[]): ResultNode[] {
+  let table = sessionTables.get(rows);
+  if (!table) sessionTables.set(rows, (table = buildSessionTable(rows)));
+  return table;
+}
+
+function buildSessionTable(rows: ResultRow[]): ResultNode[] {
   const sessions = new Map<number, ResultRow[]>();
   for (const row of rows) {
     if (!datable(row.session_start)) continue;

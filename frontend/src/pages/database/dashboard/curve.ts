@@ -32,30 +32,49 @@ const columns = (n: number) => ({
 /**
  * Reads the chart route's points. A point without a hand number is left out; a missing amount is
  * NaN (a gap in its line). The money is the first point's currency, read in cash mode only.
+ * One pass straight into the columns: a long reply is read without copying its list.
  */
 export function readCurve(reply: unknown, tournament: boolean): Curve {
-  const list = Array.isArray(reply) ? reply.filter(isObject) : [];
-  const points = list.filter((p) => Number.isFinite(num(p.hand_num)));
-  const n = points.length;
-  const curve: Curve = { hands: new Float64Array(n), money: columns(n), bb: columns(n), hasBb: false, currency: null };
-  for (let i = 0; i < n; i += 1) {
-    const p = points[i];
-    curve.hands[i] = num(p.hand_num);
+  const list: unknown[] = Array.isArray(reply) ? reply : [];
+  const size = list.length;
+  const hands = new Float64Array(size);
+  const money = columns(size);
+  const bb = columns(size);
+  let hasBb = false;
+  let first: Record<string, unknown> | undefined;
+  let n = 0;
+  for (let k = 0; k < size; k += 1) {
+    const p = list[k];
+    if (!isObject(p)) continue;
+    first ??= p;
+    const hand = num(p.hand_num);
+    if (Number.isNaN(hand)) continue;
+    hands[n] = hand;
     const won = num(p.won);
     const wosd = num(p.won_without_showdown);
-    curve.money.won[i] = won;
-    curve.money.won_ev[i] = num(p.won_ev);
-    curve.money.won_without_showdown[i] = wosd;
-    curve.money.won_at_showdown[i] = won - wosd;
+    money.won[n] = won;
+    money.won_ev[n] = num(p.won_ev);
+    money.won_without_showdown[n] = wosd;
+    money.won_at_showdown[n] = won - wosd;
     const wonBb = num(p.won_bb);
     const wosdBb = num(p.won_without_showdown_bb);
-    curve.bb.won[i] = wonBb;
-    curve.bb.won_ev[i] = num(p.won_ev_bb);
-    curve.bb.won_without_showdown[i] = wosdBb;
-    curve.bb.won_at_showdown[i] = wonBb - wosdBb;
-    if (!Number.isNaN(wonBb)) curve.hasBb = true;
+    bb.won[n] = wonBb;
+    bb.won_ev[n] = num(p.won_ev_bb);
+    bb.won_without_showdown[n] = wosdBb;
+    bb.won_at_showdown[n] = wonBb - wosdBb;
+    if (!Number.isNaN(wonBb)) hasBb = true;
+    n += 1;
   }
-  const first = list[0];
+  const cut = <T extends Record<SeriesKey, Float64Array>>(c: T) =>
+    n === size
+      ? c
+      : {
+          won: c.won.slice(0, n),
+          won_ev: c.won_ev.slice(0, n),
+          won_without_showdown: c.won_without_showdown.slice(0, n),
+          won_at_showdown: c.won_at_showdown.slice(0, n),
+        };
+  const curve: Curve = { hands: n === size ? hands : hands.slice(0, n), money: cut(money), bb: cut(bb), hasBb, currency: null };
   if (!tournament && first && typeof first.currency === 'string' && first.currency !== '') curve.currency = first.currency;
   return curve;
 }

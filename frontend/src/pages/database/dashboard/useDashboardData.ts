@@ -6,7 +6,8 @@ import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../../../lib/errorText';
 import { readResultRows } from './breakdown';
 import type { ChartRow, ResultRow } from './breakdownTypes';
-import { readCurve, type Curve } from './curve';
+import type { Curve } from './curve';
+import { bodyBytes, curveOfBody } from './curveBytes';
 import { curvePath, groupingsOf, isTournament, resultsPath, type Grouping, type ScopeQuery } from './queries';
 
 export interface DashboardScopeInput extends ScopeQuery {
@@ -80,16 +81,21 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
           if (grouping === 'session') changes.rows = { ...(changes.rows ?? {}), session: [] } as Record<Grouping, ResultRow[]>;
           continue;
         }
-        let body: unknown;
         try {
-          body = await response.json();
+          // The curve may be a million points: it is read from the reply's bytes into its columns.
+          if (grouping === null) {
+            const bytes = await bodyBytes(response);
+            if (controller.signal.aborted) return;
+            changes.curve = curveOfBody(bytes, tournament);
+          } else {
+            const body: unknown = await response.json();
+            if (controller.signal.aborted) return;
+            changes.rows = { ...(changes.rows ?? {}), [grouping]: readResultRows(body) } as Record<Grouping, ResultRow[]>;
+          }
         } catch (error) {
           failure = error;
           break;
         }
-        if (controller.signal.aborted) return;
-        if (grouping === null) changes.curve = readCurve(body, tournament);
-        else changes.rows = { ...(changes.rows ?? {}), [grouping]: readResultRows(body) } as Record<Grouping, ResultRow[]>;
       }
       if (controller.signal.aborted) return;
       if (failure !== null) console.error('[PlayerDashboard] dashboard not read', failure);

@@ -1,0 +1,91 @@
+import { describe, expect, it } from 'vitest';
+import { readCurve } from './curve';
+import { curveOfBody, readCurveBytes } from './curveBytes';
+
+const bytesOf = (text: string) => new TextEncoder().encode(text);
+/** What the platform's reader makes of a body. */
+const platform = (text: string, tournament = false) => readCurve(JSON.parse(text), tournament);
+
+describe('reading the chart reply from its bytes', () => {
+  // [what, body, read in one pass]
+  const cases: Array<[string, string, boolean]> = [
+    ['empty list', '[]', true],
+    ['spaces everywhere', ' \n[ { "hand_num" : 1 , "won" : 2.5 , "currency" : "EUR" } ,\t{"hand_num":2,"won":-0.25} ]\r\n', true],
+    ['no money on the first point', '[{"hand_num":1,"won":1},{"hand_num":2,"won":2,"currency":"USD"}]', true],
+    ['money in a tournament', '[{"hand_num":1,"won":1,"currency":"USD"}]', true],
+    ['money not a text', '[{"hand_num":1,"currency":5},{"hand_num":2,"currency":"USD"}]', true],
+    ['money not ASCII', '[{"hand_num":1,"won":1,"currency":"€uro"}]', true],
+    ['first point without a hand number still gives the money', '[{"won":1,"currency":"GBP"},{"hand_num":3,"won":1}]', true],
+    ['missing, null, text and boolean amounts', '[{"hand_num":1,"won":null,"won_ev":"3","won_bb":true,"won_without_showdown":false}]', true],
+    ['hand number as text is no point', '[{"hand_num":"1","won":1},{"hand_num":2,"won":1}]', true],
+    ['a later member of the same name wins', '[{"hand_num":1,"won":1,"won":7,"won_bb":3,"won_bb":null}]', true],
+    ['other members skipped', '[{"id":"x","hand_num":1,"site":"Winamax","won":1,"won_bbx":9}]', true],
+    ['long and exponent numbers', '[{"hand_num":1e0,"won":0.30000000000000004,"won_ev":1.7976931348623157e308,"won_bb":-1234567890123456789}]', true],
+    ['beyond a double is missing', '[{"hand_num":1,"won":1e400,"won_ev":-1e400}]', true],
+    ['negative zero and tiny', '[{"hand_num":0,"won":-0,"won_ev":0.000000000000000000000000123,"won_bb":5e-324}]', true],
+    ['empty object', '[{},{"hand_num":4}]', true],
+    ['not a list', '{"points":[]}', false],
+    ['a member that is a list', '[{"hand_num":1,"won":[1]}]', false],
+    ['a member that is an object', '[{"hand_num":1,"meta":{"a":1}}]', false],
+    ['an escaped text', '[{"hand_num":1,"currency":"U\\u0053D"}]', false],
+    ['an element that is not an object', '[1,{"hand_num":2,"won":1},null]', false],
+    ['a byte-order mark', '\ufeff[{"hand_num":1,"won":1}]', false],
+  ];
+
+  it.each(cases)('%s: the same curve as the platform reader', (_, body, onePass) => {
+    for (const tournament of [false, true]) {
+      expect(readCurveBytes(bytesOf(body), tournament) !== null).toBe(onePass);
+      expect(curveOfBody(bytesOf(body), tournament)).toEqual(platform(body.replace(/^\ufeff/, ''), tournament));
+    }
+  });
+
+  it('fails on a malformed body with the platform reader’s error', () => {
+    for (const body of [
+      '',
+      'oops',
+      '[',
+      '[{"hand_num":1,}]',
+      '[{"hand_num":01}]',
+      '[{"hand_num":1.}]',
+      '[{"hand_num":-}]',
+      '[{"won":1}]x',
+      '[{"a":nul}]',
+      '[{"a":"\u0001"}]',
+    ]) {
+      expect(readCurveBytes(bytesOf(body), false)).toBeNull();
+      let expected: unknown;
+      try {
+        JSON.parse(body);
+      } catch (error) {
+        expected = error;
+      }
+      expect(() => curveOfBody(bytesOf(body), false)).toThrow((expected as Error).message);
+    }
+  });
+
+  it('reads a long random reply to the same doubles as the platform reader', () => {
+    let seed = 7;
+    const random = () => ((seed = (seed * 16807) % 2147483647) - 1) / 2147483646;
+    let won = 0;
+    const points = Array.from({ length: 5000 }, (_, i) => {
+      won += (random() - 0.5) * 3;
+      const pick = random();
+      const odd = pick < 0.1 ? null : pick < 0.2 ? Math.round(won * 100) / 100 : pick < 0.25 ? won * 1e-9 : pick < 0.3 ? won * 1e21 : won;
+      return {
+        hand_num: i + 1,
+        won,
+        won_ev: odd,
+        won_without_showdown: won / 3,
+        won_bb: won * 50,
+        won_ev_bb: -won,
+        won_without_showdown_bb: i % 2 ? 0.1 * i : -i,
+        currency: 'USD',
+      };
+    });
+    const body = JSON.stringify(points);
+    const curve = readCurveBytes(bytesOf(body), false);
+    expect(curve).not.toBeNull();
+    expect(curve).toEqual(platform(body));
+    expect(curve!.hands).toHaveLength(5000);
+  });
+});
