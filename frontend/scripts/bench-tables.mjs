@@ -4,7 +4,8 @@
 //  - the main thread's work for one poll with 2 monitors and 24 tables in Debian's Chromium: the
 //    median over polls of the CPU time of the page's main thread from one poll to the next (the
 //    kernel's count, which a machine busy with other work does not inflate as it does wall time),
-//    when every answer changes the view and when none does;
+//    when every answer changes the view and when none does; beside it, what waking the thread and
+//    what one drawn frame of the page (one box moved, no React) cost, the floor of a changed view;
 //  - the heap's growth over minutes of polling (each answer a new view), after a garbage
 //    collection at both ends.
 // Usage: node scripts/bench-tables.mjs [--polls 120] [--minutes 10]
@@ -180,6 +181,24 @@ async function measure() {
     await page.waitForTimeout(3 * POLL_MS);
     const wake = await workPerPoll(schedstat, page);
     await page.evaluate(() => clearInterval(window.__emptyTimer));
+    // Back on the page with views that never change, and one table's box moved by a pixel every
+    // 500 ms straight in the page, without React: what one drawn frame of the main page costs.
+    await page.getByRole('button', { name: 'Tables', exact: true }).click();
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid=map-table]').length === 24);
+    await page.evaluate(() => (window.__benchMode = 'steady'));
+    await page.evaluate((ms) => {
+      const box = document.querySelectorAll('[data-testid=map-table]')[3];
+      const left = parseFloat(box.style.left);
+      let moved = false;
+      window.__frameTimer = setInterval(() => {
+        moved = !moved;
+        box.style.left = `${left + (moved ? 1 : 0)}px`;
+      }, ms);
+    }, POLL_MS);
+    await page.waitForTimeout(3 * POLL_MS);
+    const frame = await workPerPoll(schedstat, page);
+    await page.evaluate(() => clearInterval(window.__frameTimer));
+    await page.getByRole('button', { name: 'Database', exact: true }).click();
     await page.getByRole('button', { name: 'Tables', exact: true }).click();
     await page.waitForFunction(() => document.querySelectorAll('[data-testid=map-table]').length === 24);
 
@@ -194,7 +213,7 @@ async function measure() {
     const after = await heap();
     const polled = await page.evaluate(() => performance.getEntriesByName('poll').length);
     await context.close();
-    return { perPoll, idle, wake, before, after, polled };
+    return { perPoll, idle, wake, frame, before, after, polled };
   } finally {
     await browser.close();
     await site.close();
@@ -210,7 +229,7 @@ const totalKb = kb(sum(code.all));
 console.log(`  the page's own share ${ownKb.toFixed(1)} KB gz; aim <= ${AIM_SHARE_KB} KB: ${ownKb <= AIM_SHARE_KB ? 'met' : 'NOT met'}`);
 console.log(`  the main page's code with the page ${totalKb.toFixed(1)} KB gz; aim <= ${AIM_TOTAL_KB} KB: ${totalKb <= AIM_TOTAL_KB ? 'met' : 'NOT met'}`);
 
-const { perPoll, idle, wake, before, after, polled } = await measure();
+const { perPoll, idle, wake, frame, before, after, polled } = await measure();
 console.log(`Main-thread work per poll, 2 monitors and 24 tables, ${POLLS} polls each in Chromium:`);
 for (const [mode, work] of Object.entries(perPoll)) {
   const med = median(work);
@@ -221,6 +240,7 @@ for (const [mode, work] of Object.entries(perPoll)) {
 }
 console.log(`  the same windows with the page left (no polls): median ${median(idle).toFixed(2)} ms CPU`);
 console.log(`  the same windows with an empty 500 ms timer instead: median ${median(wake).toFixed(2)} ms CPU (waking the thread)`);
+console.log(`  no view changes, one box moved by a script each 500 ms: median ${median(frame).toFixed(2)} ms CPU (one frame of the page)`);
 const growthMb = (after - before) / (1024 * 1024);
 console.log(
   `Heap after ${MINUTES} min of polling (${polled} polls): ${(before / 1048576).toFixed(2)} MB -> ${(after / 1048576).toFixed(2)} MB, growth ${growthMb.toFixed(2)} MB; aim <= ${AIM_HEAP_MB} MB: ${growthMb <= AIM_HEAP_MB ? 'met' : 'NOT met'}`,

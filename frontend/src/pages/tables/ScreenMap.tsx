@@ -2,7 +2,7 @@
 import { styled } from '@mui/material/styles';
 import { memo, useMemo } from 'react';
 import { MAP_HEIGHT, mapScale, screenBounds, type Bounds, type NumberedScreen, type Rect, type ViewTable } from './tablesView';
-import { useTablesSlice, type TablesStore } from './useTablesView';
+import { useTablesSlice, type TablesState, type TablesStore } from './useTablesView';
 import { useElementWidth } from '../../lib/useElementWidth';
 
 const place = (rect: Rect, origin: { x: number; y: number }, scale: number) => ({
@@ -77,11 +77,12 @@ const TableBox = memo(function TableBox({ table, bounds, scale }: { table: ViewT
 });
 
 const NO_TABLES: ViewTable[] = [];
+const selectTables = (state: TablesState) => state.view?.tables ?? NO_TABLES;
 
 // The one part of the map that most polls change: it reads the tables alone, so a poll draws
 // neither the map's frame nor the screens again.
 function TablesLayer({ store, bounds, scale }: { store: TablesStore; bounds: Bounds; scale: number }) {
-  const tables = useTablesSlice(store, (state) => state.view?.tables ?? NO_TABLES);
+  const tables = useTablesSlice(store, selectTables);
   return tables.map((table, index) => <TableBox key={index} table={table} bounds={bounds} scale={scale} />);
 }
 

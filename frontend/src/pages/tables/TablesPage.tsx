@@ -8,7 +8,7 @@ import { ScreenMap } from './ScreenMap';
 import { ScreenRows } from './ScreenRows';
 import { cellCount, numberedScreens, refusedLine, withCount, withSwitch, type Grid, type Switch, type ViewScreen } from './tablesView';
 import { useHotkeyRows } from './useHotkeyRows';
-import { useTablesSlice, useTablesView } from './useTablesView';
+import { useTablesSlice, useTablesView, type TablesState } from './useTablesView';
 
 const SWITCHES: Array<{ which: Switch; label: string; tip: string }> = [
   { which: 'pop', label: 'POP', tip: 'The table that waits on you comes to the front' },
@@ -58,14 +58,18 @@ const TablesBar = memo(function TablesBar(props: {
 });
 
 const NO_SCREENS: ViewScreen[] = [];
+const selectGrid = (state: TablesState) => state.grid;
+const selectScreens = (state: TablesState) => state.view?.screens ?? NO_SCREENS;
+const selectHasTables = (state: TablesState) => (state.view?.tables.length ?? 0) > 0;
+const selectRefused = (state: TablesState) => state.refused;
 
 export function TablesPage() {
   const { store, changeGrid, place } = useTablesView();
   const { rows, changeKey } = useHotkeyRows();
-  const grid = useTablesSlice(store, (state) => state.grid);
-  const viewScreens = useTablesSlice(store, (state) => state.view?.screens ?? NO_SCREENS);
-  const hasTables = useTablesSlice(store, (state) => (state.view?.tables.length ?? 0) > 0);
-  const refused = useTablesSlice(store, (state) => state.refused);
+  const grid = useTablesSlice(store, selectGrid);
+  const viewScreens = useTablesSlice(store, selectScreens);
+  const hasTables = useTablesSlice(store, selectHasTables);
+  const refused = useTablesSlice(store, selectRefused);
   const screens = useMemo(() => numberedScreens(viewScreens), [viewScreens]);
   const cells = cellCount(screens);
 

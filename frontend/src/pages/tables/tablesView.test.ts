@@ -5,6 +5,7 @@ import {
   keepUnchanged,
   mapScale,
   numberedScreens,
+  sameValue,
   screenBounds,
   screenSize,
   shownCount,
@@ -170,5 +171,28 @@ describe('a new view', () => {
     expect(kept.grid).toBe(next.grid);
     expect(kept.tables).toEqual([]);
     expect(keepUnchanged(null, next)).toBe(next);
+  });
+
+  it('is the previous view itself when nothing changed, members in another order included', () => {
+    const next = asTablesView({ ...VIEW, grid: { pop: true, hover: false, cells: { 'DP-1': 2 }, auto: true } })!;
+    expect(keepUnchanged(view, next)).toBe(view);
+  });
+
+  it.each([
+    ['equal primitives', 3, 3, true],
+    ['null and null', null, null, true],
+    ['null and false', null, false, false],
+    ['a number and its text', 1, '1', false],
+    ['arrays of equal items', [1, [2, 3]], [1, [2, 3]], true],
+    ['arrays of other lengths', [1, 2], [1, 2, 3], false],
+    ['arrays in another order', [1, 2], [2, 1], false],
+    ['objects with members in another order', { a: 1, b: [true] }, { b: [true], a: 1 }, true],
+    ['an object with a member more', { a: 1 }, { a: 1, b: 2 }, false],
+    ['objects with other member names', { a: 1, b: undefined }, { a: 1, c: undefined }, false],
+    ['an array and an object', [], {}, false],
+    ['an object and null', {}, null, false],
+  ])('compares %s', (_, a, b, same) => {
+    expect(sameValue(a, b)).toBe(same);
+    expect(sameValue(b, a)).toBe(same);
   });
 });

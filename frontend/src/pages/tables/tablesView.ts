@@ -125,24 +125,44 @@ export function asPlaceReply(value: unknown): PlaceReply | null {
   return { view, refused };
 }
 
-const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+/**
+ * Whether two values read from the program's answers are equal: the same primitives, arrays of
+ * equal items, objects with equal members. Compared in place, as a poll compares every part of
+ * the view every 500 ms and writing them out as text would cost more than the comparison.
+ */
+export function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a)) {
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i += 1) if (!sameValue(a[i], b[i])) return false;
+    return true;
+  }
+  if (Array.isArray(b)) return false;
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  const keys = Object.keys(left);
+  if (keys.length !== Object.keys(right).length) return false;
+  return keys.every((key) => Object.hasOwn(right, key) && sameValue(left[key], right[key]));
+}
 
 function keepItems<T>(previous: T[], next: T[]): T[] {
-  const merged = next.map((item, i) => (i < previous.length && sameJson(previous[i], item) ? previous[i] : item));
+  const merged = next.map((item, i) => (i < previous.length && sameValue(previous[i], item) ? previous[i] : item));
   return merged.length === previous.length && merged.every((item, i) => item === previous[i]) ? previous : merged;
 }
 
 /**
  * The next view with every part that equals the previous one kept as that same object, so that
- * a poll draws again only the screens and tables that changed.
+ * a poll draws again only the screens and tables that changed; the previous view itself when
+ * nothing changed.
  */
 export function keepUnchanged(previous: TablesView | null, next: TablesView): TablesView {
   if (!previous) return next;
-  return {
-    grid: sameJson(previous.grid, next.grid) ? previous.grid : next.grid,
-    screens: keepItems(previous.screens, next.screens),
-    tables: keepItems(previous.tables, next.tables),
-  };
+  const grid = sameValue(previous.grid, next.grid) ? previous.grid : next.grid;
+  const screens = keepItems(previous.screens, next.screens);
+  const tables = keepItems(previous.tables, next.tables);
+  if (grid === previous.grid && screens === previous.screens && tables === previous.tables) return previous;
+  return { grid, screens, tables };
 }
 
 export interface NumberedScreen extends ViewScreen {

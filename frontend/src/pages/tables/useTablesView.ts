@@ -38,7 +38,10 @@ export class TablesStore {
   }
 }
 
-/** One slice of the state; the part that reads it draws again only when that slice changes. */
+/**
+ * One slice of the state; the part that reads it draws again only when that slice changes. The
+ * selector is best a function made once: React checks a new one after every draw.
+ */
 export function useTablesSlice<T>(store: TablesStore, select: (state: TablesState) => T): T {
   return useSyncExternalStore(store.subscribe, () => select(store.get()));
 }
@@ -55,21 +58,21 @@ export function useTablesView(): TablesPageState {
   // Every call that answers with a view is numbered when asked; an answer older than the one
   // shown is dropped, so a slow poll never undoes a newer change.
   const asked = useRef(0);
-  const shown = useRef({ asked: 0, text: '' });
+  const shown = useRef(0);
   const sent = useRef<{ grid: Grid; asked: number } | null>(null);
 
   const take = useCallback(
     (number: number, next: TablesView) => {
-      if (!live.current || number < shown.current.asked) return;
-      const text = JSON.stringify(next);
-      const same = text === shown.current.text;
-      shown.current = { asked: number, text };
+      if (!live.current || number < shown.current) return;
+      shown.current = number;
+      // A changed view keeps its unchanged parts, so that only what changed is drawn again; an
+      // unchanged one is the held view itself.
+      const held = store.get().view;
+      const view = keepUnchanged(held, next);
       const answered = sent.current !== null && sent.current.asked <= number;
       if (answered) sent.current = null;
-      if (same && !answered) return;
-      // A changed view keeps its unchanged parts, so that only what changed is drawn again.
-      const view = same ? store.get().view : keepUnchanged(store.get().view, next);
-      store.set({ view, grid: sent.current?.grid ?? view?.grid ?? null });
+      if (view === held && !answered) return;
+      store.set({ view, grid: sent.current?.grid ?? view.grid });
     },
     [store],
   );
