@@ -62,19 +62,22 @@ std::optional<std::size_t> first_resized(const std::vector<rooms::HistoryFile>& 
 
 bool wait_for_resize(const std::vector<rooms::HistoryFile>& files, std::chrono::milliseconds step, int steps) {
   const Clock::time_point deadline = Clock::now() + step * steps;
-  if (!files.empty()) {
-    if (auto watches = Watches::of(files)) {
-      // A change between the pass's walk and the first watch is seen by this first look.
+  if (files.empty()) {
+    // Nothing can grow: one sleep rather than a wake-up per step.
+    std::this_thread::sleep_until(deadline);
+    return false;
+  }
+  if (auto watches = Watches::of(files)) {
+    // A change between the pass's walk and the first watch is seen by this first look.
+    if (first_resized(files)) return true;
+    while (watches->wait(deadline)) {
       if (first_resized(files)) return true;
-      while (watches->wait(deadline)) {
-        if (first_resized(files)) return true;
-      }
-      return false;
     }
+    return false;
   }
   for (int i = 0; i < steps; ++i) {
     std::this_thread::sleep_for(step);
-    if (!files.empty() && first_resized(files)) return true;
+    if (first_resized(files)) return true;
   }
   return false;
 }
