@@ -398,8 +398,13 @@ TEST_F(Tracking, FollowsADraggedFrameFromItsEventsAlone) {
   EXPECT_EQ(core->window(label)->bounds, Bounds{}) << "moved on the loop's own connection";
   ASSERT_EQ(desk.requests().size(), 1u);
   EXPECT_EQ(desk.requests()[0].kind, desktop::MemoryRequest::Kind::move_unmanaged);
+  for (int i = 0; i < hud_out_tick; ++i) tracker.tick(app, desk);
+  ASSERT_TRUE(tracker.at_rest());
   ASSERT_TRUE(tracker.follow_frames(app, desk, moved({150, 70, 1000, 702})));
   EXPECT_EQ(placed(), (Bounds{-100, -106, 1500, 1054})) << "the next step from the same measure";
+  EXPECT_TRUE(tracker.at_rest()) << "a frame that moves keeps its place in the stacking";
+  ASSERT_TRUE(tracker.follow_frames(app, desk, moved({150, 70, 1000, 702})));
+  EXPECT_FALSE(tracker.at_rest()) << "a change that does not move it may be a raise: looked at next";
 
   const struct {
     const char* why;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
 #include "base/log.h"
@@ -107,8 +108,10 @@ bool HudTracker::follow_frames(const shell::AppHandle& app, desktop::Desktop& de
     shell::Bounds target;
   };
   std::vector<Move> moves;
+  std::set<WindowId> explained;  // windows whose change leaves the stacking as it was
   {
     const auto hud = lock_hud(app);
+    for (const auto& [label, overlay] : hud->overlays) explained.insert(overlay.overlay_window);
     for (const auto& [label, overlay] : hud->overlays) {
       const auto framed = m_framed.find(overlay.table_window);
       if (framed == m_framed.end()) continue;
@@ -124,6 +127,9 @@ bool HudTracker::follow_frames(const shell::AppHandle& app, desktop::Desktop& de
       const shell::Bounds held = overlay_bounds(*overlay.rect);
       // Only a move: a new size goes through the shell, which lays the page out again.
       if (target.width != held.width || target.height != held.height) return false;
+      // The window manager raises a table with a change of its own that leaves it in place; a
+      // frame that moved kept its place in the stacking.
+      if (now.x != was.frame.x || now.y != was.frame.y) explained.insert(framed->second.top);
       moves.push_back(Move{label, overlay.table_window, overlay.overlay_window, client, now, target});
     }
   }
@@ -135,7 +141,11 @@ bool HudTracker::follow_frames(const shell::AppHandle& app, desktop::Desktop& de
       found->second.rect = bounds_of(move.client);
     }
   }
-  m_changed = true;  // the stacking is looked at by the next tick
+  // Anything else may have changed the stacking: the next tick looks at it. (A whole look now
+  // and then catches what this guessed wrong.)
+  if (std::ranges::any_of(frames, [&](const auto& frame) { return !explained.contains(frame.first); })) {
+    m_changed = true;
+  }
   return true;
 }
 
