@@ -42,9 +42,12 @@ class TransferLoop {
  public:
   // Never destroyed: its thread runs for the life of the process.
   static TransferLoop* instance() {
-    static TransferLoop* loop = [] {
+    static TransferLoop* loop = []() -> TransferLoop* {
       auto* made = new TransferLoop();
-      return made->m_multi && made->start_thread() ? made : nullptr;
+      if (made->m_multi && made->start_thread()) return made;
+      if (made->m_multi) curl_multi_cleanup(made->m_multi);
+      delete made;
+      return nullptr;
     }();
     return loop;
   }

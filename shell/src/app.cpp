@@ -99,7 +99,7 @@ struct AppCore::Registry {
 
 std::shared_ptr<AppCore::Registry> AppCore::make_registry() { return std::make_shared<Registry>(); }
 
-void AppCore::add_state(std::type_index type, std::shared_ptr<void> state) {
+void AppCore::add_state(std::type_index type, std::shared_ptr<void>&& state) {
   const std::lock_guard lock(m_registry->mutex);
   m_registry->states.try_emplace(type, std::move(state));  // the first registration stays
 }

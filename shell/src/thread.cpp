@@ -2,9 +2,9 @@
 
 #include <pthread.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace shell {
 namespace {
@@ -18,7 +18,7 @@ void* thread_main(void* raw) {
 selvanite::Result<pthread_t> start(std::function<void()> body, std::size_t stack_size, bool detached) {
   pthread_attr_t attributes;
   if (int error = pthread_attr_init(&attributes); error != 0) {
-    return selvanite::fail(std::strerror(error));
+    return selvanite::fail(std::generic_category().message(error));
   }
   pthread_attr_setstacksize(&attributes, stack_size);
   if (detached) pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
@@ -28,7 +28,7 @@ selvanite::Result<pthread_t> start(std::function<void()> body, std::size_t stack
   pthread_attr_destroy(&attributes);
   if (error != 0) {
     delete owned;
-    return selvanite::fail(std::strerror(error));
+    return selvanite::fail(std::generic_category().message(error));
   }
   return thread;
 }
@@ -45,7 +45,7 @@ selvanite::Result<void> run_on_thread(std::function<void()> body, std::size_t st
   auto started = start(std::move(body), stack_size, false);
   if (!started) return std::unexpected(started.error());
   if (int error = pthread_join(*started, nullptr); error != 0) {
-    return selvanite::fail(std::string(join_failure_prefix) + std::strerror(error));
+    return selvanite::fail(std::string(join_failure_prefix) + std::generic_category().message(error));
   }
   return {};
 }

@@ -149,7 +149,7 @@ TEST(WindowIcon, IsTheApplicationIconAt32Pixels) {
   EXPECT_EQ(icon->width, 32);
   EXPECT_EQ(icon->height, 32);
   ASSERT_EQ(icon->rgba.size(), 32u * 32u * 4u);
-  const auto alpha = [&](int x, int y) { return icon->rgba[std::size_t((y * 32 + x) * 4 + 3)]; };
+  const auto alpha = [&](int x, int y) { return icon->rgba[static_cast<std::size_t>(y * 32 + x) * 4 + 3]; };
   // Rounded corners are transparent, the middle opaque.
   EXPECT_EQ(alpha(0, 0), 0);
   EXPECT_EQ(alpha(31, 31), 0);

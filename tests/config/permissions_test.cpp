@@ -164,7 +164,7 @@ TEST(CommandAccess, DeniedTableWinsAndRemoteEntriesFitTheirOrigin) {
   permissions.denied["plugin:a|x"] = {entry({"hud-*"})};
   permissions.allowed["plugin:a|y"] = {entry({"main"}, {}, "https://*.example.com/*")};
   permissions.allowed["plugin:a|z"] = {entry({}, {"w"})};
-  const auto judge = [&](std::string_view name, CallOrigin origin) {
+  const auto judge = [&](std::string_view name, const CallOrigin& origin) {
     return shell::check_command_access(permissions, name, origin).has_value();
   };
   EXPECT_TRUE(judge("plugin:a|x", {"main", "", true, ""}));

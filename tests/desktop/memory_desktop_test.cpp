@@ -20,6 +20,7 @@ MemoryWindow table(const std::string& title, Rect frame = {0, 0, 800, 600}) {
 
 std::vector<WindowId> ids(const std::vector<WindowInfo>& windows) {
   std::vector<WindowId> out;
+  out.reserve(windows.size());
   for (const WindowInfo& w : windows) {
     out.push_back(w.id);
   }

@@ -56,7 +56,8 @@ class InputWatch {
     xcb_window_t window = 0;
     std::uint16_t device = 0;
     bool key = false;
-    auto operator<=>(const Grab&) const = default;
+    // clang-tidy 14 reads the defaulted comparison's hidden "< 0" as a null pointer constant.
+    auto operator<=>(const Grab&) const = default;  // NOLINT(modernize-use-nullptr)
   };
 
   InputWatch() = default;

@@ -250,15 +250,18 @@ std::vector<std::optional<WindowInfo>> read_windows(Connection& c, std::span<con
   // window manager), and the class name where the executable is unknown (no _NET_WM_PID,
   // another user's process, a Wine loader without arguments).
   std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> title_cookies;
+  title_cookies.reserve(untitled.size());
   for (const std::size_t i : untitled) {
     title_cookies.emplace_back(ask(c, windows[i], atoms.net_wm_name, XCB_ATOM_ANY, 1u << 20),
                                ask(c, windows[i], XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 1u << 20));
   }
   std::vector<xcb_get_window_attributes_cookie_t> attribute_cookies;
+  attribute_cookies.reserve(stateless.size());
   for (const std::size_t i : stateless) {
     attribute_cookies.push_back(xcb_get_window_attributes(c.xcb(), windows[i]));
   }
   std::vector<xcb_get_property_cookie_t> class_cookies;
+  class_cookies.reserve(classless.size());
   for (const std::size_t i : classless) {
     class_cookies.push_back(ask(c, windows[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256));
   }

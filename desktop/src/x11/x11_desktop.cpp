@@ -419,6 +419,7 @@ std::map<xcb_window_t, Rect> X11Desktop::read_tops() {
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   const int count = xcb_query_tree_children_length(tree.get());
   std::vector<xcb_get_geometry_cookie_t> cookies;
+  cookies.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     cookies.push_back(xcb_get_geometry(m_c.xcb(), children[i]));
   }
@@ -492,6 +493,7 @@ xcb_window_t X11Desktop::pressed_top() {
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   const int count = xcb_query_tree_children_length(tree.get());
   std::vector<xcb_get_window_attributes_cookie_t> cookies;
+  cookies.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     cookies.push_back(xcb_get_window_attributes(x, children[i]));
   }

@@ -75,7 +75,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   [[nodiscard]] virtual Result<std::filesystem::path> app_log_dir() const = 0;
 
   // The state registry and the plugin list are the same for every backend.
-  void add_state(std::type_index type, std::shared_ptr<void> state);
+  void add_state(std::type_index type, std::shared_ptr<void>&& state);
   [[nodiscard]] void* find_state(std::type_index type) const;
   void add_plugin(std::type_index type, void* plugin);
   [[nodiscard]] void* find_plugin(std::type_index type) const;

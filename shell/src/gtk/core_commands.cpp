@@ -30,7 +30,7 @@ void answer(Responder& responder, const Result<T>& result) {
 // A string argument, or the argument error in the dispatcher's wording.
 Result<std::string> text_arg(const CoreCall& call, std::string_view key) {
   const std::string full = "plugin:" + std::string(call.plugin) + "|" + std::string(call.command);
-  auto error = [&](std::string reason) {
+  auto error = [&](const std::string& reason) {
     return selvanite::fail("invalid args `" + std::string(key) + "` for command `" + full + "`: " + reason);
   };
   if (!call.args.is_object() || !call.args.contains(key)) {
@@ -248,12 +248,10 @@ bool handle_app(CoreCall& call) {
     call.responder.answer(context.product_name);
   } else if (command == "identifier") {
     call.responder.answer(context.identifier);
-  } else if (command == "bundle_type") {
-    call.responder.answer(nullptr);
+  } else if (command == "bundle_type" || command == "register_listener" || command == "remove_listener") {
+    call.responder.answer(nullptr);  // no bundle type; the application sends no events of its own to pages
   } else if (command == "supports_multiple_windows") {
     call.responder.answer(true);
-  } else if (command == "register_listener" || command == "remove_listener") {
-    call.responder.answer(nullptr);  // the application sends no events of its own to pages
   } else {
     return false;
   }

@@ -5,7 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <system_error>
 
 #include "shell/z85.h"
 
@@ -18,7 +18,8 @@ selvanite::Result<std::string> make_invoke_key() {
     const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return selvanite::fail(std::string("the system's random source failed: ") + std::strerror(errno));
+      return selvanite::fail(std::string("the system's random source failed: ") +
+                             std::generic_category().message(errno));
     }
     filled += static_cast<std::size_t>(got);
   }

@@ -29,7 +29,8 @@ inline constexpr std::string_view reply_path = "/__reply/";
 // Who calls: the window, and whether its page is one of the program's own.
 [[nodiscard]] CallOrigin call_origin(std::string_view label, std::string_view page_uri);
 
-struct PageRequest {
+// clang-tidy 14 sees a throw statement inside nlohmann::json's noexcept move; moving never reaches it.
+struct PageRequest {  // NOLINT(bugprone-exception-escape)
   std::string key;
   std::string name;
   Json args;

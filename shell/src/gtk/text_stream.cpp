@@ -33,7 +33,8 @@ void release(TextStream* stream, std::size_t to) {
   const auto base = reinterpret_cast<std::uintptr_t>(stream->text->data());
   const std::uintptr_t first = (base + stream->released + page - 1) / page * page;
   const std::uintptr_t last = (base + to) / page * page;
-  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  // The page's address from the text's own pointer: a pointer made from an integer loses its provenance.
+  if (last > first) (void)madvise(stream->text->data() + (first - base), last - first, MADV_DONTNEED);
   stream->released = to;
 }
 

@@ -92,7 +92,12 @@ selvanite::Result<std::string> exec_value(const std::vector<std::string>& comman
 
 std::string render_desktop_entry(const std::vector<std::pair<std::string, std::string>>& keys) {
   std::string text = "[Desktop Entry]\n";
-  for (const auto& [key, value] : keys) text += key + "=" + value + "\n";
+  for (const auto& [key, value] : keys) {
+    text += key;
+    text += '=';
+    text += value;
+    text += '\n';
+  }
   return text;
 }
 

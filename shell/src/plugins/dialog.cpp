@@ -41,7 +41,7 @@ struct MessageJob {
   Responder responder;
 };
 
-void show_message(GtkWindow* parent, std::string fallback_title, std::unique_ptr<MessageJob> job) {
+void show_message(GtkWindow* parent, const std::string& fallback_title, std::unique_ptr<MessageJob> job) {
   const GtkMessageType type = job->request.kind == MessageKind::Error     ? GTK_MESSAGE_ERROR
                               : job->request.kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
                                                                           : GTK_MESSAGE_INFO;

@@ -39,7 +39,8 @@ class SingleInstancePlugin final : public Plugin {
       auto handed = plugins::hand_over(paths.socket, message, hand_over_timeout);
       if (!handed) return fail_start(handed.error());
       std::fflush(nullptr);
-      std::exit(0);
+      // The second instance leaves before it has started anything; no other thread calls exit.
+      std::exit(0);  // NOLINT(concurrency-mt-unsafe)
     }
 
     m_claim.emplace(std::move(**claim));

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -13,9 +14,13 @@ namespace {
 
 selvanite::Result<std::filesystem::path> home() {
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-  if (const passwd* entry = getpwuid(getuid());
-      entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
-    return entry->pw_dir;
+  // getpwuid_r: plugins on several threads look these folders up, and getpwuid shares one record.
+  passwd record{};
+  passwd* entry = nullptr;
+  std::array<char, 4096> buffer{};
+  if (getpwuid_r(getuid(), &record, buffer.data(), buffer.size(), &entry) == 0 && entry != nullptr &&
+      entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
+    return std::filesystem::path(entry->pw_dir);
   }
   return selvanite::fail("no home folder: HOME is not set");
 }

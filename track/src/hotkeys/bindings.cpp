@@ -59,6 +59,8 @@ void register_hotkeys(const shell::AppHandle& app, std::map<std::string, std::st
   }
   Hotkeys next;
   std::vector<HookHotkey> hooked;
+  // The log lines below are written once per binding that fails, never on a hot path.
+  // NOLINTBEGIN(performance-inefficient-string-concatenation)
   for (const DefaultHotkey& row : default_hotkeys) {
     const std::string action(row.action);
     const std::string key = accelerator_in_force(overrides, row);
@@ -83,6 +85,7 @@ void register_hotkeys(const shell::AppHandle& app, std::map<std::string, std::st
     log_error("hotkey " + action + " = " + key + " not held", registered.error());
     next.errors[action] = registered.error().text;
   }
+  // NOLINTEND(performance-inefficient-string-concatenation)
   {
     const std::lock_guard hook_lock(hook_mutex);
     hook_list = std::move(hooked);

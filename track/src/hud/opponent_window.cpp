@@ -20,7 +20,7 @@ std::int32_t clamp32(std::int64_t value) {
 }
 
 // Hides the window when it loses the focus.
-shell::WindowEventHandler hide_on_blur(shell::Window window) {
+shell::WindowEventHandler hide_on_blur(const shell::Window& window) {
   return [window](shell::WindowEvent& event) {
     if (event.kind == shell::WindowEventKind::FocusLost) (void)window.hide();
   };
@@ -81,7 +81,7 @@ std::optional<shell::Position> opponent_position(desktop::Point cursor, shell::S
   return shell::Position{clamp32(x), clamp32(y)};
 }
 
-void open_opponent(const shell::AppHandle& app, Json target, desktop::Desktop* desktop) {
+void open_opponent(const shell::AppHandle& app, const Json& target, desktop::Desktop* desktop) {
   lock_hud(app)->opponent = target;
   const OpponentLook look = opponent_look(target);
 

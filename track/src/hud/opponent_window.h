@@ -39,6 +39,6 @@ struct OpponentLook {
 // The command: stores the target, then builds or retargets the window, places it by the cursor,
 // shows and focuses it. Runs on the task pool; `desktop` (the calling thread's) gives the cursor
 // and the monitors, none skips the placing.
-void open_opponent(const shell::AppHandle& app, Json target, desktop::Desktop* desktop);
+void open_opponent(const shell::AppHandle& app, const Json& target, desktop::Desktop* desktop);
 
 }  // namespace selvanite::hud

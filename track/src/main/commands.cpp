@@ -26,13 +26,13 @@ void set_session(const shell::AppHandle& app, std::optional<std::string> token) 
   sync::set_session(*sync::lock_shared(app), std::move(token));
 }
 
-std::string add_folder(const shell::AppHandle& app, std::string path) {
-  sync::set_custom_folder(app, std::move(path), true);
+std::string add_folder(const shell::AppHandle& app, const std::string& path) {
+  sync::set_custom_folder(app, path, true);
   return status(app);
 }
 
-std::string remove_folder(const shell::AppHandle& app, std::string path) {
-  sync::set_custom_folder(app, std::move(path), false);
+std::string remove_folder(const shell::AppHandle& app, const std::string& path) {
+  sync::set_custom_folder(app, path, false);
   return status(app);
 }
 

@@ -17,8 +17,8 @@ namespace selvanite::app::commands {
 void sync_now(const shell::AppHandle& app);
 void set_session(const shell::AppHandle& app, std::optional<std::string> token);
 // Both answer the sync status after the change.
-[[nodiscard]] std::string add_folder(const shell::AppHandle& app, std::string path);
-[[nodiscard]] std::string remove_folder(const shell::AppHandle& app, std::string path);
+[[nodiscard]] std::string add_folder(const shell::AppHandle& app, const std::string& path);
+[[nodiscard]] std::string remove_folder(const shell::AppHandle& app, const std::string& path);
 void notify(const shell::AppHandle& app, const std::string& body);
 void set_hud(const shell::AppHandle& app, bool on);
 // Sets the rows of the first definition with that id, asks for a full HUD refresh in every case

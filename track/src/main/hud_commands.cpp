@@ -111,7 +111,7 @@ void open_opponent(CommandRequest& r) {
       auto target = Arguments(call->name, call->body).value("target");
       if (rejected(*call, target)) return;
       auto desktop = tiles::thread_desktop();
-      hud::open_opponent(call->app, std::move(*target), desktop ? *desktop : nullptr);
+      hud::open_opponent(call->app, *target, desktop ? *desktop : nullptr);
       answer_null(*call);
     } catch (const std::exception& error) {
       call->responder.reject(std::string("the command's task failed: ") + error.what());

@@ -4,7 +4,7 @@
 
 namespace selvanite::app {
 
-void on_second_instance(const shell::AppHandle& app, std::vector<std::string> args, std::string cwd) {
+void on_second_instance(const shell::AppHandle& app, const std::vector<std::string>& args, const std::string& cwd) {
   (void)cwd;
   if (auto* deep_link = app.plugin<shell::DeepLink>()) deep_link->apply_rule(args);
   const auto main = app.get_window("main");

@@ -20,7 +20,8 @@ struct SyncClocks {
   using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
   const auto ticks = std::chrono::duration_cast<Ticks>(time.time_since_epoch()).count();
   if (ticks < 0) return 0.0;
-  return static_cast<double>(ticks / 10'000'000) + static_cast<double>(ticks % 10'000'000) / 1e7;
+  const std::int64_t whole_seconds = ticks / 10'000'000;  // truncated on purpose: the remainder follows
+  return static_cast<double>(whole_seconds) + static_cast<double>(ticks % 10'000'000) / 1e7;
 }
 
 }  // namespace selvanite::sync

@@ -41,7 +41,7 @@ void edit_custom_folders(Shared& shared, const std::string& folder, bool add) {
   }
 }
 
-void set_custom_folder(const shell::AppHandle& app, std::string folder, bool add) {
+void set_custom_folder(const shell::AppHandle& app, const std::string& folder, bool add) {
   auto shared = lock_shared(app);
   edit_custom_folders(*shared, folder, add);
   save_state(*shared);

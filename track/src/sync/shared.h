@@ -69,6 +69,6 @@ void edit_custom_folders(Shared& shared, const std::string& folder, bool add);
 
 // The folder edit behind add_folder and remove_folder: edits and asks for a save of "state.json"
 // under one hold of the lock, in both cases (the file is written outside it, see save_state).
-void set_custom_folder(const shell::AppHandle& app, std::string folder, bool add);
+void set_custom_folder(const shell::AppHandle& app, const std::string& folder, bool add);
 
 }  // namespace selvanite::sync

@@ -45,7 +45,7 @@ std::vector<Rect> monitor_cells(const Screen& screen, const Grid& grid) {
   const Shape shape = grid_shape(found == grid.cells.end() ? 0 : found->second);
   const Rect& work = screen.work;
   std::vector<Rect> cells;
-  cells.reserve(static_cast<std::size_t>(shape.rows * shape.columns));
+  cells.reserve(static_cast<std::size_t>(shape.rows) * static_cast<std::size_t>(shape.columns));
   for (std::int32_t r = 0; r < shape.rows; ++r) {
     const std::int32_t top = split(work.height, r, shape.rows);
     const std::int32_t bottom = split(work.height, r + 1, shape.rows);

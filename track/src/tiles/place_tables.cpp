@@ -77,6 +77,7 @@ Placement place_all(const shell::AppHandle& app, desktop::Desktop& desktop, std:
 
   const std::vector<Move> moves = plan_moves(tables, cells, names);
   std::vector<desktop::MoveRequest> requests;
+  requests.reserve(moves.size());
   for (const Move& move : moves) requests.push_back({move.table->hwnd, move.target});
   const std::vector<desktop::MoveOutcome> outcomes = place_windows(desktop, requests, wait);
   Placement placement;

@@ -55,6 +55,7 @@ Result<void> start_detached(const std::filesystem::path& file, const std::vector
   std::vector<std::string> argv_text{"/bin/sh", file.string()};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
   for (std::string& text : argv_text) argv.push_back(text.data());
   argv.push_back(nullptr);
 

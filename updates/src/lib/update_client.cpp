@@ -132,7 +132,7 @@ Result<std::optional<OfferedUpdate>> UpdateClient::check() const {
   const auto keys = platform_keys(m_settings.platform);
   auto download = release_download(*manifest, keys);
   if (!download) return std::unexpected(download.error());
-  if (compare(manifest->version, m_settings.current) <= 0) return std::nullopt;
+  if (std::is_lteq(compare(manifest->version, m_settings.current))) return std::nullopt;
   return OfferedUpdate{manifest->version.text(), m_settings.current.text(), std::move(manifest->notes),
                        std::move(*download)};
 }
