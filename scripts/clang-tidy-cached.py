@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Runs clang-tidy over the named sources' translation units, one process per unit on every core.
+
+A unit that comes out clean is remembered under <build>/clang-tidy-cache by a hash of everything its
+result depends on: clang-tidy's version, the .clang-tidy files, the header filter, the unit's compile
+command and its preprocessed text (so every header it includes). An unchanged unit is not analysed
+again; one with findings always is, so its findings are printed on every run.
+
+Each finding is printed once (a header's finding is reported by every unit that includes it), with
+file, line and check; the exit status is 1 when there is any finding or a unit failed to parse.
+"""
+
+import argparse
+import concurrent.futures
+import hashlib
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+from pathlib import Path
+
+CLANG_TIDY = os.environ.get("SELV_CLANG_TIDY", "clang-tidy")
+
+# clang-tidy 14 (Debian 12's) knows C++23 only as c++2b.
+EXTRA_ARGS = ["-std=c++2b"]
+
+
+def expected_for_clang14(compiler, folder):
+    """A copy of libstdc++'s <expected> that clang 14 can read, in a folder searched before the real one.
+
+    libstdc++ 12 hides <expected> unless __cpp_concepts >= 202002 (clang 14 reports 201907), and declares
+    each copy/move constructor and destructor twice: defaulted (trivial) and user-provided, told apart by
+    constraints on triviality, which clang 14 ignores for special members (it keeps the first and deletes
+    it). The copy keeps one user-provided declaration of each, with the triviality conditions removed:
+    the same behaviour, only never trivial (a check that spares trivially copyable types would also
+    flag copies of an expected whose value and error are both trivially copyable).
+    """
+    probe = subprocess.run(
+        [compiler, "-std=c++23", "-x", "c++", "-M", "-"], input="#include <expected>\n", capture_output=True, text=True
+    )
+    original = next((Path(w) for w in probe.stdout.split() if w.endswith("/expected")), None)
+    if original is None:
+        return []
+    text = original.read_text()
+    edits = [
+        (r"__cplusplus > 202002L && __cpp_concepts >= 202002L", "__cplusplus > 202002L"),
+        (r"\n[ \t]*(constexpr )?(expected\((const )?expected&&?\)|~expected\(\)) = default;", ""),
+        (r"\s*&&\s*\(!is_trivially_\w+_v<_\w+>(\s*\|\|\s*!is_trivially_\w+_v<_\w+>)*\)", ""),
+        (r"\s*requires \(!is_trivially_destructible_v<_\w+>\)(\s*\|\|\s*\(!is_trivially_destructible_v<_\w+>\))?", ""),
+    ]
+    for pattern, replacement in edits:
+        text, count = re.subn(pattern, replacement, text)
+        if count == 0:  # another libstdc++: its <expected> needs no copy, or a new one
+            return []
+    folder.mkdir(exist_ok=True)
+    copy = folder / "expected"
+    if not copy.exists() or copy.read_text() != text:
+        copy.write_text(text)
+    return [f"-isystem{folder}"]
+
+
+DIAGNOSTIC = re.compile(r"^(?P<file>[^\s:][^:]*):(?P<line>\d+):(?P<col>\d+): (?P<kind>warning|error): ")
+NOISE = re.compile(
+    r"^(\d+ (warnings?|errors?)( and \d+ errors?)? generated\.|Suppressed \d+ warnings|Use -header-filter="
+    r"|Error while processing |Found compiler errors?)"
+)
+
+
+def posix_escape(text):
+    return re.sub(r"([.\[\]()*+?{}|^$\\])", r"\\\1", text)
+
+
+def compile_args(entry):
+    return entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+
+
+def preprocess_command(args):
+    """The compile command turned into one that prints the preprocessed unit and writes nothing."""
+    out, skip = [], False
+    for arg in args:
+        if skip:
+            skip = False
+        elif arg in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+        elif arg in ("-c", "-MD", "-MMD") or arg.startswith("-o"):
+            continue
+        else:
+            out.append(arg)
+    return out + ["-E"]
+
+
+def ninja_dependants(build, headers):
+    """The sources whose objects include any of the headers, per the build's recorded dependencies."""
+    wanted = {str(Path(h).resolve()) for h in headers}
+    result = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True, text=True)
+    dependants, first = set(), None
+    for line in result.stdout.splitlines():
+        if not line.startswith(" "):
+            first = None  # a new object: its first dependency is its source
+            continue
+        path = line.strip()
+        if not path:
+            continue
+        if first is None:
+            first = str((build / path).resolve()) if not os.path.isabs(path) else path
+        elif str((build / path).resolve()) in wanted:
+            dependants.add(first)
+    return dependants
+
+
+def split_findings(text):
+    """The output's diagnostics, each with its notes and source excerpt, as blocks of lines."""
+    blocks, current = [], None
+    for line in text.splitlines():
+        if NOISE.match(line):
+            continue
+        if DIAGNOSTIC.match(line):
+            current = [line]
+            blocks.append(current)
+        elif current is not None:
+            current.append(line)
+        elif line.strip():
+            blocks.append([line])
+    return blocks
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", type=Path, required=True)
+    parser.add_argument("--header-filter", required=True)
+    parser.add_argument("--changed", action="store_true", help="the sources are those changed since main")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("sources", nargs="*")
+    options = parser.parse_args()
+    root = Path(__file__).resolve().parent.parent
+    build = options.build.resolve()
+
+    sources = {str((root / s).resolve()) for s in options.sources}
+    header_filter = options.header_filter
+    if options.changed:
+        headers = sorted(s for s in sources if s.endswith(".h"))
+        sources |= ninja_dependants(build, headers)
+        # Only the changed headers report; a unit including an unchanged one leaves it to a full run.
+        header_filter = "^(" + "|".join(posix_escape(h) for h in headers) + ")$" if headers else "^$"
+
+    database = json.loads((build / "compile_commands.json").read_text())
+    units = {}
+    for entry in database:
+        path = str((Path(entry["directory"]) / entry["file"]).resolve())
+        if path in sources and path not in units:
+            units[path] = entry
+
+    version = subprocess.run([CLANG_TIDY, "--version"], capture_output=True, text=True, check=True).stdout
+    extra_args = list(EXTRA_ARGS)
+    major = re.search(r"version (\d+)", version)
+    if major and int(major.group(1)) < 19:  # clang 19 reads libstdc++'s <expected> as it is
+        extra_args += expected_for_clang14(compile_args(database[0])[0], build / "clang-tidy-include")
+    configs = "".join(
+        f"{p}\n{(root / p).read_text()}"
+        for p in subprocess.run(
+            ["git", "ls-files", "--cached", "--others", "--exclude-standard", "*.clang-tidy", ".clang-tidy"],
+            cwd=root, capture_output=True, text=True, check=True
+        ).stdout.split()
+    )
+    runner = Path(__file__).read_text()
+    settled = hashlib.sha256(f"{version}\0{configs}\0{header_filter}\0{extra_args}\0{runner}".encode()).digest()
+    cache = build / "clang-tidy-cache"
+    cache.mkdir(exist_ok=True)
+
+    def lint(path):
+        entry = units[path]
+        args = compile_args(entry)
+        pre = subprocess.run(preprocess_command(args), cwd=entry["directory"], capture_output=True)
+        key = None
+        if pre.returncode == 0:
+            digest = hashlib.sha256(settled)
+            digest.update(json.dumps(args).encode() + b"\0" + pre.stdout)
+            key = cache / digest.hexdigest()
+            if key.exists():
+                return path, True, 0, ""
+        command = [CLANG_TIDY, "--quiet", "-p", str(build), f"--header-filter={header_filter}"]
+        command += [f"--extra-arg={a}" for a in extra_args] + [path]
+        tidy = subprocess.run(command, capture_output=True, text=True)
+        output = tidy.stdout + tidy.stderr
+        clean = tidy.returncode == 0 and not any(DIAGNOSTIC.match(l) for l in output.splitlines())
+        if clean and key is not None:
+            key.touch()
+        return path, False, tidy.returncode, output
+
+    cached = 0
+    failed = []
+    seen = set()
+    findings = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
+        running = [pool.submit(lint, path) for path in sorted(units)]
+        for done in concurrent.futures.as_completed(running):
+            path, from_cache, code, output = done.result()
+            cached += from_cache
+            blocks = split_findings(output)
+            if code != 0 or any(DIAGNOSTIC.match(b[0]) for b in blocks):
+                failed.append(path)
+            for block in blocks:
+                if block[0] not in seen:
+                    seen.add(block[0])
+                    findings.append(block)
+                    print("\n".join(block), flush=True)
+    count = sum(1 for b in findings if DIAGNOSTIC.match(b[0]))
+    print(
+        f"clang-tidy: {len(units)} translation units ({cached} unchanged since a clean run), "
+        f"{count} findings",
+        file=sys.stderr,
+    )
+    if failed:
+        print("units with findings or errors:", *(os.path.relpath(p, root) for p in sorted(failed)), sep="\n  ", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
