@@ -194,7 +194,7 @@ def main():
     seen = set()
     findings = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
-        running = [pool.submit(lint, path) for path in sorted(units)]
+        running = [pool.submit(lint, path) for path in sorted(units, key=lambda p: ("/tests/" in p, p))]
         for done in concurrent.futures.as_completed(running):
             path, from_cache, code, output = done.result()
             cached += from_cache
