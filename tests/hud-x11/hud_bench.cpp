@@ -5,8 +5,8 @@
 //   overlays: aim at most 30 MB per added overlay, all overlays in one web process;
 // - a hand appended to a table's file until its overlay page gets "hud", less the stand-in's own
 //   time: aim at a median under 30 ms;
-// - a dragged table: from each ConfigureNotify of its frame to the overlay's own, both seen by one
-//   outside client: aim at a 95th percentile under 16 ms;
+// - a dragged table: from each ConfigureNotify that moves its frame to the overlay's own, both seen
+//   by one outside client: aim at a 95th percentile under 16 ms;
 // - idle, 60 s with the twelve overlays against 60 s with the HUD off: aim at most 0.3 % of one
 //   core more.
 #include <benchmark/benchmark.h>
@@ -411,6 +411,10 @@ void BM_drag_following(benchmark::State& state) {
       XEvent e;
       XNextEvent(x, &e);
     }
+    // Only moves count: the window manager raises the table as the drag begins with a
+    // ConfigureNotify that leaves it in place, and there is nothing for the overlay to follow.
+    XWindowAttributes before{};
+    XGetWindowAttributes(x, frame_top, &before);
     std::vector<Seen> frames;
     std::vector<Seen> overlays;
     std::thread drag([&] {
@@ -425,7 +429,11 @@ void BM_drag_following(benchmark::State& state) {
         XNextEvent(x, &e);
         if (e.type != ConfigureNotify) continue;
         const Seen seen{Clock::now(), e.xconfigure.x, e.xconfigure.y};
-        if (e.xconfigure.window == frame_top) frames.push_back(seen);
+        if (e.xconfigure.window == frame_top) {
+          const int last_x = frames.empty() ? before.x : frames.back().x;
+          const int last_y = frames.empty() ? before.y : frames.back().y;
+          if (seen.x != last_x || seen.y != last_y) frames.push_back(seen);
+        }
         if (e.xconfigure.window == overlay) overlays.push_back(seen);
       }
       std::this_thread::sleep_for(200us);

@@ -420,6 +420,18 @@ TEST_F(Tracking, FollowsADraggedFrameFromItsEventsAlone) {
   }
 }
 
+TEST_F(Tracking, KnowsWhichWindowsFloatAboveEverything) {
+  desktop::MemoryWindow popup;
+  popup.unmanaged = true;
+  popup.process = 30;
+  popup.frame = {0, 0, 100, 20};
+  const WindowId floating = desk.open(popup);
+  tick();
+  EXPECT_TRUE(tracker.floats(floating)) << "another program's unmanaged window";
+  EXPECT_FALSE(tracker.floats(overlay)) << "an overlay is the loop's own";
+  EXPECT_FALSE(tracker.floats(table));
+}
+
 TEST_F(Tracking, RestsOnlyWhenNothingIsLeftToSettle) {
   const desktop::Point away{5, 5};
   const desktop::Point on_panel{-150 + 20, -126 + 20};

@@ -24,14 +24,20 @@ std::optional<shell::Bounds> bounds_of(const std::optional<desktop::Rect>& rect)
 }
 
 // The windows in front of the rearmost shown table, with what the stacking walk asks of them.
-// `top_of` gets each table's top-level window.
+// `top_of` gets each table's top-level window, `floating` the unmanaged windows that are neither
+// tables nor overlays.
 std::vector<StackEntry> read_stack(desktop::Desktop& desktop, std::int32_t own_process,
                                    const std::vector<WindowId>& overlays, const std::vector<WindowId>& tables,
-                                   std::map<WindowId, WindowId>& top_of) {
+                                   std::map<WindowId, WindowId>& top_of, std::set<WindowId>& floating) {
   const std::vector<desktop::StackedWindow> order = desktop.stacking_order();
   top_of.clear();
+  floating.clear();
   for (const desktop::StackedWindow& w : order) {
-    if (std::find(tables.begin(), tables.end(), w.client) != tables.end()) top_of[w.client] = w.top;
+    const bool table = std::find(tables.begin(), tables.end(), w.client) != tables.end();
+    if (table) top_of[w.client] = w.top;
+    if (w.unmanaged && !table && std::find(overlays.begin(), overlays.end(), w.top) == overlays.end()) {
+      floating.insert(w.top);
+    }
   }
   std::size_t reach = 0;  // entries up to the rearmost table matter
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -215,7 +221,8 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (areas[i]) shown_tables.push_back(entries[i].table);
     }
-    if (pass.stack && !shown_tables.empty()) stack = read_stack(desktop, m_own, overlays, shown_tables, m_top_of);
+    if (pass.stack && !shown_tables.empty())
+      stack = read_stack(desktop, m_own, overlays, shown_tables, m_top_of, m_floating);
   }
 
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -329,7 +336,12 @@ namespace {
 // is followed at once; the overlays' own moves (the loop made them) and the other changes are
 // looked at by the next tick.
 void take_changes(HudTracker& tracker, const shell::AppHandle& app, desktop::Desktop& desktop) {
-  const std::vector<desktop::DesktopEvent> events = desktop.take_events();
+  std::vector<desktop::DesktopEvent> events = desktop.take_events();
+  // Another program's unmanaged window (a menu, the window manager's position pop-up during a
+  // drag) floats above everything: its changes neither move a table nor ask for a restack.
+  std::erase_if(events, [&](const desktop::DesktopEvent& event) {
+    return event.kind == desktop::EventKind::restacked && tracker.floats(event.window);
+  });
   bool others = false;
   bool any = false;
   {

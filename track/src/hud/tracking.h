@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ class HudTracker {
   [[nodiscard]] bool at_rest() const { return !m_changed && m_settled; }
   // The cursor as the last tick read it.
   [[nodiscard]] std::optional<desktop::Point> cursor() const { return m_cursor; }
+  // Whether the window was, at the last look at the stacking, another program's unmanaged window
+  // (a menu, a pop-up): one that floats above everything.
+  [[nodiscard]] bool floats(desktop::WindowId window) const { return m_floating.contains(window); }
 
  private:
   // What the loop remembers of an overlay window beyond its record.
@@ -93,6 +97,7 @@ class HudTracker {
   std::vector<Entry> m_looked_at;                           // the overlays at the last whole look
   std::map<desktop::WindowId, desktop::WindowId> m_top_of;  // table → its top-level window, at the last whole look
   std::map<desktop::WindowId, Framed> m_framed;             // by table, at the last measure
+  std::set<desktop::WindowId> m_floating;                   // see floats()
   bool m_changed = true;
   bool m_settled = false;
   std::optional<desktop::Point> m_cursor;
