@@ -119,6 +119,7 @@ TEST_F(InputX11, HeldPressesArePassedOnOrDropped) {
   EXPECT_TRUE(c->expect("key w release 38 "));
 
   // Dropped: the press never arrives, its release does.
+  ASSERT_TRUE(m_desktop->hold_input(true).has_value());  // one ask holds for a second
   m_outside->key("b", true);
   held = next(EventKind::key, true);
   ASSERT_TRUE(held);
@@ -127,12 +128,14 @@ TEST_F(InputX11, HeldPressesArePassedOnOrDropped) {
   EXPECT_TRUE(c->expect("key w release 56 "));
 
   // A dropped click takes its release with it; the next click passes.
+  ASSERT_TRUE(m_desktop->hold_input(true).has_value());  // one ask holds for a second
   m_outside->button(1, true);
   held = next(EventKind::button, true);
   ASSERT_TRUE(held);
   EXPECT_EQ(held->at, (Point{frame.x + 100, frame.y + 100}));
   m_desktop->settle(held->held, false);
   m_outside->button(1, false);
+  ASSERT_TRUE(m_desktop->hold_input(true).has_value());  // one ask holds for a second
   m_outside->button(3, true);
   held = next(EventKind::button, true);
   ASSERT_TRUE(held);
@@ -167,12 +170,15 @@ TEST_F(InputX11, ReleasesThatCameBeforeTheVerdictFollowIt) {
   const auto frame = *m_desktop->frame(w);
   m_outside->move_pointer({frame.x + 100, frame.y + 100});
   drain();
-  ASSERT_TRUE(m_desktop->hold_input(true).has_value());
+  // Asked again before every press, as the guard does while it guards: on a loaded machine the
+  // steps below can outlast the second that one ask holds for.
   const auto tap = [&](const char* key) {
+    ASSERT_TRUE(m_desktop->hold_input(true).has_value());
     m_outside->key(key, true);
     m_outside->key(key, false);
   };
   const auto click = [&](unsigned button) {
+    ASSERT_TRUE(m_desktop->hold_input(true).has_value());
     m_outside->button(button, true);
     m_outside->button(button, false);
   };
@@ -201,7 +207,8 @@ TEST_F(InputX11, ReleasesThatCameBeforeTheVerdictFollowIt) {
 
   // Let go: the next click reaches the window without being held.
   ASSERT_TRUE(m_desktop->hold_input(false).has_value());
-  click(1);
+  m_outside->button(1, true);
+  m_outside->button(1, false);
   EXPECT_TRUE(c->expect("button w press 1 "));
   EXPECT_TRUE(c->expect("button w release 1 "));
   ASSERT_TRUE(c->sync());
