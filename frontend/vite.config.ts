@@ -1,36 +1,90 @@
 import { resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
+import { build, type BuildEnvironmentOptions, type InlineConfig, type Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const root = import.meta.dirname;
 
+// Every page's files land in one folder under the same names, whichever build writes them.
+const output = {
+  entryFileNames: 'assets/[name]-[hash].js',
+  chunkFileNames: 'assets/[name]-[hash].js',
+  assetFileNames: 'assets/[name]-[hash][extname]',
+};
+
+const shared: BuildEnvironmentOptions = {
+  assetsDir: 'assets',
+  target: 'es2022',
+  // Everything travels inside the program: no inlined fonts, no source maps.
+  assetsInlineLimit: 0,
+  sourcemap: false,
+};
+
+// The overlay page opens once per table, each in a fresh web process, and uses nothing of React
+// beyond components and hooks: it is built on its own against Preact's React layer, a tenth of
+// React's code to fetch, parse and run before the first panel. The names are replaced for this
+// build alone; the other pages, the unit tests and the type check stay on React.
+const REACT_ON_PREACT = [
+  { find: /^react-dom\/client$/, replacement: 'preact/compat/client' },
+  { find: /^react-dom$/, replacement: 'preact/compat' },
+  { find: /^react\/jsx-(dev-)?runtime$/, replacement: 'preact/compat/jsx-runtime' },
+  { find: /^react$/, replacement: 'preact/compat' },
+];
+
+function overlayConfig(outDir: string, mode: string, logLevel: InlineConfig['logLevel']): InlineConfig {
+  return {
+    configFile: false,
+    root,
+    base: '/',
+    mode,
+    logLevel,
+    plugins: [react()],
+    resolve: { alias: REACT_ON_PREACT },
+    build: {
+      ...shared,
+      outDir,
+      // Written after the other pages, into their folder.
+      emptyOutDir: false,
+      // One script: the window's first drawing waits for no further module.
+      rollupOptions: { input: { hud: resolve(root, 'hud.html') }, output },
+    },
+  };
+}
+
+/** Builds the overlay page once the other pages are written, into the same folder. */
+function overlayBuild(): Plugin {
+  let settings: Parameters<typeof overlayConfig> = ['', 'production', undefined];
+  return {
+    name: 'selvanite-overlay-page',
+    apply: 'build',
+    configResolved(config) {
+      settings = [resolve(config.root, config.build.outDir), config.mode, config.logLevel];
+    },
+    async closeBundle(error?: Error) {
+      if (error) return;
+      await build(overlayConfig(...settings));
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), overlayBuild()],
   // Pages are served from the root of the shell's own origin, so asset URLs are absolute.
   base: '/',
   build: {
+    ...shared,
     outDir: 'dist-track-public',
     emptyOutDir: true,
-    assetsDir: 'assets',
-    target: 'es2022',
-    // Everything travels inside the program: no inlined fonts, no source maps.
-    assetsInlineLimit: 0,
-    sourcemap: false,
     rollupOptions: {
       input: {
         track: resolve(root, 'track.html'),
-        hud: resolve(root, 'hud.html'),
         opponent: resolve(root, 'opponent.html'),
       },
       output: {
-        entryFileNames: 'assets/[name]-[hash].js',
-        chunkFileNames: 'assets/[name]-[hash].js',
-        assetFileNames: 'assets/[name]-[hash][extname]',
+        ...output,
         // The transport is its own module so the main and opponent pages preload it before anything renders.
         manualChunks(id) {
           if (id.includes('/src/lib/apiTransport')) return 'apiTransport';
-          // The bridge stands alone, or it would join the transport's chunk and drag it into the overlay.
-          if (id.includes('/src/lib/bridge')) return 'bridge';
           return undefined;
         },
       },
