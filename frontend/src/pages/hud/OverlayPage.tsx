@@ -94,8 +94,10 @@ export function OverlayPage({ label }: { label: string }) {
     let applied = false;
     const ends: Unlisten[] = [];
     void (async () => {
-      // The three at once: each costs a round trip to the native side before the first drawing.
-      const heard = await Promise.allSettled([
+      // The listeners and hud_data at once: the native side takes a page's calls in the order they
+      // were made, so the listeners are in place before hud_data is answered, and the first drawing
+      // waits for one round trip, not two.
+      const listening = Promise.allSettled([
         listen('hud', (payload) => {
           if (!live) return;
           applied = true;
@@ -108,13 +110,16 @@ export function OverlayPage({ label }: { label: string }) {
           if (live) setState((s) => s && { ...s, active: active === true });
         }),
       ]);
-      for (const result of heard) {
+      const data = invoke('hud_data', { label });
+      // Its rejection is read below, once the listeners are known.
+      data.catch(() => undefined);
+      for (const result of await listening) {
         if (result.status === 'fulfilled') ends.push(result.value);
         else console.error('[hud] listen', errorText(result.reason));
       }
       if (!live) return ends.forEach((end) => end());
       try {
-        const reply = await invoke('hud_data', { label });
+        const reply = await data;
         if (live && !applied) apply(reply);
       } catch (error) {
         if (live) console.error('[hud] data', errorText(error));
