@@ -2,23 +2,25 @@
 // mark one, a new hand's cards for a while, and a frame while the table is in front. Panels and
 // the hands box drag where they suit; after every drawing the page tells the native side where its
 // panels lie, so that clicks pass through everywhere else.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { flushSync } from 'react-dom';
 import { errorText, invoke, listen, type Unlisten } from '../../lib/bridge';
 import { CardRow, card_codes } from '../../lib/hud/Cards';
-import { HudPanel } from '../../lib/hud/HudPanel';
-import { format_bb, isRecord, popup_kind, type Seat } from '../../lib/hud/model';
+import { HudPanel, type HudPanelProps } from '../../lib/hud/HudPanel';
+import { format_bb, isRecord, popup_kind, type HudDefinition, type Seat } from '../../lib/hud/model';
 import { useWindowHeight, useWindowWidth } from '../../ui/useWindowSize';
 import {
   HANDS_BOX,
   HANDS_BOX_POINT,
   hold,
+  keep_equal,
   layout_key,
   layout_point,
   NEW_HAND_MS,
   opponent_target,
   read_payload,
   read_point,
-  rows_for,
+  rows_of,
   seat_point,
   type OverlayState,
   type Point,
@@ -52,6 +54,36 @@ function panelRects(root: HTMLElement | null): number[][] {
   });
 }
 
+type PointerHandlers = NonNullable<HudPanelProps['handlers']>;
+
+const at = ([x, y]: Point) => ({ left: `${x * 100}%`, top: `${y * 100}%` });
+
+interface SeatPanelProps {
+  seat: Seat;
+  rows: string[][];
+  definition: HudDefinition | null;
+  x: number;
+  y: number;
+  handlers: (index: number, point: Point, onClick?: Press['onClick']) => PointerHandlers;
+  openOpponent: (seat: Seat) => (stat: string | null) => void;
+}
+
+/** An opponent's panel, drawn again only when its seat, rows or point change. */
+const SeatPanel = memo(function SeatPanel({ seat, rows, definition, x, y, handlers, openOpponent }: SeatPanelProps) {
+  const point: Point = [x, y];
+  const clickable = (cell: string) => seat.opp !== undefined && popup_kind(cell, definition) !== null;
+  return (
+    <HudPanel
+      seat={{ ...seat, pos: '' }}
+      rows={rows}
+      definition={definition}
+      clickable={clickable}
+      style={at(point)}
+      handlers={handlers(seat.place, point, openOpponent(seat))}
+    />
+  );
+});
+
 export function OverlayPage({ label }: { label: string }) {
   const [state, setState] = useState<OverlayState | null>(null);
   const [pendingMark, setPendingMark] = useState<string | null>(null);
@@ -77,7 +109,12 @@ export function OverlayPage({ label }: { label: string }) {
 
   const apply = useCallback((raw: unknown) => {
     const next = read_payload(raw);
-    setState(next);
+    // Seats, rows and marks that came unchanged keep their objects, so their panels are not drawn
+    // again; the state itself is always new, so the drawing (and the panels' report) follows.
+    setState((prev) => {
+      const kept = keep_equal(prev, next);
+      return kept === prev ? { ...kept } : kept;
+    });
     setPendingMark(null);
     const hand = next.table?.hand ?? null;
     if (hand !== null && lastHand.current !== null && hand !== lastHand.current) {
@@ -98,16 +135,18 @@ export function OverlayPage({ label }: { label: string }) {
       // were made, so the listeners are in place before hud_data is answered, and the first drawing
       // waits for one round trip, not two.
       const listening = Promise.allSettled([
+        // Each event is drawn at once, not on a later task: the native side learns the panels'
+        // new places (the clicks they take) from the drawing.
         listen('hud', (payload) => {
           if (!live) return;
           applied = true;
-          apply(payload);
+          flushSync(() => apply(payload));
         }),
         listen('hud-layout', (layout) => {
-          if (live) setState((s) => s && { ...s, layout: isRecord(layout) ? layout : {} });
+          if (live) flushSync(() => setState((s) => s && { ...s, layout: keep_equal(s.layout, isRecord(layout) ? layout : {}) }));
         }),
         listen('hud-active', (active) => {
-          if (live) setState((s) => s && { ...s, active: active === true });
+          if (live) flushSync(() => setState((s) => s && { ...s, active: active === true }));
         }),
       ]);
       const data = invoke('hud_data', { label });
@@ -153,21 +192,26 @@ export function OverlayPage({ label }: { label: string }) {
   });
   void fontsSettled;
 
-  const begin = (event: ReactPointerEvent<HTMLElement>, index: number, point: Point, onClick?: Press['onClick']) => {
-    if (event.button !== 0 || press.current) return;
-    const holder = (event.target as Element).closest?.('[data-stat]');
-    try {
-      event.currentTarget.setPointerCapture(event.pointerId);
-    } catch {
-      // A pointer the page no longer has: the drag still ends on pointer up or cancel.
-    }
-    press.current = { index, x: point[0], y: point[1], px: event.clientX, py: event.clientY, stat: holder?.getAttribute('data-stat') ?? null, onClick };
-    dragNow.current = { index, x: point[0], y: point[1] };
-    setDrag(dragNow.current);
-    void quiet(invoke('hud_drag', { label, on: true }));
-  };
+  // The pointer handlers read the drawing's values through refs: they stay the same from one
+  // drawing to the next, so a panel whose seat did not change is not drawn again.
+  const begin = useCallback(
+    (event: ReactPointerEvent<HTMLElement>, index: number, point: Point, onClick?: Press['onClick']) => {
+      if (event.button !== 0 || press.current) return;
+      const holder = (event.target as Element).closest?.('[data-stat]');
+      try {
+        event.currentTarget.setPointerCapture(event.pointerId);
+      } catch {
+        // A pointer the page no longer has: the drag still ends on pointer up or cancel.
+      }
+      press.current = { index, x: point[0], y: point[1], px: event.clientX, py: event.clientY, stat: holder?.getAttribute('data-stat') ?? null, onClick };
+      dragNow.current = { index, x: point[0], y: point[1] };
+      setDrag(dragNow.current);
+      void quiet(invoke('hud_drag', { label, on: true }));
+    },
+    [label],
+  );
 
-  const move = (event: ReactPointerEvent<HTMLElement>) => {
+  const move = useCallback((event: ReactPointerEvent<HTMLElement>) => {
     const p = press.current;
     if (!p) return;
     const { tableWidth: w, tableHeight: h, spill: s } = now.current;
@@ -177,44 +221,53 @@ export function OverlayPage({ label }: { label: string }) {
       y: hold(p.y + (event.clientY - p.py) / h, s),
     };
     setDrag(dragNow.current);
-  };
+  }, []);
 
-  const end = (clicks: boolean) => {
-    const p = press.current;
-    if (!p) return;
-    const d = dragNow.current ?? p;
-    press.current = null;
-    dragNow.current = null;
-    setDrag(null);
-    const dragOff = quiet(invoke('hud_drag', { label, on: false }));
-    if (d.x === p.x && d.y === p.y) {
-      // The opponent window opens after the table got the focus back, so it ends up in front.
-      if (clicks && p.onClick) void dragOff.then(() => p.onClick!(p.stat));
-      return;
-    }
-    const key = layout_key(now.current.state?.table ?? null);
-    setState((s) => {
-      if (!s) return s;
-      const points = isRecord(s.layout[key]) ? s.layout[key] : {};
-      return { ...s, layout: { ...s.layout, [key]: { ...points, [String(p.index)]: [d.x, d.y] } } };
-    });
-    invoke('hud_move', { key, index: p.index, x: d.x, y: d.y }).catch((error) => console.error('[hud] move', errorText(error)));
-  };
+  const end = useCallback(
+    (clicks: boolean) => {
+      const p = press.current;
+      if (!p) return;
+      const d = dragNow.current ?? p;
+      press.current = null;
+      dragNow.current = null;
+      setDrag(null);
+      const dragOff = quiet(invoke('hud_drag', { label, on: false }));
+      if (d.x === p.x && d.y === p.y) {
+        // The opponent window opens after the table got the focus back, so it ends up in front.
+        if (clicks && p.onClick) void dragOff.then(() => p.onClick!(p.stat));
+        return;
+      }
+      const key = layout_key(now.current.state?.table ?? null);
+      setState((s) => {
+        if (!s) return s;
+        const points = isRecord(s.layout[key]) ? s.layout[key] : {};
+        return { ...s, layout: { ...s.layout, [key]: { ...points, [String(p.index)]: [d.x, d.y] } } };
+      });
+      invoke('hud_move', { key, index: p.index, x: d.x, y: d.y }).catch((error) => console.error('[hud] move', errorText(error)));
+    },
+    [label],
+  );
 
-  const handlers = (index: number, point: Point, onClick?: Press['onClick']) => ({
-    onPointerDown: (event: ReactPointerEvent<HTMLElement>) => begin(event, index, point, onClick),
-    onPointerMove: move,
-    onPointerUp: () => end(true),
-    onPointerCancel: () => end(true),
-    onLostPointerCapture: () => end(false),
-  });
+  const handlers = useCallback(
+    (index: number, point: Point, onClick?: Press['onClick']): PointerHandlers => ({
+      onPointerDown: (event: ReactPointerEvent<HTMLElement>) => begin(event, index, point, onClick),
+      onPointerMove: move,
+      onPointerUp: () => end(true),
+      onPointerCancel: () => end(true),
+      onLostPointerCapture: () => end(false),
+    }),
+    [begin, move, end],
+  );
 
-  const openOpponent = (seat: Seat) => (stat: string | null) => {
-    const current = now.current.state;
-    const target = current && opponent_target(current, seat, stat);
-    if (!target) return;
-    invoke('open_opponent', { target }).catch((error) => console.error('[hud] opponent', errorText(error)));
-  };
+  const openOpponent = useCallback(
+    (seat: Seat) => (stat: string | null) => {
+      const current = now.current.state;
+      const target = current && opponent_target(current, seat, stat);
+      if (!target) return;
+      invoke('open_opponent', { target }).catch((error) => console.error('[hud] opponent', errorText(error)));
+    },
+    [],
+  );
 
   const mark = (id: string, marked: boolean) => {
     if (!marked && pendingMark !== id) {
@@ -228,31 +281,24 @@ export function OverlayPage({ label }: { label: string }) {
   };
 
   const table = state?.table ?? null;
+  // Only what the rows depend on: a payload that left them as they were keeps the same ones.
+  const definitions = state?.definitions;
+  const statsRows = state?.layout.stats;
+  const hud = table ? table.hud : undefined;
+  const { definition, rows } = useMemo(() => rows_of(definitions ?? [], statsRows, hud), [definitions, statsRows, hud]);
   if (!state || !table) return <div ref={rootRef} className="hud-window" />;
 
   const key = layout_key(table);
-  const { definition, rows } = rows_for(state);
   const pointOf = (index: number, fallback: Point): Point =>
     drag && drag.index === index ? [drag.x, drag.y] : (layout_point(state.layout, key, index) ?? fallback);
   const share = 100 / (1 + 2 * spill);
   const offset = (spill / (1 + 2 * spill)) * 100;
-  const at = ([x, y]: Point) => ({ left: `${x * 100}%`, top: `${y * 100}%` });
-
   const panels = table.seats
     .filter((seat) => !seat.hero)
     .map((seat, i) => {
-      const point = pointOf(seat.place, seat_point(seat.place, table.max_seats));
-      const clickable = (cell: string) => seat.opp !== undefined && popup_kind(cell, definition) !== null;
+      const [x, y] = pointOf(seat.place, seat_point(seat.place, table.max_seats));
       return (
-        <HudPanel
-          key={`${seat.seat}-${i}`}
-          seat={{ ...seat, pos: '' }}
-          rows={rows}
-          definition={definition}
-          clickable={clickable}
-          style={at(point)}
-          handlers={handlers(seat.place, point, openOpponent(seat))}
-        />
+        <SeatPanel key={`${seat.seat}-${i}`} seat={seat} rows={rows} definition={definition} x={x} y={y} handlers={handlers} openOpponent={openOpponent} />
       );
     });
 

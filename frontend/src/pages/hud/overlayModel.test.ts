@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { read_seat } from '../../lib/hud/model';
-import { hold, layout_key, opponent_target, read_payload, rows_for, seat_point, table_size_name } from './overlayModel';
+import { hold, keep_equal, layout_key, opponent_target, read_payload, rows_for, seat_point, table_size_name } from './overlayModel';
 
 const round4 = ([x, y]: [number, number]) => [Number(x.toFixed(4)), Number(y.toFixed(4))];
 
@@ -55,6 +55,44 @@ describe('rows of the panels', () => {
     ['the layout’s stats without one', 'other', { stats: [['wtsd', 'alias']] }, [['wtsd']]],
     ['the single default row otherwise', undefined, {}, [['vpip', 'pfr', 'hands']]],
   ])('%s', (_, hud, layout, rows) => expect(rows_for(read_payload({ table: { hud }, huds, layout })).rows).toEqual(rows));
+});
+
+describe('keeping what a payload left unchanged', () => {
+  const seat = (hands: number) => ({ seat: 's1', place: 1, stats: { vpip: [30, 3, 10] }, sides: {}, hands });
+  const before = { table: { hand: '7', seats: [seat(10), seat(20)] }, marked: ['1', '2'], layout: { stats: [['vpip']] } };
+
+  it('gives the earlier object itself when nothing changed', () => {
+    expect(keep_equal(before, structuredClone(before))).toBe(before);
+  });
+
+  it('shares every unchanged part of a changed payload and takes the new values', () => {
+    const next = structuredClone(before);
+    next.table.seats[1].hands = 21;
+    const kept = keep_equal(before, next);
+    expect(kept).toEqual(next);
+    expect(kept).not.toBe(before);
+    expect(kept.table.seats[0]).toBe(before.table.seats[0]);
+    expect(kept.table.seats[1]).not.toBe(before.table.seats[1]);
+    expect(kept.table.seats[1].stats).toBe(before.table.seats[1].stats);
+    expect(kept.marked).toBe(before.marked);
+    expect(kept.layout).toBe(before.layout);
+  });
+
+  it.each<[string, unknown, unknown]>([
+    ['a member added', { a: 1 }, { a: 1, b: 2 }],
+    ['a member taken out', { a: 1, b: 2 }, { a: 1 }],
+    ['a member present but undefined', { a: 1 }, { a: 1, b: undefined }],
+    ['a longer list', [1, 2], [1, 2, 3]],
+    ['a shorter list', [1, 2, 3], [1, 2]],
+    ['a list for an object', { 0: 1 }, [1]],
+    ['a number for a text', ['1'], [1]],
+    ['null for a value', [null], [0]],
+    ['no earlier state', null, { a: 1 }],
+  ])('%s is a change', (_, prev, next) => {
+    const kept = keep_equal(prev, next);
+    expect(kept).not.toBe(prev);
+    expect(kept).toEqual(next);
+  });
 });
 
 describe('the opponent target of a click', () => {

@@ -94,6 +94,37 @@ export function read_payload(raw: unknown): OverlayState {
   };
 }
 
+/**
+ * `next` with every part that equals the same part of `prev` replaced by `prev`'s own object, so
+ * that what a payload left as it was keeps its identity and its drawing is skipped. Only plain
+ * objects and arrays are walked (payloads are JSON); anything else is kept when identical.
+ */
+export function keep_equal<T>(prev: unknown, next: T): T {
+  if (Object.is(prev, next)) return prev as T;
+  if (Array.isArray(prev) && Array.isArray(next)) {
+    let same = prev.length === next.length;
+    const out = next.map((value: unknown, i) => {
+      const kept = keep_equal(prev[i], value);
+      if (kept !== prev[i]) same = false;
+      return kept;
+    });
+    return (same ? prev : out) as T;
+  }
+  if (!isPlain(prev) || !isPlain(next)) return next;
+  const keys = Object.keys(next);
+  let same = keys.length === Object.keys(prev).length;
+  const out: Record<string, unknown> = {};
+  for (const key of keys) {
+    const kept = keep_equal(prev[key], next[key]);
+    if (kept !== prev[key] || !Object.hasOwn(prev, key)) same = false;
+    out[key] = kept;
+  }
+  return (same ? prev : out) as T;
+}
+
+const isPlain = (value: unknown): value is Record<string, unknown> =>
+  isRecord(value) && (Object.getPrototypeOf(value) === Object.prototype || Object.getPrototypeOf(value) === null);
+
 export const layout_key = (table: OverlayTable | null) => (table ? `${table.site}|${table.max_seats}` : '');
 
 export function read_point(value: unknown): Point | null {
@@ -119,9 +150,13 @@ export const hold = (value: number, spill: number) => Math.min(Math.max(value, 0
 
 /** The definition the table names, and the rows its panels show. */
 export function rows_for(state: OverlayState): { definition: HudDefinition | null; rows: string[][] } {
-  const table = state.table;
-  const definition = (table && state.definitions.find((d) => d.id === table.hud)) ?? null;
-  const layoutRows = clean_rows(state.layout.stats);
+  return rows_of(state.definitions, state.layout.stats, state.table ? state.table.hud : undefined);
+}
+
+/** `rows_for` from the only parts of the state it reads: the definitions, the layout's rows and the table's HUD. */
+export function rows_of(definitions: readonly HudDefinition[], layoutStats: unknown, hud: unknown): { definition: HudDefinition | null; rows: string[][] } {
+  const definition = (hud !== undefined && definitions.find((d) => d.id === hud)) || null;
+  const layoutRows = clean_rows(layoutStats);
   const rows = definition ? definition.rows : layoutRows.length > 0 ? layoutRows : DEFAULT_ROWS.map((r) => [...r]);
   return { definition, rows: clean_rows(rows) };
 }
