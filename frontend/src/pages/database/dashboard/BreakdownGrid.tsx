@@ -1,6 +1,6 @@
 // The breakdown tables under the curve: results by stake (or buy-in), by stack and by session,
 // one tab at a time (the tab chosen is stored), each row able to limit the curve or list its hands.
-import { Box, Button, IconButton, ListItemIcon, Menu, MenuItem, ToggleButton, ToggleButtonGroup, Tooltip, Typography } from '@mui/material';
+import { Button, IconButton, ListItemIcon, Menu, MenuItem, ToggleButton, ToggleButtonGroup, Tooltip, Typography } from '@mui/material';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { readViewerPref, saveViewerPref } from '../../../lib/viewerPrefs';
 import { sessionTable, stakeTable, type Mode } from './breakdown';
@@ -116,11 +116,8 @@ export function BreakdownGrid({
   }, [tab, stakeRows, stackRows, sessionRows, modes]);
 
   const columns = useMemo<TreeColumn<ResultNode>[]>(() => {
-    const amount = (text: string, value: number) => (
-      <Box component="span" sx={{ color: amountColour(value) }}>
-        {text}
-      </Box>
-    );
+    // A plain span with its colour: a long list draws four of these per row.
+    const amount = (text: string, value: number) => <span style={{ color: amountColour(value) }}>{text}</span>;
     return [
       {
         id: 'stake',
