@@ -1,20 +1,13 @@
 // A tree table: rows with sub-rows opened by id, three-state sorting among siblings with pinned
 // rows kept first, depth controls, a title bar that sticks under the content above it, and long
-// lists drawn a screenful at a time. Drawn with MUI's table parts.
-import { Box, Button, ButtonBase, IconButton, Table, TableBody, TableCell, TableHead, TableRow } from '@mui/material';
-import {
-  getCoreRowModel,
-  getExpandedRowModel,
-  getSortedRowModel,
-  useReactTable,
-  type ColumnDef,
-  type ExpandedState,
-  type Row,
-  type SortingFn,
-} from '@tanstack/react-table';
+// lists drawn a screenful at a time. Drawn with MUI's table parts; the body's rows are plain table
+// rows styled once for the whole table, since a long list redraws dozens of them at a time.
+import { Box, Button, ButtonBase, Table, TableBody, TableCell, TableHead, TableRow } from '@mui/material';
+import { getExpandedRowModel, useReactTable, type ColumnDef, type ExpandedState, type Row } from '@tanstack/react-table';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { columnWidths, deepestLevel, nextSort, openDownTo } from './treeLayout';
+import { openRowsModel, siblingSortModel } from './treeRowModels';
 import { useElementWidth } from '../lib/useElementWidth';
 
 export interface TreeColumn<T> {
@@ -49,6 +42,48 @@ export interface HierarchicalTreeGridProps<T> {
 
 const TITLE_HEIGHT = 48;
 const ROW_HEIGHT = 41;
+
+/** The body's rows, cells and open/close buttons, as MUI's small table cells and icon buttons look. */
+const bodyRows = {
+  '& tr.tree-row': { color: 'inherit', verticalAlign: 'middle', outline: 0, cursor: 'pointer', height: ROW_HEIGHT },
+  '& tr.tree-row:hover': { backgroundColor: 'action.hover' },
+  '& tr.tree-row:hover .tree-row-action, & .tree-row-action.active': { visibility: 'visible' },
+  '& td.tree-cell': {
+    typography: 'body2',
+    verticalAlign: 'inherit',
+    borderBottom: '1px solid',
+    borderColor: 'divider',
+    textAlign: 'left',
+    padding: '6px 16px',
+    color: 'text.primary',
+    whiteSpace: 'nowrap',
+    overflow: 'hidden',
+    textOverflow: 'ellipsis',
+  },
+  '& td.tree-right': { textAlign: 'right' },
+  '& .tree-first': { display: 'flex', alignItems: 'center', minWidth: 0 },
+  '& .tree-toggle-room': { display: 'block', width: 22, flex: 'none' },
+  '& .tree-toggle': {
+    display: 'inline-flex',
+    alignItems: 'center',
+    justifyContent: 'center',
+    flex: 'none',
+    width: 22,
+    height: 22,
+    m: 0,
+    p: 0,
+    border: 0,
+    borderRadius: '50%',
+    background: 'transparent',
+    color: 'action.active',
+    fontSize: 12,
+    cursor: 'pointer',
+    userSelect: 'none',
+    transition: 'background-color 150ms cubic-bezier(0.4, 0, 0.2, 1)',
+    '&:hover': { backgroundColor: 'action.hover' },
+    '&:focus-visible': { outline: 0, backgroundColor: 'action.focus' },
+  },
+} as const;
 
 const scrollParent = (element: HTMLElement | null): HTMLElement | null => {
   for (let e = element?.parentElement ?? null; e; e = e.parentElement) {
@@ -92,8 +127,6 @@ export function HierarchicalTreeGrid<T>({
   const [expanded, setExpanded] = useState<Record<string, boolean>>({});
   const [depth, setDepth] = useState(0);
   const [sort, setSort] = useState<{ id: string; desc: boolean } | null>(null);
-  const desc = useRef(false);
-  desc.current = sort?.desc ?? false;
 
   const shape = useMemo(() => ({ getId, getChildren }), [getId, getChildren]);
   const deepest = useMemo(() => deepestLevel(rows, shape), [rows, shape]);
@@ -101,23 +134,12 @@ export function HierarchicalTreeGrid<T>({
   const anyOpen = Object.values(expanded).some(Boolean);
 
   const columnDefs = useMemo<ColumnDef<T>[]>(
-    () =>
-      columns.map((c) => {
-        const sortingFn: SortingFn<T> = (a, b) => {
-          const pa = pinned(a.original);
-          const pb = pinned(b.original);
-          // The table reverses a descending result: a pinned row answers so that it ends first.
-          if (pa !== pb) return (pa ? -1 : 1) * (desc.current ? -1 : 1);
-          // The table keeps each row's value once worked out: a sort reads it, never works it out again.
-          const va = a.getValue<number | string>(c.id);
-          const vb = b.getValue<number | string>(c.id);
-          if (typeof va === 'number' && typeof vb === 'number') return va - vb;
-          return String(va).localeCompare(String(vb));
-        };
-        return { id: c.id, accessorFn: (row: T) => (c.sortValue ? c.sortValue(row) : null), enableSorting: !!c.sortValue, sortingFn };
-      }),
-    [columns, pinned],
+    () => columns.map((c) => ({ id: c.id, accessorFn: (row: T) => (c.sortValue ? c.sortValue(row) : null), enableSorting: !!c.sortValue })),
+    [columns],
   );
+  // Made anew only with the shape of the rows or the pinning: a new model starts its rows over.
+  const coreModel = useMemo(() => openRowsModel(getChildren), [getChildren]);
+  const sortedModel = useMemo(() => siblingSortModel(pinned), [pinned]);
 
   // The table treats a new sorting array as a new sort: it must keep its identity between renders.
   const sorting = useMemo(() => (sort ? [sort] : []), [sort]);
@@ -125,17 +147,13 @@ export function HierarchicalTreeGrid<T>({
     data: rows,
     columns: columnDefs,
     getRowId: (row) => getId(row),
-    getSubRows: (row) => {
-      const children = getChildren(row);
-      return children.length > 0 ? children : undefined;
-    },
     state: { expanded: expanded as ExpandedState, sorting },
     manualExpanding: false,
     // Nothing is paged: a page-index reset on every new row model would only set state in a loop.
     autoResetPageIndex: false,
-    getCoreRowModel: getCoreRowModel(),
+    getCoreRowModel: coreModel,
     getExpandedRowModel: getExpandedRowModel(),
-    getSortedRowModel: getSortedRowModel(),
+    getSortedRowModel: sortedModel,
   });
   const flat = table.getRowModel().rows;
 
@@ -151,7 +169,8 @@ export function HierarchicalTreeGrid<T>({
     count: virtual ? flat.length : 0,
     getScrollElement: () => scroller,
     estimateSize: () => ROW_HEIGHT,
-    overscan: 12,
+    // A few rows beyond each edge: enough for a wheel step, few enough to keep a redraw short.
+    overscan: 4,
     scrollMargin: body.current && scroller ? body.current.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop : 0,
   });
   const items = virtual ? virtualizer.getVirtualItems() : [];
@@ -232,7 +251,7 @@ export function HierarchicalTreeGrid<T>({
         )}
       </Box>
       <Box sx={{ overflowX: wide ? 'visible' : 'auto' }}>
-        <Table size="small" sx={{ tableLayout: 'fixed', width: tableWidth }}>
+        <Table size="small" sx={[{ tableLayout: 'fixed', width: tableWidth }, bodyRows]}>
           <colgroup>
             {widths.map((w, i) => (
               <col key={columns[i].id} style={{ width: w }} />
@@ -260,11 +279,11 @@ export function HierarchicalTreeGrid<T>({
             {padTop > 0 && <TableRow style={{ height: padTop }} />}
             {shown.map((row) => {
               const open = row.getIsExpanded();
-              const canOpen = row.subRows.length > 0;
+              const canOpen = getChildren(row.original).length > 0;
               return (
-                <TableRow
+                <tr
                   key={row.id}
-                  hover
+                  className="tree-row"
                   data-testid="tree-row"
                   data-id={row.id}
                   data-level={row.depth}
@@ -272,36 +291,35 @@ export function HierarchicalTreeGrid<T>({
                     if (canOpen) toggle(row.id);
                     onRowClick?.(row.original);
                   }}
-                  sx={{ cursor: 'pointer', height: ROW_HEIGHT, '&:hover .tree-row-action, & .tree-row-action.active': { visibility: 'visible' } }}
                 >
                   {columns.map((c, i) => (
-                    <TableCell key={c.id} align={c.align ?? 'left'} sx={{ py: 0.75, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>
+                    <td key={c.id} className={c.align === 'right' ? 'tree-cell tree-right' : 'tree-cell'}>
                       {i === 0 ? (
-                        <Box sx={{ display: 'flex', alignItems: 'center', minWidth: 0, pl: `${row.depth * (narrowWindow ? 6 : 12)}px` }}>
+                        <div className="tree-first" style={{ paddingLeft: row.depth * (narrowWindow ? 6 : 12) }}>
                           {canOpen ? (
-                            <IconButton
-                              size="small"
+                            <button
+                              type="button"
+                              className="tree-toggle"
                               aria-label={open ? 'Collapse' : 'Expand'}
                               aria-expanded={open}
                               onClick={(e) => {
                                 e.stopPropagation();
                                 toggle(row.id);
                               }}
-                              sx={{ width: 22, height: 22, p: 0, flex: 'none', fontSize: 12 }}
                             >
                               {open ? '▾' : '▸'}
-                            </IconButton>
+                            </button>
                           ) : (
-                            <Box sx={{ width: 22, flex: 'none' }} />
+                            <span className="tree-toggle-room" />
                           )}
                           {c.cell(row.original)}
-                        </Box>
+                        </div>
                       ) : (
                         c.cell(row.original)
                       )}
-                    </TableCell>
+                    </td>
                   ))}
-                </TableRow>
+                </tr>
               );
             })}
             {padBottom > 0 && <TableRow style={{ height: padBottom }} />}

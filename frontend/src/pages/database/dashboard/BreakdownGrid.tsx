@@ -1,7 +1,7 @@
 // The breakdown tables under the curve: results by stake (or buy-in), by stack and by session,
 // one tab at a time (the tab chosen is stored), each row able to limit the curve or list its hands.
-import { Box, Button, IconButton, ListItemIcon, Menu, MenuItem, ToggleButton, ToggleButtonGroup, Tooltip, Typography } from '@mui/material';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Button, IconButton, ListItemIcon, Menu, MenuItem, ToggleButton, ToggleButtonGroup, Tooltip, Typography } from '@mui/material';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { readViewerPref, saveViewerPref } from '../../../lib/viewerPrefs';
 import { sessionTable, stakeTable, type Mode } from './breakdown';
 import type { ChartRow, HandsFilter, ResultNode, ResultRow } from './breakdownTypes';
@@ -88,7 +88,8 @@ function useStoredTab(tabKey: string, firstTab: Tab, offered: Tab[]): [Tab, (t: 
   return [tab, choose];
 }
 
-export function BreakdownGrid({
+// Not redrawn when only the curve changes (a legend click, a unit switch): its props stay the same then.
+export const BreakdownGrid = memo(function BreakdownGrid({
   stakeRows,
   stackRows,
   sessionRows,
@@ -116,11 +117,8 @@ export function BreakdownGrid({
   }, [tab, stakeRows, stackRows, sessionRows, modes]);
 
   const columns = useMemo<TreeColumn<ResultNode>[]>(() => {
-    const amount = (text: string, value: number) => (
-      <Box component="span" sx={{ color: amountColour(value) }}>
-        {text}
-      </Box>
-    );
+    // A plain span with its colour: a long list draws four of these per row.
+    const amount = (text: string, value: number) => <span style={{ color: amountColour(value) }}>{text}</span>;
     return [
       {
         id: 'stake',
@@ -209,7 +207,7 @@ export function BreakdownGrid({
       onRowClick={(n) => onPick(!n.chartRow || n.chartRow.id === pickedId ? null : n.chartRow)}
     />
   );
-}
+});
 
 const getNodeId = (n: ResultNode) => n.id;
 const getNodeChildren = (n: ResultNode) => n.children;

@@ -97,26 +97,52 @@ export function stakeValue(label: string): number | null {
   if (limit) return Number(limit[2]) * (limit[3] ? 1000 : 1);
   return null;
 }
-const sortValue = (label: string) => stakeValue(label) ?? Infinity;
+// Kept per label: a sessions table asks for the same few stakes thousands of times.
+const sortValues = new Map<string, number>();
+const sortValue = (label: string) => {
+  let value = sortValues.get(label);
+  if (value === undefined) {
+    value = stakeValue(label) ?? Infinity;
+    if (sortValues.size < 10_000) sortValues.set(label, value);
+  }
+  return value;
+};
 
 export function aggregate(rows: ResultRow[]): Aggregate {
   let hands = 0;
   let vpip = 0;
   let pfr = 0;
-  const sums = { won: 0, won_bb: 0, won_ev: 0, won_ev_bb: 0 };
-  const currencies = new Set<string>();
+  let won = 0;
+  let wonBb = 0;
+  let wonEv = 0;
+  let wonEvBb = 0;
+  // The one currency of the rows; null with none or several.
+  let currency: string | null = null;
+  let mixed = false;
   for (const r of rows) {
     const h = Math.max(0, r.hands ?? 0);
     hands += h;
     vpip += (r.vpip ?? 0) * h;
     pfr += (r.pfr ?? 0) * h;
-    sums.won += r.won ?? 0;
-    sums.won_bb += r.won_bb ?? 0;
-    sums.won_ev += r.won_ev ?? 0;
-    sums.won_ev_bb += r.won_ev_bb ?? 0;
-    if (r.currency) currencies.add(r.currency);
+    won += r.won ?? 0;
+    wonBb += r.won_bb ?? 0;
+    wonEv += r.won_ev ?? 0;
+    wonEvBb += r.won_ev_bb ?? 0;
+    if (r.currency) {
+      if (currency === null) currency = r.currency;
+      else if (currency !== r.currency) mixed = true;
+    }
   }
-  return { hands, vpip: hands > 0 ? vpip / hands : 0, pfr: hands > 0 ? pfr / hands : 0, ...sums, currency: currencies.size === 1 ? [...currencies][0] : null };
+  return {
+    hands,
+    vpip: hands > 0 ? vpip / hands : 0,
+    pfr: hands > 0 ? pfr / hands : 0,
+    won,
+    won_bb: wonBb,
+    won_ev: wonEv,
+    won_ev_bb: wonEvBb,
+    currency: mixed ? null : currency,
+  };
 }
 
 /** The curve limits of a stake (and game): a stack class's bucket, or a stake's big blind. */
@@ -307,6 +333,67 @@ export function sessionTable(rows: ResultRow[]): ResultNode[] {
   return table;
 }
 
+/** What a session's row says and limits: worked out when first read. */
+interface SessionParts {
+  label: string;
+  chartRow: ChartRow | null;
+  handsFilter: HandsFilter;
+}
+
+/**
+ * A row of the sessions table. Its figures are worked out at once (a sort reads every row's), its
+ * label, limits and stakes inside when first read: a list of thousands draws a screenful.
+ */
+class SessionNode implements ResultNode {
+  hands: number;
+  vpip: number;
+  pfr: number;
+  won: number;
+  won_bb: number;
+  won_ev: number;
+  won_ev_bb: number;
+  currency: string | null;
+  #parts: SessionParts | null = null;
+  #children: ResultNode[] | null = null;
+
+  constructor(
+    readonly id: string,
+    readonly level: number,
+    readonly kind: ResultNode['kind'],
+    readonly value: number,
+    rows: ResultRow[],
+    private readonly describe: (hands: number) => SessionParts,
+    private readonly stakesInside: () => ResultNode[],
+  ) {
+    ({
+      hands: this.hands,
+      vpip: this.vpip,
+      pfr: this.pfr,
+      won: this.won,
+      won_bb: this.won_bb,
+      won_ev: this.won_ev,
+      won_ev_bb: this.won_ev_bb,
+      currency: this.currency,
+    } = aggregate(rows));
+  }
+
+  private get parts() {
+    return (this.#parts ??= this.describe(this.hands));
+  }
+  get label() {
+    return this.parts.label;
+  }
+  get chartRow() {
+    return this.parts.chartRow;
+  }
+  get handsFilter() {
+    return this.parts.handsFilter;
+  }
+  get children() {
+    return (this.#children ??= this.stakesInside());
+  }
+}
+
 function buildSessionTable(rows: ResultRow[]): ResultNode[] {
   const sessions = new Map<number, ResultRow[]>();
   for (const row of rows) {
@@ -318,9 +405,7 @@ function buildSessionTable(rows: ResultRow[]): ResultNode[] {
   if (sessions.size === 0) return [];
   const nodes = [...sessions]
     .sort(([a], [b]) => b - a)
-    .map(([start, sessionRows]) => {
-      const end = sessionRows.reduce((last, r) => Math.max(last, r.session_end !== undefined && Number.isFinite(r.session_end) ? r.session_end : start), start);
-      const live = sessionRows.some((r) => r.live);
+    .map(([start, sessionRows]): ResultNode => {
       const byStake = new Map<string, ResultRow[]>();
       for (const r of sessionRows) {
         const key = stakeKey(splitRow(r));
@@ -328,30 +413,71 @@ function buildSessionTable(rows: ResultRow[]): ResultNode[] {
         if (held) held.push(r);
         else byStake.set(key, [r]);
       }
-      const single = byStake.size === 1 ? [...byStake.keys()][0] : null;
-      const label = sessionLabel(start, end, live, single);
       const id = `session::${start}`;
-      const range: Array<[number, number]> = [[start, end]];
-      const chart: ChartRow = { id, label, bbLevels: [], stackBuckets: [], gameTypes: [], timeRanges: range };
-      const children =
-        byStake.size >= 2
-          ? [...byStake]
+      let label: string | null = null;
+      let range: Array<[number, number]> | null = null;
+      const describe = () => {
+        if (label === null || range === null) {
+          const end = sessionRows.reduce(
+            (last, r) => Math.max(last, r.session_end !== undefined && Number.isFinite(r.session_end) ? r.session_end : start),
+            start,
+          );
+          const live = sessionRows.some((r) => r.live);
+          label = sessionLabel(start, end, live, byStake.size === 1 ? [...byStake.keys()][0] : null);
+          range = [[start, end]];
+        }
+        return { label, range };
+      };
+      const stakes = () =>
+        byStake.size < 2
+          ? []
+          : [...byStake]
               .sort(([a], [b]) => sortValue(a) - sortValue(b))
-              .map(([stake, stakeRows]) => {
-                const own = chartRowOf(stake, '');
-                const childId = `${id}|${stake}`;
-                const childChart = own ? { ...own, id: childId, label: `${label} ${stake}`, timeRanges: range } : null;
-                return node(childId, stake, 1, stakeRows, 'game', sortValue(stake), childChart, {
-                  id: childId,
-                  label: `${label} · ${stake}`,
-                  bbLevels: own?.bbLevels ?? [],
-                  stackBuckets: own?.stackBuckets ?? [],
-                  gameTypes: [],
-                  timeRanges: range,
-                });
-              })
-          : [];
-      return node(id, label, 0, sessionRows, 'stake', start, chart, { id, label, bbLevels: [], stackBuckets: [], gameTypes: [], timeRanges: range }, children);
+              .map(
+                ([stake, stakeRows]) =>
+                  new SessionNode(
+                    `${id}|${stake}`,
+                    1,
+                    'game',
+                    sortValue(stake),
+                    stakeRows,
+                    (hands) => {
+                      const { label, range } = describe();
+                      const own = chartRowOf(stake, '');
+                      const childId = `${id}|${stake}`;
+                      return {
+                        label: stake,
+                        chartRow: own ? { ...own, id: childId, label: `${label} ${stake}`, timeRanges: range } : null,
+                        handsFilter: {
+                          id: childId,
+                          label: `${label} · ${stake}`,
+                          hands,
+                          bbLevels: own?.bbLevels ?? [],
+                          stackBuckets: own?.stackBuckets ?? [],
+                          gameTypes: [],
+                          timeRanges: range,
+                        },
+                      };
+                    },
+                    () => [],
+                  ),
+              );
+      return new SessionNode(
+        id,
+        0,
+        'stake',
+        start,
+        sessionRows,
+        (hands) => {
+          const { label, range } = describe();
+          return {
+            label,
+            chartRow: { id, label, bbLevels: [], stackBuckets: [], gameTypes: [], timeRanges: range },
+            handsFilter: { id, label, hands, bbLevels: [], stackBuckets: [], gameTypes: [], timeRanges: range },
+          };
+        },
+        stakes,
+      );
     });
   return [summary(rows.filter((r) => datable(r.session_start))), ...nodes];
 }
