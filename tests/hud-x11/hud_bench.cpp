@@ -115,8 +115,10 @@ double pss_kb(int pid) {
   return 0;
 }
 
-// User and system time in seconds.
-double cpu_seconds(int pid) {
+// User and system time in seconds; with `reaped`, also that of the children it has waited for, so
+// that a child which ends inside a measured span still counts whole (else its time would vanish
+// from a sum taken over the living processes).
+double cpu_seconds(int pid, bool reaped = false) {
   const std::string text = read_text("/proc/" + std::to_string(pid) + "/stat");
   const auto close = text.rfind(')');
   if (close == std::string::npos) return 0;
@@ -124,9 +126,12 @@ double cpu_seconds(int pid) {
   std::string field;
   std::vector<std::string> fields;
   while (rest >> field) fields.push_back(field);
-  // After the command: state is field 3; utime and stime are fields 14 and 15.
-  if (fields.size() < 13) return 0;
-  return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  // After the command: state is field 3; utime and stime are fields 14 and 15, cutime and cstime
+  // 16 and 17.
+  if (fields.size() < 15) return 0;
+  double ticks = std::stod(fields[11]) + std::stod(fields[12]);
+  if (reaped) ticks += std::stod(fields[13]) + std::stod(fields[14]);
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 void set_mtime(const std::filesystem::path& file, std::int64_t seconds) {
@@ -466,7 +471,7 @@ BENCHMARK(BM_drag_following)->Iterations(3)->UseManualTime()->Unit(benchmark::kS
 
 double program_cpu() {
   double seconds = 0;
-  for (const int pid : program_and_children(SELV_PROGRAM)) seconds += cpu_seconds(pid);
+  for (const int pid : program_and_children(SELV_PROGRAM)) seconds += cpu_seconds(pid, true);
   return seconds;
 }
 
