@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "../support/environment.h"
 #include "no_access.h"
 #include "temp_dir.h"
 #include "tools/fake_web_service.h"
@@ -25,8 +26,8 @@ namespace {
 
 class HandMarkRequest : public ::testing::Test {
  protected:
-  HandMarkRequest() { ::setenv("SELVANITE_API", service.base_url().c_str(), 1); }
-  ~HandMarkRequest() override { ::unsetenv("SELVANITE_API"); }
+  HandMarkRequest() { selv_test::set_env("SELVANITE_API", service.base_url().c_str()); }
+  ~HandMarkRequest() override { selv_test::unset_env("SELVANITE_API"); }
 
   HistoryFile file(const std::string& name, std::string_view bytes) {
     const auto path = dir.path() / name;
@@ -171,7 +172,7 @@ TEST_F(HandMarkRequest, Answers) {
     }
   }
 
-  ::setenv("SELVANITE_API", "http://127.0.0.1:1", 1);  // nothing listens there
+  selv_test::set_env("SELVANITE_API", "http://127.0.0.1:1");  // nothing listens there
   const auto refused = post_hand_mark("t", 1, "T", files, std::nullopt);
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().text.starts_with("Offline (")) << refused.error().text;
