@@ -117,7 +117,8 @@ TEST_F(HandMarkRequest, WhichFilesGo) {
   // Five tails of 2 MiB: four make 8 MiB exactly, the fifth would pass it.
   service.clear();
   std::vector<HistoryFile> big;
-  for (int i = 0; i < 5; ++i) big.push_back(file("big" + std::to_string(i) + ".txt", std::string(3 << 20, 'a' + i)));
+  for (int i = 0; i < 5; ++i)
+    big.push_back(file("big" + std::to_string(i) + ".txt", std::string(3 << 20, static_cast<char>('a' + i))));
   ASSERT_TRUE(post_hand_mark("t", 1, "T", big, std::nullopt).has_value());
   EXPECT_EQ(sent_labels().size(), 4u);
 }
