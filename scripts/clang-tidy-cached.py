@@ -19,6 +19,7 @@ import re
 import shlex
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 CLANG_TIDY = os.environ.get("SELV_CLANG_TIDY", "clang-tidy")
@@ -132,6 +133,7 @@ def main():
     parser.add_argument("--header-filter", required=True)
     parser.add_argument("--changed", action="store_true", help="the sources are those changed since main")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--times", type=int, default=0, help="print the N units that took longest")
     parser.add_argument("sources", nargs="*")
     options = parser.parse_args()
     root = Path(__file__).resolve().parent.parent
@@ -179,24 +181,28 @@ def main():
             digest.update(json.dumps(args).encode() + b"\0" + pre.stdout)
             key = cache / digest.hexdigest()
             if key.exists():
-                return path, True, 0, ""
+                return path, True, 0, "", 0.0
         command = [CLANG_TIDY, "--quiet", "-p", str(build), f"--header-filter={header_filter}"]
         command += [f"--extra-arg={a}" for a in extra_args] + [path]
+        started = time.monotonic()
         tidy = subprocess.run(command, capture_output=True, text=True)
+        took = time.monotonic() - started
         output = tidy.stdout + tidy.stderr
         clean = tidy.returncode == 0 and not any(DIAGNOSTIC.match(l) for l in output.splitlines())
         if clean and key is not None:
             key.touch()
-        return path, False, tidy.returncode, output
+        return path, False, tidy.returncode, output, took
 
     cached = 0
     failed = []
     seen = set()
     findings = []
+    times = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
         running = [pool.submit(lint, path) for path in sorted(units, key=lambda p: ("/tests/" in p, p))]
         for done in concurrent.futures.as_completed(running):
-            path, from_cache, code, output = done.result()
+            path, from_cache, code, output, took = done.result()
+            times.append((took, path))
             cached += from_cache
             blocks = split_findings(output)
             if code != 0 or any(DIAGNOSTIC.match(b[0]) for b in blocks):
@@ -212,6 +218,8 @@ def main():
         f"{count} findings",
         file=sys.stderr,
     )
+    for took, path in sorted(times, reverse=True)[: options.times]:
+        print(f"  {took:7.1f} s  {os.path.relpath(path, root)}", file=sys.stderr)
     if failed:
         print("units with findings or errors:", *(os.path.relpath(p, root) for p in sorted(failed)), sep="\n  ", file=sys.stderr)
         return 1

@@ -310,8 +310,8 @@ TEST(MemoryDesktop, PixelsAreTheLastPaintOrBlack) {
 
 TEST(MemoryDesktop, EventsArriveOnlyForWatchedKinds) {
   MemoryDesktop d;
-  const DesktopEvent flash{EventKind::flash, 7, 0, false, {}, false, {}, 0, 0};
-  const DesktopEvent click{EventKind::button, no_window, 1, true, {5, 6}, true, {}, 0, 0};
+  const DesktopEvent flash{EventKind::flash, 7, 0, false, {}, false, 0, 0, {}};
+  const DesktopEvent click{EventKind::button, no_window, 1, true, {5, 6}, true, 0, 0, {}};
   d.inject(flash);
   d.inject(click);
   EXPECT_FALSE(d.wait_for_events(std::chrono::milliseconds(100)));

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "support/environment.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
@@ -181,7 +182,7 @@ BENCHMARK(ReplyOf300MegabytesToTheMainPage)->UseManualTime()->Iterations(1)->Uni
 
 int main(int argc, char** argv) {
   session = std::make_unique<selv_test::XSession>();
-  ::setenv("DISPLAY", session->display().c_str(), 1);
+  selv_test::set_env("DISPLAY", session->display().c_str());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "support/environment.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
@@ -80,7 +81,7 @@ BENCHMARK(BridgeRoundTrip)
 
 int main(int argc, char** argv) {
   session = std::make_unique<selv_test::XSession>();
-  ::setenv("DISPLAY", session->display().c_str(), 1);
+  selv_test::set_env("DISPLAY", session->display().c_str());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

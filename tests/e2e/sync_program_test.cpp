@@ -21,6 +21,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using nlohmann::json;
 using selv_test::Environment;
 using selv_test::TempHome;
@@ -116,7 +117,7 @@ class SyncProgram : public ::testing::Test {
 // and only then records them in "state.json".
 TEST_F(SyncProgram, TheFirstUploadByteForByteThenTheStateFile) {
   const std::string old_hands = "Winamax Poker - Tournament \"Expresso\"\r\nSeat 1: alice\r\n";
-  const std::string new_hands("PokerStars Hand #1\n\0\xFF\xFE end\n", 32);
+  const std::string new_hands = "PokerStars Hand #1\n\0\xFF\xFE end\n"s;
   write_file(wine_history / "2024-01-01.txt", old_hands, 1700000000);
   write_file(custom / "sub" / "new hand.xml", new_hands, 1700000500);
   write_file(custom / "notes.json", "{}", 1700000600);

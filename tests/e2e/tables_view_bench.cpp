@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "support/environment.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
@@ -44,7 +45,7 @@ BENCHMARK(TablesViewRoundTrip)
 
 int main(int argc, char** argv) {
   session = std::make_unique<selv_test::XSession>();
-  ::setenv("DISPLAY", session->display().c_str(), 1);
+  selv_test::set_env("DISPLAY", session->display().c_str());
   if (!session->split_screen("LEFT", "RIGHT")) return 1;
   tools::FakeTableClient::Options options;
   options.executable_name = "Winamax.exe";

@@ -4,6 +4,7 @@
 
 #include "hud/hud_state.h"
 #include "shell/testing/fake_app.h"
+#include "support/environment.h"
 #include "sync/shared.h"
 #include "sync/sync_status.h"
 #include "sync/temp_dir.h"
@@ -17,7 +18,7 @@ namespace fixtures = selvanite::testing;
 class OverlayMarks : public ::testing::Test {
  protected:
   OverlayMarks() {
-    ::setenv("SELVANITE_API", service.base_url().c_str(), 1);
+    selv_test::set_env("SELVANITE_API", service.base_url().c_str());
     const auto folder = dir.path() / "hands";
     std::filesystem::create_directories(folder);
     fixtures::write_file(folder / "a.txt", "Winamax Poker - HandId: #7-1\n");
@@ -34,7 +35,7 @@ class OverlayMarks : public ::testing::Test {
     window.label = label;
     core->add_window(window);
   }
-  ~OverlayMarks() override { ::unsetenv("SELVANITE_API"); }
+  ~OverlayMarks() override { selv_test::unset_env("SELVANITE_API"); }
 
   // Runs one mark; the log it wrote.
   std::string mark(const std::string& file_label = "hands/a.txt") {

@@ -9,6 +9,7 @@
 #include "desktop/memory.h"
 #include "hud/overlay_label.h"
 #include "shell/testing/fake_app.h"
+#include "support/environment.h"
 #include "sync/shared.h"
 #include "sync/temp_dir.h"
 #include "tools/fake_web_service.h"
@@ -31,7 +32,7 @@ fixtures::ScriptedAnswer answer(int status, std::string body) {
 class Refresh : public ::testing::Test {
  protected:
   Refresh() {
-    ::setenv("SELVANITE_API", service.base_url().c_str(), 1);
+    selv_test::set_env("SELVANITE_API", service.base_url().c_str());
     folder = dir.path() / "hh";
     std::filesystem::create_directories(folder);
     sync::Shared shared;
@@ -42,7 +43,7 @@ class Refresh : public ::testing::Test {
     hud.on = true;
     app.manage(std::move(hud));
   }
-  ~Refresh() override { ::unsetenv("SELVANITE_API"); }
+  ~Refresh() override { selv_test::unset_env("SELVANITE_API"); }
 
   // A hand-history file written `age` seconds before now.
   std::string write(const std::string& name, const std::string& text, std::int64_t age = 10) {

@@ -11,6 +11,7 @@
 #include "shell/context.h"
 #include "shell/plugins.h"
 #include "shell/testing/fake_app.h"
+#include "support/environment.h"
 #include "sync/shared.h"
 #include "sync/temp_dir.h"
 #include "tiles/thread_desktop.h"
@@ -48,7 +49,7 @@ struct Call {
 class Dispatcher : public ::testing::Test {
  protected:
   Dispatcher() {
-    ::setenv("SELVANITE_API", "https://api.test", 1);
+    selv_test::set_env("SELVANITE_API", "https://api.test");
     shell::Context context;
     context.product_name = "Tavelrune";
     core = std::make_shared<shell::testing::FakeApp>(context);
@@ -62,7 +63,7 @@ class Dispatcher : public ::testing::Test {
     app->manage(std::move(shared));
     app->manage(hud::HudState{});
   }
-  ~Dispatcher() override { ::unsetenv("SELVANITE_API"); }
+  ~Dispatcher() override { selv_test::unset_env("SELVANITE_API"); }
 
   Call call(std::string name, shell::CommandBody body = Json::object(),
             std::map<std::string, std::string> headers = {}) {
@@ -238,7 +239,7 @@ TEST_F(Dispatcher, ArgumentErrorsAnswerTheExactTextAndChangeNothing) {
 TEST_F(Dispatcher, SiteAndSiteBaseAnswerTheApiBase) {
   EXPECT_EQ(answered("site"), R"("https://api.test")");
   EXPECT_EQ(answered("site_base", shell::RawBody{1}), R"("https://api.test")");
-  ::unsetenv("SELVANITE_API");
+  selv_test::unset_env("SELVANITE_API");
   EXPECT_EQ(parse(answered("site")).get<std::string>().rfind("https://", 0), 0u);
 }
 
@@ -501,7 +502,7 @@ TEST_F(Dispatcher, InstallAndRestartRunsAsATaskAndAnswersItsError) {
 
 class ProxyCommands : public Dispatcher {
  protected:
-  ProxyCommands() { ::setenv("SELVANITE_API", service.base_url().c_str(), 1); }
+  ProxyCommands() { selv_test::set_env("SELVANITE_API", service.base_url().c_str()); }
   fixtures::FakeWebService service;
 };
 

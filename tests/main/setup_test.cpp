@@ -11,6 +11,7 @@
 #include "shell/plugins.h"
 #include "shell/testing/fake_app.h"
 #include "shell/testing/fake_global_shortcut.h"
+#include "support/environment.h"
 #include "sync/shared.h"
 #include "sync/temp_dir.h"
 #include "tiles/thread_desktop.h"
@@ -62,8 +63,8 @@ class FakeAutostart : public shell::Autostart {
 class Setup : public ::testing::Test {
  protected:
   // The update thread would ask the real release endpoint; its own tests run it on loopback.
-  Setup() { ::setenv("SELV_UPDATE_DISABLE", "1", 1); }
-  ~Setup() override { ::unsetenv("SELV_UPDATE_DISABLE"); }
+  Setup() { selv_test::set_env("SELV_UPDATE_DISABLE", "1"); }
+  ~Setup() override { selv_test::unset_env("SELV_UPDATE_DISABLE"); }
 
   std::shared_ptr<shell::testing::FakeApp> make_app(std::vector<std::string> args = {"/usr/bin/selvanite"}) {
     auto core = std::make_shared<shell::testing::FakeApp>(shell::Context{}, std::move(args));
@@ -245,13 +246,13 @@ TEST(UpdateThread, AnyValueOfTheSwitchTurnsItOff) {
   const Case cases[] = {{std::nullopt, true}, {"", false}, {"0", false}, {"1", false}, {"\xFF\xFE", false}};
   for (const auto& c : cases) {
     if (c.value) {
-      ::setenv("SELV_UPDATE_DISABLE", c.value->c_str(), 1);
+      selv_test::set_env("SELV_UPDATE_DISABLE", c.value->c_str());
     } else {
-      ::unsetenv("SELV_UPDATE_DISABLE");
+      selv_test::unset_env("SELV_UPDATE_DISABLE");
     }
     EXPECT_EQ(app::update_thread_wanted(), c.wanted) << c.value.value_or("(absent)");
   }
-  ::unsetenv("SELV_UPDATE_DISABLE");
+  selv_test::unset_env("SELV_UPDATE_DISABLE");
 }
 
 TEST(WorkerThreads, OneTableInTheOrderOfCreation) {

@@ -28,6 +28,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../support/environment.h"
 #include "desktop/x11.h"
 #include "hud/hud_state.h"
 #include "pop/pop_loop.h"
@@ -138,7 +139,7 @@ LoopScene& loops() {
     s->session = selv_test::XSession::start();
     if (!s->session) return s;
     const std::string display = s->session->display();
-    ::setenv("DISPLAY", display.c_str(), 1);
+    selv_test::set_env("DISPLAY", display.c_str());
     desktop::count_xtest_as_player(true);
     tools::FakeTableClient::Options options;
     options.executable_name = "Winamax.exe";

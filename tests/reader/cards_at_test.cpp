@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #include "reader/layout.h"
 
@@ -18,7 +19,7 @@ struct PointsCase {
 };
 
 // Equality of the bits: the points must come out of the 32-bit arithmetic exactly.
-bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 class CardsAt : public testing::TestWithParam<PointsCase> {};
 

@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PathPair{"./h", "h", false}, PathPair{"/h/a/..", "/h", false}, PathPair{"/h/a", "/h/ab", false},
                     PathPair{"C:\\x", "C:x", false}, PathPair{"", "", true}, PathPair{"/", "//", true},
                     PathPair{"/", "", false}, PathPair{".", "", false}, PathPair{"a/b", "a\\b", true},
-                    PathPair{"/a b/c", "/a/b c", false}, PathPair{std::string("/a\0/b", 6), "/a/b", false}));
+                    PathPair{"/a b/c", "/a/b c", false}, PathPair{std::string("/a\0/b", 5), "/a/b", false}));
 
 struct NameCase {
   std::string path;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "../support/environment.h"
 #include "gtk/folder_chooser.h"
 #include "support/leftovers.h"
 #include "support/x_session.h"
@@ -33,11 +34,11 @@ constexpr const char* page = R"HTML(
 class FolderChooser : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("DISPLAY", selv_test::XEnvironment::session().display().c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    ::setenv("GTK_USE_PORTAL", "0", 1);
-    ::setenv("NO_AT_BRIDGE", "1", 1);
-    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    selv_test::set_env("DISPLAY", selv_test::XEnvironment::session().display().c_str());
+    selv_test::set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    selv_test::set_env("GTK_USE_PORTAL", "0");
+    selv_test::set_env("NO_AT_BRIDGE", "1");
+    selv_test::set_env("GSETTINGS_BACKEND", "memory");
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     m_view = WEBKIT_WEB_VIEW(webkit_web_view_new());

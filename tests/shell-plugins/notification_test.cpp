@@ -2,6 +2,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "../support/environment.h"
 #include "plugin_call.h"
 #include "scratch_folder.h"
 #include "shell/context.h"
@@ -72,7 +73,7 @@ TEST(NotificationsWithoutBus, NoBusIsAnError) {
     if (c.address) folder.set_env("DBUS_SESSION_BUS_ADDRESS", c.address);
     else {
       folder.set_env("DBUS_SESSION_BUS_ADDRESS", "");
-      unsetenv("DBUS_SESSION_BUS_ADDRESS");
+      selv_test::unset_env("DBUS_SESSION_BUS_ADDRESS");
     }
     folder.set_env("XDG_RUNTIME_DIR", c.runtime);
     auto plugin = shell::make_notification();

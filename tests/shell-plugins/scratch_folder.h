@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "../support/environment.h"
+
 namespace plugins_test {
 
 class ScratchFolder {
@@ -20,8 +22,8 @@ class ScratchFolder {
   }
   ~ScratchFolder() {
     for (const auto& [name, value] : m_saved) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value) selv_test::set_env(name.c_str(), value->c_str());
+      else selv_test::unset_env(name.c_str());
     }
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
@@ -37,7 +39,7 @@ class ScratchFolder {
       const char* old = getenv(name.c_str());
       m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    setenv(name.c_str(), value.c_str(), 1);
+    selv_test::set_env(name.c_str(), value.c_str());
   }
 
   // XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR inside the folder.

@@ -1,14 +1,16 @@
 // A launch of a program that uses the single-instance plugin, for the hand-over tests.
 //   single_instance_probe IDENTIFIER [ARG...]
 // Exit codes: 0 when it handed over to a running instance (the plugin ends the process),
-// 3 when it became the first instance, 101 when the plugin's start failed.
+// 3 when it became the first instance, 101 when the plugin's start failed, 4 when the probe itself
+// failed before the plugin decided (an exception, which would otherwise abort with a signal).
 #include <cstdio>
+#include <exception>
 
 #include "shell/context.h"
 #include "shell/plugins.h"
 #include "shell/testing/fake_app.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   if (argc < 2) return 2;
   shell::Context context;
   context.identifier = argv[1];
@@ -22,4 +24,7 @@ int main(int argc, char** argv) {
     return 101;
   }
   return 3;
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "%s\n", error.what());
+  return 4;
 }

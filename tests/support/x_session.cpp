@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/environment.h"
+
 namespace selv_test {
 namespace {
 
@@ -259,7 +261,7 @@ void XEnvironment::SetUp() {
   } catch (const std::exception& e) {
     FAIL() << "no X session: " << e.what();
   }
-  ::setenv("DISPLAY", s_session->display().c_str(), 1);
+  selv_test::set_env("DISPLAY", s_session->display().c_str());
 }
 
 void XEnvironment::TearDown() { s_session.reset(); }

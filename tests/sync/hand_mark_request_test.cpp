@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "../support/environment.h"
 #include "no_access.h"
 #include "temp_dir.h"
 #include "tools/fake_web_service.h"
@@ -25,8 +26,8 @@ namespace {
 
 class HandMarkRequest : public ::testing::Test {
  protected:
-  HandMarkRequest() { ::setenv("SELVANITE_API", service.base_url().c_str(), 1); }
-  ~HandMarkRequest() override { ::unsetenv("SELVANITE_API"); }
+  HandMarkRequest() { selv_test::set_env("SELVANITE_API", service.base_url().c_str()); }
+  ~HandMarkRequest() override { selv_test::unset_env("SELVANITE_API"); }
 
   HistoryFile file(const std::string& name, std::string_view bytes) {
     const auto path = dir.path() / name;
@@ -116,7 +117,8 @@ TEST_F(HandMarkRequest, WhichFilesGo) {
   // Five tails of 2 MiB: four make 8 MiB exactly, the fifth would pass it.
   service.clear();
   std::vector<HistoryFile> big;
-  for (int i = 0; i < 5; ++i) big.push_back(file("big" + std::to_string(i) + ".txt", std::string(3 << 20, 'a' + i)));
+  for (int i = 0; i < 5; ++i)
+    big.push_back(file("big" + std::to_string(i) + ".txt", std::string(3 << 20, static_cast<char>('a' + i))));
   ASSERT_TRUE(post_hand_mark("t", 1, "T", big, std::nullopt).has_value());
   EXPECT_EQ(sent_labels().size(), 4u);
 }
@@ -171,7 +173,7 @@ TEST_F(HandMarkRequest, Answers) {
     }
   }
 
-  ::setenv("SELVANITE_API", "http://127.0.0.1:1", 1);  // nothing listens there
+  selv_test::set_env("SELVANITE_API", "http://127.0.0.1:1");  // nothing listens there
   const auto refused = post_hand_mark("t", 1, "T", files, std::nullopt);
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().text.starts_with("Offline (")) << refused.error().text;

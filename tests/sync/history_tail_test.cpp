@@ -132,7 +132,7 @@ TEST_F(HistoryTail, EdgesOfTheRule) {
   const std::string late_session =
       std::string(600, ' ') + header + game + "1\">" + std::string(700, 'g') + game + "2\">end";
   const std::string first_game_late = header + std::string(700, 'h') + game + "1\">x";
-  const auto last = [n](const std::string& bytes) { return bytes.substr(bytes.size() - n); };
+  const auto last = [](const std::string& bytes) { return bytes.substr(bytes.size() - n); };
   const Case cases[] = {
       {"short file whole, byte-order mark kept", "\xEF\xBB\xBFhello", "\xEF\xBB\xBFhello"},
       {"exactly n bytes", std::string(512, 'x'), std::string(512, 'x')},

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "../support/environment.h"
 #include "shell/testing/fake_app.h"
 #include "sync/shared.h"
 #include "tools/fake_web_service.h"
@@ -22,10 +23,10 @@ namespace {
 class ProxyTest : public ::testing::Test {
  protected:
   ProxyTest() : core(std::make_shared<shell::testing::FakeApp>()), app(core) {
-    ::setenv("SELVANITE_API", service.base_url().c_str(), 1);
+    selv_test::set_env("SELVANITE_API", service.base_url().c_str());
     app.manage(Shared{});
   }
-  ~ProxyTest() override { ::unsetenv("SELVANITE_API"); }
+  ~ProxyTest() override { selv_test::unset_env("SELVANITE_API"); }
 
   void store_token(std::optional<std::string> token) { lock_shared(app)->token = std::move(token); }
 
@@ -214,11 +215,11 @@ TEST_F(ProxyTest, NoAnswerIsAnErrorAndALogLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.answer) service.script({*c.answer});
-    if (!c.base.empty()) ::setenv("SELVANITE_API", c.base == "-" ? "" : c.base.c_str(), 1);
+    if (!c.base.empty()) selv_test::set_env("SELVANITE_API", c.base == "-" ? "" : c.base.c_str());
     testing::internal::CaptureStderr();
     const auto reply = proxy_request(app, request("GET", "/api/feedback", {}, "secret-token"), c.timeouts);
     const std::string log = testing::internal::GetCapturedStderr();
-    ::setenv("SELVANITE_API", service.base_url().c_str(), 1);
+    selv_test::set_env("SELVANITE_API", service.base_url().c_str());
     ASSERT_FALSE(reply);
     const std::string& text = reply.error().text;
     ASSERT_TRUE(text.starts_with("GET /api/feedback: ")) << text;
@@ -280,7 +281,7 @@ TEST_F(ProxyTest, StuckRequestsNeverDelayAnother) {
 }
 
 TEST_F(ProxyTest, ATrailingSlashOfTheBaseIsDropped) {
-  ::setenv("SELVANITE_API", (service.base_url() + "/").c_str(), 1);
+  selv_test::set_env("SELVANITE_API", (service.base_url() + "/").c_str());
   ASSERT_TRUE(proxy_request(app, request("GET", "/api/feedback")));
   EXPECT_EQ(only_request().path, "/api/feedback");
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "../support/environment.h"
 #include "shell/testing/fake_app.h"
 #include "sync/proxy.h"
 #include "sync/shared.h"
@@ -164,7 +165,7 @@ BENCHMARK(BM_StatusCustomFolders)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMil
 // A fresh proxied request while 1,000 others wait on a web service that does not answer them.
 void BM_ProxyRequestWhileThousandStuck(benchmark::State& state) {
   selvanite::testing::FakeWebService service;
-  ::setenv("SELVANITE_API", service.base_url().c_str(), 1);
+  selv_test::set_env("SELVANITE_API", service.base_url().c_str());
   auto core = std::make_shared<shell::testing::FakeApp>();
   const shell::AppHandle app(core);
   app.manage(Shared{});
@@ -180,14 +181,14 @@ void BM_ProxyRequestWhileThousandStuck(benchmark::State& state) {
     if (!reply) state.SkipWithError(reply.error().text.c_str());
   }
   service.release();
-  ::unsetenv("SELVANITE_API");
+  selv_test::unset_env("SELVANITE_API");
 }
 BENCHMARK(BM_ProxyRequestWhileThousandStuck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One proxied request against the local stand-in of the web service...
 void BM_ProxyRequest(benchmark::State& state) {
   selvanite::testing::FakeWebService service;
-  ::setenv("SELVANITE_API", service.base_url().c_str(), 1);
+  selv_test::set_env("SELVANITE_API", service.base_url().c_str());
   auto core = std::make_shared<shell::testing::FakeApp>();
   const shell::AppHandle app(core);
   app.manage(Shared{});
@@ -197,7 +198,7 @@ void BM_ProxyRequest(benchmark::State& state) {
     if (!reply) state.SkipWithError(reply.error().text.c_str());
     benchmark::DoNotOptimize(reply);
   }
-  ::unsetenv("SELVANITE_API");
+  selv_test::unset_env("SELVANITE_API");
 }
 BENCHMARK(BM_ProxyRequest)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "../support/environment.h"
 #include "hud/hud_state.h"
 #include "shell/context.h"
 #include "shell/testing/fake_app.h"
@@ -25,7 +26,7 @@ namespace selvanite::testing {
 class SyncWorld {
  public:
   SyncWorld() : core(std::make_shared<shell::testing::FakeApp>(product())), app(core) {
-    ::setenv("SELVANITE_API", service.base_url().c_str(), 1);
+    selv_test::set_env("SELVANITE_API", service.base_url().c_str());
     folder = dir.path() / "HH";
     std::filesystem::create_directories(folder);
     sync::Shared shared;
@@ -35,7 +36,7 @@ class SyncWorld {
     app.manage(std::move(shared));
     app.manage(hud::HudState{});
   }
-  ~SyncWorld() { ::unsetenv("SELVANITE_API"); }
+  ~SyncWorld() { selv_test::unset_env("SELVANITE_API"); }
   SyncWorld(const SyncWorld&) = delete;
   SyncWorld& operator=(const SyncWorld&) = delete;
 

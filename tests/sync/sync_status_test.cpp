@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "../support/environment.h"
 #include "shell/testing/fake_app.h"
 #include "temp_dir.h"
 
@@ -94,7 +95,7 @@ TEST(SyncStatus, FoundFoldersFirstCustomLastNamesMadeValid) {
   std::filesystem::create_directories(roots.root("APPDATA") / "winamax/documents/accounts/alice/history");
   const auto client = roots.root("LOCALAPPDATA") / "Client\xFF";
   std::filesystem::create_directories(client / "data/acct/History/Data/Tables");
-  ::setenv("SELVANITE_API", "http://127.0.0.1:9", 1);
+  selv_test::set_env("SELVANITE_API", "http://127.0.0.1:9");
 
   auto core = std::make_shared<shell::testing::FakeApp>();
   const shell::AppHandle app(core);
@@ -103,7 +104,7 @@ TEST(SyncStatus, FoundFoldersFirstCustomLastNamesMadeValid) {
   app.manage(std::move(shared));
 
   const auto status = sync_status(app);
-  ::unsetenv("SELVANITE_API");
+  selv_test::unset_env("SELVANITE_API");
   EXPECT_EQ(status.api, "http://127.0.0.1:9");
   ASSERT_EQ(status.folders.size(), 3u);
   EXPECT_EQ(status.folders[0].room, "Winamax");

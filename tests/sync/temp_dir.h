@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "../support/environment.h"
+
 namespace selvanite::testing {
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
@@ -49,12 +51,12 @@ class EmptyWindowsRoots {
   EmptyWindowsRoots() {
     for (const char* name : {"APPDATA", "LOCALAPPDATA", "USERPROFILE"}) {
       std::filesystem::create_directories(m_dir.path() / name);
-      ::setenv(name, (m_dir.path() / name).c_str(), 1);
+      selv_test::set_env(name, (m_dir.path() / name).c_str());
     }
-    ::setenv("WINEPREFIX", (m_dir.path() / "wine").c_str(), 1);
+    selv_test::set_env("WINEPREFIX", (m_dir.path() / "wine").c_str());
   }
   ~EmptyWindowsRoots() {
-    for (const char* name : {"APPDATA", "LOCALAPPDATA", "USERPROFILE", "WINEPREFIX"}) ::unsetenv(name);
+    for (const char* name : {"APPDATA", "LOCALAPPDATA", "USERPROFILE", "WINEPREFIX"}) selv_test::unset_env(name);
   }
   [[nodiscard]] std::filesystem::path root(const char* name) const { return m_dir.path() / name; }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "../support/environment.h"
 #include "sync/api_base.h"
 #include "sync/api_routes.h"
 #include "sync/web_errors.h"
@@ -68,13 +69,13 @@ TEST(ApiBase, EnvironmentOrTheBuiltInAddress) {
   };
   for (const auto& c : cases) {
     if (c.variable) {
-      ::setenv("SELVANITE_API", c.variable->c_str(), 1);
+      selv_test::set_env("SELVANITE_API", c.variable->c_str());
     } else {
-      ::unsetenv("SELVANITE_API");
+      selv_test::unset_env("SELVANITE_API");
     }
     EXPECT_EQ(api_base(), c.base);
   }
-  ::unsetenv("SELVANITE_API");
+  selv_test::unset_env("SELVANITE_API");
   EXPECT_TRUE(default_api_base.starts_with("https://"));
   EXPECT_FALSE(default_api_base.ends_with("/"));
 }

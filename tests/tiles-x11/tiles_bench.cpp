@@ -18,6 +18,7 @@
 #include <iostream>
 #include <thread>
 
+#include "../support/environment.h"
 #include "desktop/memory.h"
 #include "desktop/x11.h"
 #include "hud/hud_state.h"
@@ -200,7 +201,7 @@ bool start_threads(X11Scene& scene) {
   if (scene.running) return true;
   if (!scene.desktop) return false;
   scene.clients[1]->stop();  // twelve tables left
-  ::setenv("DISPLAY", scene.session->display().c_str(), 1);
+  selv_test::set_env("DISPLAY", scene.session->display().c_str());
   scene.running = program_state(true);
   // Placed as the program places tables that are open when automatic placement comes on.
   (void)tiles::place_tables(*scene.running, *scene.desktop);

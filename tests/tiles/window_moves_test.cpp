@@ -48,7 +48,7 @@ TEST_P(PlaceWindow, RestoresThenMovesWithoutActivation) {
   const auto after = *screen.peek(target);
   EXPECT_EQ(after.minimised, c.minimised && c.refuses);
   EXPECT_EQ(after.maximised, c.maximised && c.refuses);
-  EXPECT_EQ(after.frame, c.refuses ? Rect(0, 0, 800, 600) : cell);
+  EXPECT_EQ(after.frame, (c.refuses ? Rect{0, 0, 800, 600} : cell));
   EXPECT_EQ(screen.foreground(), front);
   EXPECT_EQ(screen.stacking(), stacking);
   const auto requests = screen.requests();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "../support/environment.h"
 #include "shell/testing/fake_app.h"
 #include "support/leftovers.h"
 #include "tools/fake_web_service.h"
@@ -53,13 +54,13 @@ bool reaped(long pid) {
 class InstallerLaunchTest : public ::testing::Test {
  protected:
   InstallerLaunchTest() {
-    ::setenv("SELV_TEST_RECORD", record_file().c_str(), 1);
-    ::setenv("SELV_TEST_MARK", "inherited", 1);
-    ::setenv("TMPDIR", temp().c_str(), 1);
+    selv_test::set_env("SELV_TEST_RECORD", record_file().c_str());
+    selv_test::set_env("SELV_TEST_MARK", "inherited");
+    selv_test::set_env("TMPDIR", temp().c_str());
     fs::create_directories(temp());
   }
   ~InstallerLaunchTest() override {
-    ::unsetenv("TMPDIR");
+    selv_test::unset_env("TMPDIR");
     (void)take_pending();
   }
 
@@ -196,7 +197,7 @@ TEST_F(InstallerLaunchTest, ClosingTheMainWindowStartsThePendingInstallerSilentl
   EXPECT_FALSE(pending_update_version());
 
   // A temporary folder that is a file: the failure line, and still exit code 0.
-  ::setenv("TMPDIR", record_file().c_str(), 1);
+  selv_test::set_env("TMPDIR", record_file().c_str());
   ASSERT_TRUE(store_pending({"0.2.1", "", bytes_of(recording_installer)}));
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(core->fire("main", shell::WindowEventKind::CloseRequested));
@@ -347,7 +348,7 @@ TEST_F(InstallRequestTest, PhasesErrorsAndTheRestart) {
 TEST_F(InstallRequestTest, AnInstallerThatCannotStartStaysPendingForARetry) {
   ASSERT_TRUE(store_pending({"0.2.0", "notes", bytes_of(recording_installer)}));
   selvanite::testing::write_bytes(folder.path() / "a-file", "x");
-  ::setenv("TMPDIR", (folder.path() / "a-file").c_str(), 1);
+  selv_test::set_env("TMPDIR", (folder.path() / "a-file").c_str());
   auto core = std::make_shared<FakeApp>();
   ::testing::internal::CaptureStderr();
   const auto reply = update_install_and_restart(shell::AppHandle(core), selvanite::fail("no client"));

@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "../support/environment.h"
 #include "net/fetch.h"
 #include "shell/testing/fake_app.h"
 #include "support/leftovers.h"
@@ -53,7 +54,7 @@ struct Fixture {
     selvanite::testing::write_bytes(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     key = std::make_unique<selvanite::testing::SigningKey>(folder.path(), "release");
     signature = key->sign_file(file);
-    ::setenv("SELV_BENCH_MARKER", marker.c_str(), 1);
+    selv_test::set_env("SELV_BENCH_MARKER", marker.c_str());
   }
 };
 
@@ -169,7 +170,7 @@ void CloseUntilInstallerRunsBesideCp(benchmark::State& state) {
   Fixture& f = fixture();
   const fs::path temp = f.folder.path() / "tmp";
   fs::create_directories(temp);
-  ::setenv("TMPDIR", temp.c_str(), 1);
+  selv_test::set_env("TMPDIR", temp.c_str());
   const fs::path copy = temp / "copy.run";
   double close_total = 0;
   double cp_total = 0;
@@ -204,7 +205,7 @@ void CloseUntilInstallerRunsBesideCp(benchmark::State& state) {
   }
   state.counters["cp_ms"] = benchmark::Counter(cp_total * 1000, benchmark::Counter::kAvgIterations);
   state.counters["close_over_cp"] = close_total / cp_total;
-  ::unsetenv("TMPDIR");
+  selv_test::unset_env("TMPDIR");
 }
 // One close per round, as in a run of the program (a closing program keeps the installer's
 // memory until it ends, so each round holds on to its 256 MiB).

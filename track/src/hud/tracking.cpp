@@ -171,6 +171,7 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
   std::vector<Entry> entries;
   {
     const auto hud = lock_hud(app);
+    entries.reserve(hud->overlays.size());
     for (const auto& [label, overlay] : hud->overlays) {
       entries.push_back(Entry{label, overlay.table_window, overlay.overlay_window});
     }
@@ -196,6 +197,8 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
   if (pass.measure) {
     std::vector<WindowId> measured;
     std::vector<WindowId> overlays;
+    measured.reserve(3 * entries.size());  // tables, overlays, and the tables' known frames
+    overlays.reserve(entries.size());
     for (const Entry& e : entries) measured.push_back(e.table);
     for (const Entry& e : entries) {
       measured.push_back(e.overlay);
@@ -203,6 +206,7 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
     }
     // The tables' top-level windows too, for follow_frames.
     std::vector<std::size_t> framed;  // entries whose top-level window is known
+    framed.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (const auto top = m_top_of.find(entries[i].table); top != m_top_of.end()) {
         measured.push_back(top->second);
@@ -218,6 +222,7 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
       if (client && frame) m_framed[entries[i].table] = Framed{m_top_of[entries[i].table], *frame, *client};
     }
     std::vector<WindowId> shown_tables;
+    shown_tables.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (areas[i]) shown_tables.push_back(entries[i].table);
     }
