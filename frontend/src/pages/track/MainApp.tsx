@@ -1,7 +1,7 @@
 // The signed-in main window: sidebar, the selected page, the status footer, and everything the
 // native side is given at mount and kept told of while the frame lives.
 import { Box } from '@mui/material';
-import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, listen } from '../../lib/bridge';
 import { useGtoToggle } from '../../lib/gridSettings';
 import { ALL_TIME, parsePeriod, periodText, type Period } from '../../lib/period';
@@ -76,7 +76,8 @@ export function MainApp() {
   const takeStatus = useCallback(
     (reply: unknown) => {
       const next = asSyncStatus(reply);
-      if (next && live.current) setStatus(next);
+      // An answer like the last keeps the shown object, so the frame is not drawn again for it.
+      if (next && live.current) setStatus((shown) => (shown && JSON.stringify(shown) === JSON.stringify(next) ? shown : next));
     },
     [live],
   );
@@ -215,7 +216,7 @@ export function MainApp() {
     })();
   }, [job, unsupportedRooms, live]);
 
-  const addFolder = async () => {
+  const addFolder = useCallback(async () => {
     try {
       const picked = await openDialog({ directory: true });
       if (typeof picked !== 'string') return;
@@ -223,11 +224,11 @@ export function MainApp() {
     } catch {
       // Cancelled or refused: nothing changes.
     }
-  };
+  }, [takeStatus]);
 
   const removeFolder = (path: string) => invoke('remove_folder', { path }).then(takeStatus, ignore);
 
-  const logOut = async () => {
+  const logOut = useCallback(async () => {
     setSigningOut(true);
     try {
       const { error } = await getSupabase().auth.signOut();
@@ -235,7 +236,7 @@ export function MainApp() {
     } catch {
       setSigningOut(false);
     }
-  };
+  }, []);
 
   const showMarkedHands = () => {
     setHandsMarked(true);
@@ -251,35 +252,40 @@ export function MainApp() {
 
   const Page = SIDEBAR_PAGES[page];
   const pageKey = page === 'hands' ? `hands:${handsRemount}` : page;
-
-  return (
-    <Box data-testid="main-app" className="sv-frame" data-epoch={epoch} sx={{ position: 'fixed', inset: 0, display: 'flex' }}>
+  const { openImport } = corpus;
+  const autoImportOpen = popoverAnchor !== null;
+  const sidebar = useMemo(
+    () => (
       <Sidebar
         expanded={expanded}
         page={page}
         onPage={setPage}
-        autoImportOpen={popoverAnchor !== null}
+        autoImportOpen={autoImportOpen}
         onAutoImport={setPopoverAnchor}
-        onImport={corpus.openImport}
+        onImport={openImport}
         account={email ? <AccountMenu email={email} expanded={expanded} signingOut={signingOut} onLogOut={() => void logOut()} /> : null}
         version={version}
         update={<UpdateButton />}
         onToggle={() => setChoice(!expanded)}
       />
+    ),
+    [expanded, page, autoImportOpen, openImport, email, signingOut, logOut, version],
+  );
+  const noHands = useMemo(() => <NoHandsYet onImport={openImport} onAddFolder={() => void addFolder()} />, [openImport, addFolder]);
+  // The sidebar and the page are the same elements until one of their own props changes: the
+  // frame's status poll and clock draw the footer again, never the page or the sidebar.
+  const shownPage = useMemo(
+    () => <Page key={pageKey} epoch={epoch} rooms={rooms} onRooms={setRooms} period={period} onPeriod={choosePeriod} noHands={noHands} />,
+    [Page, pageKey, epoch, rooms, period, choosePeriod, noHands],
+  );
+
+  return (
+    <Box data-testid="main-app" className="sv-frame" data-epoch={epoch} sx={{ position: 'fixed', inset: 0, display: 'flex' }}>
+      {sidebar}
       <Box className="sv-frame-surface" sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}>
         <Box sx={{ flex: 1, minHeight: 0, display: 'flex' }}>
           <ErrorBoundary resetKey={pageKey}>
-            <Suspense fallback={<TitleBar />}>
-              <Page
-                key={pageKey}
-                epoch={epoch}
-                rooms={rooms}
-                onRooms={setRooms}
-                period={period}
-                onPeriod={choosePeriod}
-                noHands={<NoHandsYet onImport={corpus.openImport} onAddFolder={() => void addFolder()} />}
-              />
-            </Suspense>
+            <Suspense fallback={<TitleBar />}>{shownPage}</Suspense>
           </ErrorBoundary>
         </Box>
         <StatusFooter
