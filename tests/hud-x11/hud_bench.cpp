@@ -888,6 +888,11 @@ void BM_reused_opponent_window(benchmark::State& state) {
         state.SkipWithError("the opponent window stayed");
         return;
       }
+      // A second ask may still be on its way to the window manager: landing after the click, it
+      // would take the focus from the window just shown, which then hides (seen about once in 15
+      // clicks). The clock starts at the click, so the wait costs the figure nothing.
+      (void)s.wait([&] { return s.screen->foreground() == s.tables.back(); });
+      std::this_thread::sleep_for(300ms);
       s.driver->switch_to(opponent_view);
       (void)s.driver->execute(R"JS(
         const name = arguments[0];
