@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native sources' format check, native unit, X11 and
-# end-to-end tests (each X11 test starts its own virtual display), then the pages' format, lint,
-# type, unit and browser checks. SELV_LINT_CHANGED=1 checks the format only of the files changed
-# since main.
+# Builds everything and runs every test: the native sources' format check and clang-tidy, native
+# unit, X11 and end-to-end tests (each X11 test starts its own virtual display), then the pages'
+# format, lint, type, unit and browser checks. SELV_LINT_CHANGED=1 checks the format and clang-tidy
+# only of the files changed since main (and the units including a changed header).
 # SELV_SANITIZE=1 also builds the native unit tests with ASan + UBSan and runs them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,9 +13,10 @@ build=${SELV_BUILD_DIR:-$root/build}
 # Every stage runs; the ones that failed are named again at the end, where a log's tail shows them.
 failed=()
 stage() {
-  local name=$1
+  local name=$1 start=$SECONDS
   shift
   "$@" || failed+=("$name")
+  echo "== $name: $((SECONDS - start)) s"
 }
 # The tests of the last ctest run in a build folder that failed, indented; forgotten once named.
 failed_tests() {
@@ -25,9 +26,24 @@ failed_tests() {
 }
 failed_tests "$build" >/dev/null
 
-# Findings name file and line; scripts/format.sh rewrites what the format check rejects. The
-# clang-tidy half (scripts/lint-native.sh tidy) joins these stages once the tests' own code passes it.
+# Findings name file and line; scripts/format.sh rewrites what the format check rejects.
 stage "native format" "$root/scripts/lint-native.sh" format
+# clang-tidy needs minutes of every core in a fresh build folder (a unit found clean is remembered
+# there), so it runs beside the tests at the lowest priority: the X11 and browser stages leave most
+# cores idle. Its findings are printed when it ends, after the other stages.
+tidy_log="$build/clang-tidy.log"
+setsid nice -n 19 "$root/scripts/lint-native.sh" tidy >"$tidy_log" 2>&1 &
+tidy_pid=$!
+# In its own process group, so a run that is stopped stops it too (background jobs ignore Ctrl-C).
+trap 'kill -- "-$tidy_pid" 2>/dev/null || true' EXIT
+tidy_start=$SECONDS
+native_tidy() {
+  local status=0
+  wait "$tidy_pid" || status=$?
+  cat "$tidy_log"
+  echo "(clang-tidy ran for $((SECONDS - tidy_start)) s beside the tests)"
+  return "$status"
+}
 
 stage "native unit tests" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE 'bench|x11|e2e'
 unit_failures=$(failed_tests "$build")
@@ -50,6 +66,8 @@ if [[ "${SELV_SANITIZE:-0}" == 1 ]]; then
     stage "sanitized unit tests" ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$(nproc)" -L unit
   sanitized_failures=$(failed_tests "$root/build-sanitize")
 fi
+
+stage "native clang-tidy" native_tidy
 
 if ((${#failed[@]} == 0)); then
   echo "All tests passed."

@@ -85,8 +85,8 @@ class HudX11 : public ::testing::Test {
 
   // The HUD on, signed in, the hand-history folder known; the web service answers every HUD
   // request with the table of `file` named `name`.
-  void start_hud(const std::string& file, const std::string& name, json extra = json::object()) {
-    start_hud_for({{file, name}}, std::move(extra));
+  void start_hud(const std::string& file, const std::string& name, const json& extra = json::object()) {
+    start_hud_for({{file, name}}, extra);
   }
 
   // The same, for several tables of one site and size: each {file, table name}.

@@ -35,7 +35,6 @@ class OverlayMarks : public ::testing::Test {
     window.label = label;
     core->add_window(window);
   }
-  ~OverlayMarks() override { selv_test::unset_env("SELVANITE_API"); }
 
   // Runs one mark; the log it wrote.
   std::string mark(const std::string& file_label = "hands/a.txt") {
@@ -54,6 +53,7 @@ class OverlayMarks : public ::testing::Test {
     return sent[0].payload["marked"];
   }
 
+  selv_test::UnsetAtEnd env_at_end{"SELVANITE_API"};
   fixtures::EmptyWindowsRoots roots;
   fixtures::TempDir dir;
   fixtures::FakeWebService service;

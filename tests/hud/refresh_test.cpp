@@ -43,7 +43,6 @@ class Refresh : public ::testing::Test {
     hud.on = true;
     app.manage(std::move(hud));
   }
-  ~Refresh() override { selv_test::unset_env("SELVANITE_API"); }
 
   // A hand-history file written `age` seconds before now.
   std::string write(const std::string& name, const std::string& text, std::int64_t age = 10) {
@@ -106,6 +105,7 @@ class Refresh : public ::testing::Test {
     return labels;
   }
 
+  selv_test::UnsetAtEnd env_at_end{"SELVANITE_API"};
   fixtures::EmptyWindowsRoots roots;
   fixtures::TempDir dir;
   std::filesystem::path folder;

@@ -63,7 +63,6 @@ class Dispatcher : public ::testing::Test {
     app->manage(std::move(shared));
     app->manage(hud::HudState{});
   }
-  ~Dispatcher() override { selv_test::unset_env("SELVANITE_API"); }
 
   Call call(std::string name, shell::CommandBody body = Json::object(),
             std::map<std::string, std::string> headers = {}) {
@@ -95,6 +94,7 @@ class Dispatcher : public ::testing::Test {
   sync::Shared shared() { return *sync::lock_shared(*app); }
   hud::HudState hud_state() { return *hud::lock_hud(*app); }
 
+  selv_test::UnsetAtEnd env_at_end{"SELVANITE_API"};
   EmptyWindowsRoots roots;
   TempDir dir;
   RecordingNotifications notifications;

@@ -64,7 +64,6 @@ class Setup : public ::testing::Test {
  protected:
   // The update thread would ask the real release endpoint; its own tests run it on loopback.
   Setup() { selv_test::set_env("SELV_UPDATE_DISABLE", "1"); }
-  ~Setup() override { selv_test::unset_env("SELV_UPDATE_DISABLE"); }
 
   std::shared_ptr<shell::testing::FakeApp> make_app(std::vector<std::string> args = {"/usr/bin/selvanite"}) {
     auto core = std::make_shared<shell::testing::FakeApp>(shell::Context{}, std::move(args));
@@ -81,6 +80,7 @@ class Setup : public ::testing::Test {
 
   fs::path state_file() const { return dir.path() / "data" / "app.tavelrune.tracker" / "state.json"; }
 
+  selv_test::UnsetAtEnd env_at_end{"SELV_UPDATE_DISABLE"};
   fixtures::TempDir dir;
   FakeDeepLink deep_link;
   FakeAutostart autostart;

@@ -52,6 +52,7 @@ class PluginStub : public shell::Plugin {
   std::vector<std::string> m_commands;
 };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): only nlohmann's branch for a null value, never taken here
 struct Answer {
   bool ok = false;
   Json value;

@@ -18,4 +18,17 @@ inline void unset_env(const char* name) {
   ::unsetenv(name);  // NOLINT(concurrency-mt-unsafe): only on the test's thread, see above
 }
 
+// Unsets a variable when it goes. As a fixture's first member it goes after every other member, so
+// after the threads they own have been joined; a destructor body would run before that.
+class UnsetAtEnd {
+ public:
+  explicit UnsetAtEnd(const char* name) : m_name(name) {}
+  ~UnsetAtEnd() { unset_env(m_name); }
+  UnsetAtEnd(const UnsetAtEnd&) = delete;
+  UnsetAtEnd& operator=(const UnsetAtEnd&) = delete;
+
+ private:
+  const char* m_name;
+};
+
 }  // namespace selv_test

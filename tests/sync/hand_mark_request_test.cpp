@@ -27,7 +27,6 @@ namespace {
 class HandMarkRequest : public ::testing::Test {
  protected:
   HandMarkRequest() { selv_test::set_env("SELVANITE_API", service.base_url().c_str()); }
-  ~HandMarkRequest() override { selv_test::unset_env("SELVANITE_API"); }
 
   HistoryFile file(const std::string& name, std::string_view bytes) {
     const auto path = dir.path() / name;
@@ -46,6 +45,7 @@ class HandMarkRequest : public ::testing::Test {
     return labels;
   }
 
+  selv_test::UnsetAtEnd env_at_end{"SELVANITE_API"};
   FakeWebService service;
   TempDir dir;
 };

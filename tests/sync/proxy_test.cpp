@@ -26,7 +26,6 @@ class ProxyTest : public ::testing::Test {
     selv_test::set_env("SELVANITE_API", service.base_url().c_str());
     app.manage(Shared{});
   }
-  ~ProxyTest() override { selv_test::unset_env("SELVANITE_API"); }
 
   void store_token(std::optional<std::string> token) { lock_shared(app)->token = std::move(token); }
 
@@ -41,6 +40,7 @@ class ProxyTest : public ::testing::Test {
     return received.empty() ? RecordedRequest{} : received.front();
   }
 
+  selv_test::UnsetAtEnd env_at_end{"SELVANITE_API"};
   FakeWebService service;
   std::shared_ptr<shell::testing::FakeApp> core;
   shell::AppHandle app;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "support/leftovers.h"
 #include "tools/fake_table_client.h"
@@ -87,7 +88,7 @@ std::unique_ptr<FakeTableClient> FakeTableClient::start(const Options& options) 
   client->m_out = out_pipe[0];
   if (spawned != 0) {
     client->m_pid = -1;
-    std::cerr << "fake table client: cannot start: " << std::strerror(spawned) << '\n';
+    std::cerr << "fake table client: cannot start: " << std::generic_category().message(spawned) << '\n';
     return nullptr;
   }
   selv_test::end_group_at_exit(client->m_pid);

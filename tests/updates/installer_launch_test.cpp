@@ -152,7 +152,7 @@ TEST_F(InstallerLaunchTest, AFileThatCannotBeWrittenWhollyIsRemovedWithItsFolder
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const auto path = launch_installer_in(temp(), "tavelrune-update", "0.2.0", bytes, false);
     const bool ok = !path && path.error().text.find("File too large") != std::string::npos && temp_entries().empty();
-    std::exit(ok ? 0 : 1);
+    std::_Exit(ok ? 0 : 1);  // no exit handlers in the death test's child, which shares its parent's state
   };
   EXPECT_EXIT(write_past_the_limit(), ::testing::ExitedWithCode(0), "");
 }
@@ -223,7 +223,7 @@ void close_and_ask_with_a_broken_slot() {
   core->fire("main", shell::WindowEventKind::CloseRequested);
   auto failed = update_install_and_restart(app, selvanite::fail("no client here"));
   std::fprintf(stderr, "reply: %s\n", failed ? "null" : failed.error().text.c_str());
-  std::exit(core->exit_code().value_or(9));
+  std::_Exit(core->exit_code().value_or(9));
 }
 
 TEST_F(InstallerLaunchTest, ClosingWithABrokenSlotSaysSoAndEndsWithZero) {

@@ -69,7 +69,7 @@ TEST(PendingInstallerDeathTest, ABrokenSlotRefusesEveryOperationForGood) {
         const bool ok = !stored && stored.error().text == "poisoned lock: another task failed inside" && !taken &&
                         taken.error().text == "poisoned lock: another task failed inside" &&
                         !pending_update_version() && !pending_summary() && !restore_pending(installer("1", "", 1));
-        std::exit(ok ? 0 : 1);
+        std::_Exit(ok ? 0 : 1);  // no exit handlers in the death test's child, which shares its parent's state
       },
       ::testing::ExitedWithCode(0), "");
 }

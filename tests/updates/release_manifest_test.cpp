@@ -57,11 +57,11 @@ TEST(SemVer, OrdersByPrecedence) {
   for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
     const SemVer low = *parse_version(ascending[i]);
     const SemVer high = *parse_version(ascending[i + 1]);
-    EXPECT_TRUE(compare(low, high) < 0) << ascending[i] << " < " << ascending[i + 1];
-    EXPECT_TRUE(compare(high, low) > 0) << ascending[i + 1] << " > " << ascending[i];
-    EXPECT_TRUE(compare(low, low) == 0) << ascending[i];
+    EXPECT_TRUE(std::is_lt(compare(low, high))) << ascending[i] << " < " << ascending[i + 1];
+    EXPECT_TRUE(std::is_gt(compare(high, low))) << ascending[i + 1] << " > " << ascending[i];
+    EXPECT_TRUE(std::is_eq(compare(low, low))) << ascending[i];
   }
-  EXPECT_TRUE(compare(*parse_version("v0.1.4"), *parse_version("0.1.4")) == 0);
+  EXPECT_TRUE(std::is_eq(compare(*parse_version("v0.1.4"), *parse_version("0.1.4"))));
 }
 
 TEST(ReleaseManifest, ReadsTheMembersItKnowsAndPassesOverTheRest) {

@@ -47,6 +47,9 @@ struct Overlay {
   std::uint8_t out_ticks = 0;  // saturates at 255
 };
 
+// The one throw clang-tidy finds in its construction is nlohmann's value constructor's branch for a null
+// value, which default construction never takes.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct HudState {
   Json layout;                                // the HUD layout as the pages last set it
   Json huds;                                  // the HUD definitions, normally an array of {"id", "rows", ...}

@@ -58,7 +58,7 @@ std::strong_ordering compare_identifier(const std::string& a, const std::string&
 
 std::strong_ordering compare_identifiers(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    if (const auto order = compare_identifier(a[i], b[i]); order != 0) return order;
+    if (const auto order = compare_identifier(a[i], b[i]); std::is_neq(order)) return order;
   }
   return a.size() <=> b.size();
 }
