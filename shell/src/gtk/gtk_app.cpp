@@ -12,6 +12,8 @@
 namespace shell::gtk {
 namespace {
 
+constexpr double kMemoryPollSeconds = 120;
+
 void set_default_icon(const Icon& icon) {
   if (icon.width <= 0 || icon.height <= 0 ||
       icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
@@ -68,7 +70,14 @@ Result<void> GtkApp::init_web() {
   } else {
     data = webkit_website_data_manager_new_ephemeral();
   }
-  m_web_context = webkit_web_context_new_with_website_data_manager(data);
+  // A web process measures its own memory every poll (it reads /proc/self/smaps, 15-20 ms of CPU):
+  // every 30 s by default, which is most of what an idle overlay process costs. Our pages hold
+  // little memory, so answering pressure within two minutes is soon enough.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryPollSeconds);
+  m_web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                  "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(data);
   webkit_web_context_set_cache_model(m_web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(*this, m_web_context);
