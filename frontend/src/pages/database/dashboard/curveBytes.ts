@@ -2,9 +2,8 @@
 // points) would otherwise be decoded into one huge string, parsed into a million objects and then
 // copied into columns; this reads the usual shape (an array of flat objects of numbers, strings,
 // null and booleans) in one pass, piece by piece as the body arrives, and builds no object per
-// point. Anything else, including every
-// malformed body, is left to the platform's JSON reader, so errors and odd shapes read exactly as
-// they always did.
+// point. Anything else, including every malformed body, is left to the platform's JSON reader, so
+// errors and odd shapes read exactly as they always did.
 import { readCurve, type Curve, type SeriesKey } from './curve';
 
 /** The members read, in the order of the columns below; any other member is skipped. */
