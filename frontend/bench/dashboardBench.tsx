@@ -65,6 +65,15 @@ const bench = {
     return performance.now() - start;
   },
 
+  /** Reading the reply's body alone, as bytes, to its end: what any reading of it costs before it scans a byte. */
+  async readTime(body: string): Promise<number> {
+    const reply = new Response(new TextEncoder().encode(body));
+    const start = performance.now();
+    const reader = reply.body!.getReader();
+    while (!(await reader.read()).done);
+    return performance.now() - start;
+  },
+
   /** From the chart reply handed over to the first frame that draws its lines. */
   async curve(body: string): Promise<{ ms: number; points: string; columns: number }> {
     let repliedAt = 0;

@@ -1,7 +1,8 @@
 // Measures the results dashboard in Debian's Chromium, on its parts built alone (bench/dashboard.html):
 //  - a curve of 1,000,000 points: from the chart reply handed to the page to the first frame that
 //    draws it, as a ratio of JSON.parse of the same body in the same run (aim: at most 1.5), and
-//    the points drawn per pixel column per series (aim: at most 2);
+//    the points drawn per pixel column per series (aim: at most 2); beside it, reading the reply's
+//    body alone (no scan, no drawing) against the same JSON.parse, the floor of any reading of it;
 //  - a legend click and a unit switch on that curve: click to the frame that shows it (aim: 50 ms);
 //  - the Sessions tab from 10,000 sessions: choice to the frame that shows it (aim: 150 ms), and a
 //    sort of it (aim: 50 ms).
@@ -41,6 +42,7 @@ const report = (name, values, aim, unit = 'ms') => {
 };
 try {
   const ratios = [];
+  const readRatios = [];
   const replyMs = [];
   const parseMs = [];
   const perColumn = [];
@@ -58,12 +60,14 @@ try {
       const b = window.__bench;
       const body = b.chartBody(n);
       const parse = b.parseTime(body);
+      const read = await b.readTime(body);
       const curve = await b.curve(body);
-      return { parse, ...curve };
+      return { parse, read, ...curve };
     }, POINTS);
     parseMs.push(result.parse);
     replyMs.push(result.ms);
     ratios.push(result.ms / result.parse);
+    readRatios.push(result.read / result.parse);
     perColumn.push(Math.max(...result.points.split(',').map(Number)) / result.columns);
     for (let i = 0; i < 2; i += 1) legend.push(await page.evaluate(() => window.__bench.click('[data-testid=legend-won_ev]')));
     unit.push(await page.evaluate(() => window.__bench.click('[data-testid=results-curve] button[value=bb]')));
@@ -80,6 +84,7 @@ try {
   }
   console.log(`curve of ${POINTS} points: JSON.parse median ${median(parseMs).toFixed(0)} ms, reply to first frame median ${median(replyMs).toFixed(0)} ms`);
   report('reply to first frame ÷ JSON.parse', ratios, AIM.ratio, '×');
+  console.log(`reading the reply's body alone ÷ JSON.parse: median ${median(readRatios).toFixed(2)}×  runs: ${readRatios.map((v) => v.toFixed(2)).join(' ')}`);
   report('points drawn per pixel column per series (largest)', perColumn, AIM.perColumn, '');
   report('legend click to frame', legend, AIM.click);
   report('unit switch to frame', unit, AIM.click);

@@ -8,6 +8,8 @@ import { shortNumber, yTick } from './formats';
 import { useElementWidth } from '../../../lib/useElementWidth';
 
 export const CURVE_HEIGHT = 300;
+const MARGIN = { top: 8, right: 0, bottom: 0, left: 8 };
+const CHART_SX = { [`& .${lineClasses.line}`]: { strokeWidth: 1.5 }, [`& .${chartsGridClasses.line}`]: { stroke: 'rgba(0,0,0,0.06)' } };
 
 export interface ResultsCurveProps {
   curve: Curve;
@@ -29,58 +31,71 @@ export function ResultsCurve({ curve, symbol, title, opponent = null, hidden, on
   const unitText = unit === 'bb' ? 'bb' : (symbol ?? '');
   const axisWidth = narrow ? 36 : 64;
   const columns = Math.max(1, width - axisWidth);
-  const visible = SERIES.filter((s) => !hidden.has(s.key));
   const source = unit === 'bb' ? curve.bb : curve.money;
   const lastHand = curve.hands.length > 0 ? curve.hands[curve.hands.length - 1] : 0;
 
   // Rates, bounds and the room for the switch come from every point; only the drawing is thinned.
   const rate = useMemo(() => rates(curve), [curve]);
-  const drawn = useMemo(
-    () => visible.map((s) => ({ ...s, ...thinnedSeries(curve.hands, source[s.key], columns) })),
-    [visible.map((s) => s.key).join(), source, curve, columns], // eslint-disable-line react-hooks/exhaustive-deps
-  );
+  // Every series is handed to the chart, each with its own axis, and a hidden one is only marked
+  // hidden: a legend click changes the chart's visibility state and the value range, and leaves
+  // the series and their axes as they were, so the chart does not process them again.
+  const drawn = useMemo(() => SERIES.map((s) => ({ ...s, ...thinnedSeries(curve.hands, source[s.key], columns) })), [source, curve, columns]);
+  const visible = useMemo(() => drawn.filter((s) => !hidden.has(s.key)), [drawn, hidden]);
   const range = useMemo(
     () =>
       rangeOf(
-        drawn.map((s) => s.extremes),
+        visible.map((s) => s.extremes),
         switchable,
       ),
-    [drawn, switchable],
+    [visible, switchable],
   );
+  const hiddenItems = useMemo(() => [...hidden].map((key) => ({ type: 'line' as const, seriesId: key })), [hidden]);
 
-  const xAxes = [
-    { id: 'hands', scaleType: 'linear' as const, min: 0, max: Math.max(1, lastHand), tickMinStep: 1, valueFormatter: (v: number) => shortNumber(v) },
-    ...drawn.map((s) => ({ id: `x-${s.key}`, scaleType: 'linear' as const, data: s.points.x, min: 0, max: Math.max(1, lastHand), position: 'none' as const })),
-  ];
-  const yAxis = {
-    id: 'value',
-    scaleType: 'linear' as const,
-    min: range?.min ?? -1,
-    max: range?.max ?? 1,
-    position: 'right' as const,
-    width: axisWidth,
-    valueFormatter: (v: number) => yTick(v, unitText, !narrow),
-  };
-  const series = drawn.map((s) => ({
-    type: 'line' as const,
-    id: s.key,
-    data: s.points.y,
-    xAxisId: `x-${s.key}`,
-    yAxisId: 'value',
-    color: s.colour,
-    // Straight segments: at two points per pixel column a smoothed line looks the same and costs more to draw.
-    curve: 'linear' as const,
-    showMark: false,
-    connectNulls: false,
-    disableHighlight: true,
-  }));
+  const xAxes = useMemo(() => {
+    const max = Math.max(1, lastHand);
+    return [
+      { id: 'hands', scaleType: 'linear' as const, min: 0, max, tickMinStep: 1, valueFormatter: (v: number) => shortNumber(v) },
+      ...drawn.map((s) => ({ id: `x-${s.key}`, scaleType: 'linear' as const, data: s.points.x, min: 0, max, position: 'none' as const })),
+    ];
+  }, [drawn, lastHand]);
+  const yAxes = useMemo(
+    () => [
+      {
+        id: 'value',
+        scaleType: 'linear' as const,
+        min: range?.min ?? -1,
+        max: range?.max ?? 1,
+        position: 'right' as const,
+        width: axisWidth,
+        valueFormatter: (v: number) => yTick(v, unitText, !narrow),
+      },
+    ],
+    [range, axisWidth, unitText, narrow],
+  );
+  const series = useMemo(
+    () =>
+      drawn.map((s) => ({
+        type: 'line' as const,
+        id: s.key,
+        data: s.points.y,
+        xAxisId: `x-${s.key}`,
+        yAxisId: 'value',
+        color: s.colour,
+        // Straight segments: at two points per pixel column a smoothed line looks the same and costs more to draw.
+        curve: 'linear' as const,
+        showMark: false,
+        connectNulls: false,
+        disableHighlight: true,
+      })),
+    [drawn],
+  );
 
   return (
     <Box
       ref={box}
       data-testid="results-curve"
       data-unit={unit}
-      data-points={drawn.map((s) => s.points.x.length).join(',')}
+      data-points={visible.map((s) => s.points.x.length).join(',')}
       sx={{ position: 'relative', height: CURVE_HEIGHT }}
     >
       {width > 0 && (
@@ -88,11 +103,12 @@ export function ResultsCurve({ curve, symbol, title, opponent = null, hidden, on
           width={width}
           height={CURVE_HEIGHT}
           series={series}
+          hiddenItems={hiddenItems}
           xAxis={xAxes}
-          yAxis={[yAxis]}
-          margin={{ top: 8, right: 0, bottom: 0, left: 8 }}
+          yAxis={yAxes}
+          margin={MARGIN}
           skipAnimation
-          sx={{ [`& .${lineClasses.line}`]: { strokeWidth: 1.5 }, [`& .${chartsGridClasses.line}`]: { stroke: 'rgba(0,0,0,0.06)' } }}
+          sx={CHART_SX}
         >
           <ChartsGrid horizontal vertical />
           <ChartsReferenceLine y={0} lineStyle={{ stroke: 'rgba(0,0,0,0.24)', strokeWidth: 1 }} />

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { readCurve } from './curve';
-import { curveOfBody, readCurveBytes } from './curveBytes';
+import { CurveReader, curveOfBody, curveOfResponse, readCurveBytes } from './curveBytes';
 
 const bytesOf = (text: string) => new TextEncoder().encode(text);
 /** What the platform's reader makes of a body. */
@@ -39,6 +39,32 @@ describe('reading the chart reply from its bytes', () => {
     }
   });
 
+  it.each(cases)('%s: the same curve whichever byte the body is cut at', (_, body, onePass) => {
+    const bytes = bytesOf(body);
+    const whole = readCurveBytes(bytes, false);
+    for (let cut = 0; cut <= bytes.length; cut += 1) {
+      const reader = new CurveReader(false);
+      reader.push(bytes.subarray(0, cut));
+      reader.push(bytes.subarray(cut));
+      const read = reader.end();
+      expect(read !== null, `cut at ${cut}`).toBe(onePass);
+      if (onePass) expect(read, `cut at ${cut}`).toEqual(whole);
+    }
+  });
+
+  it('reads a body cut into single bytes, and one cut inside a text holding a closing brace', () => {
+    const body = '[{"hand_num":1,"won":-1.5e1,"currency":"{}}"}, {"hand_num":2,"won":null} ,{}]';
+    const bytes = bytesOf(body);
+    const reader = new CurveReader(false);
+    for (let k = 0; k < bytes.length; k += 1) reader.push(bytes.subarray(k, k + 1));
+    expect(reader.end()).toEqual(platform(body));
+    const cut = body.indexOf('}}"') + 1;
+    const twice = new CurveReader(false);
+    twice.push(bytes.subarray(0, cut));
+    twice.push(bytes.subarray(cut));
+    expect(twice.end()).toEqual(platform(body));
+  });
+
   it('fails on a malformed body with the platform reader’s error', () => {
     for (const body of [
       '',
@@ -61,6 +87,35 @@ describe('reading the chart reply from its bytes', () => {
       }
       expect(() => curveOfBody(bytesOf(body), false)).toThrow((expected as Error).message);
     }
+  });
+
+  it('reads a reply as its pieces arrive, and gives a malformed or cut reply the platform reader’s error', async () => {
+    const respond = (...pieces: string[]) =>
+      new Response(
+        new ReadableStream<Uint8Array>({
+          start(controller) {
+            for (const piece of pieces) controller.enqueue(bytesOf(piece));
+            controller.close();
+          },
+        }),
+      );
+    const body = '[{"hand_num":1,"won":2,"currency":"USD"},{"hand_num":2,"won":3.25}]';
+    await expect(curveOfResponse(respond(body.slice(0, 17), body.slice(17, 45), body.slice(45)), false)).resolves.toEqual(platform(body));
+    // Not the usual shape: read by the platform's reader from every piece, the first included.
+    const other = '[1,{"hand_num":2,"won":1}]';
+    await expect(curveOfResponse(respond(other.slice(0, 3), other.slice(3)), false)).resolves.toEqual(platform(other));
+    for (const pieces of [['[{"hand_num":1,'], ['[{"hand_num":1}', ']]'], ['<html>', 'Bad Gateway</html>'], []]) {
+      let expected: unknown;
+      try {
+        JSON.parse(pieces.join(''));
+      } catch (error) {
+        expected = error;
+      }
+      await expect(curveOfResponse(respond(...pieces), false)).rejects.toThrow((expected as Error).message);
+    }
+    const stopped = new AbortController();
+    stopped.abort();
+    await expect(curveOfResponse(respond(body), false, stopped.signal)).rejects.toThrow('aborted');
   });
 
   it('reads a long random reply to the same doubles as the platform reader', () => {
@@ -87,5 +142,14 @@ describe('reading the chart reply from its bytes', () => {
     expect(curve).not.toBeNull();
     expect(curve).toEqual(platform(body));
     expect(curve!.hands).toHaveLength(5000);
+    // The same body in pieces of random lengths: the columns grow as the pieces come.
+    const bytes = bytesOf(body);
+    const reader = new CurveReader(false);
+    for (let at = 0; at < bytes.length;) {
+      const next = Math.min(bytes.length, at + 1 + Math.floor(random() * 9000));
+      reader.push(bytes.subarray(at, next));
+      at = next;
+    }
+    expect(reader.end()).toEqual(curve);
   });
 });

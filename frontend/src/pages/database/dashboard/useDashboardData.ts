@@ -7,7 +7,7 @@ import { errorText } from '../../../lib/errorText';
 import { readResultRows } from './breakdown';
 import type { ChartRow, ResultRow } from './breakdownTypes';
 import type { Curve } from './curve';
-import { bodyBytes, curveOfBody } from './curveBytes';
+import { curveOfResponse } from './curveBytes';
 import { curvePath, groupingsOf, isTournament, resultsPath, type Grouping, type ScopeQuery } from './queries';
 
 export interface DashboardScopeInput extends ScopeQuery {
@@ -82,11 +82,11 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
           continue;
         }
         try {
-          // The curve may be a million points: it is read from the reply's bytes into its columns.
+          // The curve may be a million points: it is read from the reply's bytes into its columns as they arrive.
           if (grouping === null) {
-            const bytes = await bodyBytes(response);
+            const curve = await curveOfResponse(response, tournament, controller.signal);
             if (controller.signal.aborted) return;
-            changes.curve = curveOfBody(bytes, tournament);
+            changes.curve = curve;
           } else {
             const body: unknown = await response.json();
             if (controller.signal.aborted) return;
