@@ -132,6 +132,52 @@ describe('the overlay page', () => {
     expect(opened!.problems).toEqual([]);
   });
 
+  it('reports the panels after every payload, and draws nothing for one that changed nothing', async () => {
+    const page = await openOverlay();
+    await page.locator('.hud-panel').nth(4).waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
+    await page.evaluate(() => {
+      const w = window as unknown as { __mutations: number };
+      w.__mutations = 0;
+      new MutationObserver((records) => (w.__mutations += records.length)).observe(document.body, {
+        subtree: true,
+        childList: true,
+        attributes: true,
+        characterData: true,
+      });
+    });
+    const cases: { name: string; payload: unknown; mutates: boolean }[] = [
+      { name: 'the same payload again', payload: payload(), mutates: false },
+      {
+        name: 'one figure moved',
+        payload: payload({
+          seats: [seat(0, { hero: true, name: 'Me', opp: undefined }), ...[1, 2, 3, 4, 5].map((p) => seat(p, p === 3 ? { hands: 121 } : {}))],
+        }),
+        mutates: true,
+      },
+      {
+        name: 'that payload again',
+        payload: payload({
+          seats: [seat(0, { hero: true, name: 'Me', opp: undefined }), ...[1, 2, 3, 4, 5].map((p) => seat(p, p === 3 ? { hands: 121 } : {}))],
+        }),
+        mutates: false,
+      },
+    ];
+    for (const c of cases) {
+      const before = (await callsOf(page, 'hud_panels')).length;
+      await page.evaluate(() => ((window as unknown as { __mutations: number }).__mutations = 0));
+      await emitEvent(page, 'hud', c.payload);
+      const calls = await callsOf(page, 'hud_panels');
+      expect(calls.length, c.name).toBe(before + 1);
+      expect(calls.at(-1), c.name).toEqual({ label: LABEL, panels: await boxes(page) });
+      const mutations = await page.evaluate(() => (window as unknown as { __mutations: number }).__mutations);
+      expect(mutations > 0, c.name).toBe(c.mutates);
+    }
+    expect(await page.locator('.hud-panel >> nth=2').innerText()).toContain('121');
+    expect(opened!.problems).toEqual([]);
+  });
+
   it('drags a panel, held at the spill’s edge, and stores the point', async () => {
     const page = await openOverlay();
     const name = page.locator('.hud-panel >> nth=0').locator('.hud-name');

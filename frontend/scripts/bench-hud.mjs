@@ -3,7 +3,10 @@
 //    track.html's (aim: at most 40 %);
 //  - in Debian's Chromium, 12 overlays each given a payload every 2 s (6 seats, the Advanced rows,
 //    200 marked hands): the time from the "hud" event to the hud_panels call that follows it, as
-//    the 95th percentile over every payload (aim: at most 4 ms).
+//    the 95th percentile over every payload (aim: at most 4 ms). As in the program, each page's
+//    hud_data is answered with its table's payload, so every "hud" event changes a drawn overlay
+//    (the first drawing is the first-paint benchmark's, in the real program); the fonts are in
+//    before the first event.
 // Usage: node scripts/bench-hud.mjs [--rounds 10]
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -63,7 +66,8 @@ function payload(round) {
   };
 }
 
-// Times every hud_panels call in the page's clock, and every "hud" event as it is handed over.
+// Times every hud_panels call in the page's clock, and every "hud" event as it is handed over;
+// hud_data is answered with the payload before the first round's.
 const BRIDGE = `(() => {
   const listeners = {};
   window.__times = { events: [], panels: [] };
@@ -71,7 +75,7 @@ const BRIDGE = `(() => {
     label: 'hud-0000000000000001',
     invoke: (name) => {
       if (name === 'hud_panels') window.__times.panels.push(performance.now());
-      return Promise.resolve(null);
+      return Promise.resolve(name === 'hud_data' ? ${JSON.stringify(payload(-1))} : null);
     },
     listen: (event, callback) => {
       (listeners[event] ??= []).push(callback);
@@ -95,7 +99,7 @@ async function eventToPanels() {
       await context.addInitScript({ content: BRIDGE });
       const page = await context.newPage();
       await page.goto(`${site.origin}/hud.html`);
-      await page.waitForFunction(() => window.__times.panels.length > 0);
+      await page.waitForFunction(() => document.querySelectorAll('.hud-panel').length > 0 && document.fonts.status === 'loaded');
       pages.push(page);
     }
     const delays = [];

@@ -770,10 +770,11 @@ void BM_payloads_web_cpu(benchmark::State& state) {
   )JS");
   s.driver->switch_to(main_view);
   constexpr auto span = 60s;
-  const auto measure = [&](bool payloads, double& web, double& all) {
+  const auto measure = [&](bool payloads, double& web, double& all, double& own) {
     std::this_thread::sleep_for(5s);
     const double web_before = web_cpu();
     const double all_before = program_cpu();
+    const double own_before = program_own_cpu();
     const auto start = Clock::now();
     int hand = 0;
     while (Clock::now() - start < span) {
@@ -788,14 +789,15 @@ void BM_payloads_web_cpu(benchmark::State& state) {
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     web = (web_cpu() - web_before) / wall * 100;
     all = (program_cpu() - all_before) / wall * 100;
+    own = (program_own_cpu() - own_before) / wall * 100;
   };
   for (auto _ : state) {
-    double idle_web = 0, idle_all = 0, busy_web = 0, busy_all = 0;
-    measure(false, idle_web, idle_all);
+    double idle_web = 0, idle_all = 0, idle_own = 0, busy_web = 0, busy_all = 0, busy_own = 0;
+    measure(false, idle_web, idle_all, idle_own);
     s.driver->switch_to(view);
     const auto before = s.driver->execute("return window.__payloads;").get<int>();
     s.driver->switch_to(main_view);
-    measure(true, busy_web, busy_all);
+    measure(true, busy_web, busy_all, busy_own);
     s.driver->switch_to(view);
     const auto after = s.driver->execute("return window.__payloads;").get<int>();
     s.driver->switch_to(main_view);
@@ -809,6 +811,11 @@ void BM_payloads_web_cpu(benchmark::State& state) {
                                                std::chrono::duration<double, std::milli>(span).count() /
                                                (table_count * std::max(1, after - before));
     state.counters["program_cpu_percent_added"] = busy_all - idle_all;
+    // The program's own process (its threads: the refresh passes, the tracking loop, the shell).
+    state.counters["program_own_cpu_percent_added"] = busy_own - idle_own;
+    state.counters["program_own_cpu_ms_per_payload"] = (busy_own - idle_own) / 100 *
+                                                       std::chrono::duration<double, std::milli>(span).count() /
+                                                       (table_count * std::max(1, after - before));
   }
 }
 BENCHMARK(BM_payloads_web_cpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

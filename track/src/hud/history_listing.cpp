@@ -1,9 +1,12 @@
 #include "hud/history_listing.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
+#include <set>
 
 namespace selvanite::hud {
 namespace {
@@ -15,13 +18,27 @@ constexpr int deepest = 3;
 
 constexpr std::uint32_t watched_changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
                                           IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// What a file being written or touched reports; a listed file's entry then only needs a new look.
+constexpr std::uint32_t content_changes = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
 
-bool watch_tree(int fd, const std::filesystem::path& folder, int depth) {
-  if (::inotify_add_watch(fd, folder.c_str(), watched_changes) < 0) return false;
+// A folder's path as the walk writes its files' paths before the last '/'.
+std::string without_final_slash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool watch_tree(int fd, const std::filesystem::path& folder, int depth, std::map<int, std::string>& paths) {
+  const int watch = ::inotify_add_watch(fd, folder.c_str(), watched_changes);
+  if (watch < 0) return false;
+  paths[watch] = without_final_slash(folder.native());
   if (depth >= deepest) return true;
   bool all = true;
-  for (const auto& sub : rooms::list_subdirs(folder)) all = watch_tree(fd, sub, depth + 1) && all;
+  for (const auto& sub : rooms::list_subdirs(folder)) all = watch_tree(fd, sub, depth + 1, paths) && all;
   return all;
+}
+
+std::uint64_t unix_seconds(const struct stat& st) {
+  return st.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(st.st_mtim.tv_sec);
 }
 
 }  // namespace
@@ -32,6 +49,7 @@ void HistoryListing::forget() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
   m_watched = false;
+  m_watch_paths.clear();
 }
 
 bool HistoryListing::watch(const std::vector<rooms::HistoryFolder>& folders) {
@@ -39,22 +57,57 @@ bool HistoryListing::watch(const std::vector<rooms::HistoryFolder>& folders) {
   m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (m_fd < 0) return false;
   bool all = true;
-  for (const rooms::HistoryFolder& folder : folders) all = watch_tree(m_fd, folder.path, 0) && all;
+  for (const rooms::HistoryFolder& folder : folders) all = watch_tree(m_fd, folder.path, 0, m_watch_paths) && all;
   return all;
 }
 
-bool HistoryListing::changed() {
+bool HistoryListing::needs_walk() {
   if (m_fd < 0) return true;
-  bool any = false;
-  std::array<char, 4096> reports{};
-  while (::read(m_fd, reports.data(), reports.size()) > 0) any = true;
-  return any;
+  bool walk = false;
+  std::set<std::size_t> written;  // listed files to look at again
+  alignas(inotify_event) std::array<char, 4096> reports{};
+  for (;;) {
+    const ssize_t got = ::read(m_fd, reports.data(), reports.size());
+    if (got <= 0) break;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+      inotify_event event{};
+      std::memcpy(&event, reports.data() + at, sizeof event);
+      const char* name = reports.data() + at + sizeof event;
+      at += static_cast<ssize_t>(sizeof event + event.len);
+      if (walk) continue;  // the rest is read only to empty the queue
+      // Added, removed or renamed, the folder itself, a sub-folder, a lost report: walk.
+      if ((event.mask & ~content_changes) != 0 || event.len == 0) {
+        walk = true;
+        continue;
+      }
+      const auto folder = m_watch_paths.find(event.wd);
+      const auto file = folder == m_watch_paths.end()
+                            ? m_positions.end()
+                            : m_positions.find(folder->second + "/" + std::string(name, ::strnlen(name, event.len)));
+      // A file the walk did not list (of another kind, or one it could not read) may be one now.
+      if (file == m_positions.end()) {
+        walk = true;
+        continue;
+      }
+      written.insert(file->second);
+    }
+  }
+  if (walk) return true;
+  for (const std::size_t position : written) {
+    rooms::HistoryFile& file = m_files[position];
+    struct stat st {};
+    // Gone or no longer a plain file since: the walk decides what it is now.
+    if (::stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    file.size = static_cast<std::uint64_t>(st.st_size);
+    file.mtime = unix_seconds(st);
+  }
+  return false;
 }
 
 const std::vector<rooms::HistoryFile>& HistoryListing::files(const std::vector<rooms::HistoryFolder>& folders) {
   const auto now = std::chrono::steady_clock::now();
   const bool fresh = m_walks > 0 && m_watched && folders == m_folders && now - m_walked < rewalk_after;
-  if (fresh && !changed()) return m_files;
+  if (fresh && !needs_walk()) return m_files;
   // Watched before the walk: a change while it runs makes the next call walk again.
   m_watched = watch(folders);
   m_folders = folders;
@@ -62,6 +115,9 @@ const std::vector<rooms::HistoryFile>& HistoryListing::files(const std::vector<r
   for (const rooms::HistoryFolder& folder : folders) {
     rooms::walk_history_files(folder.path, rooms::folder_label(folder), 0, m_files);
   }
+  m_positions.clear();
+  m_positions.reserve(m_files.size());
+  for (std::size_t i = 0; i < m_files.size(); ++i) m_positions.emplace(m_files[i].path, i);
   m_walked = now;
   ++m_walks;
   return m_files;

@@ -1,12 +1,16 @@
 #pragma once
 // The hand-history files under the room and custom folders, as the walk gives them, walked again
-// only when something under the folders changed since the last walk (watched with inotify: a
-// file written, touched, added, removed or renamed, a sub-folder added or removed), when the
-// folders themselves are other ones, or after a minute in any case. Where the folders cannot be
-// watched, every call walks. A refresh pass every 2 s over thousands of files then costs a look
-// at the watch, not a stat of each file.
+// only when the folders' contents changed since the last walk (watched with inotify: a file or
+// sub-folder added, removed or renamed, a report lost), when the folders themselves are other
+// ones, or after a minute in any case. A listed file that was written or touched is looked at
+// alone: its size and time change in place. Where the folders cannot be watched, every call
+// walks. A refresh pass every 2 s over thousands of files, and the pass after each hand a table
+// writes, then cost a look at the watch and a stat of the written file, not a stat of each file.
 #include <chrono>
 #include <cstddef>
+#include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "rooms/history.h"
@@ -29,12 +33,15 @@ class HistoryListing {
  private:
   // Watches every folder and its sub-folders down to the walk's depth; whether all could be.
   bool watch(const std::vector<rooms::HistoryFolder>& folders);
-  // Whether anything was reported since the last look (the reports are read).
-  bool changed();
+  // Reads the reports since the last look: listed files that were only written or touched get
+  // their size and time again; whether anything else came, which asks for a walk.
+  bool needs_walk();
   void forget();
 
   int m_fd = -1;
   bool m_watched = false;
+  std::map<int, std::string> m_watch_paths;                  // watch -> its folder, no final '/'
+  std::unordered_map<std::string, std::size_t> m_positions;  // a listed file's path -> its place
   std::vector<rooms::HistoryFolder> m_folders;
   std::vector<rooms::HistoryFile> m_files;
   std::chrono::steady_clock::time_point m_walked;

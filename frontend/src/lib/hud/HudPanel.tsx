@@ -1,6 +1,6 @@
 // One player's panel: the definition's rows of cells for a seat.
 import type { CSSProperties, DOMAttributes, ReactNode } from 'react';
-import { panel_items, type HudDefinition, type PanelItem, type Seat } from './model';
+import { is_separator, panel_items, type HudDefinition, type PanelItem, type Seat } from './model';
 import './hud.css';
 
 export interface HudPanelProps {
@@ -14,6 +14,9 @@ export interface HudPanelProps {
 }
 
 const cls = (...names: (string | false | undefined)[]) => names.filter(Boolean).join(' ');
+
+/** Cells whose row the overlay lays out as a flex row: a separator stretched over it, a clipped name. */
+export const keepsFlexRow = (cell: string) => is_separator(cell) || cell === 'name';
 
 function drawItem(item: PanelItem, key: number): ReactNode {
   switch (item.kind) {
@@ -71,7 +74,7 @@ export function HudPanel({ seat, rows, definition, clickable, className, style, 
   return (
     <div className={cls('hud-panel', className)} title={seat.name} style={style} {...handlers}>
       {drawn.map((row, i) => (
-        <div key={i} className="hud-row">
+        <div key={i} className={row.some(keepsFlexRow) ? 'hud-row hud-row-flex' : 'hud-row'}>
           {i === 0 && seat.pos !== '' && <span className="hud-pos">{seat.pos}</span>}
           {panel_items(row, seat, definition, clickable).map(drawItem)}
         </div>

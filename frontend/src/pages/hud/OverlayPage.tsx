@@ -103,27 +103,45 @@ export function OverlayPage({ label }: { label: string }) {
   const spill = state?.spill ?? 0;
   const tableWidth = width / (1 + 2 * spill);
   const tableHeight = height / (1 + 2 * spill);
-  // Pointer handlers read the latest drawing's values.
-  const now = useRef({ state, tableWidth, tableHeight, spill });
-  now.current = { state, tableWidth, tableHeight, spill };
+  // Pointer handlers and the payload's handler read the latest drawing's values.
+  const now = useRef({ state, tableWidth, tableHeight, spill, pendingMark });
+  now.current = { state, tableWidth, tableHeight, spill, pendingMark };
 
-  const apply = useCallback((raw: unknown) => {
-    const next = read_payload(raw);
-    // Seats, rows and marks that came unchanged keep their objects, so their panels are not drawn
-    // again; the state itself is always new, so the drawing (and the panels' report) follows.
-    setState((prev) => {
-      const kept = keep_equal(prev, next);
-      return kept === prev ? { ...kept } : kept;
-    });
-    setPendingMark(null);
-    const hand = next.table?.hand ?? null;
-    if (hand !== null && lastHand.current !== null && hand !== lastHand.current) {
-      setNewHand(hand);
-      clearTimeout(cardTimer.current);
-      cardTimer.current = setTimeout(() => setNewHand(null), NEW_HAND_MS);
+  /** Tells the native side where the panels lie now (the clicks they take). */
+  const report = useCallback(() => {
+    const panels = panelRects(rootRef.current);
+    // The first drawing with panels in it, for the performance tools: the overlay's first paint.
+    if (panels.length > 0 && !panelsMarked.current) {
+      panelsMarked.current = true;
+      performance.mark(FIRST_PANELS_MARK);
     }
-    if (hand !== null) lastHand.current = hand;
-  }, []);
+    void quiet(invoke('hud_panels', { label, panels }));
+  }, [label]);
+
+  const apply = useCallback(
+    (raw: unknown) => {
+      const next = read_payload(raw);
+      // Seats, rows and marks that came unchanged keep their objects, so their panels are not drawn
+      // again. A payload that changed nothing at all (the periodic re-send, a hand that moved no
+      // figure) is not drawn: the panels are reported as they stand.
+      const shown = now.current.state;
+      const kept = keep_equal(shown, next);
+      if (kept === shown && now.current.pendingMark === null) {
+        report();
+        return;
+      }
+      setState(kept);
+      setPendingMark(null);
+      const hand = next.table?.hand ?? null;
+      if (hand !== null && lastHand.current !== null && hand !== lastHand.current) {
+        setNewHand(hand);
+        clearTimeout(cardTimer.current);
+        cardTimer.current = setTimeout(() => setNewHand(null), NEW_HAND_MS);
+      }
+      if (hand !== null) lastHand.current = hand;
+    },
+    [report],
+  );
 
   useEffect(() => {
     let live = true;
@@ -181,15 +199,7 @@ export function OverlayPage({ label }: { label: string }) {
     return () => fonts.removeEventListener?.('loadingdone', settled);
   }, []);
 
-  useLayoutEffect(() => {
-    const panels = panelRects(rootRef.current);
-    // The first drawing with panels in it, for the performance tools: the overlay's first paint.
-    if (panels.length > 0 && !panelsMarked.current) {
-      panelsMarked.current = true;
-      performance.mark(FIRST_PANELS_MARK);
-    }
-    void quiet(invoke('hud_panels', { label, panels }));
-  });
+  useLayoutEffect(report);
   void fontsSettled;
 
   // The pointer handlers read the drawing's values through refs: they stay the same from one
