@@ -3,7 +3,7 @@
 import { Button, IconButton, ListItemIcon, Menu, MenuItem, ToggleButton, ToggleButtonGroup, Tooltip, Typography } from '@mui/material';
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { readViewerPref, saveViewerPref } from '../../../lib/viewerPrefs';
-import { sessionTable, stakeTable, type Mode } from './breakdown';
+import { sessionLevels, sessionTable, stakeTable, type Mode } from './breakdown';
 import type { ChartRow, HandsFilter, ResultNode, ResultRow } from './breakdownTypes';
 import { amountColour, evWinRate, handsText, nodeTooltip, percentText, rateText, winRate, wonText } from './formats';
 import { HierarchicalTreeGrid, type TreeColumn } from '../../../ui/HierarchicalTreeGrid';
@@ -202,6 +202,7 @@ export const BreakdownGrid = memo(function BreakdownGrid({
       columns={columns}
       title={title}
       emptyText={tab === 'sessions' ? 'No sessions' : 'No hands'}
+      levels={tab === 'sessions' ? sessionLevels(sessionRows) : undefined}
       pinned={isSummary}
       stickyTop={stickyTop}
       onRowClick={(n) => onPick(!n.chartRow || n.chartRow.id === pickedId ? null : n.chartRow)}
