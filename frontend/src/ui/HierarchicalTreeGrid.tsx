@@ -8,7 +8,7 @@
 import { Box, Button, ButtonBase, Table, TableBody, TableCell, TableHead, TableRow } from '@mui/material';
 import { createRow, getCoreRowModel, useReactTable, type ColumnDef, type ExpandedState, type Row } from '@tanstack/react-table';
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactElement, type ReactNode } from 'react';
 import { columnWidths, deepestLevel, nextSort, openDownTo } from './treeLayout';
 import { openLines, siblingOrder } from './treeRowModels';
 import { useElementWidth } from '../lib/useElementWidth';
@@ -188,10 +188,22 @@ export function HierarchicalTreeGrid<T>({
   };
   const count = lines.records.length;
 
-  const toggle = (row: Row<T>) => {
+  const toggle = useCallback((row: Row<T>) => {
     setDepth(0);
     row.toggleExpanded();
-  };
+  }, []);
+  // The latest click handler, read when a row is clicked: the drawn rows keep theirs between redraws.
+  const rowClick = useRef(onRowClick);
+  useLayoutEffect(() => {
+    rowClick.current = onRowClick;
+  });
+  const click = useCallback(
+    (row: Row<T>) => {
+      if (row.getCanExpand()) toggle(row);
+      rowClick.current?.(row.original);
+    },
+    [toggle],
+  );
 
   const virtual = count > virtualFrom;
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
@@ -206,6 +218,7 @@ export function HierarchicalTreeGrid<T>({
   });
   const items = virtual ? virtualizer.getVirtualItems() : [];
   const shown: Array<Row<T>> = virtual ? items.map((i) => rowOf(i.index)) : Array.from({ length: count }, (_, line) => rowOf(line));
+  const firstLine = virtual && items.length > 0 ? items[0].index : 0;
   const padTop = virtual && items.length > 0 ? items[0].start - virtualizer.options.scrollMargin : 0;
   const padBottom = virtual && items.length > 0 ? virtualizer.getTotalSize() - (items[items.length - 1].end - virtualizer.options.scrollMargin) : 0;
 
@@ -308,51 +321,20 @@ export function HierarchicalTreeGrid<T>({
               </TableRow>
             )}
             {padTop > 0 && <TableRow style={{ height: padTop }} />}
-            {shown.map((row) => {
-              const open = row.getIsExpanded();
-              const canOpen = row.getCanExpand();
-              return (
-                <tr
-                  key={row.id}
-                  className="tree-row"
-                  data-testid="tree-row"
-                  data-id={row.id}
-                  data-level={row.depth}
-                  onClick={() => {
-                    if (canOpen) toggle(row);
-                    onRowClick?.(row.original);
-                  }}
-                >
-                  {columns.map((c, i) => (
-                    <td key={c.id} className={c.align === 'right' ? 'tree-cell tree-right' : 'tree-cell'}>
-                      {i === 0 ? (
-                        <div className="tree-first" style={{ paddingLeft: row.depth * (narrowWindow ? 6 : 12) }}>
-                          {canOpen ? (
-                            <button
-                              type="button"
-                              className="tree-toggle"
-                              aria-label={open ? 'Collapse' : 'Expand'}
-                              aria-expanded={open}
-                              onClick={(e) => {
-                                e.stopPropagation();
-                                toggle(row);
-                              }}
-                            >
-                              {open ? '▾' : '▸'}
-                            </button>
-                          ) : (
-                            <span className="tree-toggle-room" />
-                          )}
-                          {c.cell(row.original)}
-                        </div>
-                      ) : (
-                        c.cell(row.original)
-                      )}
-                    </td>
-                  ))}
-                </tr>
-              );
-            })}
+            {shown.map((row, k) => (
+              // Keyed by place: a sort or a scroll puts other records in the same rows, which costs far
+              // less than taking the rows down and making new ones; an unchanged row is not redrawn.
+              <TreeLine
+                key={firstLine + k}
+                row={row}
+                columns={columns}
+                open={row.getIsExpanded()}
+                canOpen={row.getCanExpand()}
+                indent={narrowWindow ? 6 : 12}
+                onToggle={toggle}
+                onClick={click}
+              />
+            ))}
             {padBottom > 0 && <TableRow style={{ height: padBottom }} />}
           </TableBody>
         </Table>
@@ -360,3 +342,49 @@ export function HierarchicalTreeGrid<T>({
     </Box>
   );
 }
+
+interface TreeLineProps<T> {
+  row: Row<T>;
+  columns: TreeColumn<T>[];
+  open: boolean;
+  canOpen: boolean;
+  /** Pixels per level. */
+  indent: number;
+  onToggle: (row: Row<T>) => void;
+  onClick: (row: Row<T>) => void;
+}
+
+/** One drawn row: its cells, the first indented after the open/close chevron (or its room). */
+const TreeLine = memo(function TreeLine<T>({ row, columns, open, canOpen, indent, onToggle, onClick }: TreeLineProps<T>) {
+  return (
+    <tr className="tree-row" data-testid="tree-row" data-id={row.id} data-level={row.depth} onClick={() => onClick(row)}>
+      {columns.map((c, i) => (
+        <td key={c.id} className={c.align === 'right' ? 'tree-cell tree-right' : 'tree-cell'}>
+          {i === 0 ? (
+            <div className="tree-first" style={{ paddingLeft: row.depth * indent }}>
+              {canOpen ? (
+                <button
+                  type="button"
+                  className="tree-toggle"
+                  aria-label={open ? 'Collapse' : 'Expand'}
+                  aria-expanded={open}
+                  onClick={(e) => {
+                    e.stopPropagation();
+                    onToggle(row);
+                  }}
+                >
+                  {open ? '▾' : '▸'}
+                </button>
+              ) : (
+                <span className="tree-toggle-room" />
+              )}
+              {c.cell(row.original)}
+            </div>
+          ) : (
+            c.cell(row.original)
+          )}
+        </td>
+      ))}
+    </tr>
+  );
+}) as <T>(props: TreeLineProps<T>) => ReactElement;
