@@ -208,13 +208,22 @@ export function HierarchicalTreeGrid<T>({
   const virtual = count > virtualFrom;
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
   useEffect(() => setScroller(scrollParent(card.current)), []);
+  // Where the body starts in the scroll area, read once a redraw is in the page (its layout is due
+  // for the frame anyway): read while drawing, it would lay the page out before each redraw.
+  const [scrollMargin, setScrollMargin] = useState(0);
+  useLayoutEffect(() => {
+    if (!body.current || !scroller) return;
+    const margin = body.current.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+    setScrollMargin((m) => (m === margin ? m : margin));
+    // Read again when what sits above the body may have changed: the header row, or the lines drawn.
+  }, [scroller, wide, count]);
   const virtualizer = useVirtualizer({
     count: virtual ? count : 0,
     getScrollElement: () => scroller,
     estimateSize: () => ROW_HEIGHT,
     // A few rows beyond each edge: enough for a wheel step, few enough to keep a redraw short.
     overscan: 4,
-    scrollMargin: body.current && scroller ? body.current.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop : 0,
+    scrollMargin,
   });
   const items = virtual ? virtualizer.getVirtualItems() : [];
   const shown: Array<Row<T>> = virtual ? items.map((i) => rowOf(i.index)) : Array.from({ length: count }, (_, line) => rowOf(line));

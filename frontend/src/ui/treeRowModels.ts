@@ -14,7 +14,8 @@ const compareValues = (a: number | string, b: number | string) =>
 interface SortedSiblings {
   /** Set when every value is a number; NaN reads as the lowest. */
   numbers: Float64Array | null;
-  values: Array<number | string>;
+  /** Set when some value is a text. */
+  values: Array<number | string> | null;
   /** What said which rows are pinned, and how many come first. */
   pinned: (row: never) => boolean;
   pins: number;
@@ -28,16 +29,21 @@ const sortedLists = new WeakMap<object, WeakMap<SortValue<never>, SortedSiblings
 
 function sortSiblings<T>(rows: readonly T[], value: SortValue<T>, pinned: (row: T) => boolean): SortedSiblings {
   const n = rows.length;
-  const values = new Array<number | string>(n);
-  const numbers = new Float64Array(n);
-  let allNumbers = true;
+  // Numbers go straight into a typed array; the first text turns every value into a list of values.
+  let numbers: Float64Array | null = new Float64Array(n);
+  let values: Array<number | string> | null = null;
   const pinnedAt = new Uint8Array(n);
   let pins = 0;
   for (let i = 0; i < n; i += 1) {
     const v = value(rows[i]);
-    values[i] = v;
-    if (typeof v === 'number') numbers[i] = Number.isNaN(v) ? -Infinity : v;
-    else allNumbers = false;
+    if (numbers && typeof v === 'number') numbers[i] = Number.isNaN(v) ? -Infinity : v;
+    else {
+      if (numbers) {
+        values = Array.from(numbers.subarray(0, i));
+        numbers = null;
+      }
+      values!.push(v);
+    }
     if (pinned(rows[i])) {
       pinnedAt[i] = 1;
       pins += 1;
@@ -50,14 +56,20 @@ function sortSiblings<T>(rows: readonly T[], value: SortValue<T>, pinned: (row: 
     else order[k++] = i;
   }
   const rest = order.subarray(pins);
-  rest.sort(allNumbers ? (a, b) => numbers[a] - numbers[b] || a - b : (a, b) => compareValues(values[a], values[b]) || a - b);
-  return { numbers: allNumbers ? numbers : null, values, pinned, pins, ascending: order, descending: null };
+  if (numbers) {
+    const keys = numbers;
+    rest.sort((a, b) => keys[a] - keys[b] || a - b);
+  } else {
+    const texts = values!;
+    rest.sort((a, b) => compareValues(texts[a], texts[b]) || a - b);
+  }
+  return { numbers, values, pinned, pins, ascending: order, descending: null };
 }
 
 /** The descending order from the ascending one: runs of equal values reversed as blocks, so equal rows keep their order. */
 function descendingOf(sorted: SortedSiblings): Uint32Array {
   const { ascending, pins, numbers, values } = sorted;
-  const same = numbers ? (a: number, b: number) => numbers[a] === numbers[b] : (a: number, b: number) => compareValues(values[a], values[b]) === 0;
+  const same = numbers ? (a: number, b: number) => numbers[a] === numbers[b] : (a: number, b: number) => compareValues(values![a], values![b]) === 0;
   const order = new Uint32Array(ascending.length);
   order.set(ascending.subarray(0, pins));
   let at = pins;
@@ -89,10 +101,10 @@ export function siblingOrder<T>(rows: readonly T[], value: SortValue<T>, desc: b
 
 /** The shown lines of a tree, in the order drawn: each record, its depth, its place among its siblings as given, and its parent's line (-1 for a top row). */
 export interface TreeLines<T> {
-  records: T[];
-  depths: number[];
-  indexes: number[];
-  parents: number[];
+  records: readonly T[];
+  depths: ArrayLike<number>;
+  indexes: ArrayLike<number>;
+  parents: ArrayLike<number>;
 }
 
 /**
@@ -105,23 +117,37 @@ export function openLines<T>(
   isOpen: ((row: T) => boolean) | null,
   order: ((siblings: readonly T[]) => ArrayLike<number>) | null,
 ): TreeLines<T> {
-  const lines: TreeLines<T> = { records: [], depths: [], indexes: [], parents: [] };
-  const walk = (siblings: readonly T[], depth: number, parent: number) => {
-    const positions = order && siblings.length > 1 ? order(siblings) : null;
+  const top = order && rows.length > 1 ? order(rows) : null;
+  if (!isOpen) {
+    // Nothing open, the common case of a long list: the top rows alone, made without growing lists.
+    const n = rows.length;
+    const records = top ? new Array<T>(n) : rows;
+    const indexes = top ?? new Uint32Array(n);
+    for (let k = 0; k < n; k += 1) {
+      if (top) (records as T[])[k] = rows[top[k]];
+      else (indexes as Uint32Array)[k] = k;
+    }
+    return { records, depths: new Uint8Array(n), indexes, parents: new Int32Array(n).fill(-1) };
+  }
+  const records: T[] = [];
+  const depths: number[] = [];
+  const indexes: number[] = [];
+  const parents: number[] = [];
+  const walk = (siblings: readonly T[], positions: ArrayLike<number> | null, depth: number, parent: number) => {
     for (let k = 0; k < siblings.length; k += 1) {
       const index = positions ? positions[k] : k;
       const row = siblings[index];
-      const line = lines.records.length;
-      lines.records.push(row);
-      lines.depths.push(depth);
-      lines.indexes.push(index);
-      lines.parents.push(parent);
-      if (isOpen?.(row)) {
+      const line = records.length;
+      records.push(row);
+      depths.push(depth);
+      indexes.push(index);
+      parents.push(parent);
+      if (isOpen(row)) {
         const children = getChildren(row);
-        if (children.length > 0) walk(children, depth + 1, line);
+        if (children.length > 0) walk(children, order && children.length > 1 ? order(children) : null, depth + 1, line);
       }
     }
   };
-  walk(rows, 0, -1);
-  return lines;
+  walk(rows, top, 0, -1);
+  return { records, depths, indexes, parents };
 }
