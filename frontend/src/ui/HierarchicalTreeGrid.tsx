@@ -1,13 +1,16 @@
 // A tree table: rows with sub-rows opened by id, three-state sorting among siblings with pinned
 // rows kept first, depth controls, a title bar that sticks under the content above it, and long
-// lists drawn a screenful at a time. Drawn with MUI's table parts; the body's rows are plain table
-// rows styled once for the whole table, since a long list redraws dozens of them at a time.
+// lists drawn a screenful at a time. TanStack Table keeps what is open and the sort and makes the
+// rows drawn; which records are shown, and in which order, is worked out as plain lines, since the
+// table's row models make a row object for each of thousands of records when a screenful is drawn.
+// Drawn with MUI's table parts; the body's rows are plain table rows styled once for the whole
+// table, since a long list redraws dozens of them at a time.
 import { Box, Button, ButtonBase, Table, TableBody, TableCell, TableHead, TableRow } from '@mui/material';
-import { getExpandedRowModel, useReactTable, type ColumnDef, type ExpandedState, type Row } from '@tanstack/react-table';
+import { createRow, getCoreRowModel, useReactTable, type ColumnDef, type ExpandedState, type Row } from '@tanstack/react-table';
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactElement, type ReactNode } from 'react';
 import { columnWidths, deepestLevel, nextSort, openDownTo } from './treeLayout';
-import { openRowsModel, siblingSortModel } from './treeRowModels';
+import { openLines, siblingOrder } from './treeRowModels';
 import { useElementWidth } from '../lib/useElementWidth';
 
 export interface TreeColumn<T> {
@@ -30,6 +33,8 @@ export interface HierarchicalTreeGridProps<T> {
   /** The title bar's left part (after the accent mark). */
   title: ReactNode;
   emptyText: string;
+  /** The deepest level a row sits at, when the caller knows it without making every row's children; else found from the rows. */
+  levels?: number;
   /** Rows that stay first whatever the sort. */
   pinned?: (row: T) => boolean;
   onRowClick?: (row: T) => void;
@@ -85,6 +90,8 @@ const bodyRows = {
   },
 } as const;
 
+const neverPinned = () => false;
+
 const scrollParent = (element: HTMLElement | null): HTMLElement | null => {
   for (let e = element?.parentElement ?? null; e; e = e.parentElement) {
     const { overflowY } = getComputedStyle(e);
@@ -107,7 +114,8 @@ export function HierarchicalTreeGrid<T>({
   columns,
   title,
   emptyText,
-  pinned = () => false,
+  levels,
+  pinned = neverPinned,
   onRowClick,
   stickyTop = 0,
   virtualFrom = 200,
@@ -124,57 +132,102 @@ export function HierarchicalTreeGrid<T>({
   );
   const tableWidth = widths.reduce((a, b) => a + b, 0);
 
-  const [expanded, setExpanded] = useState<Record<string, boolean>>({});
+  const [expanded, setExpanded] = useState<ExpandedState>({});
   const [depth, setDepth] = useState(0);
   const [sort, setSort] = useState<{ id: string; desc: boolean } | null>(null);
 
   const shape = useMemo(() => ({ getId, getChildren }), [getId, getChildren]);
-  const deepest = useMemo(() => deepestLevel(rows, shape), [rows, shape]);
+  const deepest = useMemo(() => (levels !== undefined ? Math.min(levels, 3) : deepestLevel(rows, shape)), [levels, rows, shape]);
   const hasChildren = deepest > 0;
-  const anyOpen = Object.values(expanded).some(Boolean);
+  const isOpen = useMemo(() => {
+    if (expanded === true) return () => true;
+    return Object.values(expanded).some(Boolean) ? (row: T) => expanded[getId(row)] === true : null;
+  }, [expanded, getId]);
 
   const columnDefs = useMemo<ColumnDef<T>[]>(
     () => columns.map((c) => ({ id: c.id, accessorFn: (row: T) => (c.sortValue ? c.sortValue(row) : null), enableSorting: !!c.sortValue })),
     [columns],
   );
-  // Made anew only with the shape of the rows or the pinning: a new model starts its rows over.
-  const coreModel = useMemo(() => openRowsModel(getChildren), [getChildren]);
-  const sortedModel = useMemo(() => siblingSortModel(pinned), [pinned]);
-
   // The table treats a new sorting array as a new sort: it must keep its identity between renders.
   const sorting = useMemo(() => (sort ? [sort] : []), [sort]);
   const table = useReactTable<T>({
     data: rows,
     columns: columnDefs,
     getRowId: (row) => getId(row),
-    state: { expanded: expanded as ExpandedState, sorting },
-    manualExpanding: false,
+    state: { expanded, sorting },
+    onExpandedChange: setExpanded,
+    // Opening and sorting are applied to the lines below, not by the table's row models.
+    manualExpanding: true,
+    manualSorting: true,
+    getRowCanExpand: (row) => getChildren(row.original).length > 0,
     // Nothing is paged: a page-index reset on every new row model would only set state in a loop.
     autoResetPageIndex: false,
-    getCoreRowModel: coreModel,
-    getExpandedRowModel: getExpandedRowModel(),
-    getSortedRowModel: sortedModel,
+    getCoreRowModel: getCoreRowModel(),
   });
-  const flat = table.getRowModel().rows;
 
-  const toggle = (id: string) => {
-    setDepth(0);
-    setExpanded((open) => ({ ...open, [id]: !open[id] }));
+  const sortValue = sort ? columns.find((c) => c.id === sort.id)?.sortValue : undefined;
+  const desc = sort?.desc ?? false;
+  const lines = useMemo(
+    () => openLines(rows, getChildren, isOpen, sortValue ? (siblings) => siblingOrder(siblings, sortValue, desc, pinned) : null),
+    [rows, getChildren, isOpen, sortValue, desc, pinned],
+  );
+  // A drawn line's row, made once per record and kept while the record sits at the same place in the tree.
+  const [made] = useState(() => new WeakMap<object, Row<T>>());
+  const rowOf = (line: number): Row<T> => {
+    const original = lines.records[line];
+    const id = getId(original);
+    const depth = lines.depths[line];
+    const parent = lines.parents[line];
+    const parentId = parent >= 0 ? getId(lines.records[parent]) : undefined;
+    let row = made.get(original as object);
+    if (!row || row.id !== id || row.depth !== depth || row.parentId !== parentId) {
+      row = createRow(table, id, original, lines.indexes[line], depth, [], parentId);
+      made.set(original as object, row);
+    }
+    return row;
   };
+  const count = lines.records.length;
 
-  const virtual = flat.length > virtualFrom;
+  const toggle = useCallback((row: Row<T>) => {
+    setDepth(0);
+    row.toggleExpanded();
+  }, []);
+  // The latest click handler, read when a row is clicked: the drawn rows keep theirs between redraws.
+  const rowClick = useRef(onRowClick);
+  useLayoutEffect(() => {
+    rowClick.current = onRowClick;
+  });
+  const click = useCallback(
+    (row: Row<T>) => {
+      if (row.getCanExpand()) toggle(row);
+      rowClick.current?.(row.original);
+    },
+    [toggle],
+  );
+
+  const virtual = count > virtualFrom;
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
   useEffect(() => setScroller(scrollParent(card.current)), []);
+  // Where the body starts in the scroll area, read once a redraw is in the page (its layout is due
+  // for the frame anyway): read while drawing, it would lay the page out before each redraw.
+  const [scrollMargin, setScrollMargin] = useState(0);
+  useLayoutEffect(() => {
+    if (!body.current || !scroller) return;
+    const margin = body.current.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+    setScrollMargin((m) => (m === margin ? m : margin));
+    // Read again when what sits above the body may have changed: the header row, or the lines drawn.
+  }, [scroller, wide, count]);
   const virtualizer = useVirtualizer({
-    count: virtual ? flat.length : 0,
+    count: virtual ? count : 0,
     getScrollElement: () => scroller,
     estimateSize: () => ROW_HEIGHT,
     // A few rows beyond each edge: enough for a wheel step, few enough to keep a redraw short.
     overscan: 4,
-    scrollMargin: body.current && scroller ? body.current.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop : 0,
+    scrollMargin,
   });
   const items = virtual ? virtualizer.getVirtualItems() : [];
-  const shown: Array<Row<T>> = virtual ? items.map((i) => flat[i.index]) : flat;
+  const shown: Array<Row<T>> = virtual ? items.map((i) => rowOf(i.index)) : Array.from({ length: count }, (_, line) => rowOf(line));
+  const firstLine = virtual && items.length > 0 ? items[0].index : 0;
   const padTop = virtual && items.length > 0 ? items[0].start - virtualizer.options.scrollMargin : 0;
   const padBottom = virtual && items.length > 0 ? virtualizer.getTotalSize() - (items[items.length - 1].end - virtualizer.options.scrollMargin) : 0;
 
@@ -219,7 +272,7 @@ export function HierarchicalTreeGrid<T>({
           <>
             <Button
               size="small"
-              disabled={!anyOpen}
+              disabled={isOpen === null}
               onClick={() => {
                 setExpanded({});
                 setDepth(0);
@@ -233,7 +286,7 @@ export function HierarchicalTreeGrid<T>({
               onClick={() => {
                 const next = depth + 1;
                 setDepth(next);
-                setExpanded((open) => ({ ...open, ...openDownTo(rows, shape, next) }));
+                setExpanded((open) => (open === true ? open : { ...open, ...openDownTo(rows, shape, next) }));
               }}
             >
               {deepest === 1 ? 'Expand all' : 'Expand one more level'}
@@ -269,7 +322,7 @@ export function HierarchicalTreeGrid<T>({
             </TableHead>
           )}
           <TableBody ref={body}>
-            {flat.length === 0 && (
+            {count === 0 && (
               <TableRow>
                 <TableCell colSpan={columns.length} align="center" sx={{ color: 'text.secondary' }}>
                   {emptyText}
@@ -277,51 +330,20 @@ export function HierarchicalTreeGrid<T>({
               </TableRow>
             )}
             {padTop > 0 && <TableRow style={{ height: padTop }} />}
-            {shown.map((row) => {
-              const open = row.getIsExpanded();
-              const canOpen = getChildren(row.original).length > 0;
-              return (
-                <tr
-                  key={row.id}
-                  className="tree-row"
-                  data-testid="tree-row"
-                  data-id={row.id}
-                  data-level={row.depth}
-                  onClick={() => {
-                    if (canOpen) toggle(row.id);
-                    onRowClick?.(row.original);
-                  }}
-                >
-                  {columns.map((c, i) => (
-                    <td key={c.id} className={c.align === 'right' ? 'tree-cell tree-right' : 'tree-cell'}>
-                      {i === 0 ? (
-                        <div className="tree-first" style={{ paddingLeft: row.depth * (narrowWindow ? 6 : 12) }}>
-                          {canOpen ? (
-                            <button
-                              type="button"
-                              className="tree-toggle"
-                              aria-label={open ? 'Collapse' : 'Expand'}
-                              aria-expanded={open}
-                              onClick={(e) => {
-                                e.stopPropagation();
-                                toggle(row.id);
-                              }}
-                            >
-                              {open ? '▾' : '▸'}
-                            </button>
-                          ) : (
-                            <span className="tree-toggle-room" />
-                          )}
-                          {c.cell(row.original)}
-                        </div>
-                      ) : (
-                        c.cell(row.original)
-                      )}
-                    </td>
-                  ))}
-                </tr>
-              );
-            })}
+            {shown.map((row, k) => (
+              // Keyed by place: a sort or a scroll puts other records in the same rows, which costs far
+              // less than taking the rows down and making new ones; an unchanged row is not redrawn.
+              <TreeLine
+                key={firstLine + k}
+                row={row}
+                columns={columns}
+                open={row.getIsExpanded()}
+                canOpen={row.getCanExpand()}
+                indent={narrowWindow ? 6 : 12}
+                onToggle={toggle}
+                onClick={click}
+              />
+            ))}
             {padBottom > 0 && <TableRow style={{ height: padBottom }} />}
           </TableBody>
         </Table>
@@ -329,3 +351,49 @@ export function HierarchicalTreeGrid<T>({
     </Box>
   );
 }
+
+interface TreeLineProps<T> {
+  row: Row<T>;
+  columns: TreeColumn<T>[];
+  open: boolean;
+  canOpen: boolean;
+  /** Pixels per level. */
+  indent: number;
+  onToggle: (row: Row<T>) => void;
+  onClick: (row: Row<T>) => void;
+}
+
+/** One drawn row: its cells, the first indented after the open/close chevron (or its room). */
+const TreeLine = memo(function TreeLine<T>({ row, columns, open, canOpen, indent, onToggle, onClick }: TreeLineProps<T>) {
+  return (
+    <tr className="tree-row" data-testid="tree-row" data-id={row.id} data-level={row.depth} onClick={() => onClick(row)}>
+      {columns.map((c, i) => (
+        <td key={c.id} className={c.align === 'right' ? 'tree-cell tree-right' : 'tree-cell'}>
+          {i === 0 ? (
+            <div className="tree-first" style={{ paddingLeft: row.depth * indent }}>
+              {canOpen ? (
+                <button
+                  type="button"
+                  className="tree-toggle"
+                  aria-label={open ? 'Collapse' : 'Expand'}
+                  aria-expanded={open}
+                  onClick={(e) => {
+                    e.stopPropagation();
+                    onToggle(row);
+                  }}
+                >
+                  {open ? '▾' : '▸'}
+                </button>
+              ) : (
+                <span className="tree-toggle-room" />
+              )}
+              {c.cell(row.original)}
+            </div>
+          ) : (
+            c.cell(row.original)
+          )}
+        </td>
+      ))}
+    </tr>
+  );
+}) as <T>(props: TreeLineProps<T>) => ReactElement;

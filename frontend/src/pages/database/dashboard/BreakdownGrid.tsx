@@ -1,9 +1,9 @@
 // The breakdown tables under the curve: results by stake (or buy-in), by stack and by session,
 // one tab at a time (the tab chosen is stored), each row able to limit the curve or list its hands.
-import { Button, IconButton, ListItemIcon, Menu, MenuItem, ToggleButton, ToggleButtonGroup, Tooltip, Typography } from '@mui/material';
+import { Box, Button, ListItemIcon, Menu, MenuItem, ToggleButton, ToggleButtonGroup, Tooltip } from '@mui/material';
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { readViewerPref, saveViewerPref } from '../../../lib/viewerPrefs';
-import { sessionTable, stakeTable, type Mode } from './breakdown';
+import { sessionLevels, sessionTable, stakeTable, type Mode } from './breakdown';
 import type { ChartRow, HandsFilter, ResultNode, ResultRow } from './breakdownTypes';
 import { amountColour, evWinRate, handsText, nodeTooltip, percentText, rateText, winRate, wonText } from './formats';
 import { HierarchicalTreeGrid, type TreeColumn } from '../../../ui/HierarchicalTreeGrid';
@@ -194,24 +194,65 @@ export const BreakdownGrid = memo(function BreakdownGrid({
   );
 
   return (
-    <HierarchicalTreeGrid
-      testId="breakdown"
-      rows={nodes}
-      getId={getNodeId}
-      getChildren={getNodeChildren}
-      columns={columns}
-      title={title}
-      emptyText={tab === 'sessions' ? 'No sessions' : 'No hands'}
-      pinned={isSummary}
-      stickyTop={stickyTop}
-      onRowClick={(n) => onPick(!n.chartRow || n.chartRow.id === pickedId ? null : n.chartRow)}
-    />
+    <Box sx={labelCells}>
+      <HierarchicalTreeGrid
+        testId="breakdown"
+        rows={nodes}
+        getId={getNodeId}
+        getChildren={getNodeChildren}
+        columns={columns}
+        title={title}
+        emptyText={tab === 'sessions' ? 'No sessions' : 'No hands'}
+        levels={tab === 'sessions' ? sessionLevels(sessionRows) : undefined}
+        pinned={isSummary}
+        stickyTop={stickyTop}
+        onRowClick={(n) => onPick(!n.chartRow || n.chartRow.id === pickedId ? null : n.chartRow)}
+      />
+    </Box>
   );
 });
 
 const getNodeId = (n: ResultNode) => n.id;
 const getNodeChildren = (n: ResultNode) => n.children;
 const isSummary = (n: ResultNode) => n.kind === 'total';
+
+/**
+ * The label cells' text and hands button, styled once for the table: a long list draws dozens of
+ * them at a time, and a plain element costs far less to make than a typography or icon button.
+ */
+const labelCells = {
+  '& .node-label': {
+    typography: 'body1',
+    fontSize: 13,
+    fontWeight: 700,
+    color: 'text.primary',
+    minWidth: 0,
+    overflow: 'hidden',
+    textOverflow: 'ellipsis',
+    whiteSpace: 'nowrap',
+  },
+  '& .node-label.game': { fontWeight: 400, color: '#5c5c66' },
+  '& .node-label.picked': { color: '#bf3b03' },
+  '& .node-hands': {
+    display: 'inline-flex',
+    alignItems: 'center',
+    justifyContent: 'center',
+    flex: 'none',
+    ml: 0.5,
+    p: 0.25,
+    border: 0,
+    borderRadius: '50%',
+    background: 'transparent',
+    color: 'text.secondary',
+    cursor: 'pointer',
+    visibility: 'hidden',
+    transition: 'background-color 150ms cubic-bezier(0.4, 0, 0.2, 1)',
+    '&:hover': { backgroundColor: 'action.hover' },
+    '&:focus-visible': { outline: 0, backgroundColor: 'action.focus' },
+    '@media (hover: none)': { visibility: 'visible' },
+  },
+  '& .node-hands.active': { color: '#bf3b03' },
+} as const;
 
 function LabelCell({
   node,
@@ -230,45 +271,26 @@ function LabelCell({
   return (
     <>
       <Tooltip title={nodeTooltip(node)}>
-        <Typography
-          component="span"
-          noWrap
-          data-testid="node-label"
-          data-picked={picked}
-          sx={{
-            fontSize: 13,
-            minWidth: 0,
-            fontWeight: node.kind === 'game' ? 400 : 700,
-            color: picked ? '#bf3b03' : node.kind === 'game' ? '#5c5c66' : 'text.primary',
-          }}
-        >
+        <span data-testid="node-label" data-picked={picked} className={`node-label${node.kind === 'game' ? ' game' : ''}${picked ? ' picked' : ''}`}>
           {node.label}
-        </Typography>
+        </span>
       </Tooltip>
       {node.hands > 0 && (
         <Tooltip title={name}>
-          <IconButton
-            size="small"
+          <button
+            type="button"
             aria-label={name}
             aria-pressed={showing}
-            className={`tree-row-action${showing ? ' active' : ''}`}
+            className={`node-hands tree-row-action${showing ? ' active' : ''}`}
             onClick={(e) => {
               e.stopPropagation();
               onHands(showing ? null : node.handsFilter);
-            }}
-            sx={{
-              ml: 0.5,
-              p: 0.25,
-              flex: 'none',
-              visibility: 'hidden',
-              color: showing ? '#bf3b03' : 'text.secondary',
-              '@media (hover: none)': { visibility: 'visible' },
             }}
           >
             <svg width={14} height={14} viewBox="0 0 24 24" aria-hidden="true">
               <path d="M9 6h11M9 12h11M9 18h11M4.5 6h.01M4.5 12h.01M4.5 18h.01" fill="none" stroke="currentColor" strokeWidth={2} strokeLinecap="round" />
             </svg>
-          </IconButton>
+          </button>
         </Tooltip>
       )}
     </>

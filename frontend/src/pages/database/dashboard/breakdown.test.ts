@@ -2,7 +2,7 @@
 process.env.TZ = 'Europe/Paris';
 
 import { describe, expect, it } from 'vitest';
-import { aggregate, readResultRows, sessionTable, splitRow, stakeTable, stakeValue } from './breakdown';
+import { aggregate, readResultRows, sessionLevels, sessionTable, splitRow, stakeTable, stakeValue } from './breakdown';
 import type { ResultNode, ResultRow } from './breakdownTypes';
 import { handsText, rateText, shortNumber, winRate, wonText, yTick } from './formats';
 import { curvePath, groupingsOf, handsPath, resultsPath, type ScopeQuery } from './queries';
@@ -188,6 +188,23 @@ describe('session tables', () => {
       '5 Mar · 14:05 · 1m · NL2',
     );
     expect(sessionTable([])).toEqual([]);
+  });
+
+  it.each<[string, ResultRow[], number]>([
+    ['no sessions', [], 0],
+    ['sessions of one stake each', [row('NL50', 1, { session_start: 100 }), row('NL10', 1, { session_start: 200 })], 0],
+    ['a session of two rows of one stake', [row('NL50', 1, { session_start: 100 }), row('NL50', 2, { session_start: 100, game: 'Ante' })], 0],
+    ['a stake named by game_type alone', [row('NL50', 1, { session_start: 100 }), { game_type: 'Winamax NL50', hands: 1, session_start: 100 }], 0],
+    ['a session of two stakes', [row('NL50', 1, { session_start: 100 }), row('NL10', 1, { session_start: 200 }), row('NL100', 1, { session_start: 200 })], 1],
+    [
+      'two stakes, the second on a later row',
+      [row('NL50', 1, { session_start: 100 }), row('NL50', 1, { session_start: 100 }), row('NL2', 1, { session_start: 100 })],
+      1,
+    ],
+  ])('knows how deep the table goes without making its stakes (%s)', (_, rows, levels) => {
+    const shape = { getId: (n: ResultNode) => n.id, getChildren: (n: ResultNode) => n.children };
+    expect(sessionLevels(rows)).toBe(levels);
+    expect(deepestLevel(sessionTable(rows), shape)).toBe(levels);
   });
 });
 

@@ -324,14 +324,20 @@ export function sessionLabel(start: number, end: number, live: boolean, stake: s
 }
 
 // Kept per list of rows: going back to the sessions tab does not build thousands of nodes again.
-const sessionTables = new WeakMap<ResultRow[], ResultNode[]>();
-
-/** The sessions table: newest first, "Summary" first; a session of several stakes has one child per stake. */
-export function sessionTable(rows: ResultRow[]): ResultNode[] {
+const sessionTables = new WeakMap<ResultRow[], { nodes: ResultNode[]; levels: number }>();
+const sessionTableOf = (rows: ResultRow[]) => {
   let table = sessionTables.get(rows);
   if (!table) sessionTables.set(rows, (table = buildSessionTable(rows)));
   return table;
-}
+};
+
+/** The sessions table: newest first, "Summary" first; a session of several stakes has one child per stake. */
+export const sessionTable = (rows: ResultRow[]): ResultNode[] => sessionTableOf(rows).nodes;
+
+/** The deepest level of the sessions table (1 when a session has several stakes, else 0), known without making the stakes' rows. */
+export const sessionLevels = (rows: ResultRow[]): number => sessionTableOf(rows).levels;
+
+const NO_CHILDREN: ResultNode[] = [];
 
 /** What a session's row says and limits: worked out when first read. */
 interface SessionParts {
@@ -341,45 +347,110 @@ interface SessionParts {
 }
 
 /**
- * A row of the sessions table. Its figures are worked out at once (a sort reads every row's), its
- * label, limits and stakes inside when first read: a list of thousands draws a screenful.
+ * A row of the sessions table: a session, or one stake of a session of several (its `parent`).
+ * Its figures are worked out at once (a sort reads every row's); its label, limits and stakes
+ * inside when first read: a list of thousands draws a screenful.
  */
 class SessionNode implements ResultNode {
-  hands: number;
-  vpip: number;
-  pfr: number;
-  won: number;
-  won_bb: number;
-  won_ev: number;
-  won_ev_bb: number;
-  currency: string | null;
+  readonly id: string;
+  readonly level: number;
+  readonly kind: ResultNode['kind'];
+  readonly value: number;
+  readonly hands: number;
+  readonly vpip: number;
+  readonly pfr: number;
+  readonly won: number;
+  readonly won_bb: number;
+  readonly won_ev: number;
+  readonly won_ev_bb: number;
+  readonly currency: string | null;
   #parts: SessionParts | null = null;
   #children: ResultNode[] | null = null;
+  #stakes: Map<string, ResultRow[]> | null = null;
+  #range: Array<[number, number]> | null = null;
 
+  /** A session's row (`start`, its rows, whether they hold several stakes), or with `parent` and `stake` the row of one of its stakes. */
   constructor(
-    readonly id: string,
-    readonly level: number,
-    readonly kind: ResultNode['kind'],
-    readonly value: number,
-    rows: ResultRow[],
-    private readonly describe: (hands: number) => SessionParts,
-    private readonly stakesInside: () => ResultNode[],
+    private readonly start: number,
+    private readonly rows: ResultRow[],
+    private readonly severalStakes: boolean,
+    private readonly parent?: SessionNode,
+    private readonly stake?: string,
   ) {
-    ({
-      hands: this.hands,
-      vpip: this.vpip,
-      pfr: this.pfr,
-      won: this.won,
-      won_bb: this.won_bb,
-      won_ev: this.won_ev,
-      won_ev_bb: this.won_ev_bb,
-      currency: this.currency,
-    } = aggregate(rows));
+    this.id = parent && stake !== undefined ? `${parent.id}|${stake}` : `session::${start}`;
+    this.level = parent ? 1 : 0;
+    this.kind = parent ? 'game' : 'stake';
+    this.value = stake !== undefined ? sortValue(stake) : start;
+    const figures = aggregate(rows);
+    this.hands = figures.hands;
+    this.vpip = figures.vpip;
+    this.pfr = figures.pfr;
+    this.won = figures.won;
+    this.won_bb = figures.won_bb;
+    this.won_ev = figures.won_ev;
+    this.won_ev_bb = figures.won_ev_bb;
+    this.currency = figures.currency;
   }
 
-  private get parts() {
-    return (this.#parts ??= this.describe(this.hands));
+  /** The session's rows by stake, in the rows' order. */
+  private get stakes(): Map<string, ResultRow[]> {
+    if (!this.#stakes) {
+      const stakes = new Map<string, ResultRow[]>();
+      for (const r of this.rows) {
+        const key = stakeKey(splitRow(r));
+        const held = stakes.get(key);
+        if (held) held.push(r);
+        else stakes.set(key, [r]);
+      }
+      this.#stakes = stakes;
+    }
+    return this.#stakes;
   }
+
+  /** The session's time range, [start, the last end]. */
+  private get range(): Array<[number, number]> {
+    if (!this.#range) {
+      const { start } = this;
+      const end = this.rows.reduce((last, r) => Math.max(last, r.session_end !== undefined && Number.isFinite(r.session_end) ? r.session_end : start), start);
+      this.#range = [[start, end]];
+    }
+    return this.#range;
+  }
+
+  private get parts(): SessionParts {
+    return (this.#parts ??= this.describe());
+  }
+
+  private describe(): SessionParts {
+    const { id, hands, parent, stake } = this;
+    if (!parent || stake === undefined) {
+      const live = this.rows.some((r) => r.live);
+      const range = this.range;
+      const label = sessionLabel(this.start, range[0][1], live, this.severalStakes ? null : stakeKey(splitRow(this.rows[0])));
+      return {
+        label,
+        chartRow: { id, label, bbLevels: [], stackBuckets: [], gameTypes: [], timeRanges: range },
+        handsFilter: { id, label, hands, bbLevels: [], stackBuckets: [], gameTypes: [], timeRanges: range },
+      };
+    }
+    const { label } = parent;
+    const range = parent.range;
+    const own = chartRowOf(stake, '');
+    return {
+      label: stake,
+      chartRow: own ? { ...own, id, label: `${label} ${stake}`, timeRanges: range } : null,
+      handsFilter: {
+        id,
+        label: `${label} · ${stake}`,
+        hands,
+        bbLevels: own?.bbLevels ?? [],
+        stackBuckets: own?.stackBuckets ?? [],
+        gameTypes: [],
+        timeRanges: range,
+      },
+    };
+  }
+
   get label() {
     return this.parts.label;
   }
@@ -389,95 +460,46 @@ class SessionNode implements ResultNode {
   get handsFilter() {
     return this.parts.handsFilter;
   }
-  get children() {
-    return (this.#children ??= this.stakesInside());
+  get children(): ResultNode[] {
+    if (!this.#children) {
+      this.#children = !this.severalStakes
+        ? NO_CHILDREN
+        : [...this.stakes]
+            .sort(([a], [b]) => sortValue(a) - sortValue(b))
+            .map(([stake, stakeRows]) => new SessionNode(this.start, stakeRows, false, this, stake));
+    }
+    return this.#children;
   }
 }
 
-function buildSessionTable(rows: ResultRow[]): ResultNode[] {
-  const sessions = new Map<number, ResultRow[]>();
+function buildSessionTable(rows: ResultRow[]): { nodes: ResultNode[]; levels: number } {
+  // Each session's rows, and whether they hold several stakes: found by comparing each later row's
+  // stake with the first row's, so a session of one row is never split.
+  const sessions = new Map<number, { rows: ResultRow[]; several: boolean }>();
+  const dated: ResultRow[] = [];
+  let levels = 0;
   for (const row of rows) {
     if (!datable(row.session_start)) continue;
+    dated.push(row);
     const held = sessions.get(row.session_start);
-    if (held) held.push(row);
-    else sessions.set(row.session_start, [row]);
-  }
-  if (sessions.size === 0) return [];
-  const nodes = [...sessions]
-    .sort(([a], [b]) => b - a)
-    .map(([start, sessionRows]): ResultNode => {
-      const byStake = new Map<string, ResultRow[]>();
-      for (const r of sessionRows) {
-        const key = stakeKey(splitRow(r));
-        const held = byStake.get(key);
-        if (held) held.push(r);
-        else byStake.set(key, [r]);
+    if (!held) sessions.set(row.session_start, { rows: [row], several: false });
+    else {
+      if (!held.several && stakeKey(splitRow(row)) !== stakeKey(splitRow(held.rows[0]))) {
+        held.several = true;
+        levels = 1;
       }
-      const id = `session::${start}`;
-      let label: string | null = null;
-      let range: Array<[number, number]> | null = null;
-      const describe = () => {
-        if (label === null || range === null) {
-          const end = sessionRows.reduce(
-            (last, r) => Math.max(last, r.session_end !== undefined && Number.isFinite(r.session_end) ? r.session_end : start),
-            start,
-          );
-          const live = sessionRows.some((r) => r.live);
-          label = sessionLabel(start, end, live, byStake.size === 1 ? [...byStake.keys()][0] : null);
-          range = [[start, end]];
-        }
-        return { label, range };
-      };
-      const stakes = () =>
-        byStake.size < 2
-          ? []
-          : [...byStake]
-              .sort(([a], [b]) => sortValue(a) - sortValue(b))
-              .map(
-                ([stake, stakeRows]) =>
-                  new SessionNode(
-                    `${id}|${stake}`,
-                    1,
-                    'game',
-                    sortValue(stake),
-                    stakeRows,
-                    (hands) => {
-                      const { label, range } = describe();
-                      const own = chartRowOf(stake, '');
-                      const childId = `${id}|${stake}`;
-                      return {
-                        label: stake,
-                        chartRow: own ? { ...own, id: childId, label: `${label} ${stake}`, timeRanges: range } : null,
-                        handsFilter: {
-                          id: childId,
-                          label: `${label} · ${stake}`,
-                          hands,
-                          bbLevels: own?.bbLevels ?? [],
-                          stackBuckets: own?.stackBuckets ?? [],
-                          gameTypes: [],
-                          timeRanges: range,
-                        },
-                      };
-                    },
-                    () => [],
-                  ),
-              );
-      return new SessionNode(
-        id,
-        0,
-        'stake',
-        start,
-        sessionRows,
-        (hands) => {
-          const { label, range } = describe();
-          return {
-            label,
-            chartRow: { id, label, bbLevels: [], stackBuckets: [], gameTypes: [], timeRanges: range },
-            handsFilter: { id, label, hands, bbLevels: [], stackBuckets: [], gameTypes: [], timeRanges: range },
-          };
-        },
-        stakes,
-      );
-    });
-  return [summary(rows.filter((r) => datable(r.session_start))), ...nodes];
+      held.rows.push(row);
+    }
+  }
+  if (sessions.size === 0) return { nodes: [], levels: 0 };
+  // Newest first: the starts sorted as numbers, read from the end.
+  const starts = Float64Array.from(sessions.keys()).sort();
+  const nodes = new Array<ResultNode>(starts.length + 1);
+  nodes[0] = summary(dated);
+  for (let i = 0; i < starts.length; i += 1) {
+    const start = starts[starts.length - 1 - i];
+    const { rows: sessionRows, several } = sessions.get(start)!;
+    nodes[i + 1] = new SessionNode(start, sessionRows, several);
+  }
+  return { nodes, levels };
 }
