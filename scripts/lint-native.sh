@@ -4,7 +4,8 @@
 #   lint-native.sh tidy     clang-tidy over our translation units in compile_commands.json (.clang-tidy)
 # With no argument both run. A finding fails the run and names file and line.
 # SELV_LINT_CHANGED=1 checks only the files changed since main (the merge base), and for clang-tidy
-# also the translation units that include a changed header. SELV_LINT_TIMES=N lists the N slowest units.
+# also the translation units that include a changed header. SELV_LINT_TIMES=N lists the N slowest units;
+# SELV_LINT_JOBS=N runs N clang-tidy processes at once (default: one per core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SELV_BUILD_DIR:-$root/build}
@@ -45,7 +46,7 @@ for mode in "${modes[@]}"; do
         args+=(--changed)
       fi
       # SELV_LINT_TIMES=N names the N units clang-tidy spent longest on (wall time, with the load's noise).
-      args+=(--times "${SELV_LINT_TIMES:-0}")
+      args+=(--times "${SELV_LINT_TIMES:-0}" --jobs "${SELV_LINT_JOBS:-$(nproc)}")
       python3 "$root/scripts/clang-tidy-cached.py" "${args[@]}" -- "${sources[@]}" || status=1
       ;;
     *)

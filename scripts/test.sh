@@ -29,10 +29,12 @@ failed_tests "$build" >/dev/null
 # Findings name file and line; scripts/format.sh rewrites what the format check rejects.
 stage "native format" "$root/scripts/lint-native.sh" format
 # clang-tidy needs minutes of every core in a fresh build folder (a unit found clean is remembered
-# there), so it runs beside the tests at the lowest priority: the X11 and browser stages leave most
-# cores idle. Its findings are printed when it ends, after the other stages.
+# there), so it runs beside the tests at the lowest priority and on half the cores: the X11 and
+# browser stages leave most cores idle, but on every core, even at the lowest priority, it made
+# them take half as long again. Its findings are printed when it ends, after the other stages.
 tidy_log="$build/clang-tidy.log"
-setsid nice -n 19 "$root/scripts/lint-native.sh" tidy >"$tidy_log" 2>&1 &
+cores=$(nproc)
+SELV_LINT_JOBS=$(((cores + 1) / 2)) setsid nice -n 19 "$root/scripts/lint-native.sh" tidy >"$tidy_log" 2>&1 &
 tidy_pid=$!
 # In its own process group, so a run that is stopped stops it too (background jobs ignore Ctrl-C).
 trap 'kill -- "-$tidy_pid" 2>/dev/null || true' EXIT
