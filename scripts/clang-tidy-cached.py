@@ -3,8 +3,9 @@
 
 A unit that comes out clean is remembered under <build>/clang-tidy-cache by a hash of everything its
 result depends on: clang-tidy's version, the .clang-tidy files, the header filter, the unit's compile
-command and its preprocessed text (so every header it includes). An unchanged unit is not analysed
-again; one with findings always is, so its findings are printed on every run.
+command and the text of every file it reads (the build's recorded dependencies, or else the unit
+preprocessed with its comments). An unchanged unit is not analysed again; one with findings always is,
+so its findings are printed on every run.
 
 Each finding is printed once (a header's finding is reported by every unit that includes it), with
 file, line and check; the exit status is 1 when there is any finding or a unit failed to parse.
@@ -12,6 +13,7 @@ file, line and check; the exit status is 1 when there is any finding or a unit f
 
 import argparse
 import concurrent.futures
+import functools
 import hashlib
 import json
 import os
@@ -92,23 +94,29 @@ def preprocess_command(args):
     return out + ["-E"]
 
 
-def ninja_dependants(build, headers):
-    """The sources whose objects include any of the headers, per the build's recorded dependencies."""
-    wanted = {str(Path(h).resolve()) for h in headers}
+def ninja_deps(build):
+    """Each object's inputs as the last build recorded them (its source first), for the objects whose
+    record is still valid; empty when ninja cannot tell."""
     result = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True, text=True)
-    dependants, first = set(), None
+    deps, current = {}, None
     for line in result.stdout.splitlines():
         if not line.startswith(" "):
-            first = None  # a new object: its first dependency is its source
-            continue
-        path = line.strip()
-        if not path:
-            continue
-        if first is None:
-            first = str((build / path).resolve()) if not os.path.isabs(path) else path
-        elif str((build / path).resolve()) in wanted:
-            dependants.add(first)
-    return dependants
+            target, _, status = line.partition(": #deps")
+            current = deps.setdefault(target, []) if "(VALID)" in status else None
+        elif current is not None and line.strip():
+            path = line.strip()
+            current.append(path if os.path.isabs(path) else str((build / path).resolve()))
+    return deps
+
+
+def ninja_dependants(deps, headers):
+    """The sources whose objects include any of the headers."""
+    wanted = {str(Path(h).resolve()) for h in headers}
+    return {inputs[0] for inputs in deps.values() if inputs and wanted.intersection(inputs[1:])}
+
+
+def object_of(args):
+    return next((args[i + 1] for i, a in enumerate(args[:-1]) if a == "-o"), None)
 
 
 def split_findings(text):
@@ -141,9 +149,10 @@ def main():
 
     sources = {str((root / s).resolve()) for s in options.sources}
     header_filter = options.header_filter
+    deps = ninja_deps(build)
     if options.changed:
         headers = sorted(s for s in sources if s.endswith(".h"))
-        sources |= ninja_dependants(build, headers)
+        sources |= ninja_dependants(deps, headers)
         # Only the changed headers report; a unit including an unchanged one leaves it to a full run.
         header_filter = "^(" + "|".join(posix_escape(h) for h in headers) + ")$" if headers else "^$"
 
@@ -171,17 +180,39 @@ def main():
     cache = build / "clang-tidy-cache"
     cache.mkdir(exist_ok=True)
 
+    @functools.lru_cache(maxsize=None)
+    def file_digest(path):
+        try:
+            return hashlib.sha256(Path(path).read_bytes()).digest()
+        except OSError:
+            return None
+
+    def unit_key(entry, args):
+        """The cache entry of a unit: its command and the raw text of every file it reads (comments
+        too: a NOLINT taken out must bring its finding back). The inputs come from the build's record
+        when it is valid, else from preprocessing the unit with its comments kept."""
+        digest = hashlib.sha256(settled)
+        digest.update(json.dumps(args).encode() + b"\0")
+        inputs = deps.get(object_of(args) or "")
+        if inputs:
+            for path in inputs:
+                content = file_digest(path)
+                if content is None:
+                    break
+                digest.update(path.encode() + b"\0" + content)
+            else:
+                return cache / digest.hexdigest()
+        pre = subprocess.run(preprocess_command(args) + ["-C"], cwd=entry["directory"], capture_output=True)
+        if pre.returncode != 0:
+            return None
+        digest.update(pre.stdout)
+        return cache / digest.hexdigest()
+
     def lint(path):
         entry = units[path]
-        args = compile_args(entry)
-        pre = subprocess.run(preprocess_command(args), cwd=entry["directory"], capture_output=True)
-        key = None
-        if pre.returncode == 0:
-            digest = hashlib.sha256(settled)
-            digest.update(json.dumps(args).encode() + b"\0" + pre.stdout)
-            key = cache / digest.hexdigest()
-            if key.exists():
-                return path, True, 0, "", 0.0
+        key = unit_key(entry, compile_args(entry))
+        if key is not None and key.exists():
+            return path, True, 0, "", 0.0
         command = [CLANG_TIDY, "--quiet", "-p", str(build), f"--header-filter={header_filter}"]
         command += [f"--extra-arg={a}" for a in extra_args] + [path]
         started = time.monotonic()
