@@ -8,6 +8,8 @@
 #include <cstring>
 #include <set>
 
+#include "rooms/file_time.h"
+
 namespace selvanite::hud {
 namespace {
 
@@ -35,10 +37,6 @@ bool watch_tree(int fd, const std::filesystem::path& folder, int depth, std::map
   bool all = true;
   for (const auto& sub : rooms::list_subdirs(folder)) all = watch_tree(fd, sub, depth + 1, paths) && all;
   return all;
-}
-
-std::uint64_t unix_seconds(const struct stat& st) {
-  return st.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(st.st_mtim.tv_sec);
 }
 
 }  // namespace
@@ -99,7 +97,7 @@ bool HistoryListing::needs_walk() {
     // Gone or no longer a plain file since: the walk decides what it is now.
     if (::stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
     file.size = static_cast<std::uint64_t>(st.st_size);
-    file.mtime = unix_seconds(st);
+    file.mtime = rooms::unix_seconds(st);
   }
   return false;
 }
