@@ -126,5 +126,27 @@ TEST(HistoryListing, AFolderThatCannotBeWatchedIsWalkedEveryTime) {
   EXPECT_EQ(listing.walks(), 2u);
 }
 
+// However quiet the watch, folders where a change may go unreported are walked again after a
+// minute; folders where every change is reported are walked only for a change.
+TEST(HistoryListing, AQuietFolderIsWalkedAgainOnlyWhereChangesMayGoUnreported) {
+  fixtures::TempDir dir;
+  const auto hands = dir.path() / "hands";
+  std::filesystem::create_directories(hands);
+  fixtures::write_file(hands / "a.txt", "a");
+  const std::vector<rooms::HistoryFolder> folders{{"hands", "", hands, true}};
+  auto now = std::chrono::steady_clock::now();
+  HistoryListing listing([&] { return now; });
+  (void)listing.files(folders);
+  now += std::chrono::seconds(59);
+  (void)listing.files(folders);
+  EXPECT_EQ(listing.walks(), 1u);
+  now += std::chrono::seconds(2);
+  (void)listing.files(folders);
+  EXPECT_EQ(listing.walks(), reports_every_change(hands) ? 1u : 2u);
+
+  EXPECT_FALSE(reports_every_change("/proc")) << "a file system the listing does not know";
+  EXPECT_FALSE(reports_every_change(dir.path() / "gone"));
+}
+
 }  // namespace
 }  // namespace selvanite::hud

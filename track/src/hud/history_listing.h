@@ -2,24 +2,34 @@
 // The hand-history files under the room and custom folders, as the walk gives them, walked again
 // only when the folders' contents changed since the last walk (watched with inotify: a file or
 // sub-folder added, removed or renamed, a report lost), when the folders themselves are other
-// ones, or after a minute in any case. A listed file that was written or touched is looked at
-// alone: its size and time change in place. Where the folders cannot be watched, every call
+// ones, or, for folders on a file system whose changes may not all be reported (a network share,
+// a FUSE mount), after a minute in any case. A listed file that was written or touched is looked
+// at alone: its size and time change in place. Where the folders cannot be watched, every call
 // walks. A refresh pass every 2 s over thousands of files, and the pass after each hand a table
 // writes, then cost a look at the watch and a stat of the written file, not a stat of each file.
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "rooms/history.h"
 
 namespace selvanite::hud {
 
+// Whether the kernel reports every change made in the folder (inotify): on a local disk or in
+// memory it does; on a network share, a FUSE mount or a file system it does not know, a change
+// made elsewhere goes unseen.
+[[nodiscard]] bool reports_every_change(const std::filesystem::path& folder);
+
 class HistoryListing {
  public:
-  HistoryListing() = default;
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  explicit HistoryListing(Clock clock = [] { return std::chrono::steady_clock::now(); }) : m_clock(std::move(clock)) {}
   HistoryListing(const HistoryListing&) = delete;
   HistoryListing& operator=(const HistoryListing&) = delete;
   ~HistoryListing();
@@ -38,8 +48,10 @@ class HistoryListing {
   bool needs_walk();
   void forget();
 
+  Clock m_clock;
   int m_fd = -1;
   bool m_watched = false;
+  bool m_rewalks = false;                                    // a watched folder lies where changes may go unreported
   std::map<int, std::string> m_watch_paths;                  // watch -> its folder, no final '/'
   std::unordered_map<std::string, std::size_t> m_positions;  // a listed file's path -> its place
   std::vector<rooms::HistoryFolder> m_folders;
