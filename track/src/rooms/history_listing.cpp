@@ -1,4 +1,4 @@
-#include "hud/history_listing.h"
+#include "rooms/history_listing.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -12,11 +12,9 @@
 
 #include "rooms/file_time.h"
 
-namespace selvanite::hud {
+namespace selvanite::rooms {
 namespace {
 
-// However quiet the watch, folders where changes may go unreported are walked again after this long.
-constexpr std::chrono::seconds rewalk_after{60};
 // The walk enters sub-folders three levels deep.
 constexpr int deepest = 3;
 
@@ -39,7 +37,7 @@ bool watch_tree(int fd, const std::filesystem::path& folder, int depth, std::map
   if (!rewalks && !reports_every_change(folder)) rewalks = true;
   if (depth >= deepest) return true;
   bool all = true;
-  for (const auto& sub : rooms::list_subdirs(folder)) all = watch_tree(fd, sub, depth + 1, paths, rewalks) && all;
+  for (const auto& sub : list_subdirs(folder)) all = watch_tree(fd, sub, depth + 1, paths, rewalks) && all;
   return all;
 }
 
@@ -74,12 +72,12 @@ void HistoryListing::forget() {
   m_watch_paths.clear();
 }
 
-bool HistoryListing::watch(const std::vector<rooms::HistoryFolder>& folders) {
+bool HistoryListing::watch(const std::vector<HistoryFolder>& folders) {
   forget();
   m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (m_fd < 0) return false;
   bool all = true;
-  for (const rooms::HistoryFolder& folder : folders) {
+  for (const HistoryFolder& folder : folders) {
     all = watch_tree(m_fd, folder.path, 0, m_watch_paths, m_rewalks) && all;
   }
   return all;
@@ -118,26 +116,27 @@ bool HistoryListing::needs_walk() {
   }
   if (walk) return true;
   for (const std::size_t position : written) {
-    rooms::HistoryFile& file = m_files[position];
+    HistoryFile& file = m_files[position];
     struct stat st {};
     // Gone or no longer a plain file since: the walk decides what it is now.
     if (::stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
     file.size = static_cast<std::uint64_t>(st.st_size);
-    file.mtime = rooms::unix_seconds(st);
+    file.mtime = unix_seconds(st);
   }
   return false;
 }
 
-const std::vector<rooms::HistoryFile>& HistoryListing::files(const std::vector<rooms::HistoryFolder>& folders) {
+const std::vector<HistoryFile>& HistoryListing::files(const std::vector<HistoryFolder>& folders) {
   const auto now = m_clock();
-  const bool fresh = m_walks > 0 && m_watched && folders == m_folders && (!m_rewalks || now - m_walked < rewalk_after);
+  const bool fresh =
+      m_walks > 0 && m_watched && folders == m_folders && (!m_rewalks || now - m_walked < m_rewalk_after);
   if (fresh && !needs_walk()) return m_files;
   // Watched before the walk: a change while it runs makes the next call walk again.
   m_watched = watch(folders);
   m_folders = folders;
   m_files.clear();
-  for (const rooms::HistoryFolder& folder : folders) {
-    rooms::walk_history_files(folder.path, rooms::folder_label(folder), 0, m_files);
+  for (const HistoryFolder& folder : folders) {
+    walk_history_files(folder.path, folder_label(folder), 0, m_files);
   }
   m_positions.clear();
   m_positions.reserve(m_files.size());
@@ -147,4 +146,4 @@ const std::vector<rooms::HistoryFile>& HistoryListing::files(const std::vector<r
   return m_files;
 }
 
-}  // namespace selvanite::hud
+}  // namespace selvanite::rooms
