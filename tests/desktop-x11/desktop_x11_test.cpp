@@ -344,6 +344,14 @@ TEST_F(DesktopX11, FocusHandsTheKeyboardAndForegroundReadsIt) {
   ASSERT_TRUE(m_desktop->focus(b));
   EXPECT_EQ(m_desktop->foreground(), b);
   EXPECT_FALSE(m_desktop->window(b)->minimised);
+
+  // Read together with the pointer: the same answers as apart.
+  m_outside->move_pointer({321, 234});
+  const desktop::Desktop::Glance glance = m_desktop->glance();
+  EXPECT_EQ(glance.foreground, b);
+  ASSERT_TRUE(glance.pointer.has_value());
+  EXPECT_EQ(glance.pointer, m_desktop->pointer());
+  EXPECT_EQ(glance.pointer->at, (Point{321, 234}));
 }
 
 // --- Pointer, window under a point, pixels ---

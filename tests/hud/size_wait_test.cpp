@@ -51,5 +51,45 @@ TEST(SizeWait, AGrowingFileEndsTheWaitAtOnce) {
   EXPECT_FALSE(wait_for_resize({}, std::chrono::milliseconds(250), 0));
 }
 
+// One wait after another on the same files, the watches kept between them.
+TEST(SizeWait, KeptWatchesSeeWhatChangedBetweenWaits) {
+  fixtures::TempDir dir;
+  const auto path = dir.path() / "a.txt";
+  fixtures::write_file(path, "abc");
+  ResizeWait wait;
+  std::vector<rooms::HistoryFile> files{history_file(path, 3)};
+  EXPECT_FALSE(wait.wait(files, std::chrono::milliseconds(100), 1));
+  // Grown between two waits.
+  std::ofstream(path, std::ios::app) << "d";
+  EXPECT_TRUE(wait.wait(files, std::chrono::seconds(5), 2));
+  files[0].size = 4;
+  // Touched only, then grown during the wait.
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now());
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ofstream(path, std::ios::app) << "e";
+  });
+  EXPECT_TRUE(wait.wait(files, std::chrono::seconds(5), 2));
+  writer.join();
+  files[0].size = 5;
+  EXPECT_FALSE(wait.wait(files, std::chrono::milliseconds(100), 1));
+  // Removed and written anew: the new file is the one watched from then on.
+  std::filesystem::remove(path);
+  fixtures::write_file(path, "abcde");
+  EXPECT_FALSE(wait.wait(files, std::chrono::milliseconds(200), 2));
+  std::thread grower([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ofstream(path, std::ios::app) << "f";
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wait.wait(files, std::chrono::seconds(5), 2));
+  grower.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "woken by the watch, not the time";
+  // Other files: watched anew.
+  const auto other = dir.path() / "b.txt";
+  fixtures::write_file(other, "ab");
+  EXPECT_TRUE(wait.wait({history_file(other, 1)}, std::chrono::seconds(5), 2));
+}
+
 }  // namespace
 }  // namespace selvanite::hud

@@ -137,6 +137,38 @@ TEST_F(UploadStep, TheIntervalAndTheDueRule) {
   EXPECT_EQ(lock_shared(world.app)->uploads, 0u);
 }
 
+// A listing kept from step to step gives the steps the files that a walk would: what was written,
+// touched, added or renamed since the last step goes up, nothing else.
+TEST_F(UploadStep, AKeptListingSendsWhatAWalkWould) {
+  selvanite::rooms::HistoryListing listing(0s);
+  const auto step_listed = [&] {
+    ask();
+    upload_step(world.app, world.clocks(), {}, &listing);
+  };
+  world.file("a.txt", "Hand #1", 1700000000);
+  world.file("2024/b.txt", "Hand #2", 1700000100);
+  step_listed();
+  EXPECT_EQ(sent(), (std::map<std::string, FileStamp>{{"a.txt", {7, 1700000000}}, {"2024/b.txt", {7, 1700000100}}}));
+  ASSERT_EQ(world.service.requests().size(), 1u);
+
+  step_listed();
+  EXPECT_EQ(world.service.requests().size(), 1u) << "nothing changed: nothing to send";
+
+  world.file("a.txt", "Hand #1 and #3", 1700000200);   // written
+  world.file("2024/c.xml", "<session/>", 1700000300);  // added
+  step_listed();
+  ASSERT_EQ(world.service.requests().size(), 2u);
+  EXPECT_EQ(sent(),
+            (std::map<std::string, FileStamp>{
+                {"a.txt", {14, 1700000200}}, {"2024/b.txt", {7, 1700000100}}, {"2024/c.xml", {10, 1700000300}}}));
+
+  std::filesystem::rename(world.folder / "2024" / "b.txt", world.folder / "2024" / "d.txt");  // renamed
+  step_listed();
+  ASSERT_EQ(world.service.requests().size(), 3u);
+  EXPECT_EQ(sent().count("2024/d.txt"), 1u);
+  EXPECT_NE(world.service.requests().back().body.find("d.txt"), std::string::npos);
+}
+
 TEST_F(UploadStep, BatchesOfAtMost32MiB) {
   struct Case {
     const char* name;

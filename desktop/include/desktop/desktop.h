@@ -266,6 +266,13 @@ class Desktop {
   [[nodiscard]] virtual std::vector<Monitor> monitors() = 0;
   // none when the pointer cannot be read.
   [[nodiscard]] virtual std::optional<PointerState> pointer() = 0;
+  // The pointer and the window in front read together, for a loop that follows both: one wait
+  // on the window system rather than two.
+  struct Glance {
+    std::optional<PointerState> pointer;
+    WindowId foreground = no_window;
+  };
+  [[nodiscard]] virtual Glance glance() { return Glance{pointer(), foreground()}; }
   // The screen's pixels in a rectangle (as shown: all windows composed). An error when the
   // rectangle is empty or reaches outside the screen.
   [[nodiscard]] virtual selvanite::Result<Pixels> read_pixels(Rect area) = 0;

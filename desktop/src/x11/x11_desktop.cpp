@@ -42,6 +42,29 @@ constexpr std::chrono::milliseconds focus_wait{500};
 
 xcb_window_t xid(WindowId window) { return window > 0xFFFFFFFFu ? 0 : static_cast<xcb_window_t>(window); }
 
+WindowId active_window(xcb_connection_t* x, xcb_get_property_cookie_t asked) {
+  const Property active = take_property(x, asked);
+  return active.cards.empty() ? no_window : active.cards[0];
+}
+
+std::optional<PointerState> pointer_of(xcb_connection_t* x, xcb_query_pointer_cookie_t asked) {
+  Reply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(x, asked, nullptr));
+  if (!reply || reply->same_screen == 0) {
+    return std::nullopt;
+  }
+  const std::uint16_t mask = reply->mask;
+  PointerState state;
+  state.at = Point{reply->root_x, reply->root_y};
+  state.left = (mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0;
+  state.middle = (mask & XCB_KEY_BUT_MASK_BUTTON_2) != 0;
+  state.right = (mask & XCB_KEY_BUT_MASK_BUTTON_3) != 0;
+  state.shift = (mask & XCB_KEY_BUT_MASK_SHIFT) != 0;
+  state.ctrl = (mask & XCB_KEY_BUT_MASK_CONTROL) != 0;
+  state.alt = (mask & XCB_KEY_BUT_MASK_MOD_1) != 0;
+  state.super = (mask & XCB_KEY_BUT_MASK_MOD_4) != 0;
+  return state;
+}
+
 }  // namespace
 
 X11Desktop::X11Desktop(std::unique_ptr<Connection> connection)
@@ -164,10 +187,10 @@ WindowId X11Desktop::window_at(Point point) {
   return top;
 }
 
-WindowId X11Desktop::foreground() {
-  const Property active = take_property(
-      m_c.xcb(), xcb_get_property(m_c.xcb(), 0, m_c.root(), m_c.atoms().net_active_window, XCB_ATOM_WINDOW, 0, 1));
-  return active.cards.empty() ? no_window : active.cards[0];
+WindowId X11Desktop::foreground() { return active_window(m_c.xcb(), ask_active_window()); }
+
+xcb_get_property_cookie_t X11Desktop::ask_active_window() {
+  return xcb_get_property(m_c.xcb(), 0, m_c.root(), m_c.atoms().net_active_window, XCB_ATOM_WINDOW, 0, 1);
 }
 
 std::vector<StackedWindow> X11Desktop::stacking_order() {
@@ -181,22 +204,17 @@ std::vector<std::optional<Rect>> X11Desktop::shown_client_rects(std::span<const 
 std::vector<Monitor> X11Desktop::monitors() { return read_monitors(m_c); }
 
 std::optional<PointerState> X11Desktop::pointer() {
-  Reply<xcb_query_pointer_reply_t> reply(
-      xcb_query_pointer_reply(m_c.xcb(), xcb_query_pointer(m_c.xcb(), m_c.root()), nullptr));
-  if (!reply || reply->same_screen == 0) {
-    return std::nullopt;
-  }
-  const std::uint16_t mask = reply->mask;
-  PointerState state;
-  state.at = Point{reply->root_x, reply->root_y};
-  state.left = (mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0;
-  state.middle = (mask & XCB_KEY_BUT_MASK_BUTTON_2) != 0;
-  state.right = (mask & XCB_KEY_BUT_MASK_BUTTON_3) != 0;
-  state.shift = (mask & XCB_KEY_BUT_MASK_SHIFT) != 0;
-  state.ctrl = (mask & XCB_KEY_BUT_MASK_CONTROL) != 0;
-  state.alt = (mask & XCB_KEY_BUT_MASK_MOD_1) != 0;
-  state.super = (mask & XCB_KEY_BUT_MASK_MOD_4) != 0;
-  return state;
+  return pointer_of(m_c.xcb(), xcb_query_pointer(m_c.xcb(), m_c.root()));
+}
+
+Desktop::Glance X11Desktop::glance() {
+  // Both asked before either answer is awaited.
+  const auto pointer_cookie = xcb_query_pointer(m_c.xcb(), m_c.root());
+  const auto active_cookie = ask_active_window();
+  Glance glance;
+  glance.pointer = pointer_of(m_c.xcb(), pointer_cookie);
+  glance.foreground = active_window(m_c.xcb(), active_cookie);
+  return glance;
 }
 
 selvanite::Result<Pixels> X11Desktop::read_pixels(Rect area) { return read_screen_pixels(m_c, area); }

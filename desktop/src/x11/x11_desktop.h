@@ -37,6 +37,7 @@ class X11Desktop final : public Desktop {
   [[nodiscard]] std::vector<std::optional<Rect>> shown_client_rects(std::span<const WindowId> windows) override;
   [[nodiscard]] std::vector<Monitor> monitors() override;
   [[nodiscard]] std::optional<PointerState> pointer() override;
+  [[nodiscard]] Glance glance() override;
   [[nodiscard]] selvanite::Result<Pixels> read_pixels(Rect area) override;
   bool move_resize(WindowId window, Rect frame) override;
   std::vector<MoveOutcome> move_and_settle(std::span<const MoveRequest> moves, std::chrono::milliseconds wait) override;
@@ -56,6 +57,7 @@ class X11Desktop final : public Desktop {
 
  private:
   [[nodiscard]] std::optional<WindowInfo> read_one(WindowId window, Facts facts);
+  [[nodiscard]] xcb_get_property_cookie_t ask_active_window();
   // Reads every event that has arrived and turns the watched ones into desktop events.
   void pump();
   // A top-level window changed: a restacked event when the structure is watched.

@@ -74,7 +74,7 @@ void hud_panels(const shell::AppHandle& app, const std::string& label, std::vect
   {
     auto hud = lock_hud(app);
     const auto found = hud->overlays.find(label);
-    if (found == hud->overlays.end()) return;
+    if (found == hud->overlays.end() || found->second.panels == panels) return;
     found->second.panels = std::move(panels);
   }
   wake_tracking();  // a panel may now be under a resting cursor

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "desktop/desktop.h"
-#include "hud/history_listing.h"
 #include "hud/hud_state.h"
 #include "net/web_client.h"
 #include "rooms/history.h"
+#include "rooms/history_listing.h"
 #include "shell/app.h"
 
 namespace selvanite::hud {
@@ -71,7 +71,8 @@ class HudRefresh {
   TailReader m_read_tail;
   RefreshClocks m_clocks;
   net::Timeouts m_timeouts;
-  HistoryListing m_listing;
+  // However quiet the watch, folders where changes may go unreported are walked every minute.
+  rooms::HistoryListing m_listing{std::chrono::seconds(60)};
   std::vector<rooms::HistoryFile> m_recent;
 };
 

@@ -10,10 +10,11 @@ namespace selvanite::hud {
 
 void hud_refresh_thread(const shell::AppHandle& app) {
   HudRefresh refresh([](const std::string& path, std::size_t bytes) { return sync::read_history_tail(path, bytes); });
+  ResizeWait wait;
   bool reported = false;
   for (;;) {
     try {
-      (void)wait_for_resize(refresh.recent(), refresh_wait_step, refresh_wait_steps);
+      (void)wait.wait(refresh.recent(), refresh_wait_step, refresh_wait_steps);
       // The thread's own connection: matching and owners never use the toolkit's.
       auto desktop = tiles::thread_desktop();
       if (!desktop) {

@@ -5,49 +5,59 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <thread>
-#include <utility>
 
 namespace selvanite::hud {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Watches {
- public:
-  // Watches every file; none when inotify is missing or one file cannot be watched.
-  static std::optional<Watches> of(const std::vector<rooms::HistoryFile>& files) {
-    Watches watches(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (watches.m_fd < 0) return std::nullopt;
-    constexpr std::uint32_t mask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF;
-    for (const rooms::HistoryFile& file : files) {
-      if (::inotify_add_watch(watches.m_fd, file.path.c_str(), mask) < 0) return std::nullopt;
-    }
-    return watches;
-  }
-  Watches(Watches&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-  Watches& operator=(Watches&&) = delete;
-  ~Watches() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
+constexpr std::uint32_t watched_changes = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF;
+// What a file being written or touched reports; anything else (the file moved or removed, its
+// watch dropped, reports lost) leaves a watch that no longer stands for the path.
+constexpr std::uint32_t content_changes = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
 
-  // Waits for a change of any file until the deadline; whether one came.
-  bool wait(Clock::time_point deadline) const {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd fd{m_fd, POLLIN, 0};
-    if (::poll(&fd, 1, static_cast<int>(left)) <= 0) return false;
-    std::array<char, 4096> drained{};
-    while (::read(m_fd, drained.data(), drained.size()) > 0) {
+// A queue watching every file; none when inotify is missing or one file cannot be watched.
+int watch_all(const std::vector<rooms::HistoryFile>& files) {
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return -1;
+  for (const rooms::HistoryFile& file : files) {
+    if (::inotify_add_watch(fd, file.path.c_str(), watched_changes) < 0) {
+      ::close(fd);
+      return -1;
     }
-    return true;
   }
+  return fd;
+}
 
- private:
-  explicit Watches(int fd) : m_fd(fd) {}
-  int m_fd = -1;
+struct Woken {
+  bool any = false;    // a report came before the deadline
+  bool stale = false;  // one that leaves the watches unfit for the next wait
 };
+
+// Waits for reports until the deadline and empties the queue.
+Woken wait_reports(int fd, Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return {};
+  pollfd polled{fd, POLLIN, 0};
+  if (::poll(&polled, 1, static_cast<int>(left)) <= 0) return {};
+  Woken woken{true, false};
+  alignas(inotify_event) std::array<char, 4096> reports{};
+  for (;;) {
+    const ssize_t got = ::read(fd, reports.data(), reports.size());
+    if (got <= 0) break;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+      inotify_event event{};
+      std::memcpy(&event, reports.data() + at, sizeof event);
+      at += static_cast<ssize_t>(sizeof event + event.len);
+      if ((event.mask & ~content_changes) != 0) woken.stale = true;
+    }
+  }
+  return woken;
+}
 
 }  // namespace
 
@@ -60,26 +70,60 @@ std::optional<std::size_t> first_resized(const std::vector<rooms::HistoryFile>& 
   return std::nullopt;
 }
 
-bool wait_for_resize(const std::vector<rooms::HistoryFile>& files, std::chrono::milliseconds step, int steps) {
+ResizeWait::~ResizeWait() { forget(); }
+
+void ResizeWait::forget() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  m_paths.clear();
+}
+
+bool ResizeWait::wait(const std::vector<rooms::HistoryFile>& files, std::chrono::milliseconds step, int steps) {
   const Clock::time_point deadline = Clock::now() + step * steps;
   if (files.empty()) {
+    forget();
     // Nothing can grow: one sleep rather than a wake-up per step.
     std::this_thread::sleep_until(deadline);
     return false;
   }
-  if (auto watches = Watches::of(files)) {
-    // A change between the pass's walk and the first watch is seen by this first look.
-    if (first_resized(files)) return true;
-    while (watches->wait(deadline)) {
+  const bool same = m_fd >= 0 && std::ranges::equal(files, m_paths, {}, &rooms::HistoryFile::path);
+  if (!same) {
+    forget();
+    m_fd = watch_all(files);
+    if (m_fd >= 0) {
+      for (const rooms::HistoryFile& file : files) m_paths.push_back(file.path);
+      // A change between the pass's walk and the first watch is seen by this first look. Kept
+      // watches need none: what changed since the last wait is in their queue.
+      if (first_resized(files)) return true;
+    }
+  }
+  if (m_fd < 0) {
+    for (int i = 0; i < steps; ++i) {
+      std::this_thread::sleep_for(step);
       if (first_resized(files)) return true;
     }
     return false;
   }
-  for (int i = 0; i < steps; ++i) {
-    std::this_thread::sleep_for(step);
+  for (;;) {
+    const Woken woken = wait_reports(m_fd, deadline);
+    // A file was moved or removed: its watch no longer stands for the path. The next wait
+    // watches anew; this one looks at the sizes each step.
+    if (woken.stale) forget();
+    if (!woken.any) return false;
     if (first_resized(files)) return true;
+    if (m_fd < 0) break;
   }
-  return false;
+  for (;;) {
+    const Clock::time_point next = std::min(Clock::now() + step, deadline);
+    std::this_thread::sleep_until(next);
+    if (first_resized(files)) return true;
+    if (next >= deadline) return false;
+  }
+}
+
+bool wait_for_resize(const std::vector<rooms::HistoryFile>& files, std::chrono::milliseconds step, int steps) {
+  ResizeWait wait;
+  return wait.wait(files, step, steps);
 }
 
 }  // namespace selvanite::hud

@@ -4,6 +4,7 @@
 // a file touched without growing lets the wait run on.
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "rooms/history.h"
@@ -16,7 +17,27 @@ namespace selvanite::hud {
 
 // Waits up to steps x step. The files' changes are watched (inotify) and each one checks the
 // sizes at once; when a file cannot be watched, the sizes are checked after each step instead.
-// Whether a file changed its size.
+// The watches stay from one wait to the next while the same files are waited on and nothing but
+// writes came: an idle loop then sets up no watches and looks at no size before its waits, since
+// a change made between two waits is already waiting in the queue.
+class ResizeWait {
+ public:
+  ResizeWait() = default;
+  ResizeWait(const ResizeWait&) = delete;
+  ResizeWait& operator=(const ResizeWait&) = delete;
+  ~ResizeWait();
+
+  // Whether a file changed its size.
+  bool wait(const std::vector<rooms::HistoryFile>& files, std::chrono::milliseconds step, int steps);
+
+ private:
+  void forget();
+
+  int m_fd = -1;                     // the watches' queue, or none
+  std::vector<std::string> m_paths;  // the files it watches, in list order
+};
+
+// One wait with watches of its own.
 bool wait_for_resize(const std::vector<rooms::HistoryFile>& files, std::chrono::milliseconds step, int steps);
 
 }  // namespace selvanite::hud

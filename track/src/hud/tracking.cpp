@@ -161,8 +161,9 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
   std::optional<desktop::Point> cursor;
   WindowId foreground = desktop::no_window;
   if (pass.foreground) {
-    if (const auto pointer = desktop.pointer()) cursor = pointer->at;
-    foreground = desktop.foreground();
+    const desktop::Desktop::Glance glance = desktop.glance();
+    if (glance.pointer) cursor = glance.pointer->at;
+    foreground = glance.foreground;
     // A moving cursor is likely to move on: the loop rests only once it stayed put for a tick.
     m_settled = cursor == m_cursor;  // and until an overlay says otherwise below
     m_cursor = cursor;

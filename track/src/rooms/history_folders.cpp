@@ -39,12 +39,16 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 // The entry of a folder named `name` without regard to ASCII letter case, as the clients'
 // system matches it: the exact name when it exists, else the first such entry by bytes. When
-// there is none, the exact name (a path that does not exist).
-fs::path child(const fs::path& folder, std::string_view name) {
+// there is none, the exact name (a path that does not exist). `missing` tells that the folder
+// could not be listed either: nothing below the exact name can exist then.
+fs::path child(const fs::path& folder, std::string_view name, bool* missing = nullptr) {
   fs::path exact = folder / name;
   if (exists_at(exact)) return exact;
   Dir dir(opendir(folder.c_str()));
-  if (!dir) return exact;
+  if (!dir) {
+    if (missing != nullptr) *missing = true;
+    return exact;
+  }
   std::optional<std::string> best;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string_view found = entry->d_name;
@@ -54,7 +58,9 @@ fs::path child(const fs::path& folder, std::string_view name) {
 }
 
 fs::path descend(fs::path folder, std::initializer_list<std::string_view> names) {
-  for (const auto name : names) folder = child(folder, name);
+  // Most players have one or two of the rooms: the others' paths end early, unlooked at.
+  bool missing = false;
+  for (const auto name : names) folder = missing ? folder / name : child(folder, name, &missing);
   return folder;
 }
 

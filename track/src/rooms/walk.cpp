@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/text.h"
+#include "rooms/file_time.h"
 #include "rooms/history.h"
 #include "rooms/path_text.h"
 
@@ -40,10 +41,6 @@ void append_text(std::string& out, std::string_view name) {
   } else {
     out.append(text::lossy_utf8(name));
   }
-}
-
-std::uint64_t unix_seconds(const struct stat& st) {
-  return st.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(st.st_mtim.tv_sec);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ std::optional<std::string> variable(const Environment& environment, const char* 
   return value;
 }
 
-std::optional<std::string> account_name() {
+std::optional<std::string> read_account_name() {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
@@ -23,6 +23,12 @@ std::optional<std::string> account_name() {
     return std::nullopt;
   }
   return std::string(found->pw_name);
+}
+
+// The process's account does not change while it runs: the user database is read once.
+const std::optional<std::string>& account_name() {
+  static const std::optional<std::string> name = read_account_name();
+  return name;
 }
 
 }  // namespace

@@ -24,16 +24,19 @@ void guarded(std::string_view name, Step&& step) {
 
 }  // namespace
 
-void sync_tick(const shell::AppHandle& app, const SyncClocks& clocks, const net::Timeouts& timeouts) {
+void sync_tick(const shell::AppHandle& app, const SyncClocks& clocks, const net::Timeouts& timeouts,
+               rooms::HistoryListing* listing) {
   guarded("hand-mark", [&] { marks_step(app, unix_seconds(clocks.wall())); });
-  guarded("upload", [&] { upload_step(app, clocks, timeouts); });
+  guarded("upload", [&] { upload_step(app, clocks, timeouts, listing); });
 }
 
 void sync_thread(const shell::AppHandle& app) {
   const SyncClocks clocks;
+  // Folders where a change may go unreported are walked at every upload, as without a listing.
+  rooms::HistoryListing listing(std::chrono::seconds(0));
   for (;;) {
     std::this_thread::sleep_for(sync_period);
-    sync_tick(app, clocks);
+    sync_tick(app, clocks, {}, &listing);
   }
 }
 

@@ -40,7 +40,8 @@ bool due(const Shared& shared, std::chrono::seconds interval, Instant now) {
   return std::chrono::duration_cast<std::chrono::seconds>(now - *shared.last_attempt) >= interval;
 }
 
-std::vector<rooms::HistoryFile> walk(const std::vector<rooms::HistoryFolder>& folders) {
+std::vector<rooms::HistoryFile> walk(const std::vector<rooms::HistoryFolder>& folders, rooms::HistoryListing* listing) {
+  if (listing != nullptr) return listing->files(folders);
   std::vector<rooms::HistoryFile> files;
   for (const auto& folder : folders) rooms::walk_history_files(folder.path, rooms::folder_label(folder), 0, files);
   return files;
@@ -86,10 +87,10 @@ Outcome send_batch(MultipartBody& body, const std::string& token, const net::Tim
 
 // Walk, batch, send: no lock held. The snapshot of sent goes with the call, so that recording the
 // outcome finds the sync state's table unshared and changes it without copying it.
-Outcome upload(const std::vector<rooms::HistoryFolder>& folders, SentFiles sent, const std::string& token,
-               const SyncClocks& clocks, const net::Timeouts& timeouts) {
+Outcome upload(const std::vector<rooms::HistoryFolder>& folders, rooms::HistoryListing* listing, SentFiles sent,
+               const std::string& token, const SyncClocks& clocks, const net::Timeouts& timeouts) {
   Outcome outcome;
-  const auto candidates = upload_candidates(walk(folders), sent);
+  const auto candidates = upload_candidates(walk(folders, listing), sent);
   sent.clear();
   if (candidates.empty()) return outcome;
 
@@ -166,7 +167,8 @@ std::vector<rooms::HistoryFile> upload_candidates(std::vector<rooms::HistoryFile
   return files;
 }
 
-void upload_step(const shell::AppHandle& app, const SyncClocks& clocks, const net::Timeouts& timeouts) {
+void upload_step(const shell::AppHandle& app, const SyncClocks& clocks, const net::Timeouts& timeouts,
+                 rooms::HistoryListing* listing) {
   {
     auto shared = lock_shared(app);
     const auto interval = upload_interval(app, *shared);
@@ -193,7 +195,7 @@ void upload_step(const shell::AppHandle& app, const SyncClocks& clocks, const ne
 
   Outcome outcome;
   try {
-    outcome = upload(folders, std::move(sent), *token, clocks, timeouts);
+    outcome = upload(folders, listing, std::move(sent), *token, clocks, timeouts);
   } catch (const std::exception& error) {
     // Whatever went wrong, the step ends: busy is cleared and nothing is recorded as sent.
     outcome = failed(error.what(), {});

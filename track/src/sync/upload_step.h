@@ -10,6 +10,7 @@
 
 #include "net/web_client.h"
 #include "rooms/history.h"
+#include "rooms/history_listing.h"
 #include "shell/app.h"
 #include "sync/clocks.h"
 #include "sync/shared.h"
@@ -35,7 +36,9 @@ inline constexpr std::chrono::seconds idle_interval{300};
 // batch, sends it and records the outcome, without a lock across the walk, the reads or the
 // request. An unreadable file is logged and left out of the batch and of its cap, and is tried
 // again next time. A 2xx records the batch and saves "state.json"; 409 waits 30 s; anything else
-// keeps its text as the sync error.
-void upload_step(const shell::AppHandle& app, const SyncClocks& clocks, const net::Timeouts& timeouts = {});
+// keeps its text as the sync error. With a listing, the files are its listing rather than a new
+// walk: the same files, each walked again only when something changed in its folder.
+void upload_step(const shell::AppHandle& app, const SyncClocks& clocks, const net::Timeouts& timeouts = {},
+                 rooms::HistoryListing* listing = nullptr);
 
 }  // namespace selvanite::sync

@@ -1,4 +1,4 @@
-#include "hud/history_listing.h"
+#include "rooms/history_listing.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,19 +10,19 @@
 
 #include "sync/temp_dir.h"
 
-namespace selvanite::hud {
+namespace selvanite::rooms {
 namespace {
 
 namespace fixtures = selvanite::testing;
 
-std::vector<std::string> labels(const std::vector<rooms::HistoryFile>& files) {
+std::vector<std::string> labels(const std::vector<HistoryFile>& files) {
   std::vector<std::string> out;
   for (const auto& f : files) out.push_back(f.label);
   std::sort(out.begin(), out.end());
   return out;
 }
 
-const rooms::HistoryFile* find_label(const std::vector<rooms::HistoryFile>& files, const std::string& label) {
+const HistoryFile* find_label(const std::vector<HistoryFile>& files, const std::string& label) {
   const auto found = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.label == label; });
   return found == files.end() ? nullptr : &*found;
 }
@@ -34,8 +34,8 @@ TEST(HistoryListing, WalksAgainOnlyWhenTheFoldersContentsChanged) {
   fixtures::write_file(hands / "a.txt", "a");
   fixtures::write_file(hands / "2024" / "05" / "b.txt", "b");
   fixtures::write_file(hands / "notes.log", "n");
-  const std::vector<rooms::HistoryFolder> folders{{"hands", "", hands, true}};
-  HistoryListing listing;
+  const std::vector<HistoryFolder> folders{{"hands", "", hands, true}};
+  HistoryListing listing(std::chrono::seconds(60));
   EXPECT_EQ(labels(listing.files(folders)), (std::vector<std::string>{"hands/2024/05/b.txt", "hands/a.txt"}));
   EXPECT_EQ(listing.files(folders).size(), 2u);
   EXPECT_EQ(listing.walks(), 1u) << "nothing changed: the last walk stands";
@@ -94,24 +94,24 @@ TEST(HistoryListing, WalksAgainOnlyWhenTheFoldersContentsChanged) {
     EXPECT_EQ(listing.walks(), walks);
     EXPECT_EQ(labels(files), c.after);
     // Every entry is what a walk of the folders now gives.
-    std::vector<rooms::HistoryFile> walked;
-    rooms::walk_history_files(hands, "hands", 0, walked);
-    for (const rooms::HistoryFile& fresh : walked) {
-      const rooms::HistoryFile* held = find_label(files, fresh.label);
+    std::vector<HistoryFile> walked;
+    walk_history_files(hands, "hands", 0, walked);
+    for (const HistoryFile& fresh : walked) {
+      const HistoryFile* held = find_label(files, fresh.label);
       ASSERT_NE(held, nullptr) << fresh.label;
       EXPECT_EQ(*held, fresh) << fresh.label;
     }
     (void)listing.files(folders);
     EXPECT_EQ(listing.walks(), walks);
   }
-  const rooms::HistoryFile* b = find_label(listing.files(folders), "hands/2024/05/b.txt");
+  const HistoryFile* b = find_label(listing.files(folders), "hands/2024/05/b.txt");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->size, 5u) << "the written file's new size, without a walk";
 
   // Other folders: walked at once.
   const auto more = dir.path() / "more";
   std::filesystem::create_directories(more);
-  std::vector<rooms::HistoryFolder> other = folders;
+  std::vector<HistoryFolder> other = folders;
   other.push_back({"more", "", more, true});
   (void)listing.files(other);
   EXPECT_EQ(listing.walks(), ++walks);
@@ -119,12 +119,34 @@ TEST(HistoryListing, WalksAgainOnlyWhenTheFoldersContentsChanged) {
 
 TEST(HistoryListing, AFolderThatCannotBeWatchedIsWalkedEveryTime) {
   fixtures::TempDir dir;
-  const std::vector<rooms::HistoryFolder> folders{{"gone", "", dir.path() / "gone", true}};
-  HistoryListing listing;
+  const std::vector<HistoryFolder> folders{{"gone", "", dir.path() / "gone", true}};
+  HistoryListing listing(std::chrono::seconds(60));
   EXPECT_TRUE(listing.files(folders).empty());
   EXPECT_TRUE(listing.files(folders).empty());
   EXPECT_EQ(listing.walks(), 2u);
 }
 
+// However quiet the watch, folders where a change may go unreported are walked again after a
+// minute; folders where every change is reported are walked only for a change.
+TEST(HistoryListing, AQuietFolderIsWalkedAgainOnlyWhereChangesMayGoUnreported) {
+  fixtures::TempDir dir;
+  const auto hands = dir.path() / "hands";
+  std::filesystem::create_directories(hands);
+  fixtures::write_file(hands / "a.txt", "a");
+  const std::vector<HistoryFolder> folders{{"hands", "", hands, true}};
+  auto now = std::chrono::steady_clock::now();
+  HistoryListing listing(std::chrono::seconds(60), [&] { return now; });
+  (void)listing.files(folders);
+  now += std::chrono::seconds(59);
+  (void)listing.files(folders);
+  EXPECT_EQ(listing.walks(), 1u);
+  now += std::chrono::seconds(2);
+  (void)listing.files(folders);
+  EXPECT_EQ(listing.walks(), reports_every_change(hands) ? 1u : 2u);
+
+  EXPECT_FALSE(reports_every_change("/proc")) << "a file system the listing does not know";
+  EXPECT_FALSE(reports_every_change(dir.path() / "gone"));
+}
+
 }  // namespace
-}  // namespace selvanite::hud
+}  // namespace selvanite::rooms

@@ -1,18 +1,20 @@
-#include "hud/history_listing.h"
+#include "rooms/history_listing.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
 
-namespace selvanite::hud {
+#include "rooms/file_time.h"
+
+namespace selvanite::rooms {
 namespace {
 
-// However quiet the watch, the folders are walked again after this long.
-constexpr std::chrono::seconds rewalk_after{60};
 // The walk enters sub-folders three levels deep.
 constexpr int deepest = 3;
 
@@ -27,21 +29,38 @@ std::string without_final_slash(std::string path) {
   return path;
 }
 
-bool watch_tree(int fd, const std::filesystem::path& folder, int depth, std::map<int, std::string>& paths) {
+bool watch_tree(int fd, const std::filesystem::path& folder, int depth, std::map<int, std::string>& paths,
+                bool& rewalks) {
   const int watch = ::inotify_add_watch(fd, folder.c_str(), watched_changes);
   if (watch < 0) return false;
   paths[watch] = without_final_slash(folder.native());
+  if (!rewalks && !reports_every_change(folder)) rewalks = true;
   if (depth >= deepest) return true;
   bool all = true;
-  for (const auto& sub : rooms::list_subdirs(folder)) all = watch_tree(fd, sub, depth + 1, paths) && all;
+  for (const auto& sub : list_subdirs(folder)) all = watch_tree(fd, sub, depth + 1, paths, rewalks) && all;
   return all;
 }
 
-std::uint64_t unix_seconds(const struct stat& st) {
-  return st.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(st.st_mtim.tv_sec);
-}
-
 }  // namespace
+
+bool reports_every_change(const std::filesystem::path& folder) {
+  struct statfs fs {};
+  if (::statfs(folder.c_str(), &fs) != 0) return false;
+  constexpr std::array<unsigned long, 11> local{
+      0xEF53,      // ext2, ext3, ext4
+      0x9123683E,  // btrfs
+      0x58465342,  // xfs
+      0x01021994,  // tmpfs
+      0xF2F52010,  // f2fs
+      0x794C7630,  // overlayfs
+      0x2FC12FC1,  // zfs
+      0xCA451A4E,  // bcachefs
+      0x52654973,  // reiserfs
+      0x3153464A,  // jfs
+      0x858458F6,  // ramfs
+  };
+  return std::ranges::find(local, static_cast<unsigned long>(fs.f_type)) != local.end();
+}
 
 HistoryListing::~HistoryListing() { forget(); }
 
@@ -49,15 +68,18 @@ void HistoryListing::forget() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
   m_watched = false;
+  m_rewalks = false;
   m_watch_paths.clear();
 }
 
-bool HistoryListing::watch(const std::vector<rooms::HistoryFolder>& folders) {
+bool HistoryListing::watch(const std::vector<HistoryFolder>& folders) {
   forget();
   m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (m_fd < 0) return false;
   bool all = true;
-  for (const rooms::HistoryFolder& folder : folders) all = watch_tree(m_fd, folder.path, 0, m_watch_paths) && all;
+  for (const HistoryFolder& folder : folders) {
+    all = watch_tree(m_fd, folder.path, 0, m_watch_paths, m_rewalks) && all;
+  }
   return all;
 }
 
@@ -94,7 +116,7 @@ bool HistoryListing::needs_walk() {
   }
   if (walk) return true;
   for (const std::size_t position : written) {
-    rooms::HistoryFile& file = m_files[position];
+    HistoryFile& file = m_files[position];
     struct stat st {};
     // Gone or no longer a plain file since: the walk decides what it is now.
     if (::stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
@@ -104,16 +126,17 @@ bool HistoryListing::needs_walk() {
   return false;
 }
 
-const std::vector<rooms::HistoryFile>& HistoryListing::files(const std::vector<rooms::HistoryFolder>& folders) {
-  const auto now = std::chrono::steady_clock::now();
-  const bool fresh = m_walks > 0 && m_watched && folders == m_folders && now - m_walked < rewalk_after;
+const std::vector<HistoryFile>& HistoryListing::files(const std::vector<HistoryFolder>& folders) {
+  const auto now = m_clock();
+  const bool fresh =
+      m_walks > 0 && m_watched && folders == m_folders && (!m_rewalks || now - m_walked < m_rewalk_after);
   if (fresh && !needs_walk()) return m_files;
   // Watched before the walk: a change while it runs makes the next call walk again.
   m_watched = watch(folders);
   m_folders = folders;
   m_files.clear();
-  for (const rooms::HistoryFolder& folder : folders) {
-    rooms::walk_history_files(folder.path, rooms::folder_label(folder), 0, m_files);
+  for (const HistoryFolder& folder : folders) {
+    walk_history_files(folder.path, folder_label(folder), 0, m_files);
   }
   m_positions.clear();
   m_positions.reserve(m_files.size());
@@ -123,4 +146,4 @@ const std::vector<rooms::HistoryFile>& HistoryListing::files(const std::vector<r
   return m_files;
 }
 
-}  // namespace selvanite::hud
+}  // namespace selvanite::rooms
