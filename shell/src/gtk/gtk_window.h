@@ -43,7 +43,8 @@ class AppWindow {
   Result<void> set_input_region(const std::vector<Bounds>* region);  // physical pixels; null: everywhere
   [[nodiscard]] Result<std::uint64_t> native_handle();
   void add_handler(WindowEventHandler handler) { m_handlers.push_back(std::move(handler)); }
-  void run_script(const std::string& script);
+  // Hands an event to the page's listeners (see event_arguments).
+  void emit(GVariant* arguments);
 
   // Signal handlers.
   bool close_requested();
