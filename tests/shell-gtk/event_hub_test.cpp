@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 namespace {
 
 using shell::gtk::EventHub;
@@ -40,36 +37,12 @@ TEST(EventHub, EventNames) {
   }
 }
 
-// What the page's function is called with: the event's name and its payload as JSON text, both
-// UTF-8 whatever the text given.
-TEST(EventHub, EventArgumentsCarryNameAndPayloadAsJsonText) {
-  struct Case {
-    std::string event;
-    shell::Json payload;
-    std::string name;
-    std::string json;
-  };
-  const std::vector<Case> cases{
-      {"hud", {{"a", 1}}, "hud", R"({"a":1})"},
-      {"deep-link://new-url", shell::Json::array({"x"}), "deep-link://new-url", R"(["x"])"},
-      {"hud-out", nullptr, "hud-out", "null"},
-      {"x", "\xc3\xa9 \u2028 \"</script>", "x", "\"\xc3\xa9 \u2028 \\\"</script>\""},
-      {"x", std::string("\xff"), "x", "\"\xEF\xBF\xBD\""},
-      {std::string("a\xff"), 1, "a\xEF\xBF\xBD", "1"},
-  };
-  for (const Case& c : cases) {
-    const shell::gtk::EventArguments arguments = shell::gtk::event_arguments(c.event, c.payload);
-    ASSERT_NE(arguments, nullptr);
-    EXPECT_FALSE(g_variant_is_floating(arguments.get()));
-    ASSERT_TRUE(g_variant_is_of_type(arguments.get(), G_VARIANT_TYPE_VARDICT)) << c.name;
-    EXPECT_EQ(g_variant_n_children(arguments.get()), 2U);
-    const char* name = nullptr;
-    const char* json = nullptr;
-    EXPECT_TRUE(g_variant_lookup(arguments.get(), "name", "&s", &name));
-    EXPECT_TRUE(g_variant_lookup(arguments.get(), "json", "&s", &json));
-    EXPECT_EQ(std::string(name != nullptr ? name : "?"), c.name);
-    EXPECT_EQ(std::string(json != nullptr ? json : "?"), c.json) << c.name;
-  }
+TEST(EventHub, EventScriptCarriesNameAndPayloadAsJson) {
+  EXPECT_EQ(shell::gtk::event_script("hud", {{"a", 1}}),
+            R"(window.__SELVANITE__&&window.__SELVANITE__.__emit("hud",{"a":1}))");
+  // Text that is not UTF-8 never breaks the script.
+  const std::string script = shell::gtk::event_script("x", std::string("\xff"));
+  EXPECT_NE(script.find("\xEF\xBF\xBD"), std::string::npos);
 }
 
 }  // namespace

@@ -12,15 +12,10 @@ bool valid_event_name(std::string_view event) {
   });
 }
 
-EventArguments event_arguments(std::string_view event, const Json& payload) {
-  // Event names are checked where pages name them; one named elsewhere still never breaks the call.
-  char* name = g_utf8_make_valid(event.data(), static_cast<gssize>(event.size()));
-  const std::string json = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&builder, "{sv}", "name", g_variant_new_take_string(name));
-  g_variant_builder_add(&builder, "{sv}", "json", g_variant_new_string(json.c_str()));
-  return {g_variant_ref_sink(g_variant_builder_end(&builder)), g_variant_unref};
+std::string event_script(std::string_view event, const Json& payload) {
+  constexpr auto replace = Json::error_handler_t::replace;
+  return "window.__SELVANITE__&&window.__SELVANITE__.__emit(" + Json(std::string(event)).dump(-1, ' ', false, replace) +
+         "," + payload.dump(-1, ' ', false, replace) + ")";
 }
 
 std::uint64_t EventHub::listen(std::string_view label, std::string_view event) {

@@ -269,17 +269,17 @@ Result<WindowOptions> GtkApp::window_options(std::string_view label) {
 Result<void> GtkApp::emit_to(std::string_view label, std::string_view event, const Json& payload) {
   if (!has_window(label)) return selvanite::fail("window not found");
   if (!m_events.listens(label, event)) return {};
-  return m_ui.post([this, label = std::string(label), arguments = event_arguments(event, payload)] {
-    if (AppWindow* window = find(label)) window->emit(arguments.get());
+  return m_ui.post([this, label = std::string(label), script = event_script(event, payload)] {
+    if (AppWindow* window = find(label)) window->run_script(script);
   });
 }
 
 Result<void> GtkApp::emit_all(std::string_view event, const Json& payload) {
   std::vector<std::string> labels = m_events.windows_listening(event);
   if (labels.empty()) return {};
-  return m_ui.post([this, labels = std::move(labels), arguments = event_arguments(event, payload)] {
+  return m_ui.post([this, labels = std::move(labels), script = event_script(event, payload)] {
     for (const std::string& label : labels) {
-      if (AppWindow* window = find(label)) window->emit(arguments.get());
+      if (AppWindow* window = find(label)) window->run_script(script);
     }
   });
 }

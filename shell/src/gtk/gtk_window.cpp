@@ -8,7 +8,6 @@
 
 #include "base/log.h"
 #include "gtk/bridge_script.h"
-#include "gtk/event_hub.h"
 #include "gtk/folder_chooser.h"
 #include "gtk/gtk_app.h"
 #include "gtk/page_request.h"
@@ -432,14 +431,10 @@ Result<std::uint64_t> AppWindow::native_handle() {
   return static_cast<std::uint64_t>(GDK_WINDOW_XID(gdk));
 }
 
-void AppWindow::emit(GVariant* arguments) {
+void AppWindow::run_script(const std::string& script) {
   if (m_view == nullptr) return;
-  // One function text for every event: the page compiles it once, where a script per event with
-  // its payload written into it was parsed and compiled anew each time. Calls reach the page in
-  // the order they are made, as scripts did.
-  webkit_web_view_call_async_javascript_function(m_view, emit_function_body.data(),
-                                                 static_cast<gssize>(emit_function_body.size()), arguments, nullptr,
-                                                 nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(m_view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 void AppWindow::dispatch(WindowEvent& event) {

@@ -43,8 +43,7 @@ class AppWindow {
   Result<void> set_input_region(const std::vector<Bounds>* region);  // physical pixels; null: everywhere
   [[nodiscard]] Result<std::uint64_t> native_handle();
   void add_handler(WindowEventHandler handler) { m_handlers.push_back(std::move(handler)); }
-  // Hands an event to the page's listeners (see event_arguments).
-  void emit(GVariant* arguments);
+  void run_script(const std::string& script);
 
   // Signal handlers.
   bool close_requested();
