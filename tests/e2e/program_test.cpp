@@ -93,14 +93,35 @@ TEST_F(ProgramTest, PageCommandsRoundTripThroughTheBridge) {
     EXPECT_EQ(driver->invoke(c.name, c.args), c.expected) << c.name;
   }
 
-  // An event emitted by a page reaches the page's listener with its payload.
+  // An event emitted by a page reaches the page's listener with its payload, whatever its text.
   const json heard = driver->execute_async(R"JS(
     const done = arguments[0];
     const bridge = window.__SELVANITE__;
-    bridge.listen('selv-test', (payload) => done(payload)).then(() =>
-      bridge.invoke('plugin:event|emit', { event: 'selv-test', payload: { n: 7, text: 'é' } }));
+    const odd = 'é \u2028\u2029 "\\ </script> \ud83c\udca1 \u0000';
+    bridge.listen('selv-test', (payload) => done({ ...payload, big: payload.big.length, odd: payload.odd === odd }))
+      .then(() => bridge.invoke('plugin:event|emit', {
+        event: 'selv-test',
+        payload: { n: 7, text: 'é', odd, big: 'x'.repeat(300000) },
+      }));
   )JS");
-  EXPECT_EQ(heard, json({{"n", 7}, {"text", "é"}}));
+  EXPECT_EQ(heard, json({{"n", 7}, {"text", "é"}, {"odd", true}, {"big", 300000}}));
+
+  // Events reach the page in the order they were sent.
+  const json order = driver->execute_async(R"JS(
+    const done = arguments[0];
+    const bridge = window.__SELVANITE__;
+    const heard = [];
+    bridge.listen('selv-order', (n) => heard.push(n)).then(async () => {
+      const sent = [];
+      for (let n = 0; n < 200; n += 1) sent.push(bridge.invoke('plugin:event|emit', { event: 'selv-order', payload: n }));
+      await Promise.all(sent);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      done(heard);
+    });
+  )JS");
+  json expected_order = json::array();
+  for (int n = 0; n < 200; ++n) expected_order.push_back(n);
+  EXPECT_EQ(order, expected_order);
 
   // After unlisten the page hears nothing more.
   const json after = driver->execute_async(R"JS(
