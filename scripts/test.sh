@@ -34,16 +34,17 @@ stage "native format" "$root/scripts/lint-native.sh" format
 # them take half as long again. Its findings are printed when it ends, after the other stages.
 tidy_log="$build/clang-tidy.log"
 cores=$(nproc)
-SELV_LINT_JOBS=$(((cores + 1) / 2)) setsid nice -n 19 "$root/scripts/lint-native.sh" tidy >"$tidy_log" 2>&1 &
+# It notes its own time: it may end long before its findings are printed.
+SELV_LINT_JOBS=$(((cores + 1) / 2)) setsid nice -n 19 bash -c \
+  'start=$SECONDS; status=0; "$1" tidy || status=$?; echo "(clang-tidy took $((SECONDS - start)) s beside the tests)"; exit $status' \
+  _ "$root/scripts/lint-native.sh" >"$tidy_log" 2>&1 &
 tidy_pid=$!
 # In its own process group, so a run that is stopped stops it too (background jobs ignore Ctrl-C).
 trap 'kill -- "-$tidy_pid" 2>/dev/null || true' EXIT
-tidy_start=$SECONDS
 native_tidy() {
   local status=0
   wait "$tidy_pid" || status=$?
   cat "$tidy_log"
-  echo "(clang-tidy ran for $((SECONDS - tidy_start)) s beside the tests)"
   return "$status"
 }
 
