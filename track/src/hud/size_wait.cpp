@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
+#include <string_view>
 #include <thread>
+
+#include "rooms/inotify_reports.h"
 
 namespace selvanite::hud {
 namespace {
@@ -45,17 +46,9 @@ Woken wait_reports(int fd, Clock::time_point deadline) {
   pollfd polled{fd, POLLIN, 0};
   if (::poll(&polled, 1, static_cast<int>(left)) <= 0) return {};
   Woken woken{true, false};
-  alignas(inotify_event) std::array<char, 4096> reports{};
-  for (;;) {
-    const ssize_t got = ::read(fd, reports.data(), reports.size());
-    if (got <= 0) break;
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
-      inotify_event event{};
-      std::memcpy(&event, reports.data() + at, sizeof event);
-      at += static_cast<ssize_t>(sizeof event + event.len);
-      if ((event.mask & ~content_changes) != 0) woken.stale = true;
-    }
-  }
+  rooms::read_reports(fd, [&](const inotify_event& event, std::string_view) {
+    if ((event.mask & ~content_changes) != 0) woken.stale = true;
+  });
   return woken;
 }
 

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <set>
 
 #include "rooms/file_time.h"
+#include "rooms/inotify_reports.h"
 
 namespace selvanite::rooms {
 namespace {
@@ -87,33 +87,23 @@ bool HistoryListing::needs_walk() {
   if (m_fd < 0) return true;
   bool walk = false;
   std::set<std::size_t> written;  // listed files to look at again
-  alignas(inotify_event) std::array<char, 4096> reports{};
-  for (;;) {
-    const ssize_t got = ::read(m_fd, reports.data(), reports.size());
-    if (got <= 0) break;
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
-      inotify_event event{};
-      std::memcpy(&event, reports.data() + at, sizeof event);
-      const char* name = reports.data() + at + sizeof event;
-      at += static_cast<ssize_t>(sizeof event + event.len);
-      if (walk) continue;  // the rest is read only to empty the queue
-      // Added, removed or renamed, the folder itself, a sub-folder, a lost report: walk.
-      if ((event.mask & ~content_changes) != 0 || event.len == 0) {
-        walk = true;
-        continue;
-      }
-      const auto folder = m_watch_paths.find(event.wd);
-      const auto file = folder == m_watch_paths.end()
-                            ? m_positions.end()
-                            : m_positions.find(folder->second + "/" + std::string(name, ::strnlen(name, event.len)));
-      // A file the walk did not list (of another kind, or one it could not read) may be one now.
-      if (file == m_positions.end()) {
-        walk = true;
-        continue;
-      }
-      written.insert(file->second);
+  read_reports(m_fd, [&](const inotify_event& event, std::string_view name) {
+    if (walk) return;  // the rest is read only to empty the queue
+    // Added, removed or renamed, the folder itself, a sub-folder, a lost report: walk.
+    if ((event.mask & ~content_changes) != 0 || name.empty()) {
+      walk = true;
+      return;
     }
-  }
+    const auto folder = m_watch_paths.find(event.wd);
+    const auto file =
+        folder == m_watch_paths.end() ? m_positions.end() : m_positions.find(folder->second + "/" + std::string(name));
+    // A file the walk did not list (of another kind, or one it could not read) may be one now.
+    if (file == m_positions.end()) {
+      walk = true;
+      return;
+    }
+    written.insert(file->second);
+  });
   if (walk) return true;
   for (const std::size_t position : written) {
     HistoryFile& file = m_files[position];
