@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "scene.h"
 #include "tiles/shared_values.h"
 
@@ -110,6 +113,40 @@ TEST_F(RaiseStep, RecentInputKeepsATableFromComingUpUnderTheHand) {
     raise_step(scene.screen, front, t0);
     EXPECT_EQ(raised(), c.raised ? std::vector{table} : std::vector<desktop::WindowId>{});
   }
+}
+
+TEST_F(RaiseStep, ACoveredTableComesUpOnlyOnceTheGuardHoldsInput) {
+  const auto waiting = scene.table("Winamax Lyon 1", {0, 0, 400, 300});
+  const auto cover = scene.table("Winamax Lyon 2", {100, 100, 400, 300});
+  struct Case {
+    const char* name;
+    bool refuse;
+  };
+  for (const Case c : {Case{"the guard holds input a moment after its wake", false},
+                       Case{"the guard cannot hold: no wait for it", true}}) {
+    SCOPED_TRACE(c.name);
+    tiles::lock_pop_state()->queue.clear();
+    queue(waiting);
+    scene.screen.restack({cover, waiting});
+    tiles::report_guard_hold(std::nullopt);
+    std::atomic<bool> reported{false};
+    std::thread guard_stand_in;
+    // As the guard's thread: woken by the arming, it holds input, then says so.
+    tiles::set_guard_waker([&] {
+      guard_stand_in = std::thread([&] {
+        std::this_thread::sleep_for(30ms);
+        reported = true;
+        tiles::report_guard_hold(c.refuse ? std::nullopt : std::optional(t0), c.refuse);
+      });
+    });
+    raise_step(scene.screen, front, t0);
+    const bool came_after_the_report = reported.load();
+    guard_stand_in.join();
+    tiles::set_guard_waker({});
+    EXPECT_EQ(raised(), std::vector{waiting});
+    EXPECT_TRUE(came_after_the_report);
+  }
+  tiles::report_guard_hold(std::nullopt);
 }
 
 TEST_F(RaiseStep, ARaisedTableComesUpAgainOnlyWhenATableCoversIt) {

@@ -327,7 +327,8 @@ class Desktop {
   // While on, key and button presses are held before they reach any window and reported as held
   // events; later input waits behind a held press until it is settled. Off lets go of everything
   // held. Hold only for short spans: the desktop lets go by itself 1 s after the last call with
-  // true, and passes on a press left unsettled for a quarter of a second.
+  // true, and passes on a press left unsettled for a quarter of a second. Holding is in force
+  // when a successful call with true returns.
   virtual selvanite::Result<void> hold_input(bool on) = 0;
   // A held press goes on to its window (pass) or is dropped. A dropped button press takes what
   // follows up to the release of the buttons with it, so that no window sees a release without

@@ -73,23 +73,24 @@ void InputGuard::handle(const desktop::DesktopEvent& event, tiles::Instant now) 
 }
 
 std::optional<tiles::Instant> InputGuard::follow_entries(tiles::Instant now) {
-  std::optional<tiles::Instant> ends;
+  std::optional<tiles::Instant> newest;
   for (const auto& entry : young_entries(now)) {
-    const tiles::Instant old_at = entry.since + tiles::guard_span;
-    if (!ends || old_at > *ends) ends = old_at;
+    if (!newest || entry.since > *newest) newest = entry.since;
   }
-  const bool hold = ends.has_value();
+  const bool hold = newest.has_value();
   // Renewed while entries are young: the desktop lets go by itself when nobody renews.
   if (hold || m_holding) {
     if (auto held = m_desktop.hold_input(hold); !held) {
       if (hold && !m_hold_refused) log_error("guard: input not held", held.error());
       m_hold_refused = true;
       m_holding = false;
-      return ends;
+      tiles::report_guard_hold(std::nullopt, true);
+      return newest ? std::optional(*newest + tiles::guard_span) : std::nullopt;
     }
     m_holding = hold;
+    tiles::report_guard_hold(newest);
   }
-  return ends;
+  return newest ? std::optional(*newest + tiles::guard_span) : std::nullopt;
 }
 
 void InputGuard::observed_key(const desktop::DesktopEvent& event, tiles::Instant now) {

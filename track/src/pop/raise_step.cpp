@@ -96,7 +96,12 @@ void raise_step(desktop::Desktop& desktop, WindowId foreground, Instant now) {
   }
   if (chosen == desktop::no_window) return;
   // The player may be typing or clicking at the table that covered it.
-  if (covered_by_table(desktop, chosen)) tiles::arm_guard(chosen, now);
+  // The player may be typing or clicking at the table that covered it. The guard holds input
+  // before the table comes up: a press in between would reach the table unseen.
+  if (covered_by_table(desktop, chosen)) {
+    tiles::arm_guard(chosen, now);
+    (void)tiles::await_guard_hold(now, guard_ready_wait);
+  }
   (void)desktop.raise_no_focus(chosen);
 }
 

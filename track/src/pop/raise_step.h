@@ -20,6 +20,8 @@ inline constexpr std::int32_t overlap_margin = 12;
 inline constexpr std::chrono::milliseconds recent_input_span{400};
 // A raised table is raised again only this long after, and only when a table covers it.
 inline constexpr std::chrono::milliseconds raise_again_after{600};
+// How long a raise that arms the guard waits for the guard to hold input first.
+inline constexpr std::chrono::milliseconds guard_ready_wait{100};
 // A table waits at most this long (whole seconds of its age).
 inline constexpr std::chrono::seconds longest_wait{30};
 

@@ -1,6 +1,7 @@
 #include "tiles/shared_values.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 
 namespace selvanite::tiles {
@@ -24,6 +25,15 @@ shell::Managed<std::optional<Instant>>& instant_of() {
 
 std::mutex waker_mutex;
 std::function<void()> guard_waker;
+
+// The guard's hold as last reported.
+struct GuardHold {
+  std::optional<Instant> covers;
+  bool refused = false;
+};
+std::mutex hold_mutex;
+std::condition_variable hold_changed;
+GuardHold guard_hold;
 
 std::mutex snap_mutex;
 std::optional<shell::AppHandle> snap_handle;
@@ -54,6 +64,28 @@ void arm_guard(desktop::WindowId table, Instant now) {
 void set_guard_waker(std::function<void()> waker) {
   const std::lock_guard lock(waker_mutex);
   guard_waker = std::move(waker);
+}
+
+void report_guard_hold(std::optional<Instant> covers, bool refused) {
+  {
+    const std::lock_guard lock(hold_mutex);
+    guard_hold = GuardHold{covers, refused};
+  }
+  hold_changed.notify_all();
+}
+
+bool await_guard_hold(Instant armed, Clock::duration timeout) {
+  {
+    const std::lock_guard lock(waker_mutex);
+    if (!guard_waker) return false;
+  }
+  std::unique_lock lock(hold_mutex);
+  bool held = false;
+  hold_changed.wait_for(lock, timeout, [&] {
+    held = guard_hold.covers && *guard_hold.covers >= armed;
+    return held || guard_hold.refused;
+  });
+  return held;
 }
 
 bool set_snap_app(const shell::AppHandle& app) {

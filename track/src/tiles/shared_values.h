@@ -68,6 +68,15 @@ void arm_guard(desktop::WindowId table, Instant now = Clock::now());
 // wakes to hold input at once. Any thread may call it; none until the guard sets it.
 void set_guard_waker(std::function<void()> waker);
 
+// The input guard's word on its hold: it holds input for every entry armed at or before
+// `covers`; none when it holds nothing, or when holding was refused (`refused`).
+void report_guard_hold(std::optional<Instant> covers, bool refused = false);
+
+// Waits until the input guard holds input for an entry armed at `armed`, at most `timeout`, so
+// that a window raised next cannot take a press the guard never saw held. True when held; false
+// at once when no guard runs or its hold was refused, else false after the timeout.
+bool await_guard_hold(Instant armed, Clock::duration timeout);
+
 // The application handle for the move hook's callback: set at most once (a later copy is
 // dropped; the answer tells whether this one was kept); empty until then.
 bool set_snap_app(const shell::AppHandle& app);
