@@ -464,6 +464,81 @@ TEST_F(Tracking, RestsOnlyWhenNothingIsLeftToSettle) {
   EXPECT_FALSE(tracker.at_rest()) << "a change of the screen is looked at first";
 }
 
+TEST_F(Tracking, AfterAQuietRestLooksAgainOnlyWhenSomethingUnheardChanged) {
+  desktop::MemoryWindow n;
+  n.title = "Notes";
+  n.executable = "/opt/winamax/winamax";
+  n.process = 10;
+  n.frame = {1200, 50, 800, 600};  // inside the overlay's right margin only
+  const WindowId neighbour = desk.open(n);
+  desktop::MemoryWindow m;
+  m.title = "Selvanite";
+  m.process = own_process;
+  m.frame = {1200, 50, 800, 600};
+  const WindowId mine = desk.open(m);
+  desk.restack({mine, neighbour, table, overlay});
+  desk.set_pointer({{5, 5}});
+  // Each step changes what no event would report, then the rest ends without a wake-up.
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    bool looks;
+  } steps[] = {
+      {"nothing changed", [] {}, false},
+      {"a move of a frame is for the watches to report", [&] { desk.edit(neighbour, [](auto& w) { w.frame.y += 5; }); },
+       false},
+      {"a title of the program's own window", [&] { desk.edit(mine, [](auto& w) { w.title = "Selvanite 2"; }); },
+       false},
+      {"a title that makes a table", [&] { desk.edit(neighbour, [](auto& w) { w.title = "Winamax Lyon"; }); }, true},
+      {"minimised by its state alone", [&] { desk.edit(neighbour, [](auto& w) { w.minimised = true; }); }, true},
+      {"kept on top",
+       [&] {
+         desk.edit(neighbour, [](auto& w) {
+           w.minimised = false;
+           w.topmost = true;
+         });
+       },
+       true},
+      {"the table's own title", [&] { desk.edit(table, [](auto& w) { w.title = "Winamax Nice"; }); }, true},
+      {"a window closed", [&] { desk.close(neighbour); }, true},
+      {"a table dragged and followed from its events alone",
+       [&] {
+         desktop::DesktopEvent event;
+         event.kind = desktop::EventKind::restacked;
+         event.window = table;
+         event.frame = Rect{120, 50, 1000, 702};
+         ASSERT_TRUE(tracker.follow_frames(app, desk, {event}));
+       },
+       true},
+      {"a hidden table's state", [&] { desk.edit(table, [](auto& w) { w.minimised = true; }); }, true},
+      {"a hidden table that stayed hidden", [] {}, false},
+  };
+  for (int i = 0; i < hud_out_tick; ++i) tick();
+  for (const auto& step : steps) {
+    tick();
+    ASSERT_TRUE(tracker.at_rest()) << step.step;
+    step.change();
+    tracker.check_unheard(desk);
+    EXPECT_EQ(tracker.at_rest(), !step.looks) << step.step;
+  }
+}
+
+TEST_F(Tracking, ATitleThatMakesATableInTheMarginIsFollowedAfterARest) {
+  desktop::MemoryWindow n;
+  n.title = "Notes";
+  n.executable = "/opt/winamax/winamax";
+  n.process = 10;
+  n.frame = {1200, 50, 800, 600};
+  const WindowId neighbour = desk.open(n);
+  desk.restack({neighbour, table, overlay});
+  tick();
+  EXPECT_EQ(desk.stacking(), (std::vector<WindowId>{neighbour, overlay, table}));
+  desk.edit(neighbour, [](desktop::MemoryWindow& w) { w.title = "Winamax Lyon"; });
+  tracker.check_unheard(desk);
+  tracker.tick(app, desk);
+  EXPECT_EQ(desk.stacking(), (std::vector<WindowId>{overlay, neighbour, table}));
+}
+
 TEST_F(Tracking, WindowsThatGoBetweenTwoCallsAreSkipped) {
   (void)core->window_op(label, shell::WindowOp::Destroy);
   tick();

@@ -103,7 +103,8 @@ void close_all_overlays(const shell::AppHandle& app) {
     for (const auto& [label, overlay] : hud->overlays) labels.push_back(label);
     hud->overlays.clear();
   }
-  wake_tracking();
+  // With the HUD off every refresh pass comes here: only a change wakes the tracking loop.
+  if (!labels.empty()) wake_tracking();
   for (const std::string& label : labels) close_overlay(app, label);
 }
 

@@ -23,48 +23,6 @@ std::optional<shell::Bounds> bounds_of(const std::optional<desktop::Rect>& rect)
   return shell::Bounds{rect->x, rect->y, rect->width, rect->height};
 }
 
-// The windows in front of the rearmost shown table, with what the stacking walk asks of them.
-// `top_of` gets each table's top-level window, `floating` the unmanaged windows that are neither
-// tables nor overlays.
-std::vector<StackEntry> read_stack(desktop::Desktop& desktop, std::int32_t own_process,
-                                   const std::vector<WindowId>& overlays, const std::vector<WindowId>& tables,
-                                   std::map<WindowId, WindowId>& top_of, std::set<WindowId>& floating) {
-  const std::vector<desktop::StackedWindow> order = desktop.stacking_order();
-  top_of.clear();
-  floating.clear();
-  for (const desktop::StackedWindow& w : order) {
-    const bool table = std::find(tables.begin(), tables.end(), w.client) != tables.end();
-    if (table) top_of[w.client] = w.top;
-    if (w.unmanaged && !table && std::find(overlays.begin(), overlays.end(), w.top) == overlays.end()) {
-      floating.insert(w.top);
-    }
-  }
-  std::size_t reach = 0;  // entries up to the rearmost table matter
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (std::find(tables.begin(), tables.end(), order[i].client) != tables.end()) reach = i + 1;
-  }
-  std::vector<WindowId> clients;
-  clients.reserve(reach);
-  for (std::size_t i = 0; i < reach; ++i) clients.push_back(order[i].client);
-  const auto facts = desktop.facts_of(clients, desktop::Facts::title | desktop::Facts::state | desktop::Facts::process);
-  const auto areas = desktop.shown_client_rects(clients);
-  std::vector<StackEntry> stack(reach);
-  for (std::size_t i = 0; i < reach; ++i) {
-    StackEntry& e = stack[i];
-    e.client = clients[i];
-    if (e.client == desktop::no_window || !facts[i]) continue;
-    const desktop::WindowInfo& info = *facts[i];
-    e.own = info.process == own_process || std::find(overlays.begin(), overlays.end(), e.client) != overlays.end();
-    // Another program's unmanaged window (a menu, a tooltip) floats above everything, as topmost
-    // windows do.
-    e.topmost = !e.own && (info.topmost || order[i].unmanaged);
-    e.area = order[i].viewable ? areas[i] : std::nullopt;
-    e.poker_table = info.title && !info.title->empty() &&
-                    rooms::room_rule(rooms::exe_stem(info.executable), *info.title).has_value();
-  }
-  return stack;
-}
-
 tiles::Doorbell& tracking_doorbell() {
   static tiles::Doorbell doorbell;
   return doorbell;
@@ -141,6 +99,7 @@ bool HudTracker::follow_frames(const shell::AppHandle& app, desktop::Desktop& de
   }
   for (const Move& move : moves) {
     if (!desktop.move_unmanaged(move.overlay, {move.target.x, move.target.y})) return false;
+    m_guessed = true;
     m_framed[move.table] = Framed{m_framed[move.table].top, move.frame, move.client};
     auto hud = lock_hud(app);
     if (const auto found = hud->overlays.find(move.label); found != hud->overlays.end()) {
@@ -156,6 +115,72 @@ bool HudTracker::follow_frames(const shell::AppHandle& app, desktop::Desktop& de
 }
 
 void HudTracker::screen_changed() { m_changed = true; }
+
+std::optional<HudTracker::Unheard> HudTracker::unheard_of(const std::optional<desktop::WindowInfo>& info) {
+  if (!info) return std::nullopt;
+  return Unheard{info->title, info->visible, info->minimised, info->topmost};
+}
+
+void HudTracker::check_unheard(desktop::Desktop& desktop) {
+  if (m_changed) return;
+  if (m_guessed) {
+    m_changed = true;
+    return;
+  }
+  if (m_depends.empty()) return;
+  const auto facts = desktop.facts_of(m_depends, desktop::Facts::title | desktop::Facts::state);
+  for (std::size_t i = 0; i < m_depends.size(); ++i) {
+    if (unheard_of(facts[i]) != m_depends_seen[i]) {
+      m_changed = true;
+      return;
+    }
+  }
+}
+
+// The windows in front of the rearmost shown table, with what the stacking walk asks of them.
+// m_top_of gets each table's top-level window, m_floating the unmanaged windows that are neither
+// tables nor overlays, m_depends what check_unheard is to read again.
+std::vector<StackEntry> HudTracker::read_stack(desktop::Desktop& desktop, const std::vector<WindowId>& overlays,
+                                               const std::vector<WindowId>& tables) {
+  const std::vector<desktop::StackedWindow> order = desktop.stacking_order();
+  m_top_of.clear();
+  m_floating.clear();
+  for (const desktop::StackedWindow& w : order) {
+    const bool table = std::find(tables.begin(), tables.end(), w.client) != tables.end();
+    if (table) m_top_of[w.client] = w.top;
+    if (w.unmanaged && !table && std::find(overlays.begin(), overlays.end(), w.top) == overlays.end()) {
+      m_floating.insert(w.top);
+    }
+  }
+  std::size_t reach = 0;  // entries up to the rearmost table matter
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (std::find(tables.begin(), tables.end(), order[i].client) != tables.end()) reach = i + 1;
+  }
+  std::vector<WindowId> clients;
+  clients.reserve(reach);
+  for (std::size_t i = 0; i < reach; ++i) clients.push_back(order[i].client);
+  const auto facts = desktop.facts_of(clients, desktop::Facts::title | desktop::Facts::state | desktop::Facts::process);
+  const auto areas = desktop.shown_client_rects(clients);
+  std::vector<StackEntry> stack(reach);
+  for (std::size_t i = 0; i < reach; ++i) {
+    StackEntry& e = stack[i];
+    e.client = clients[i];
+    if (e.client == desktop::no_window || !facts[i]) continue;
+    const desktop::WindowInfo& info = *facts[i];
+    e.own = info.process == m_own || std::find(overlays.begin(), overlays.end(), e.client) != overlays.end();
+    // Another program's unmanaged window (a menu, a tooltip) floats above everything, as topmost
+    // windows do.
+    e.topmost = !e.own && (info.topmost || order[i].unmanaged);
+    e.area = order[i].viewable ? areas[i] : std::nullopt;
+    e.poker_table = info.title && !info.title->empty() &&
+                    rooms::room_rule(rooms::exe_stem(info.executable), *info.title).has_value();
+    if (!e.own) {
+      m_depends.push_back(e.client);
+      m_depends_seen.push_back(unheard_of(facts[i]));
+    }
+  }
+  return stack;
+}
 
 void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pass pass) {
   std::optional<desktop::Point> cursor;
@@ -187,8 +212,11 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
   }
   if (pass.stack) {
     m_changed = false;
+    m_guessed = false;
     m_quiet_ticks = 0;
     m_looked_at = entries;
+    m_depends.clear();
+    m_depends_seen.clear();
   }
   if (entries.empty()) return;
 
@@ -223,12 +251,21 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
       if (client && frame) m_framed[entries[i].table] = Framed{m_top_of[entries[i].table], *frame, *client};
     }
     std::vector<WindowId> shown_tables;
+    std::vector<WindowId> hidden_tables;
     shown_tables.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (areas[i]) shown_tables.push_back(entries[i].table);
+      (areas[i] ? shown_tables : hidden_tables).push_back(entries[i].table);
     }
-    if (pass.stack && !shown_tables.empty())
-      stack = read_stack(desktop, m_own, overlays, shown_tables, m_top_of, m_floating);
+    if (pass.stack && !shown_tables.empty()) stack = read_stack(desktop, overlays, shown_tables);
+    // A hidden table comes back with a map or a restack that the watches report, unless the
+    // window manager shows it by its state alone.
+    if (pass.stack && !hidden_tables.empty()) {
+      const auto facts = desktop.facts_of(hidden_tables, desktop::Facts::title | desktop::Facts::state);
+      for (std::size_t i = 0; i < hidden_tables.size(); ++i) {
+        m_depends.push_back(hidden_tables[i]);
+        m_depends_seen.push_back(unheard_of(facts[i]));
+      }
+    }
   }
 
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -377,9 +414,21 @@ void rest(HudTracker& tracker, const shell::AppHandle& app, desktop::Desktop& de
   // A move between the last tick's look and the watch would go unheard.
   const auto pointer = desktop.pointer();
   const bool moved = (pointer ? std::optional(pointer->at) : std::nullopt) != tracker.cursor();
-  const bool woken = moved || tracking_doorbell().nap(&desktop, longest_rest);
+  // A rest that nothing ends goes on without a tick: the foreground and the cursor are watched,
+  // so a tick would find them as they were; what no event reports is read again at each wake-up,
+  // and the whole screen looked at after as many quiet wake-ups as ticks between whole looks.
+  bool woken = moved;
+  for (int quiet = 1; !woken; ++quiet) {
+    woken = tracking_doorbell().nap(&desktop, longest_rest);
+    if (woken) break;
+    tracker.check_unheard(desktop);
+    if (!tracker.at_rest()) break;
+    if (quiet >= full_look_ticks) {
+      tracker.screen_changed();
+      break;
+    }
+  }
   (void)desktop.watch(awake_watch);
-  if (!woken) tracker.screen_changed();
   take_changes(tracker, app, desktop);
 }
 

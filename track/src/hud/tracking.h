@@ -20,6 +20,7 @@
 
 #include "desktop/desktop.h"
 #include "hud/hud_state.h"
+#include "hud/z_order.h"
 #include "shell/app.h"
 
 namespace selvanite::hud {
@@ -27,10 +28,10 @@ namespace selvanite::hud {
 inline constexpr std::chrono::milliseconds track_period{100};
 inline constexpr std::uint8_t hud_out_tick = 3;
 // A tick looks at the whole screen (tables, stacking) after a change of a top-level window, and
-// at least this often.
+// at least this often; a rest after as many quiet wake-ups.
 inline constexpr int full_look_ticks = 10;
-// At rest the loop still looks at the whole screen this often, in case a change went unheard (a
-// title that turns a window into a table).
+// At rest the loop still wakes this often, in case a change went unheard (a title that turns a
+// window into a table): see check_unheard.
 inline constexpr std::chrono::seconds longest_rest{2};
 
 class HudTracker {
@@ -51,6 +52,13 @@ class HudTracker {
                      const std::vector<desktop::DesktopEvent>& events);
   // A top-level window changed (or changes cannot be watched): the next tick looks at everything.
   void screen_changed();
+  // After a rest that nothing ended: the watches report every move, resize, restack, showing and
+  // hiding of a top-level window, but not a new title or state of a window (a title that turns a
+  // window in front of a table into a table moves the overlay's anchor). Reads the titles and
+  // states of the windows the last whole look depended on, in one batch; when any changed, or
+  // when a dragged table was followed from its events alone since, the next tick looks at
+  // everything.
+  void check_unheard(desktop::Desktop& desktop);
   // Whether ticks would change nothing until something changes: the screen was looked at since it
   // last changed, the cursor stayed where the tick before saw it, and every overlay's
   // click-through has settled ("hud-out" sent, or the cursor on its panels) with no panel dragged.
@@ -88,7 +96,19 @@ class HudTracker {
     bool foreground = false;
   };
 
+  // What no event reports of a window that a whole look depended on.
+  struct Unheard {
+    std::optional<std::string> title;
+    bool visible = false;
+    bool minimised = false;
+    bool topmost = false;
+    friend bool operator==(const Unheard&, const Unheard&) = default;
+  };
+  static std::optional<Unheard> unheard_of(const std::optional<desktop::WindowInfo>& info);
+
   void run(const shell::AppHandle& app, desktop::Desktop& desktop, Pass pass);
+  std::vector<StackEntry> read_stack(desktop::Desktop& desktop, const std::vector<desktop::WindowId>& overlays,
+                                     const std::vector<desktop::WindowId>& tables);
   void click_through(const shell::AppHandle& app, const shell::Window& window, const Entry& entry,
                      std::optional<desktop::Point> cursor);
 
@@ -98,6 +118,11 @@ class HudTracker {
   std::map<desktop::WindowId, desktop::WindowId> m_top_of;  // table → its top-level window, at the last whole look
   std::map<desktop::WindowId, Framed> m_framed;             // by table, at the last measure
   std::set<desktop::WindowId> m_floating;                   // see floats()
+  // Other programs' windows in front of the rearmost shown table and the tables themselves, with
+  // what the last whole look read of them; see check_unheard.
+  std::vector<desktop::WindowId> m_depends;
+  std::vector<std::optional<Unheard>> m_depends_seen;
+  bool m_guessed = false;  // follow_frames placed an overlay since the last whole look
   bool m_changed = true;
   bool m_settled = false;
   std::optional<desktop::Point> m_cursor;
