@@ -654,6 +654,68 @@ TEST_F(DesktopX11, StructureWatchSeesTopLevelWindowsChange) {
   EXPECT_FALSE(m_desktop->wait_for_events(milliseconds(200)));
 }
 
+// A loop that rests until a title matters: the followed windows' new titles and states are
+// reported (one notice per window, however many changes wait), no other window's, and only
+// while the structure is watched.
+TEST_F(DesktopX11, FollowedTitlesAndStatesAreReported) {
+  auto c = client();
+  const WindowId a = open(*c, "a", "A");
+  const WindowId b = open(*c, "b", "B");
+  ASSERT_TRUE(m_desktop->watch(desktop::Watch::structure).has_value());
+  // The windows reported retitled once everything sent so far has come in.
+  const auto retitled = [&] {
+    EXPECT_TRUE(c->sync());
+    (void)m_desktop->foreground();  // a round trip brings in what the server sent before it
+    std::vector<WindowId> windows;
+    for (const auto& event : m_desktop->take_events()) {
+      if (event.kind == desktop::EventKind::retitled) windows.push_back(event.window);
+    }
+    return windows;
+  };
+  (void)retitled();
+  // The client's own changes have all come in once retitled() returns; the window manager's come
+  // in a moment later.
+  const struct {
+    const char* step;
+    std::vector<WindowId> followed;
+    std::vector<std::string> commands;
+    std::vector<WindowId> reported;
+    bool by_window_manager;
+  } steps[] = {
+      {"new titles", {a}, {"title a A2", "title a A3"}, {a}, false},
+      {"a window not followed", {a}, {"title b B2"}, {}, false},
+      {"a title set the old way", {a}, {"legacy-title a A4"}, {a}, false},
+      {"the followed windows replaced", {b}, {"title a A5", "title b B3"}, {b}, false},
+      {"none followed", {}, {"title b B4"}, {}, false},
+      {"a new state", {a}, {"minimise a"}, {a}, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    ASSERT_TRUE(m_desktop->follow_titles(step.followed));
+    (void)m_desktop->foreground();  // the server has taken the following before the client acts
+    for (const std::string& command : step.commands) c->send(command);
+    if (!step.by_window_manager) {
+      EXPECT_EQ(retitled(), step.reported);
+      continue;
+    }
+    std::vector<WindowId> seen;
+    EXPECT_TRUE(eventually([&] {
+      const auto more = retitled();
+      seen.insert(seen.end(), more.begin(), more.end());
+      return !seen.empty();
+    }));
+    std::this_thread::sleep_for(milliseconds(300));  // the rest of the window manager's changes
+    const auto more = retitled();
+    seen.insert(seen.end(), more.begin(), more.end());
+    EXPECT_TRUE(std::ranges::all_of(seen, [&](WindowId w) { return w == a; }));
+  }
+  ASSERT_TRUE(m_desktop->follow_titles(std::vector<WindowId>{b}));
+  ASSERT_TRUE(m_desktop->watch(desktop::Watch::none).has_value());
+  (void)m_desktop->foreground();
+  c->send("title b B5");
+  EXPECT_TRUE(retitled().empty()) << "the structure is not watched";
+}
+
 // --- Windows that vanish ---
 
 TEST_F(DesktopX11, VanishedWindowsAnswerNoneAndNothingBreaks) {

@@ -514,6 +514,9 @@ TEST_F(Tracking, AfterAQuietRestLooksAgainOnlyWhenSomethingUnheardChanged) {
       {"a hidden table that stayed hidden", [] {}, false},
   };
   for (int i = 0; i < hud_out_tick; ++i) tick();
+  // The same windows are followed where the desktop reports their changes.
+  EXPECT_TRUE(tracker.follows_titles());
+  EXPECT_EQ(desk.followed(), (std::vector<WindowId>{neighbour, table}));
   for (const auto& step : steps) {
     tick();
     ASSERT_TRUE(tracker.at_rest()) << step.step;

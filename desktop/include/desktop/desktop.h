@@ -152,6 +152,9 @@ enum class EventKind : std::uint8_t {
   // Something that the watches of changes follow changed: the window in front, a mouse button or
   // the pointer's place. At most one waits.
   changed,
+  // The title or the state (minimised, kept on top...) of a window named to follow_titles changed;
+  // reported while Watch::structure is on. At most one per window waits.
+  retitled,
 };
 
 struct DesktopEvent {
@@ -311,6 +314,13 @@ class Desktop {
 
   // Turns on delivery of these kinds of events to take_events(); replaces the previous set.
   virtual selvanite::Result<void> watch(Watch what) = 0;
+  // Reports changes of the titles and states of these windows as EventKind::retitled from now on,
+  // instead of those of the windows named before (none: no window). Whether this desktop can:
+  // where it cannot, a caller that needs them reads them again now and then.
+  virtual bool follow_titles(std::span<const WindowId> windows) {
+    (void)windows;
+    return false;
+  }
   // The events that arrived since the last call, oldest first; never blocks.
   [[nodiscard]] virtual std::vector<DesktopEvent> take_events() = 0;
   // Blocks until an event is pending or the time is up; whether one is pending.

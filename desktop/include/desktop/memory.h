@@ -101,6 +101,8 @@ class MemoryDesktop final : public Desktop {
   [[nodiscard]] std::vector<std::pair<std::uint64_t, bool>> settled() const;
   // How often wake() was called.
   [[nodiscard]] int wakes() const;
+  // The windows named to the last follow_titles (their retitled events are injected by the test).
+  [[nodiscard]] std::vector<WindowId> followed() const;
 
   // --- Desktop ---
 
@@ -131,6 +133,7 @@ class MemoryDesktop final : public Desktop {
   bool restack_above(WindowId window, WindowId anchor) override;
   bool move_unmanaged(WindowId window, Point at) override;
   selvanite::Result<void> watch(Watch what) override;
+  bool follow_titles(std::span<const WindowId> windows) override;
   [[nodiscard]] std::vector<DesktopEvent> take_events() override;
   bool wait_for_events(std::chrono::milliseconds timeout) override;
   selvanite::Result<void> post_mouse(WindowId window, MouseMessage message, Point screen) override;
@@ -171,6 +174,7 @@ class MemoryDesktop final : public Desktop {
   bool m_holding = false;
   std::vector<std::pair<std::uint64_t, bool>> m_settled;
   int m_wakes = 0;
+  std::vector<WindowId> m_followed;
   std::vector<MemoryRequest> m_requests;
 };
 

@@ -519,13 +519,25 @@ Watch kind_watch(EventKind kind) {
     case EventKind::move_size_end: return Watch::move_size;
     case EventKind::key:
     case EventKind::button: return Watch::input;
-    case EventKind::restacked: return Watch::structure;
+    case EventKind::restacked:
+    case EventKind::retitled: return Watch::structure;
     case EventKind::changed: return Watch::foreground | Watch::buttons | Watch::motion;
   }
   return Watch::none;
 }
 
 }  // namespace
+
+bool MemoryDesktop::follow_titles(std::span<const WindowId> windows) {
+  std::lock_guard lock(m_mutex);
+  m_followed.assign(windows.begin(), windows.end());
+  return true;
+}
+
+std::vector<WindowId> MemoryDesktop::followed() const {
+  std::lock_guard lock(m_mutex);
+  return m_followed;
+}
 
 std::vector<DesktopEvent> MemoryDesktop::take_events() {
   std::lock_guard lock(m_mutex);

@@ -416,7 +416,8 @@ std::uint32_t X11Desktop::root_mask(Watch watch) {
 }
 
 void X11Desktop::select_properties(xcb_window_t window, bool on) {
-  std::uint32_t mask = on ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
+  // A followed title keeps its window's property changes coming.
+  std::uint32_t mask = on || m_titled.contains(window) ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
   if (window == m_c.root()) {
     mask |= root_mask(m_watch);
     if (!m_answers.empty()) mask |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -687,6 +688,7 @@ void X11Desktop::pump() {
       m_answers.on_event(event, m_c.root());
     }
     note_change(event);
+    note_retitled(event);
     if (m_raw_pointer && has(m_watch, Watch::move_size)) {
       if (const auto button = m_raw_pointer->decode(display, event)) {
         if (button->button != 1) {
@@ -764,6 +766,26 @@ void X11Desktop::note_change(const XEvent& event) {
     event_changed.kind = EventKind::changed;
     m_events.push_back(event_changed);
   }
+}
+
+void X11Desktop::note_retitled(const XEvent& event) {
+  if (!has(m_watch, Watch::structure) || event.type != PropertyNotify) return;
+  const XPropertyEvent& property = event.xproperty;
+  const auto window = static_cast<xcb_window_t>(property.window);
+  if (!m_titled.contains(window)) return;
+  const Atoms& atoms = m_c.atoms();
+  if (property.atom != atoms.net_wm_name && property.atom != XCB_ATOM_WM_NAME && property.atom != atoms.net_wm_state &&
+      property.atom != atoms.wm_state) {
+    return;
+  }
+  if (std::ranges::any_of(m_events,
+                          [&](const DesktopEvent& e) { return e.kind == EventKind::retitled && e.window == window; })) {
+    return;
+  }
+  DesktopEvent retitled;
+  retitled.kind = EventKind::retitled;
+  retitled.window = window;
+  m_events.push_back(retitled);
 }
 
 bool X11Desktop::pump_until(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done) {
@@ -848,6 +870,22 @@ selvanite::Result<void> X11Desktop::watch(Watch what) {
   }
   pump();
   return {};
+}
+
+bool X11Desktop::follow_titles(std::span<const WindowId> windows) {
+  std::set<xcb_window_t> next;
+  for (const WindowId window : windows) {
+    if (xid(window) != 0 && xid(window) != m_c.root()) next.insert(xid(window));
+  }
+  const std::set<xcb_window_t> before = std::exchange(m_titled, next);
+  // Property changes stay selected where the flashes still follow them.
+  for (const xcb_window_t window : before) {
+    if (!m_titled.contains(window)) select_properties(window, m_attention.contains(window));
+  }
+  for (const xcb_window_t window : m_titled) {
+    if (!before.contains(window)) select_properties(window, true);
+  }
+  return true;
 }
 
 std::vector<DesktopEvent> X11Desktop::take_events() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "desktop/desktop.h"
 #include "desktop/geometry.h"
@@ -48,6 +49,7 @@ class X11Desktop final : public Desktop {
   bool restack_above(WindowId window, WindowId anchor) override;
   bool move_unmanaged(WindowId window, Point at) override;
   selvanite::Result<void> watch(Watch what) override;
+  bool follow_titles(std::span<const WindowId> windows) override;
   [[nodiscard]] std::vector<DesktopEvent> take_events() override;
   bool wait_for_events(std::chrono::milliseconds timeout) override;
   selvanite::Result<void> post_mouse(WindowId window, MouseMessage message, Point screen) override;
@@ -75,6 +77,8 @@ class X11Desktop final : public Desktop {
   [[nodiscard]] static std::uint32_t root_mask(Watch watch);
   // Reports EventKind::changed for an event of a kind the watches of changes follow.
   void note_change(const XEvent& event);
+  // Reports EventKind::retitled for a new title or state of a followed window.
+  void note_retitled(const XEvent& event);
   [[nodiscard]] bool attention_of(xcb_window_t window);
   void push_flash(xcb_window_t window);
   void follow_clients();
@@ -94,6 +98,7 @@ class X11Desktop final : public Desktop {
   Connection& m_c;
   Watch m_watch = Watch::none;
   std::map<xcb_window_t, bool> m_attention;  // watched clients: whether each asks for attention
+  std::set<xcb_window_t> m_titled;           // see follow_titles
   std::vector<DesktopEvent> m_events;
   std::optional<RawPointer> m_raw_pointer;  // opened at the first watch of moves, buttons or motion
   MoveTracker m_moves;

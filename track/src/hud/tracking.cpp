@@ -218,7 +218,10 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
     m_depends.clear();
     m_depends_seen.clear();
   }
-  if (entries.empty()) return;
+  if (entries.empty()) {
+    if (pass.stack) m_follows = desktop.follow_titles(m_depends);
+    return;
+  }
 
   // Every table's and overlay's client area in one batch.
   std::vector<std::optional<desktop::Rect>> areas;
@@ -266,6 +269,7 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
         m_depends_seen.push_back(unheard_of(facts[i]));
       }
     }
+    if (pass.stack) m_follows = desktop.follow_titles(m_depends);
   }
 
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -387,9 +391,11 @@ void take_changes(HudTracker& tracker, const shell::AppHandle& app, desktop::Des
   });
   bool others = false;
   bool any = false;
+  bool retitled = false;
   {
     const auto hud = lock_hud(app);
     for (const desktop::DesktopEvent& event : events) {
+      retitled = retitled || event.kind == desktop::EventKind::retitled;
       if (event.kind != desktop::EventKind::restacked) continue;
       any = true;
       others = others || std::none_of(hud->overlays.begin(), hud->overlays.end(), [&](const auto& overlay) {
@@ -402,6 +408,9 @@ void take_changes(HudTracker& tracker, const shell::AppHandle& app, desktop::Des
   } else if (any) {
     tracker.screen_changed();
   }
+  // A new title or state of a window the last look depended on: looked at when it is one that
+  // matters (a change of focus sets a state that does not).
+  if (retitled) tracker.check_unheard(desktop);
 }
 
 constexpr desktop::Watch awake_watch = desktop::Watch::structure | desktop::Watch::foreground;
@@ -415,18 +424,21 @@ void rest(HudTracker& tracker, const shell::AppHandle& app, desktop::Desktop& de
   const auto pointer = desktop.pointer();
   const bool moved = (pointer ? std::optional(pointer->at) : std::nullopt) != tracker.cursor();
   // A rest that nothing ends goes on without a tick: the foreground and the cursor are watched,
-  // so a tick would find them as they were; what no event reports is read again at each wake-up,
+  // so a tick would find them as they were. What no event reports is read again at each wake-up,
   // and the whole screen looked at after as many quiet wake-ups as ticks between whole looks.
+  // Where the desktop reports those changes too, they are read once (a change while the
+  // following began went unreported) and the rest lasts until the whole look.
   bool woken = moved;
   for (int quiet = 1; !woken; ++quiet) {
-    woken = tracking_doorbell().nap(&desktop, longest_rest);
+    const bool followed = tracker.follows_titles() && quiet > 1;
+    woken = tracking_doorbell().nap(&desktop, followed ? longest_rest * (full_look_ticks - 1) : longest_rest);
     if (woken) break;
-    tracker.check_unheard(desktop);
-    if (!tracker.at_rest()) break;
-    if (quiet >= full_look_ticks) {
+    if (followed || quiet >= full_look_ticks) {
       tracker.screen_changed();
       break;
     }
+    tracker.check_unheard(desktop);
+    if (!tracker.at_rest()) break;
   }
   (void)desktop.watch(awake_watch);
   take_changes(tracker, app, desktop);

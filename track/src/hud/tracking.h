@@ -31,7 +31,8 @@ inline constexpr std::uint8_t hud_out_tick = 3;
 // at least this often; a rest after as many quiet wake-ups.
 inline constexpr int full_look_ticks = 10;
 // At rest the loop still wakes this often, in case a change went unheard (a title that turns a
-// window into a table): see check_unheard.
+// window into a table): see check_unheard. Where the desktop reports those changes, it wakes once
+// after a whole look and then only for the next one.
 inline constexpr std::chrono::seconds longest_rest{2};
 
 class HudTracker {
@@ -59,6 +60,9 @@ class HudTracker {
   // when a dragged table was followed from its events alone since, the next tick looks at
   // everything.
   void check_unheard(desktop::Desktop& desktop);
+  // Whether the desktop reports the changes that check_unheard reads (EventKind::retitled) of the
+  // windows the last whole look depended on.
+  [[nodiscard]] bool follows_titles() const { return m_follows; }
   // Whether ticks would change nothing until something changes: the screen was looked at since it
   // last changed, the cursor stayed where the tick before saw it, and every overlay's
   // click-through has settled ("hud-out" sent, or the cursor on its panels) with no panel dragged.
@@ -123,6 +127,7 @@ class HudTracker {
   std::vector<desktop::WindowId> m_depends;
   std::vector<std::optional<Unheard>> m_depends_seen;
   bool m_guessed = false;  // follow_frames placed an overlay since the last whole look
+  bool m_follows = false;  // see follows_titles
   bool m_changed = true;
   bool m_settled = false;
   std::optional<desktop::Point> m_cursor;
