@@ -1,7 +1,7 @@
 // The results dashboard in Chromium, fed by a loopback web service: the curve drawn from a long
-// chart reply, the breakdown's tabs, sorting and a long sessions list drawn a screenful at a time,
-// a page that stays responsive when the player leaves it and comes back, and the hands drawer
-// showing the columns chosen on the Hands page.
+// chart reply and its legend, the breakdown's tabs, sorting and a long sessions list drawn a
+// screenful at a time, a page that stays responsive when the player leaves it and comes back, and
+// the hands drawer showing the columns chosen on the Hands page.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { handRow } from './support/hands';
@@ -98,6 +98,15 @@ describe('the results dashboard in the browser', () => {
       expect(n).toBeLessThanOrEqual(2 * width + 2);
     }
     expect(await page.getByTestId('tree-row').count()).toBeGreaterThan(0);
+
+    // A legend click takes away that series' line alone, and a second one brings it back.
+    const line = (key: string) => drawn.locator(`path[data-series="${key}"]`);
+    await expect.poll(() => line('won_ev').isVisible()).toBe(true);
+    await page.getByTestId('legend-won_ev').click();
+    await expect.poll(() => line('won_ev').isVisible()).toBe(false);
+    expect(await line('won').isVisible()).toBe(true);
+    await page.getByTestId('legend-won_ev').click();
+    await expect.poll(() => line('won_ev').isVisible()).toBe(true);
 
     const sort = page.getByTestId('sort-hands');
     await sort.click();

@@ -2,7 +2,7 @@
 // points per pixel column, with its legend and the unit switch drawn over it.
 import { Box, ButtonBase, ToggleButton, ToggleButtonGroup, Tooltip, Typography } from '@mui/material';
 import { ChartsContainer, ChartsGrid, chartsGridClasses, ChartsReferenceLine, ChartsXAxis, ChartsYAxis, lineClasses, LinePlot } from '@mui/x-charts';
-import { useMemo } from 'react';
+import { useEffect, useMemo } from 'react';
 import { rangeOf, rates, SERIES, thinnedSeries, unitOf, type Curve, type SeriesKey, type Unit } from './curve';
 import { shortNumber, yTick } from './formats';
 import { useElementWidth } from '../../../lib/useElementWidth';
@@ -10,6 +10,13 @@ import { useElementWidth } from '../../../lib/useElementWidth';
 export const CURVE_HEIGHT = 300;
 const MARGIN = { top: 8, right: 0, bottom: 0, left: 8 };
 const CHART_SX = { [`& .${lineClasses.line}`]: { strokeWidth: 1.5 }, [`& .${chartsGridClasses.line}`]: { stroke: 'rgba(0,0,0,0.06)' } };
+// A hidden series' line is hidden by its box's attribute, not by the chart: telling the chart
+// would have it work over every series' points again for a change that only takes a line away.
+const BOX_SX = {
+  position: 'relative',
+  height: CURVE_HEIGHT,
+  ...Object.fromEntries(SERIES.map(({ key }) => [`&[data-hidden~="${key}"] .${lineClasses.line}[data-series="${key}"]`, { display: 'none' }])),
+} as const;
 
 export interface ResultsCurveProps {
   curve: Curve;
@@ -31,15 +38,26 @@ export function ResultsCurve({ curve, symbol, title, opponent = null, hidden, on
   const unitText = unit === 'bb' ? 'bb' : (symbol ?? '');
   const axisWidth = narrow ? 36 : 64;
   const columns = Math.max(1, width - axisWidth);
-  const source = unit === 'bb' ? curve.bb : curve.money;
   const lastHand = curve.hands.length > 0 ? curve.hands[curve.hands.length - 1] : 0;
 
   // Rates, bounds and the room for the switch come from every point; only the drawing is thinned.
   const rate = useMemo(() => rates(curve), [curve]);
-  // Every series is handed to the chart, each with its own axis, and a hidden one is only marked
-  // hidden: a legend click changes the chart's visibility state and the value range, and leaves
-  // the series and their axes as they were, so the chart does not process them again.
-  const drawn = useMemo(() => SERIES.map((s) => ({ ...s, ...thinnedSeries(curve.hands, source[s.key], columns) })), [source, curve, columns]);
+  // Every series is handed to the chart, each with its own axis, hidden or not: a legend click
+  // changes only the value range and which lines are shown, and leaves the series and their axes
+  // as they were, so the chart does not process them again.
+  const drawn = useMemo(() => SERIES.map((s) => ({ ...s, ...thinnedSeries(curve.hands, curve[unit][s.key], columns) })), [unit, curve, columns]);
+  // The other unit is thinned while the page is idle, so that switching to it finds its lines ready.
+  useEffect(() => {
+    if (!switchable) return;
+    const other = unit === 'bb' ? curve.money : curve.bb;
+    const thin = () => SERIES.forEach((s) => thinnedSeries(curve.hands, other[s.key], columns));
+    if (typeof requestIdleCallback === 'function') {
+      const id = requestIdleCallback(thin, { timeout: 2000 });
+      return () => cancelIdleCallback(id);
+    }
+    const id = setTimeout(thin, 200);
+    return () => clearTimeout(id);
+  }, [curve, unit, switchable, columns]);
   const visible = useMemo(() => drawn.filter((s) => !hidden.has(s.key)), [drawn, hidden]);
   const range = useMemo(
     () =>
@@ -49,7 +67,6 @@ export function ResultsCurve({ curve, symbol, title, opponent = null, hidden, on
       ),
     [visible, switchable],
   );
-  const hiddenItems = useMemo(() => [...hidden].map((key) => ({ type: 'line' as const, seriesId: key })), [hidden]);
 
   const xAxes = useMemo(() => {
     const max = Math.max(1, lastHand);
@@ -96,20 +113,11 @@ export function ResultsCurve({ curve, symbol, title, opponent = null, hidden, on
       data-testid="results-curve"
       data-unit={unit}
       data-points={visible.map((s) => s.points.x.length).join(',')}
-      sx={{ position: 'relative', height: CURVE_HEIGHT }}
+      data-hidden={[...hidden].join(' ')}
+      sx={BOX_SX}
     >
       {width > 0 && (
-        <ChartsContainer
-          width={width}
-          height={CURVE_HEIGHT}
-          series={series}
-          hiddenItems={hiddenItems}
-          xAxis={xAxes}
-          yAxis={yAxes}
-          margin={MARGIN}
-          skipAnimation
-          sx={CHART_SX}
-        >
+        <ChartsContainer width={width} height={CURVE_HEIGHT} series={series} xAxis={xAxes} yAxis={yAxes} margin={MARGIN} skipAnimation sx={CHART_SX}>
           <ChartsGrid horizontal vertical />
           <ChartsReferenceLine y={0} lineStyle={{ stroke: 'rgba(0,0,0,0.24)', strokeWidth: 1 }} />
           <LinePlot />

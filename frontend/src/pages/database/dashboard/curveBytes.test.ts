@@ -118,6 +118,47 @@ describe('reading the chart reply from its bytes', () => {
     await expect(curveOfResponse(respond(body), false, stopped.signal)).rejects.toThrow('aborted');
   });
 
+  it('reads long decimals to the same doubles as the platform reader, halfway ones and powers of two included', () => {
+    let seed = 11;
+    const random = () => ((seed = (seed * 16807) % 2147483647) - 1) / 2147483646;
+    const digits = (n: number) => Array.from({ length: n }, () => String(Math.floor(random() * 10))).join('');
+    const texts = [
+      // Halfway between two doubles, and next to halfway.
+      '9007199254740993',
+      '9007199254740995',
+      '18014398509481985',
+      '4503599627370496.5',
+      '4503599627370497.5',
+      '4503599627370497.4999',
+      '9007199254740993.0001',
+      // Powers of two, where the step below is half the step above.
+      '9007199254740992.000',
+      '1152921504606846976',
+      '0.1250000000000000000',
+      '1.000000000000000111',
+      '0.9999999999999999445',
+      // Many digits, and a long fraction.
+      '9999999999999999999',
+      '99999999999999999999.9',
+      '0.30000000000000004',
+      '0.1000000000000000055511151231257827',
+      '123.45678901234567',
+      '0.000000000000000000001234567890123456',
+    ];
+    // Random decimals of sixteen to twenty digits, the point anywhere among them.
+    for (let k = 0; k < 20000; k += 1) {
+      const text = `${1 + Math.floor(random() * 9)}${digits(15 + Math.floor(random() * 5))}`;
+      const point = Math.floor(random() * (text.length + 1));
+      texts.push(point === text.length ? text : `${text.slice(0, point) || '0'}.${text.slice(point)}`);
+    }
+    const body = `[${texts.map((t, k) => `{"hand_num":${k},"won":${t},"won_ev":-${t}}`).join(',')}]`;
+    const curve = readCurveBytes(bytesOf(body), false);
+    expect(curve).not.toBeNull();
+    const expected = texts.map(Number);
+    expect(Array.from(curve!.money.won)).toEqual(expected);
+    expect(Array.from(curve!.money.won_ev)).toEqual(expected.map((v) => -v));
+  });
+
   it('reads a long random reply to the same doubles as the platform reader', () => {
     let seed = 7;
     const random = () => ((seed = (seed * 16807) % 2147483647) - 1) / 2147483646;
