@@ -15,9 +15,6 @@ const OTHER = -1;
 // Powers of ten held exactly by a double: a whole number of at most 2^53 divided by one of them is
 // correctly rounded, the same double the platform's reader gives.
 const EXACT_POWERS = Array.from({ length: 23 }, (_, i) => 10 ** i);
-/** Digits are added to the exact head while it is below this (so it stays below 2^53). */
-const HEAD_LIMIT = 9e14;
-const TAIL_POWERS = [1, 10, 100, 1000, 10000];
 
 const QUOTE = 0x22;
 const COMMA = 0x2c;
@@ -256,20 +253,13 @@ export class CurveReader {
               i += 1;
               if (i >= end) break;
             }
-            // The first digits make a whole number that stays exact; up to four more are kept apart.
             let mantissa = 0;
-            let tail = 0;
-            let tailDigits = 0;
             let scale = 0;
             c = b[i];
             if (c === 0x30) i += 1;
             else if (isDigit(c)) {
               while (i < end && isDigit((c = b[i]))) {
-                if (mantissa < HEAD_LIMIT) mantissa = mantissa * 10 + (c - 0x30);
-                else {
-                  tail = tail * 10 + (c - 0x30);
-                  tailDigits += 1;
-                }
+                mantissa = mantissa * 10 + (c - 0x30);
                 i += 1;
               }
             } else throw unusual;
@@ -280,11 +270,7 @@ export class CurveReader {
               if (i >= end) break;
               if (!isDigit(b[i])) throw unusual;
               while (i < end && isDigit((c = b[i]))) {
-                if (mantissa < HEAD_LIMIT) mantissa = mantissa * 10 + (c - 0x30);
-                else {
-                  tail = tail * 10 + (c - 0x30);
-                  tailDigits += 1;
-                }
+                mantissa = mantissa * 10 + (c - 0x30);
                 scale += 1;
                 i += 1;
               }
@@ -305,15 +291,12 @@ export class CurveReader {
               while (i < end && isDigit(b[i])) i += 1;
               if (i >= end) break;
             }
-            let value = Number.NaN;
-            if (!exponent && scale < EXACT_POWERS.length) {
-              // Up to fifteen digits the whole number is exact and one division rounds correctly;
-              // a few digits more (a double printed in full has seventeen) are divided with a check.
-              if (tailDigits === 0) value = scale === 0 ? mantissa : mantissa / EXACT_POWERS[scale];
-              else if (tailDigits < TAIL_POWERS.length) value = checkedQuotient(mantissa, tail, tailDigits, EXACT_POWERS[scale]);
+            let value: number;
+            // The digits add up exactly while they stay within 2^53 (past it, the sum stays past it).
+            if (!exponent && mantissa <= Number.MAX_SAFE_INTEGER && scale < EXACT_POWERS.length) {
+              value = scale === 0 ? mantissa : mantissa / EXACT_POWERS[scale];
               if (negative) value = -value;
-            }
-            if (Number.isNaN(value)) {
+            } else {
               // Longer decimals: the platform's own conversion of the same text. Beyond a double's
               // range counts as missing, as everywhere in the curve.
               value = Number(latin1(b, numberStart, i));
@@ -399,89 +382,4 @@ function latin1(b: Uint8Array, from: number, to: number): string {
   const bytes = b.subarray(from, to);
   // A typed array serves as the argument list; only an absurdly long number goes through a decoder.
   return bytes.length <= 256 ? String.fromCharCode.apply(null, bytes as unknown as number[]) : new TextDecoder().decode(bytes);
-}
-
-// Exact arithmetic on doubles: a sum or product as a rounded double and its exact error.
-let roundingError = 0;
-
-function twoSum(a: number, b: number): number {
-  const sum = a + b;
-  const bv = sum - a;
-  roundingError = a - (sum - bv) + (b - bv);
-  return sum;
-}
-
-const SPLITTER = 134217729; // 2^27 + 1
-
-function twoProduct(a: number, b: number): number {
-  const product = a * b;
-  let t = SPLITTER * a;
-  const ah = t - (t - a);
-  const al = a - ah;
-  t = SPLITTER * b;
-  const bh = t - (t - b);
-  const bl = b - bh;
-  roundingError = ah * bh - product + ah * bl + al * bh + al * bl;
-  return product;
-}
-
-/**
- * The sign of a + b + c + d, exactly: the four are summed into pieces that do not overlap, each
- * larger than all those before it together, so the largest piece not zero has the sum's sign.
- */
-function signOfSum(a: number, b: number, c: number, d: number): number {
-  const e2 = twoSum(b, a);
-  const e1 = roundingError;
-  let q = twoSum(c, e1);
-  const f1 = roundingError;
-  const f3 = twoSum(q, e2);
-  const f2 = roundingError;
-  q = twoSum(d, f1);
-  const g1 = roundingError;
-  q = twoSum(q, f2);
-  const g2 = roundingError;
-  const top = twoSum(q, f3);
-  const g3 = roundingError;
-  return Math.sign(top !== 0 ? top : g3 !== 0 ? g3 : g2 !== 0 ? g2 : g1);
-}
-
-const bits = new Float64Array(1);
-const words = new Uint32Array(bits.buffer);
-const LITTLE_ENDIAN = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
-
-/**
- * (head * 10^digits + tail) / power correctly rounded, power being an exact power of ten; NaN
- * when that cannot be settled this way (the caller then asks the platform). The quotient is
- * guessed, and taken only when the exact remainder shows it within half a step of the true value.
- */
-function checkedQuotient(head: number, tail: number, digits: number, power: number): number {
-  if (!LITTLE_ENDIAN) return Number.NaN;
-  // The whole number exactly, as a rounded double and the (whole, small) rest.
-  const product = twoProduct(head, TAIL_POWERS[digits]);
-  const productError = roundingError;
-  const whole = twoSum(product, tail);
-  const rest = roundingError + productError;
-  // A guess, then one correction by the remainder's estimate.
-  let guess = whole / power;
-  let back = twoProduct(guess, power);
-  let backError = roundingError;
-  const better = guess + (whole - back + rest - backError) / power;
-  if (better !== guess) {
-    guess = better;
-    back = twoProduct(guess, power);
-    backError = roundingError;
-  }
-  // Half a step of the guess, times the power: exact, both being powers of two times the power.
-  bits[0] = guess;
-  const high = words[1];
-  const exponent = (high >>> 20) & 0x7ff;
-  // At a power of two the step below is half the step above; those and tiny values are left to the platform.
-  if (exponent < 54 || exponent > 2000 || ((high & 0xfffff) === 0 && words[0] === 0)) return Number.NaN;
-  words[1] = (exponent - 53) << 20;
-  words[0] = 0;
-  const half = bits[0] * power;
-  // The remainder is whole - back (exact, the two being that close) + rest - backError.
-  const near = whole - back;
-  if (signOfSum(near, rest, -backError, -half) < 0 && signOfSum(near, rest, -backError, half) > 0) return guess;
-  return Number.NaN;
 }
