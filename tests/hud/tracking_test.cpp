@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "desktop/memory.h"
 #include "hud/placement.h"
@@ -163,6 +165,16 @@ class Tracking : public testing::Test {
       m.visible = w->visible;
     });
     copied = w->bounds;
+  }
+
+  // A window of the poker client's process inside the overlay's right margin only.
+  WindowId open_in_margin(std::string title) {
+    desktop::MemoryWindow n;
+    n.title = std::move(title);
+    n.executable = "/opt/winamax/winamax";
+    n.process = 10;
+    n.frame = {1200, 50, 800, 600};
+    return desk.open(n);
   }
 
   // Where the overlay stands, whichever way it was moved.
@@ -326,12 +338,7 @@ TEST_F(Tracking, LetsTheMouseThroughExceptOverPanelsOrDuringADrag) {
 }
 
 TEST_F(Tracking, StacksAboveANeighbourTableInItsMarginButUnderACover) {
-  desktop::MemoryWindow n;
-  n.title = "Winamax Lyon";
-  n.executable = "/opt/winamax/winamax";
-  n.process = 10;
-  n.frame = {1200, 50, 800, 600};  // inside the overlay's right margin only
-  const WindowId neighbour = desk.open(n);
+  const WindowId neighbour = open_in_margin("Winamax Lyon");
   desk.restack({neighbour, table, overlay});
   tick();
   EXPECT_EQ(desk.stacking(), (std::vector<WindowId>{overlay, neighbour, table}));
@@ -465,12 +472,7 @@ TEST_F(Tracking, RestsOnlyWhenNothingIsLeftToSettle) {
 }
 
 TEST_F(Tracking, AfterAQuietRestLooksAgainOnlyWhenSomethingUnheardChanged) {
-  desktop::MemoryWindow n;
-  n.title = "Notes";
-  n.executable = "/opt/winamax/winamax";
-  n.process = 10;
-  n.frame = {1200, 50, 800, 600};  // inside the overlay's right margin only
-  const WindowId neighbour = desk.open(n);
+  const WindowId neighbour = open_in_margin("Notes");
   desktop::MemoryWindow m;
   m.title = "Selvanite";
   m.process = own_process;
@@ -527,12 +529,7 @@ TEST_F(Tracking, AfterAQuietRestLooksAgainOnlyWhenSomethingUnheardChanged) {
 }
 
 TEST_F(Tracking, ATitleThatMakesATableInTheMarginIsFollowedAfterARest) {
-  desktop::MemoryWindow n;
-  n.title = "Notes";
-  n.executable = "/opt/winamax/winamax";
-  n.process = 10;
-  n.frame = {1200, 50, 800, 600};
-  const WindowId neighbour = desk.open(n);
+  const WindowId neighbour = open_in_margin("Notes");
   desk.restack({neighbour, table, overlay});
   tick();
   EXPECT_EQ(desk.stacking(), (std::vector<WindowId>{neighbour, overlay, table}));
