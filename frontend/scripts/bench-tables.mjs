@@ -5,7 +5,8 @@
 //    median over polls of the CPU time of the page's main thread from one poll to the next (the
 //    kernel's count, which a machine busy with other work does not inflate as it does wall time),
 //    when every answer changes the view and when none does; beside it, what waking the thread and
-//    what one drawn frame of the page (one box moved, no React) cost, the floor of a changed view;
+//    what one drawn frame of the page (one box moved, no React) cost, the floor of a changed view,
+//    and what one frame of a blank page costs, the floor of any page;
 //  - the heap's growth over minutes of polling (each answer a new view), after a garbage
 //    collection at both ends.
 // Usage: node scripts/bench-tables.mjs [--polls 120] [--minutes 10]
@@ -188,11 +189,12 @@ async function measure() {
     await page.evaluate(() => (window.__benchMode = 'steady'));
     await page.evaluate((ms) => {
       const box = document.querySelectorAll('[data-testid=map-table]')[3];
-      const left = parseFloat(box.style.left);
+      // Moved as the page moves a table: by its transform.
+      const placed = box.style.transform;
       let moved = false;
       window.__frameTimer = setInterval(() => {
         moved = !moved;
-        box.style.left = `${left + (moved ? 1 : 0)}px`;
+        box.style.transform = moved ? `${placed} translateX(1px)` : placed;
       }, ms);
     }, POLL_MS);
     await page.waitForTimeout(3 * POLL_MS);
@@ -213,7 +215,22 @@ async function measure() {
     const after = await heap();
     const polled = await page.evaluate(() => performance.getEntriesByName('poll').length);
     await context.close();
-    return { perPoll, idle, wake, frame, before, after, polled };
+    // A page of one box moved the same way: what any drawn frame costs in this browser.
+    const blank = await browser.newPage({ viewport: VIEWPORT });
+    await blank.setContent('<div style="position:absolute;width:100px;height:50px;border:1px solid">Table<div>To act</div></div>');
+    const blankCdp = await blank.context().newCDPSession(blank);
+    await blank.evaluate((ms) => {
+      const box = document.querySelector('div');
+      let moved = false;
+      setInterval(() => {
+        performance.mark('poll');
+        moved = !moved;
+        box.style.transform = moved ? 'translateX(1px)' : '';
+      }, ms);
+    }, POLL_MS);
+    const least = await workPerPoll(await pageMainThread(blankCdp, blank), blank);
+    await blank.close();
+    return { perPoll, idle, wake, frame, least, before, after, polled };
   } finally {
     await browser.close();
     await site.close();
@@ -229,7 +246,7 @@ const totalKb = kb(sum(code.all));
 console.log(`  the page's own share ${ownKb.toFixed(1)} KB gz; aim <= ${AIM_SHARE_KB} KB: ${ownKb <= AIM_SHARE_KB ? 'met' : 'NOT met'}`);
 console.log(`  the main page's code with the page ${totalKb.toFixed(1)} KB gz; aim <= ${AIM_TOTAL_KB} KB: ${totalKb <= AIM_TOTAL_KB ? 'met' : 'NOT met'}`);
 
-const { perPoll, idle, wake, frame, before, after, polled } = await measure();
+const { perPoll, idle, wake, frame, least, before, after, polled } = await measure();
 console.log(`Main-thread work per poll, 2 monitors and 24 tables, ${POLLS} polls each in Chromium:`);
 for (const [mode, work] of Object.entries(perPoll)) {
   const med = median(work);
@@ -241,6 +258,7 @@ for (const [mode, work] of Object.entries(perPoll)) {
 console.log(`  the same windows with the page left (no polls): median ${median(idle).toFixed(2)} ms CPU`);
 console.log(`  the same windows with an empty 500 ms timer instead: median ${median(wake).toFixed(2)} ms CPU (waking the thread)`);
 console.log(`  no view changes, one box moved by a script each 500 ms: median ${median(frame).toFixed(2)} ms CPU (one frame of the page)`);
+console.log(`  a blank page with one box moved each 500 ms: median ${median(least).toFixed(2)} ms CPU (one frame of any page)`);
 const growthMb = (after - before) / (1024 * 1024);
 console.log(
   `Heap after ${MINUTES} min of polling (${polled} polls): ${(before / 1048576).toFixed(2)} MB -> ${(after / 1048576).toFixed(2)} MB, growth ${growthMb.toFixed(2)} MB; aim <= ${AIM_HEAP_MB} MB: ${growthMb <= AIM_HEAP_MB ? 'met' : 'NOT met'}`,

@@ -14,6 +14,11 @@ const place = (rect: Rect, origin: { x: number; y: number }, scale: number) => (
 
 // One style for the whole map; every box is a plain element placed by its inline geometry, so a
 // poll that moves a table changes one element's style and adds no style rule.
+//
+// What a poll usually changes (a table moved, the table that waits on the player) is drawn
+// without laying the page out again: a table is placed by a transform, and its "To act" tag is
+// always there, shown or hidden. A layout would also make the browser look again for what is
+// under the mouse over the whole page, which costs more than the poll itself.
 const MapRoot = styled('div')(({ theme }) => ({
   position: 'relative',
   width: '100%',
@@ -26,6 +31,8 @@ const MapRoot = styled('div')(({ theme }) => ({
     position: 'absolute',
     boxSizing: 'border-box',
     overflow: 'hidden',
+    left: 0,
+    top: 0,
     border: '1px solid #5c5c66',
     borderRadius: 4,
     background: '#fafafa',
@@ -62,16 +69,19 @@ const ScreenBox = memo(function ScreenBox({ screen, bounds, scale }: { screen: N
 
 // The table's title is its tooltip: the browser's own, which costs nothing while not shown.
 const TableBox = memo(function TableBox({ table, bounds, scale }: { table: ViewTable; bounds: Bounds; scale: number }) {
+  const { left, top, width, height } = place(table.rect, bounds, scale);
   return (
     <div
       className="sv-map-table"
       data-testid="map-table"
       title={table.title}
-      style={{ ...place(table.rect, bounds, scale), opacity: table.playing === false ? 0.55 : 1 }}
+      style={{ width, height, transform: `translate(${left}px, ${top}px)`, opacity: table.playing === false ? 0.55 : 1 }}
     >
       <div className="sv-map-title">{table.title}</div>
       {table.playing === false && <div className="sv-map-observing">Observing</div>}
-      {table.turn && <div className="sv-map-to-act">To act</div>}
+      <div className="sv-map-to-act" style={{ visibility: table.turn ? 'visible' : 'hidden' }}>
+        To act
+      </div>
     </div>
   );
 });

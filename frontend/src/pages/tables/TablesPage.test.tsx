@@ -115,7 +115,9 @@ describe('the view', () => {
     expect(parseFloat(getComputedStyle(map).height)).toBeCloseTo(1080 * scale, 6);
     const box = screen.getAllByTestId('map-table')[0];
     const style = getComputedStyle(box);
-    expect([style.left, style.top, style.width, style.height].map(parseFloat)).toEqual(
+    // A table is placed by its transform, so that moving it lays nothing out again.
+    const [, left, top] = /^translate\((.+)px, (.+)px\)$/.exec(box.style.transform) ?? [];
+    expect([left, top, style.width, style.height].map(parseFloat)).toEqual(
       [(100 + 1920) * scale, 50 * scale, 800 * scale, 600 * scale].map((v) => expect.closeTo(v, 6)),
     );
     // Screen 1 (HDMI-1) holds no cells, screen 2 (DP-1) two.
@@ -128,9 +130,11 @@ describe('the view', () => {
     bridge.answer('tables_view', ok(tablesView(GRID, [...TABLES, { rect: [0, 0, 10, 10], title: 'HUD off', playing: null }])));
     await openPage();
     const [played, observed, unknown] = screen.getAllByTestId('map-table');
-    expect(played.textContent).toBe('Tournament 4 - Table 12To act');
-    expect(observed.textContent).toBe('Cash NL10 TableObserving');
-    expect(unknown.textContent).toBe('HUD off');
+    // "To act" stays in every box and shows on the waiting table alone.
+    const shown = (box: HTMLElement) => [...box.children].filter((part) => getComputedStyle(part).visibility !== 'hidden').map((part) => part.textContent);
+    expect(shown(played)).toEqual(['Tournament 4 - Table 12', 'To act']);
+    expect(shown(observed)).toEqual(['Cash NL10 Table', 'Observing']);
+    expect(shown(unknown)).toEqual(['HUD off']);
     expect([played, observed, unknown].map((b) => getComputedStyle(b).opacity)).toEqual(['1', '0.55', '1']);
     expect(played.title).toBe('Tournament 4 - Table 12');
   });
