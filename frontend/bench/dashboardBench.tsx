@@ -32,7 +32,8 @@ function frameAfter(ready: () => boolean): Promise<number> {
   });
 }
 
-const lines = () => document.querySelectorAll(`[data-testid=results-curve] path.${lineClasses.line}`).length;
+// The lines of the chart shown (the other unit's chart waits hidden beside it).
+const lines = () => document.querySelectorAll(`[data-testid=results-curve] [data-curve-unit]:not([hidden]) path.${lineClasses.line}`).length;
 
 const bench = {
   /** A chart reply body of n points, a random walk in money and big blinds. */

@@ -100,13 +100,30 @@ describe('the results dashboard in the browser', () => {
     expect(await page.getByTestId('tree-row').count()).toBeGreaterThan(0);
 
     // A legend click takes away that series' line alone, and a second one brings it back.
-    const line = (key: string) => drawn.locator(`path[data-series="${key}"]`);
+    const line = (key: string) => drawn.locator(`[data-curve-unit]:not([hidden]) path[data-series="${key}"]`);
     await expect.poll(() => line('won_ev').isVisible()).toBe(true);
     await page.getByTestId('legend-won_ev').click();
     await expect.poll(() => line('won_ev').isVisible()).toBe(false);
     expect(await line('won').isVisible()).toBe(true);
     await page.getByTestId('legend-won_ev').click();
     await expect.poll(() => line('won_ev').isVisible()).toBe(true);
+
+    // The other unit's chart waits drawn and hidden; a series taken away in one unit is away in
+    // the other once switched, its range drawn without it.
+    const shown = drawn.locator('[data-curve-unit]:not([hidden])');
+    await expect.poll(() => drawn.locator('[data-curve-unit]').count()).toBe(2);
+    await page.getByTestId('legend-won').click();
+    await page.getByRole('button', { name: 'bb', exact: true }).click();
+    await expect.poll(() => shown.getAttribute('data-curve-unit')).toBe('bb');
+    const top = async () => Number((await shown.getAttribute('data-range'))!.split(',')[1]);
+    expect(await top()).toBeCloseTo(Math.max(...curve.map((p) => p.won_ev_bb)), 6);
+    expect(await line('won').isVisible()).toBe(false);
+    await page.getByTestId('legend-won').click();
+    await expect.poll(top).toBeCloseTo(Math.max(...curve.map((p) => p.won_bb)), 6);
+    await page.getByRole('button', { name: '€', exact: true }).click();
+    await expect.poll(() => shown.getAttribute('data-curve-unit')).toBe('money');
+    await expect.poll(top).toBeCloseTo(Math.max(...curve.map((p) => p.won)), 6);
+    expect(await drawn.locator('[data-curve-unit]').count()).toBe(2);
 
     const sort = page.getByTestId('sort-hands');
     await sort.click();

@@ -69,6 +69,8 @@ try {
     ratios.push(result.ms / result.parse);
     readRatios.push(result.read / result.parse);
     perColumn.push(Math.max(...result.points.split(',').map(Number)) / result.columns);
+    // The player looks at the curve before clicking: the other unit's chart is drawn meanwhile.
+    await page.waitForFunction(() => document.querySelectorAll('[data-curve-unit]').length === 2);
     for (let i = 0; i < 2; i += 1) legend.push(await page.evaluate(() => window.__bench.click('[data-testid=legend-won_ev]')));
     unit.push(await page.evaluate(() => window.__bench.click('[data-testid=results-curve] button[value=bb]')));
     unit.push(await page.evaluate(() => window.__bench.click('[data-testid=results-curve] button[value=money]')));

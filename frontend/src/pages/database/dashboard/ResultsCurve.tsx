@@ -1,8 +1,9 @@
 // The results curve: one line per visible series over the hands played, each fed at most two
-// points per pixel column, with its legend and the unit switch drawn over it.
+// points per pixel column, with its legend and the unit switch drawn over it. The chart of the
+// other unit is kept ready, hidden, so that the switch shows it without working over the points.
 import { Box, ButtonBase, ToggleButton, ToggleButtonGroup, Tooltip, Typography } from '@mui/material';
 import { ChartsContainer, ChartsGrid, chartsGridClasses, ChartsReferenceLine, ChartsXAxis, ChartsYAxis, lineClasses, LinePlot } from '@mui/x-charts';
-import { useEffect, useMemo } from 'react';
+import { memo, useEffect, useMemo, useState } from 'react';
 import { rangeOf, rates, SERIES, thinnedSeries, unitOf, type Curve, type SeriesKey, type Unit } from './curve';
 import { shortNumber, yTick } from './formats';
 import { useElementWidth } from '../../../lib/useElementWidth';
@@ -35,29 +36,112 @@ export interface ResultsCurveProps {
 export function ResultsCurve({ curve, symbol, title, opponent = null, hidden, onToggle, unitChoice, onUnit, narrow }: ResultsCurveProps) {
   const [box, width] = useElementWidth<HTMLDivElement>();
   const { unit, switchable } = unitOf(curve, symbol, unitChoice);
-  const unitText = unit === 'bb' ? 'bb' : (symbol ?? '');
   const axisWidth = narrow ? 36 : 64;
   const columns = Math.max(1, width - axisWidth);
-  const lastHand = curve.hands.length > 0 ? curve.hands[curve.hands.length - 1] : 0;
-
   // Rates, bounds and the room for the switch come from every point; only the drawing is thinned.
   const rate = useMemo(() => rates(curve), [curve]);
+  const shownPoints = useMemo(
+    () =>
+      SERIES.filter((s) => !hidden.has(s.key))
+        .map((s) => thinnedSeries(curve.hands, curve[unit][s.key], columns).points.x.length)
+        .join(','),
+    [curve, unit, hidden, columns],
+  );
+  // The other unit's chart is drawn while the page is idle and kept hidden beside this one, so
+  // that a switch only shows it.
+  const [bothFor, setBothFor] = useState<Curve | null>(null);
+  const both = switchable && bothFor === curve;
+  useEffect(() => {
+    if (!switchable || both || width === 0) return;
+    return whenIdle(() => setBothFor(curve));
+  }, [curve, switchable, both, width]);
+  const chart = (u: Unit) => (
+    <UnitChart
+      key={u}
+      curve={curve}
+      unit={u}
+      active={u === unit}
+      hidden={hidden}
+      width={width}
+      columns={columns}
+      axisWidth={axisWidth}
+      unitText={u === 'bb' ? 'bb' : (symbol ?? '')}
+      narrow={narrow}
+      switchable={switchable}
+    />
+  );
+
+  return (
+    <Box ref={box} data-testid="results-curve" data-unit={unit} data-points={shownPoints} data-hidden={[...hidden].join(' ')} sx={BOX_SX}>
+      {width > 0 && UNITS.filter((u) => u === unit || both).map(chart)}
+      <Legend title={title} opponent={opponent} rate={rate} hidden={hidden} onToggle={onToggle} />
+      {switchable && (
+        <Tooltip title="Scale of the curve: US dollars, or big blinds — big blinds being what makes two players at different stakes comparable.">
+          <ToggleButtonGroup
+            size="small"
+            exclusive
+            value={unit}
+            onChange={(_, next: Unit | null) => next && onUnit(next)}
+            sx={{ position: 'absolute', left: 12, bottom: 28, background: '#fafafa' }}
+          >
+            <ToggleButton value="money" sx={{ py: 0.25, px: 1 }}>
+              {symbol}
+            </ToggleButton>
+            <ToggleButton value="bb" sx={{ py: 0.25, px: 1 }}>
+              bb
+            </ToggleButton>
+          </ToggleButtonGroup>
+        </Tooltip>
+      )}
+    </Box>
+  );
+}
+
+const UNITS: Unit[] = ['money', 'bb'];
+
+/** Runs `work` once the page is idle; the returned function cancels it. */
+function whenIdle(work: () => void): () => void {
+  if (typeof requestIdleCallback === 'function') {
+    const id = requestIdleCallback(work, { timeout: 2000 });
+    return () => cancelIdleCallback(id);
+  }
+  const id = setTimeout(work, 200);
+  return () => clearTimeout(id);
+}
+
+/** What a chart shows of the hidden series: at once while shown; while hidden, once the page is idle. */
+function useShownHidden(hidden: ReadonlySet<SeriesKey>, active: boolean): ReadonlySet<SeriesKey> {
+  const [later, setLater] = useState(hidden);
+  // Kept in step while shown, so that hiding the chart changes nothing it draws.
+  if (active && later !== hidden) setLater(hidden);
+  useEffect(() => {
+    if (active || later === hidden) return;
+    return whenIdle(() => setLater(hidden));
+  }, [active, hidden, later]);
+  return active ? hidden : later;
+}
+
+interface UnitChartProps {
+  curve: Curve;
+  unit: Unit;
+  active: boolean;
+  hidden: ReadonlySet<SeriesKey>;
+  width: number;
+  columns: number;
+  axisWidth: number;
+  unitText: string;
+  narrow: boolean;
+  switchable: boolean;
+}
+
+/** The curve in one unit; a hidden series' line is hidden by the box's attribute above it. */
+const UnitChart = memo(function UnitChart({ curve, unit, active, hidden: hiddenNow, width, columns, axisWidth, unitText, narrow, switchable }: UnitChartProps) {
+  const hidden = useShownHidden(hiddenNow, active);
+  const lastHand = curve.hands.length > 0 ? curve.hands[curve.hands.length - 1] : 0;
   // Every series is handed to the chart, each with its own axis, hidden or not: a legend click
   // changes only the value range and which lines are shown, and leaves the series and their axes
   // as they were, so the chart does not process them again.
   const drawn = useMemo(() => SERIES.map((s) => ({ ...s, ...thinnedSeries(curve.hands, curve[unit][s.key], columns) })), [unit, curve, columns]);
-  // The other unit is thinned while the page is idle, so that switching to it finds its lines ready.
-  useEffect(() => {
-    if (!switchable) return;
-    const other = unit === 'bb' ? curve.money : curve.bb;
-    const thin = () => SERIES.forEach((s) => thinnedSeries(curve.hands, other[s.key], columns));
-    if (typeof requestIdleCallback === 'function') {
-      const id = requestIdleCallback(thin, { timeout: 2000 });
-      return () => cancelIdleCallback(id);
-    }
-    const id = setTimeout(thin, 200);
-    return () => clearTimeout(id);
-  }, [curve, unit, switchable, columns]);
   const visible = useMemo(() => drawn.filter((s) => !hidden.has(s.key)), [drawn, hidden]);
   const range = useMemo(
     () =>
@@ -107,46 +191,25 @@ export function ResultsCurve({ curve, symbol, title, opponent = null, hidden, on
     [drawn],
   );
 
-  return (
-    <Box
-      ref={box}
-      data-testid="results-curve"
-      data-unit={unit}
-      data-points={visible.map((s) => s.points.x.length).join(',')}
-      data-hidden={[...hidden].join(' ')}
-      sx={BOX_SX}
-    >
-      {width > 0 && (
-        <ChartsContainer width={width} height={CURVE_HEIGHT} series={series} xAxis={xAxes} yAxis={yAxes} margin={MARGIN} skipAnimation sx={CHART_SX}>
-          <ChartsGrid horizontal vertical />
-          <ChartsReferenceLine y={0} lineStyle={{ stroke: 'rgba(0,0,0,0.24)', strokeWidth: 1 }} />
-          <LinePlot />
-          <ChartsXAxis axisId="hands" />
-          <ChartsYAxis axisId="value" />
-        </ChartsContainer>
-      )}
-      <Legend title={title} opponent={opponent} rate={rate} hidden={hidden} onToggle={onToggle} />
-      {switchable && (
-        <Tooltip title="Scale of the curve: US dollars, or big blinds — big blinds being what makes two players at different stakes comparable.">
-          <ToggleButtonGroup
-            size="small"
-            exclusive
-            value={unit}
-            onChange={(_, next: Unit | null) => next && onUnit(next)}
-            sx={{ position: 'absolute', left: 12, bottom: 28, background: '#fafafa' }}
-          >
-            <ToggleButton value="money" sx={{ py: 0.25, px: 1 }}>
-              {symbol}
-            </ToggleButton>
-            <ToggleButton value="bb" sx={{ py: 0.25, px: 1 }}>
-              bb
-            </ToggleButton>
-          </ToggleButtonGroup>
-        </Tooltip>
-      )}
-    </Box>
+  // The same element while its inputs hold: showing or hiding the chart draws nothing in it again.
+  const plot = useMemo(
+    () => (
+      <ChartsContainer width={width} height={CURVE_HEIGHT} series={series} xAxis={xAxes} yAxis={yAxes} margin={MARGIN} skipAnimation sx={CHART_SX}>
+        <ChartsGrid horizontal vertical />
+        <ChartsReferenceLine y={0} lineStyle={{ stroke: 'rgba(0,0,0,0.24)', strokeWidth: 1 }} />
+        <LinePlot />
+        <ChartsXAxis axisId="hands" />
+        <ChartsYAxis axisId="value" />
+      </ChartsContainer>
+    ),
+    [width, series, xAxes, yAxes],
   );
-}
+  return (
+    <div data-curve-unit={unit} data-range={range ? `${range.min},${range.max}` : ''} hidden={!active}>
+      {plot}
+    </div>
+  );
+});
 
 function Legend({
   title,
