@@ -113,8 +113,10 @@ async function eventToPanels() {
           return window.__times.panels[before] - sent;
         }, payload(round));
         delays.push(delay);
+        // Each overlay gets its payload every 2 s, the twelve spread over those 2 s as their
+        // tables' hands are.
+        await new Promise((r) => setTimeout(r, 2000 / OVERLAYS));
       }
-      await new Promise((r) => setTimeout(r, 2000 / OVERLAYS));
     }
     return delays;
   } finally {
