@@ -24,7 +24,9 @@ export const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v
 
 /**
  * One session per session_start, in the order of its first row; only rows with both times set
- * (and a start that falls on a calendar date) count. A reply that is not a list has no sessions.
+ * count. A time that falls on no calendar date (zero, negative, past the year 9999) counts as not
+ * set: an end of 1e300 would otherwise make hours that add up to Infinity. A reply that is not a
+ * list has no sessions.
  */
 export function sessionsFromResults(rows: unknown): TrackerSession[] {
   if (!Array.isArray(rows)) return [];
@@ -33,9 +35,9 @@ export function sessionsFromResults(rows: unknown): TrackerSession[] {
     if (!isObject(row)) continue;
     const start = row.session_start;
     const end = row.session_end;
-    if (typeof start !== 'number' || typeof end !== 'number' || start === 0 || end === 0 || !Number.isFinite(end)) continue;
+    if (typeof start !== 'number' || typeof end !== 'number') continue;
     const date = dateOfSeconds(start);
-    if (date === null) continue;
+    if (date === null || dateOfSeconds(end) === null) continue;
     let session = byStart.get(start);
     if (!session) {
       session = { id: String(start), date, duration: Math.max(0, end - start), hands: 0 };

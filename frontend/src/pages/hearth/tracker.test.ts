@@ -68,6 +68,23 @@ describe('sessions from the results route', () => {
     expect(sessionsFromResults(rows)).toEqual([{ id: '3000', date: dateOfSeconds(3000), duration: 0, hands: 2 }]);
   });
 
+  it.each([1e300, -1e300, -5, 253402300800, Number.NaN, Number.POSITIVE_INFINITY])('takes a row ending at %s as one without an end', (end) => {
+    const rows = [
+      { session_start: 1000, session_end: end, hands: 7 },
+      { session_start: 2000, session_end: end, hands: 9 },
+      { session_start: 3000, session_end: 6600, hands: 2 },
+    ];
+    const sessions = sessionsFromResults(rows);
+    expect(sessions).toEqual([{ id: '3000', date: dateOfSeconds(3000), duration: 3600, hands: 2 }]);
+    expect(
+      trackerView(sessions, settingsWith({ theoretical_value: { mode: 'per_hour', valuePerHand: 0, valuePerHour: 0 } }), noon('1970-01-01')).today,
+    ).toEqual({
+      hands: 2,
+      hours: 1,
+      value: 0,
+    });
+  });
+
   it('takes the best earlier day without today', () => {
     const sessions = [at('2025-03-10T10:00', 900), at('2025-03-10T20:00', 600), at('2025-03-11T10:00', 1400), at('2025-03-12T10:00', 5000)];
     expect(bestDayBefore(sessions, '2025-03-12')).toBe(1500);
