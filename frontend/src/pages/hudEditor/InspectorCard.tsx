@@ -21,7 +21,8 @@ import { CAPTION, ConditionsEditor, ToggleChip } from './NewStatCard';
 
 const capital = (text: string) => text[0].toUpperCase() + text.slice(1);
 
-export function LookEditor({ cell, look, onLook }: { cell: string; look: CellLook; onLook: (look: CellLook) => void }) {
+/** `label`: the cell's label under the shown definition, so the chip reads as the panel's short label does. */
+export function LookEditor({ cell, label, look, onLook }: { cell: string; label: string; look: CellLook; onLook: (look: CellLook) => void }) {
   const statistic = !is_player_cell(cell);
   const swatch = (name: string, background: string, current: boolean, ring: string, pick: () => void) => (
     <ButtonBase
@@ -52,7 +53,7 @@ export function LookEditor({ cell, look, onLook }: { cell: string; look: CellLoo
         <Box sx={{ display: 'flex', alignItems: 'center', gap: 0.75 }}>
           <Box sx={CAPTION}>Label</Box>
           <ToggleChip lit={look.label === true} onClick={() => onLook({ ...look, label: !look.label })}>
-            {short_label(cell, stat_label(cell))}
+            {short_label(cell, label)}
           </ToggleChip>
         </Box>
       )}
@@ -129,7 +130,7 @@ export function InspectorCard({ cell, shown, name, scope, seat, site, reference,
           Remove
         </Button>
       </Box>
-      {cell !== 'alias' && <LookEditor cell={cell} look={look} onLook={onLook} />}
+      {cell !== 'alias' && <LookEditor cell={cell} label={stat_label(cell, shown)} look={look} onLook={onLook} />}
       {scale && (
         <Box sx={{ display: 'flex', alignItems: 'center', gap: 0.75 }}>
           <Box sx={CAPTION}>Auto</Box>

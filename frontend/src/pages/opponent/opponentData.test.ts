@@ -80,6 +80,14 @@ describe('the preflop matrix', () => {
     expect(grid_positions('9MAX')).toEqual(['UTG', 'LJ', 'HJ', 'CO', 'BTN', 'SB', 'BB']);
   });
 
+  it('keeps a matchup named as a built-in member as a cell of its own', () => {
+    const rows = ['__proto__', 'constructor', 'toString'].map((matchup) => ({ matchup, fold_cnt: 1, call_cnt: 0, raise_cnt: 0, total_cnt: 1 }));
+    const data = region_data(rows, '6MAX');
+    expect(Object.keys(data)).toEqual(['__proto__', 'constructor', 'toString']);
+    expect(data.constructor).toEqual({ fold_cnt: 1, call_cnt: 0, raise_cnt: 0, total_cnt: 1 });
+    expect(({} as Record<string, unknown>).fold_cnt).toBeUndefined();
+  });
+
   it('gives a cell its rounded shares, none without decisions', () => {
     expect(cell_numbers({ fold_cnt: 1, call_cnt: 1, raise_cnt: 1, total_cnt: 3 })).toEqual({ fold: 33, call: 33, raise: 33 });
     expect(cell_numbers({ fold_cnt: 0, call_cnt: 0, raise_cnt: 0, total_cnt: 0 })).toBeNull();

@@ -87,7 +87,9 @@ const count = (value: unknown) => finite(value) ?? 0;
 /** The rows of one family by matchup; on a 9- or 8-max grid UTG1 to UTG3 count as UTG. */
 export function region_data(rows: Record<string, unknown>[] | undefined, size: GridSize): RegionData {
   const merge = size === '9MAX' || size === '8MAX';
-  const data: RegionData = {};
+  // Keyed by the service's matchup text: an object without a prototype, so that a matchup named
+  // "__proto__" or "constructor" is a cell like any other, never the page's shared prototype.
+  const data = Object.create(null) as RegionData;
   for (const row of rows ?? []) {
     if (typeof row.matchup !== 'string') continue;
     const key = merge

@@ -1,0 +1,44 @@
+import { render, screen, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import type { HudDefinition } from '../../lib/hud/model';
+import { InspectorCard } from './InspectorCard';
+
+const shown = (extra: Partial<HudDefinition>): HudDefinition => ({
+  id: 'd',
+  name: 'D',
+  format: '',
+  card_game: '',
+  table_size: '',
+  rows: [],
+  stats: [],
+  ...extra,
+});
+
+const noop = () => undefined;
+
+describe('the inspector’s label chip', () => {
+  it.each<[string, string, Partial<HudDefinition>, string]>([
+    ['a line statistic by its custom label', 'RC-XB', { stats: [{ seq: 'RC-XB', label: 'Flop bet vs check' }] }, 'Flop be…'],
+    ['a line statistic with conditions by its custom label', 'RC-B@pos:BTN', { stats: [{ seq: 'RC-B@pos:BTN', label: 'Cbet' }] }, 'Cbet'],
+    ['a catalogue statistic', 'flop_bet_pct', {}, 'FB'],
+  ])('shows the short label the panel draws: %s', (_, cell, extra, chip) => {
+    render(
+      <InspectorCard
+        cell={cell}
+        shown={shown({ rows: [[cell]], ...extra })}
+        name={cell}
+        scope={{ format: 'Cash', card_game: 'NLHE', table_size: '' }}
+        seat={null}
+        site=""
+        reference={undefined}
+        onRename={noop}
+        onPopup={noop}
+        onLook={noop}
+        onConditions={noop}
+        onRemove={noop}
+      />,
+    );
+    const row = screen.getByText('Label').parentElement!;
+    expect(within(row).getByRole('button').textContent).toBe(chip);
+  });
+});
