@@ -190,6 +190,19 @@ describe('session tables', () => {
     expect(sessionTable([])).toEqual([]);
   });
 
+  it.each([
+    { name: 'zero', end: 0 },
+    { name: 'before the start', end: -5 },
+    { name: 'beyond any date', end: 1e300 },
+    { name: 'just past the last date', end: 8.64e12 + 1 },
+  ])('counts a session end $name as missing: the session ends at its start', ({ end }) => {
+    const start = at('2025-03-05T14:05:00');
+    const [, session] = sessionTable([row('NL50', 10, { session_start: start, session_end: end })]);
+    expect(session.label).toBe('5 Mar · 14:05 · 1m · NL50');
+    expect(session.chartRow?.timeRanges).toEqual([[start, start]]);
+    expect(session.handsFilter.timeRanges).toEqual([[start, start]]);
+  });
+
   it.each<[string, ResultRow[], number]>([
     ['no sessions', [], 0],
     ['sessions of one stake each', [row('NL50', 1, { session_start: 100 }), row('NL10', 1, { session_start: 200 })], 0],

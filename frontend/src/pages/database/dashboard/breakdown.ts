@@ -407,11 +407,11 @@ class SessionNode implements ResultNode {
     return this.#stakes;
   }
 
-  /** The session's time range, [start, the last end]. */
+  /** The session's time range, [start, the last end]; an end that no date can hold counts as missing. */
   private get range(): Array<[number, number]> {
     if (!this.#range) {
       const { start } = this;
-      const end = this.rows.reduce((last, r) => Math.max(last, r.session_end !== undefined && Number.isFinite(r.session_end) ? r.session_end : start), start);
+      const end = this.rows.reduce((last, r) => Math.max(last, datable(r.session_end) ? r.session_end : start), start);
       this.#range = [[start, end]];
     }
     return this.#range;

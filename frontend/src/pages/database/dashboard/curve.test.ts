@@ -35,6 +35,18 @@ describe('reading the curve', () => {
     expect(unitOf(cash, moneySymbol(cash.currency), 'bb')).toEqual({ unit: 'bb', switchable: true });
   });
 
+  it.each([
+    ['USD', '$'],
+    ['EUR', '€'],
+    ['GBP', '£'],
+    ['USDT', 'USDT'],
+    ['CHF', 'CHF'],
+    ['', null],
+    [null, null],
+  ])('names the money %s on the curve as %s', (currency, symbol) => {
+    expect(moneySymbol(currency)).toBe(symbol);
+  });
+
   it('rates each series per 100 hands at the last point with won, in big blinds when there are any', () => {
     const curve = readCurve([point(0, 0), point(200, 3), point(300, null)], false);
     expect(rates(curve)).toEqual({ won: 15, won_ev: 15, won_without_showdown: 7.5, won_at_showdown: 7.5 });

@@ -51,8 +51,12 @@ export function shortNumber(n: number): string {
   return n < 0 ? `-${body}` : body;
 }
 
+// The curve's unit is named by the three common signs only; any other money by its code, which
+// reads plainly on the switch and the value axis where a rarer sign (₮) would not.
+const CURVE_SYMBOLS: Record<string, string> = { USD: '$', EUR: '€', GBP: '£' };
+
 export const moneySymbol = (currency: string | null): string | null =>
-  currency === null || currency === '' ? null : (CURRENCY_SYMBOLS[currency.toUpperCase()] ?? currency);
+  currency === null || currency === '' ? null : (CURVE_SYMBOLS[currency.toUpperCase()] ?? currency);
 
 /** A tick of the curve's value axis in its unit; `withUnit` off on narrow windows. */
 export function yTick(value: number, unit: string, withUnit: boolean): string {
