@@ -24,6 +24,13 @@ export interface TreeColumn<T> {
   sortValue?: (row: T) => number | string;
 }
 
+/** What the player made of a table: the open rows, the depth control's level and the sort. */
+export interface TreeView {
+  expanded: ExpandedState;
+  depth: number;
+  sort: { id: string; desc: boolean } | null;
+}
+
 export interface HierarchicalTreeGridProps<T> {
   rows: T[];
   getId: (row: T) => string;
@@ -43,6 +50,10 @@ export interface HierarchicalTreeGridProps<T> {
   /** Lists longer than this are drawn a screenful at a time. */
   virtualFrom?: number;
   testId?: string;
+  /** The view the table starts from (a caller showing several tables in turn gives each back its own). */
+  initialView?: TreeView;
+  /** Told every view the player makes. */
+  onViewChange?: (view: TreeView) => void;
 }
 
 const TITLE_HEIGHT = 48;
@@ -120,6 +131,8 @@ export function HierarchicalTreeGrid<T>({
   stickyTop = 0,
   virtualFrom = 200,
   testId,
+  initialView,
+  onViewChange,
 }: HierarchicalTreeGridProps<T>) {
   const card = useRef<HTMLDivElement>(null);
   const body = useRef<HTMLTableSectionElement>(null);
@@ -132,9 +145,16 @@ export function HierarchicalTreeGrid<T>({
   );
   const tableWidth = widths.reduce((a, b) => a + b, 0);
 
-  const [expanded, setExpanded] = useState<ExpandedState>({});
-  const [depth, setDepth] = useState(0);
-  const [sort, setSort] = useState<{ id: string; desc: boolean } | null>(null);
+  const [expanded, setExpanded] = useState<ExpandedState>(initialView?.expanded ?? {});
+  const [depth, setDepth] = useState(initialView?.depth ?? 0);
+  const [sort, setSort] = useState<TreeView['sort']>(initialView?.sort ?? null);
+  const viewChanged = useRef(onViewChange);
+  useLayoutEffect(() => {
+    viewChanged.current = onViewChange;
+  });
+  useEffect(() => {
+    viewChanged.current?.({ expanded, depth, sort });
+  }, [expanded, depth, sort]);
 
   const shape = useMemo(() => ({ getId, getChildren }), [getId, getChildren]);
   const deepest = useMemo(() => (levels !== undefined ? Math.min(levels, 3) : deepestLevel(rows, shape)), [levels, rows, shape]);

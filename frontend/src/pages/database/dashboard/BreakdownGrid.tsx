@@ -6,7 +6,7 @@ import { readViewerPref, saveViewerPref } from '../../../lib/viewerPrefs';
 import { sessionLevels, sessionTable, stakeTable, type Mode } from './breakdown';
 import type { ChartRow, HandsFilter, ResultNode, ResultRow } from './breakdownTypes';
 import { amountColour, evWinRate, handsText, nodeTooltip, percentText, rateText, winRate, wonText } from './formats';
-import { HierarchicalTreeGrid, type TreeColumn } from '../../../ui/HierarchicalTreeGrid';
+import { HierarchicalTreeGrid, type TreeColumn, type TreeView } from '../../../ui/HierarchicalTreeGrid';
 
 export type Tab = 'stakes' | 'stacks' | 'sessions';
 
@@ -110,6 +110,15 @@ export const BreakdownGrid = memo(function BreakdownGrid({
   );
   const [modes, setModes] = useState<Record<'stakes' | 'stacks', Mode>>({ stakes: 'abstract', stacks: 'abstract' });
   const [menu, setMenu] = useState<HTMLElement | null>(null);
+  // Each table keeps its own sort and open rows while the dashboard lives: a table shown again
+  // after another tab comes back as the player left it.
+  const views = useRef<Partial<Record<Tab, TreeView>>>({});
+  const keepView = useCallback(
+    (view: TreeView) => {
+      views.current[tab] = view;
+    },
+    [tab],
+  );
 
   const nodes = useMemo(() => {
     if (tab === 'sessions') return sessionTable(sessionRows);
@@ -196,6 +205,9 @@ export const BreakdownGrid = memo(function BreakdownGrid({
   return (
     <Box sx={labelCells}>
       <HierarchicalTreeGrid
+        key={tab}
+        initialView={views.current[tab]}
+        onViewChange={keepView}
         testId="breakdown"
         rows={nodes}
         getId={getNodeId}

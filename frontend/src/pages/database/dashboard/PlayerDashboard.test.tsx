@@ -250,4 +250,32 @@ describe('the results dashboard', () => {
     expect(within(card).getByText('Summary')).toBeInTheDocument();
     expect(screen.getByTestId('curve-loading')).toBeInTheDocument();
   });
+
+  it('keeps each breakdown table’s sort and open rows while another table is shown', async () => {
+    const session = (start: number, hands: number) => ({ ...stakeRow('NL50', hands), session_start: start, session_end: start + 3600 });
+    answer = byRoute({
+      stake: [stakeRow('NL10', 500), stakeRow('NL50', 1500)],
+      session: [session(1700000000, 300), session(1700010000, 100)],
+    });
+    const { totals } = renderDashboard(cash);
+    await waitFor(() => expect(totals).toHaveLength(1));
+    const show = (tab: string) => {
+      fireEvent.click(screen.getByRole('button', { name: 'Breakdown' }));
+      fireEvent.click(screen.getByRole('menuitem', { name: tab }));
+    };
+    const sortState = () => screen.getByTestId('sort-hands').getAttribute('aria-sort');
+    fireEvent.click(screen.getByRole('button', { name: 'Expand all' }));
+    fireEvent.click(screen.getByTestId('sort-hands'));
+    fireEvent.click(screen.getByTestId('sort-hands'));
+    const stakes = rowLabels();
+    expect(sortState()).toBe('descending');
+    expect(stakes.indexOf('NL50')).toBeLessThan(stakes.indexOf('NL10'));
+
+    show('Sessions');
+    expect(sortState()).toBe('none');
+
+    show('Stakes');
+    expect(sortState()).toBe('descending');
+    expect(rowLabels()).toEqual(stakes);
+  });
 });
