@@ -44,18 +44,25 @@ const sessions = Array.from({ length: SESSIONS }, (_, i) => ({
   currency: 'EUR',
 }));
 
+let paged = false;
+
 function answer(request: ServiceRequest) {
   if (request.path.startsWith('/api/hand-stats/chart')) return { json: curve };
   if (request.path.startsWith('/api/hand-stats/results')) {
     const group = /group_by=(\w+)/.exec(request.path)?.[1];
     return { json: group === 'session' ? sessions : group === 'stake' || group === 'stack' ? stakes : [] };
   }
-  // The Hands page and the dashboard's drawer list the same few hands.
-  if (request.path.startsWith('/api/hand-stats/hands')) return { json: { hands: Array.from({ length: 30 }, (_, i) => handRow(i)), has_more: false } };
+  // The Hands page and the dashboard's drawer list the same few hands; or, paged, two pages of 30.
+  if (request.path.startsWith('/api/hand-stats/hands')) {
+    const offset = Number(/[?&]offset=(\d+)/.exec(request.path)?.[1] ?? 0);
+    const more = paged && offset === 0;
+    return { json: { hands: Array.from({ length: 30 }, (_, i) => handRow(offset + i)), has_more: more, next_offset: offset + 30 } };
+  }
   return { json: { items: [] } };
 }
 
 beforeEach(async () => {
+  paged = false;
   service = await startLoopbackWebService(answer);
 });
 afterEach(async () => {
@@ -212,5 +219,35 @@ describe('the results dashboard in the browser', () => {
         timeout: 5000,
       })
       .toEqual([['grid_columns_hand_list_v2', without('strength', 'flop')]]);
+  }, 60_000);
+
+  it('asks for the drawer’s next page once its end comes within 400 px of the drawer’s view, before it is in view', async () => {
+    paged = true;
+    const page = await dashboard();
+    const row = page.getByTestId('tree-row').first();
+    await row.hover();
+    await row.getByRole('button', { name: /^View hands for / }).click();
+    const drawer = page.getByTestId('spot-hands');
+    await drawer.locator('[data-hand="h0"]').waitFor();
+    // A line under the list, not a blank screenful after it.
+    expect(await drawer.getByTestId('drawer-end').evaluate((e) => e.getBoundingClientRect().height)).toBe(1);
+    const secondPage = () => service.requests.filter((r) => r.path.startsWith('/api/hand-stats/hands') && /[?&]offset=30(&|$)/.test(r.path)).length;
+    // How far the end of the list lies below what the drawer shows, once scrolled to `by` px above its end (null: as it is).
+    const endBelowView = (by: number | null) =>
+      page.evaluate((scroll) => {
+        const scroller = document.querySelector<HTMLElement>('.sv-drawer-scroller')!;
+        scroller.scrollTop = scroll === null ? scroller.scrollTop : scroller.scrollHeight - scroller.clientHeight - scroll;
+        const end = document.querySelector('[data-testid=drawer-end]')!.getBoundingClientRect().top;
+        return end - scroller.getBoundingClientRect().bottom;
+      }, by);
+    expect(await endBelowView(null)).toBeGreaterThan(450);
+    await page.waitForTimeout(300);
+    expect(secondPage()).toBe(0);
+    const below = await endBelowView(200);
+    expect(below).toBeGreaterThan(100);
+    expect(below).toBeLessThan(400);
+    await expect.poll(secondPage, { timeout: 5000 }).toBe(1);
+    // The second page lengthens the list: its end is far below the view again.
+    await expect.poll(() => endBelowView(null), { timeout: 5000 }).toBeGreaterThan(450);
   }, 60_000);
 });

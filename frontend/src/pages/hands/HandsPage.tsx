@@ -48,7 +48,7 @@ function EndMarker({ onVisible, active }: { onVisible: () => void; active: boole
     observer.observe(node);
     return () => observer.disconnect();
   }, [active]);
-  return <Box ref={marker} data-testid="end-marker" sx={{ height: 1 }} />;
+  return <Box ref={marker} data-testid="end-marker" sx={{ height: '1px' }} />;
 }
 
 export default function HandsPage({ epoch, rooms, onRooms, period, onPeriod }: SidebarPageProps) {

@@ -10,6 +10,9 @@ import type { SpotHands } from './useSpotHands';
 /** The drawer's width for a window width. */
 export const drawerWidth = (window: number) => (window < 600 ? window : Math.min(window, 1180, Math.max(640, window - 360)));
 
+/** The drawer's scrolling panel. */
+const SCROLLER = 'sv-drawer-scroller';
+
 function EndMarker({ onVisible, active }: { onVisible: () => void; active: boolean }) {
   const ref = useRef<HTMLDivElement>(null);
   const call = useRef(onVisible);
@@ -17,11 +20,14 @@ function EndMarker({ onVisible, active }: { onVisible: () => void; active: boole
   useEffect(() => {
     const element = ref.current;
     if (!element || !active || typeof IntersectionObserver === 'undefined') return;
-    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && call.current(), { rootMargin: '400px' });
+    // Seen from the drawer, which scrolls on its own: the window's margin would not reach past the
+    // drawer's edge, and the next page would be asked for only once the end is in view.
+    const root = element.closest<HTMLElement>(`.${SCROLLER}`);
+    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && call.current(), { root, rootMargin: '400px' });
     observer.observe(element);
     return () => observer.disconnect();
   }, [active]);
-  return <Box ref={ref} data-testid="drawer-end" sx={{ height: 1 }} />;
+  return <Box ref={ref} data-testid="drawer-end" sx={{ height: '1px' }} />;
 }
 
 export function SpotHandsPanel({
@@ -42,7 +48,7 @@ export function SpotHandsPanel({
       anchor="right"
       open={filter !== null}
       onClose={onClose}
-      slotProps={{ paper: { 'aria-label': `${label} — Hands`, sx: { width: drawerWidth(windowWidth), background: '#fafafa' } } as object }}
+      slotProps={{ paper: { 'aria-label': `${label} — Hands`, className: SCROLLER, sx: { width: drawerWidth(windowWidth), background: '#fafafa' } } as object }}
     >
       {filter && (
         <Box data-testid="spot-hands" sx={{ display: 'flex', flexDirection: 'column', minHeight: '100%' }}>
