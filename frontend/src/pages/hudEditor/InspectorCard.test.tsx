@@ -1,23 +1,12 @@
 import { render, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import type { HudDefinition } from '../../lib/hud/model';
+import { read_definition } from '../../lib/hud/model';
 import { InspectorCard } from './InspectorCard';
-
-const shown = (extra: Partial<HudDefinition>): HudDefinition => ({
-  id: 'd',
-  name: 'D',
-  format: '',
-  card_game: '',
-  table_size: '',
-  rows: [],
-  stats: [],
-  ...extra,
-});
 
 const noop = () => undefined;
 
 describe('the inspector’s label chip', () => {
-  it.each<[string, string, Partial<HudDefinition>, string]>([
+  it.each<[string, string, Record<string, unknown>, string]>([
     ['a line statistic by its custom label', 'RC-XB', { stats: [{ seq: 'RC-XB', label: 'Flop bet vs check' }] }, 'Flop be…'],
     ['a line statistic with conditions by its custom label', 'RC-B@pos:BTN', { stats: [{ seq: 'RC-B@pos:BTN', label: 'Cbet' }] }, 'Cbet'],
     ['a catalogue statistic', 'flop_bet_pct', {}, 'FB'],
@@ -25,7 +14,7 @@ describe('the inspector’s label chip', () => {
     render(
       <InspectorCard
         cell={cell}
-        shown={shown({ rows: [[cell]], ...extra })}
+        shown={read_definition({ id: 'd', name: 'D', rows: [[cell]], ...extra })}
         name={cell}
         scope={{ format: 'Cash', card_game: 'NLHE', table_size: '' }}
         seat={null}
