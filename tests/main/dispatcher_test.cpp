@@ -518,10 +518,8 @@ TEST_F(ProxyCommands, RunAsTasksAndAnswerFromThere) {
   EXPECT_FALSE(fetch.answer->done);  // the dispatcher returns before the request is made
   EXPECT_EQ(core->pending_tasks(), 1u);
   EXPECT_TRUE(service.requests().empty());
-  core->run_pending();  // the request goes out; a task of its own answers
-  ASSERT_TRUE(core->wait_for_work(std::chrono::seconds(30)));
-  core->run_pending();
-  ASSERT_TRUE(fetch.answer->done);
+  // The request goes out; a task of its own answers.
+  ASSERT_TRUE(core->run_until([&] { return fetch.answer->done; }, std::chrono::seconds(30)));
   EXPECT_TRUE(fetch.answer->ok);
   EXPECT_EQ(fetch.answer->text,
             R"({"status":404,"content_type":"application/json","body":"{\"error\":\"no such hand\"}"})");
@@ -534,10 +532,7 @@ TEST_F(ProxyCommands, RunAsTasksAndAnswerFromThere) {
                             {"x-path", "/api/user-hand-import"},
                             {"content-type", "application/octet-stream"},
                             {"x-token", "page"}});
-  core->run_pending();
-  ASSERT_TRUE(core->wait_for_work(std::chrono::seconds(30)));
-  core->run_pending();
-  ASSERT_TRUE(upload.answer->done);
+  ASSERT_TRUE(core->run_until([&] { return upload.answer->done; }, std::chrono::seconds(30)));
   EXPECT_TRUE(upload.answer->ok) << upload.answer->text;
   const auto uploaded = service.requests().back();
   EXPECT_EQ(uploaded.body, std::string("a\0b", 3));

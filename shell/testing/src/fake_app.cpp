@@ -320,9 +320,17 @@ void FakeApp::spawn_task(std::function<void()> work) {
   m_work_queued.notify_all();
 }
 
-bool FakeApp::wait_for_work(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(m_mutex);
-  return m_work_queued.wait_for(lock, timeout, [&] { return !m_main_queue.empty() || !m_tasks.empty(); });
+bool FakeApp::run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    run_pending();
+    if (done()) return true;
+    std::unique_lock lock(m_mutex);
+    if (!m_work_queued.wait_until(lock, deadline, [&] { return !m_main_queue.empty() || !m_tasks.empty(); })) {
+      lock.unlock();
+      return done();
+    }
+  }
 }
 
 void FakeApp::exit(int code) {

@@ -64,8 +64,10 @@ class FakeApp : public AppCore {
   std::size_t run_pending();
   [[nodiscard]] std::size_t pending_main() const;
   [[nodiscard]] std::size_t pending_tasks() const;
-  // Waits until event-loop work or a task is queued (by another thread); whether one was.
-  bool wait_for_work(std::chrono::milliseconds timeout);
+  // Runs queued work, waiting for more (queued by another thread), until `done` holds; whether it
+  // did within the timeout. Work may come at any moment, even while earlier work runs, so a test
+  // waits for the outcome it expects, never for one more piece of work.
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
   [[nodiscard]] std::optional<int> exit_code() const;
   void set_main_thread(bool on_main) { m_on_main = on_main; }
 
