@@ -1,8 +1,9 @@
 // The Hands page: the filter bar, the player's hands newest first (a page at a time as the list
 // scrolls), an optional filter to marked hands, and the dialog that replays a hand.
 import { Box, Button, CircularProgress, Switch } from '@mui/material';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useGtoToggle } from '../../lib/gridSettings';
+import { EndMarker } from '../../ui/EndMarker';
 import { PageFrame } from '../../ui/TitleBar';
 import { useTimeRange } from '../database/dataScope';
 import { FilterBar } from '../database/FilterBar';
@@ -14,8 +15,6 @@ import { HandList } from './HandList';
 import { useHandsList } from './useHandsList';
 
 export const MARKED_KEY = 'database_hands_marked';
-/** The end-of-list marker asks for the next page this far before it comes into view. */
-export const LOOK_AHEAD_PX = 400;
 
 function MarkedToggle({ on, onChange }: { on: boolean; onChange: (on: boolean) => void }) {
   return (
@@ -31,24 +30,6 @@ function MarkedToggle({ on, onChange }: { on: boolean; onChange: (on: boolean) =
       </Box>
     </Box>
   );
-}
-
-function EndMarker({ onVisible, active }: { onVisible: () => void; active: boolean }) {
-  const marker = useRef<HTMLDivElement>(null);
-  const callback = useRef(onVisible);
-  callback.current = onVisible;
-  useEffect(() => {
-    const node = marker.current;
-    if (!node || !active) return;
-    const root = node.closest<HTMLElement>('.sv-page-well');
-    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && callback.current(), {
-      root,
-      rootMargin: `${LOOK_AHEAD_PX}px`,
-    });
-    observer.observe(node);
-    return () => observer.disconnect();
-  }, [active]);
-  return <Box ref={marker} data-testid="end-marker" sx={{ height: '1px' }} />;
 }
 
 export default function HandsPage({ epoch, rooms, onRooms, period, onPeriod }: SidebarPageProps) {
@@ -121,7 +102,7 @@ export default function HandsPage({ epoch, rooms, onRooms, period, onPeriod }: S
           )}
         </Box>
       )}
-      <EndMarker active={list.hasMore && !list.loading && !list.nextFailed} onVisible={list.loadNext} />
+      <EndMarker active={list.hasMore && !list.loading && !list.nextFailed} onVisible={list.loadNext} scroller=".sv-page-well" testId="end-marker" />
       {list.loading && (
         <Box data-testid="hands-loading" sx={{ display: 'flex', justifyContent: 'center', py: 1.5 }}>
           <CircularProgress size={18} />

@@ -1,9 +1,9 @@
 // The hands drawer: the hands behind a breakdown row, page by page, in the hand list.
 import { Box, Button, CircularProgress, Drawer, IconButton, Typography } from '@mui/material';
-import { useEffect, useRef } from 'react';
 import { compactCount } from '../../../lib/filterTokens';
 import { keyOfSort, nextSort, sortOfKey } from '../../hands/handQuery';
 import { HandList } from '../../hands/HandList';
+import { EndMarker } from '../../../ui/EndMarker';
 import type { HandsFilter } from './breakdownTypes';
 import type { SpotHands } from './useSpotHands';
 
@@ -12,23 +12,6 @@ export const drawerWidth = (window: number) => (window < 600 ? window : Math.min
 
 /** The drawer's scrolling panel. */
 const SCROLLER = 'sv-drawer-scroller';
-
-function EndMarker({ onVisible, active }: { onVisible: () => void; active: boolean }) {
-  const ref = useRef<HTMLDivElement>(null);
-  const call = useRef(onVisible);
-  call.current = onVisible;
-  useEffect(() => {
-    const element = ref.current;
-    if (!element || !active || typeof IntersectionObserver === 'undefined') return;
-    // Seen from the drawer, which scrolls on its own: the window's margin would not reach past the
-    // drawer's edge, and the next page would be asked for only once the end is in view.
-    const root = element.closest<HTMLElement>(`.${SCROLLER}`);
-    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && call.current(), { root, rootMargin: '400px' });
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, [active]);
-  return <Box ref={ref} data-testid="drawer-end" sx={{ height: '1px' }} />;
-}
 
 export function SpotHandsPanel({
   filter,
@@ -102,7 +85,7 @@ export function SpotHandsPanel({
                 <CircularProgress size={18} />
               </Box>
             )}
-            <EndMarker active={list.more && !list.loading && !list.error} onVisible={list.loadNext} />
+            <EndMarker active={list.more && !list.loading && !list.error} onVisible={list.loadNext} scroller={`.${SCROLLER}`} testId="drawer-end" />
           </Box>
         </Box>
       )}
