@@ -198,8 +198,10 @@ describe('the hand list', () => {
 
   it('keeps the rows dimmed while only the sort changes, and clears them when a filter changes', async () => {
     let slow = false;
+    // The reply in the new order is held long enough that a loaded machine still sees the rows
+    // dimmed meanwhile (the check that the request went out polls at growing intervals).
     const opened = await openHands(
-      service({ over: (call) => (slow && routeOf(call.path) === '/api/hand-stats/hands' ? { delayMs: 1500, json: { hands: [handRow(500)] } } : undefined) }),
+      service({ over: (call) => (slow && routeOf(call.path) === '/api/hand-stats/hands' ? { delayMs: 5000, json: { hands: [handRow(500)] } } : undefined) }),
     );
     const { page } = opened;
     await page.locator('[data-hand="h0"]').waitFor();
@@ -208,7 +210,7 @@ describe('the hand list', () => {
     await expect.poll(() => lastList(opened).sort).toBe('oldest');
     expect(await page.getByTestId('hands-card').getAttribute('data-dimmed')).toBe('true');
     expect(await shownRows(page)).toBeGreaterThan(0);
-    await expect.poll(() => page.locator('[data-hand="h500"]').count()).toBe(1);
+    await expect.poll(() => page.locator('[data-hand="h500"]').count(), { timeout: 15_000 }).toBe(1);
     expect(await page.locator('[role=columnheader][data-column="date"]').getAttribute('aria-sort')).toBe('ascending');
     await choose(page, 'card_game', 'PLO');
     await expect.poll(() => lastList(opened).variant).toBe('CASH_PLO');
