@@ -65,12 +65,14 @@ class PageRequests : public ::testing::Test {
 
 TEST_F(PageRequests, LargeRepliesArriveWholeThroughFetchXhrAndInvoke) {
   constexpr std::size_t size = 12'000'000;
-  service->script({filled(size), filled(size / 8), filled(size / 4)});
+  service->script({filled(size), filled(size / 8), filled(size / 4), filled(size / 16)});
   const json seen = driver->execute_async(R"JS(
     const [size, done] = arguments;
     (async () => {
       const response = await fetch('/api/hand-stats/text?id=1');
       const text = await response.text();
+      // Read once, the body is used: another reading fails as the platform's own would.
+      const again = [response.bodyUsed, await response.text().then(() => 'read twice', (e) => e.name)];
       const xhr = new XMLHttpRequest();
       xhr.open('POST', '/api/user-hand-import');
       const uploaded = await new Promise((resolve, reject) => {
@@ -80,17 +82,21 @@ TEST_F(PageRequests, LargeRepliesArriveWholeThroughFetchXhrAndInvoke) {
       });
       const invoked =
         await window.__SELVANITE__.invoke('api_fetch', { method: 'GET', path: '/api/hand-stats/text?id=3' });
+      const bytes = new Uint8Array(await (await fetch('/api/hand-stats/text?id=4')).arrayBuffer());
       done({
         status: response.status,
         type: response.headers.get('content-type'),
         fetched: text === 'x'.repeat(size),
+        again,
+        bytes: [bytes.length === size / 16, bytes.every((b) => b === 0x78)],
         xhr: [xhr.status, uploaded === 'x'.repeat(size / 8)],
         invoked: [invoked.status, invoked.content_type, invoked.body === 'x'.repeat(size / 4), Object.keys(invoked)],
       });
     })().catch((error) => done({ error: String(error) }));
   )JS",
                                           json::array({size}));
-  EXPECT_EQ(seen, json::parse(R"({"status":200,"type":"text/plain","fetched":true,"xhr":[200,true],
+  EXPECT_EQ(seen, json::parse(R"({"status":200,"type":"text/plain","fetched":true,"again":[true,"TypeError"],
+    "bytes":[true,true],"xhr":[200,true],
     "invoked":[200,"text/plain",true,["status","content_type","body"]]})"));
 }
 

@@ -80,6 +80,28 @@ describe('fetch through the proxy', () => {
     else expect(await response.text()).toBe(text);
   });
 
+  it('reads the body once, by any reader, as the text that came (non-ASCII included)', async () => {
+    const text = '{"name":"Zoë 🂡","rows":[1,2]}';
+    const bytes = Array.from(new TextEncoder().encode(text));
+    const read = async (how: (r: Response) => Promise<unknown>) => {
+      fake.answer('api_fetch', reply(200, text));
+      const response = await apiFetch()('/api/hand-stats/results');
+      const value = await how(response);
+      expect(response.bodyUsed).toBe(true);
+      await expect(response.text()).rejects.toThrow(TypeError);
+      await expect(response.arrayBuffer()).rejects.toThrow(TypeError);
+      return value;
+    };
+    expect(await read((r) => r.text())).toBe(text);
+    expect(await read((r) => r.json())).toEqual({ name: 'Zoë 🂡', rows: [1, 2] });
+    expect(Array.from(new Uint8Array((await read((r) => r.arrayBuffer())) as ArrayBuffer))).toEqual(bytes);
+    fake.answer('api_fetch', reply(200, text));
+    const twin = (await apiFetch()('/api/x')).clone();
+    expect(await twin.text()).toBe(text);
+    fake.answer('api_fetch', reply(200, '{"a":'));
+    await expect((await apiFetch()('/api/x')).json()).rejects.toThrow(SyntaxError);
+  });
+
   it.each<[string, () => void, string]>([
     [
       'a refused route',

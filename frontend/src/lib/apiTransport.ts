@@ -20,12 +20,59 @@ const SERIALISE_ADDRESS = 'http://serialise.invalid/';
 
 const abortError = () => new DOMException('The operation was aborted.', 'AbortError');
 
+/**
+ * The proxy's reply as a response. Its body already is a text in the page, so reading it as text
+ * (or JSON) hands that text over as it is; the body's bytes are made only for a reader that asks
+ * for them. A response built on a long text would otherwise copy it into bytes at once and decode
+ * them again on reading: seconds for a chart of a million points.
+ */
+class ProxyResponse extends Response {
+  readonly #text: string | null;
+  #taken = false;
+
+  constructor(text: string | null, init: ResponseInit) {
+    super(text === null ? null : bytesOnDemand(text), init);
+    this.#text = text;
+  }
+
+  override get bodyUsed(): boolean {
+    return this.#taken || super.bodyUsed;
+  }
+
+  override text(): Promise<string> {
+    const body = this.body;
+    if (this.#text === null || body === null || this.bodyUsed || body.locked) return super.text();
+    // The untouched stream is locked and dropped, so that any later reading fails as it would
+    // after a platform read.
+    this.#taken = true;
+    void body.getReader().cancel();
+    return Promise.resolve(this.#text);
+  }
+
+  override async json(): Promise<unknown> {
+    return JSON.parse(await this.text()) as unknown;
+  }
+}
+
+function bytesOnDemand(text: string): ReadableStream<Uint8Array> {
+  return new ReadableStream(
+    {
+      pull(controller) {
+        controller.enqueue(new TextEncoder().encode(text));
+        controller.close();
+      },
+    },
+    // No bytes are made ahead of a read: the stream's default would encode the whole text at once.
+    { highWaterMark: 0 },
+  );
+}
+
 function replyToResponse(reply: ApiReply): Response {
   if (!reply || typeof reply !== 'object' || typeof reply.status !== 'number') {
     throw new Error('the proxy answered no reply');
   }
   const body = NULL_BODY_STATUSES.has(reply.status) ? null : String(reply.body ?? '');
-  return new Response(body, {
+  return new ProxyResponse(body, {
     status: reply.status,
     headers: { 'content-type': reply.content_type || 'application/json' },
   });
