@@ -5,6 +5,9 @@ import { createRoot, type Root } from 'react-dom/client';
 import { BreakdownGrid } from '../src/pages/database/dashboard/BreakdownGrid';
 import type { ResultRow } from '../src/pages/database/dashboard/breakdownTypes';
 import { PlayerDashboard } from '../src/pages/database/dashboard/PlayerDashboard';
+import { makeApiFetch } from '../src/lib/apiTransport';
+
+const pageFetch = window.fetch.bind(window);
 
 let root: Root | null = null;
 const mount = (node: React.ReactNode) => {
@@ -60,33 +63,34 @@ const bench = {
     return JSON.stringify(points);
   },
 
+  /** JSON.parse of the body: the fastest of three, so that the first parse's growing of the heap is not the yardstick. */
   parseTime(body: string): number {
-    const start = performance.now();
-    JSON.parse(body);
-    return performance.now() - start;
-  },
-
-  /** Reading the reply's body alone, as bytes, to its end: what any reading of it costs before it scans a byte. */
-  async readTime(body: string): Promise<number> {
-    const reply = new Response(new TextEncoder().encode(body));
-    const start = performance.now();
-    const reader = reply.body!.getReader();
-    while (!(await reader.read()).done);
-    return performance.now() - start;
+    let fastest = Infinity;
+    for (let i = 0; i < 3; i += 1) {
+      const start = performance.now();
+      JSON.parse(body);
+      fastest = Math.min(fastest, performance.now() - start);
+    }
+    return fastest;
   },
 
   /** From the chart reply handed over to the first frame that draws its lines. */
   async curve(body: string): Promise<{ ms: number; points: string; columns: number }> {
     let repliedAt = 0;
-    // The reply arrives as bytes, as from the network: encoding the text is the stand-in's work,
-    // done before the clock starts.
-    const reply = new Response(new TextEncoder().encode(body));
-    window.fetch = ((path: string) => {
-      if (!path.startsWith('/api/hand-stats/chart')) return Promise.resolve(new Response('[]'));
-      // The reply arrives: from here on the page reads it and draws.
-      repliedAt = performance.now();
-      return Promise.resolve(reply);
-    }) as typeof fetch;
+    // The bench's own garbage (the yardstick's parses) is collected before the clock starts.
+    (window as { gc?: () => void }).gc?.();
+    // The reply reaches the page as the native proxy's answer to api_fetch, its body a text.
+    window.__SELVANITE__ = {
+      invoke: (name: string, args: unknown) => {
+        const path = (args as { path?: string }).path ?? '';
+        const chart = name === 'api_fetch' && path.startsWith('/api/hand-stats/chart');
+        if (chart) repliedAt = performance.now();
+        return Promise.resolve({ status: 200, content_type: 'application/json', body: chart ? body : '[]' });
+      },
+      listen: () => Promise.resolve(() => undefined),
+      invokeRaw: () => Promise.reject(new Error('not in the bench')),
+    };
+    window.fetch = makeApiFetch(() => Promise.resolve(null), pageFetch);
     const drawn = frameAfter(() => lines() > 0);
     mount(
       <PlayerDashboard

@@ -1,8 +1,8 @@
 // Measures the results dashboard in Debian's Chromium, on its parts built alone (bench/dashboard.html):
-//  - a curve of 1,000,000 points: from the chart reply handed to the page to the first frame that
-//    draws it, as a ratio of JSON.parse of the same body in the same run (aim: at most 1.5), and
-//    the points drawn per pixel column per series (aim: at most 2); beside it, reading the reply's
-//    body alone (no scan, no drawing) against the same JSON.parse, the floor of any reading of it;
+//  - a curve of 1,000,000 points: from the chart reply handed to the page (the native proxy's
+//    answer, its body a text) to the first frame that draws it, as a ratio of JSON.parse of the
+//    same body in the same run (the fastest of three; aim: at most 1.5), and the points drawn per
+//    pixel column per series (aim: at most 2);
 //  - a legend click and a unit switch on that curve: click to the frame that shows it (aim: 50 ms);
 //  - the Sessions tab from 10,000 sessions: choice to the frame that shows it (aim: 150 ms), and a
 //    sort of it (aim: 50 ms).
@@ -33,7 +33,8 @@ async function buildHarness() {
 
 const out = await buildHarness();
 const site = await serve(out);
-const browser = await launchChromium();
+// gc() lets the bench clear its own garbage (the yardstick's parses) before the curve's clock starts.
+const browser = await launchChromium(['--js-flags=--expose-gc']);
 const report = (name, values, aim, unit = 'ms') => {
   const m = median(values);
   console.log(
@@ -42,7 +43,6 @@ const report = (name, values, aim, unit = 'ms') => {
 };
 try {
   const ratios = [];
-  const readRatios = [];
   const replyMs = [];
   const parseMs = [];
   const perColumn = [];
@@ -60,14 +60,12 @@ try {
       const b = window.__bench;
       const body = b.chartBody(n);
       const parse = b.parseTime(body);
-      const read = await b.readTime(body);
       const curve = await b.curve(body);
-      return { parse, read, ...curve };
+      return { parse, ...curve };
     }, POINTS);
     parseMs.push(result.parse);
     replyMs.push(result.ms);
     ratios.push(result.ms / result.parse);
-    readRatios.push(result.read / result.parse);
     perColumn.push(Math.max(...result.points.split(',').map(Number)) / result.columns);
     // The player looks at the curve before clicking: the other unit's chart is drawn meanwhile.
     await page.waitForFunction(() => document.querySelectorAll('[data-curve-unit]').length === 2);
@@ -86,7 +84,6 @@ try {
   }
   console.log(`curve of ${POINTS} points: JSON.parse median ${median(parseMs).toFixed(0)} ms, reply to first frame median ${median(replyMs).toFixed(0)} ms`);
   report('reply to first frame ÷ JSON.parse', ratios, AIM.ratio, '×');
-  console.log(`reading the reply's body alone ÷ JSON.parse: median ${median(readRatios).toFixed(2)}×  runs: ${readRatios.map((v) => v.toFixed(2)).join(' ')}`);
   report('points drawn per pixel column per series (largest)', perColumn, AIM.perColumn, '');
   report('legend click to frame', legend, AIM.click);
   report('unit switch to frame', unit, AIM.click);

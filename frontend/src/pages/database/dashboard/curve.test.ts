@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { downsample, rates, readCurve, thinnedSeries, unitOf, valueRange } from './curve';
+import { downsample, rates, readCurve, readCurveText, thinnedSeries, unitOf, valueRange } from './curve';
 import { moneySymbol } from './formats';
 
 const point = (hand_num: number, won: number | null, extra: Record<string, unknown> = {}) => ({
@@ -24,6 +24,60 @@ describe('reading the curve', () => {
     expect(cash.hasBb).toBe(true);
     expect(readCurve(reply, true).currency).toBeNull();
     expect(readCurve({ points: [] }, false).hands).toHaveLength(0);
+  });
+
+  describe('from the reply text, a slice of points at a time', () => {
+    /** What the platform's reader makes of the whole text. */
+    const whole = (text: string, tournament: boolean) => readCurve(JSON.parse(text), tournament);
+    const bodies: Array<[string, string]> = [
+      ['empty list', ' [ ] '],
+      ['spaces everywhere', ' \n[ { "hand_num" : 1 , "won" : 2.5 , "currency" : "EUR" } ,\t{"hand_num":2,"won":-0.25} ]\r\n'],
+      ['a point holding "},{" in a text', '[{"hand_num":1,"won":1,"currency":"a},{b"},{"hand_num":2,"won":2,"note":"},{\\\\"},{"hand_num":3}]'],
+      ['nested lists of objects', '[{"hand_num":1,"m":[{"x":1},{"y":2}]},{"hand_num":2,"won":3}]'],
+      ['elements that are not points', '[1,{"hand_num":2,"won":1},null,[{"hand_num":9}],{"hand_num":3}]'],
+      ['a later member of the same name wins', '[{"hand_num":1,"won":1,"won":7},{"hand_num":2,"won_bb":3,"won_bb":null}]'],
+      ['first point without a hand number still gives the money', '[{"won":1,"currency":"GBP"},{"hand_num":3,"won":1}]'],
+      ['not a list', '{"points":[{"hand_num":1},{"hand_num":2}]}'],
+    ];
+
+    it.each(bodies)('%s: the same curve as the whole text parsed, whatever the slice', (_, body) => {
+      for (const tournament of [false, true]) {
+        const expected = whole(body, tournament);
+        for (let slice = 1; slice <= body.length + 1; slice += 1) {
+          expect(readCurveText(body, tournament, slice), `slice ${slice}`).toEqual(expected);
+        }
+      }
+    });
+
+    it('reads many points into columns of their exact length', () => {
+      const points = Array.from({ length: 1000 }, (_, i) => point(i + 1, i % 7 === 0 ? null : i / 3, { currency: 'USD' }));
+      const body = JSON.stringify(points);
+      const read = readCurveText(body, false, 64);
+      expect(read).toEqual(readCurve(points, false));
+      expect(read.hands).toHaveLength(1000);
+      expect(read.bb.won_at_showdown).toHaveLength(1000);
+    });
+
+    it.each([
+      '',
+      'oops',
+      '[',
+      '[{"hand_num":1},',
+      '[{"hand_num":1},{"hand_num":2,}]',
+      '[{"hand_num":1},{"a":nul}]',
+      '[{"won":1},{"won":2}]x',
+      '\ufeff[{"a":1},{"b":2}]',
+      '<html>Bad Gateway</html>',
+    ])('fails on the malformed %j with the platform reader’s error', (body) => {
+      let expected: unknown;
+      try {
+        JSON.parse(body);
+      } catch (error) {
+        expected = error;
+      }
+      expect(expected).toBeInstanceOf(SyntaxError);
+      for (const slice of [1, 2, 5, 1 << 22]) expect(() => readCurveText(body, false, slice)).toThrow((expected as Error).message);
+    });
   });
 
   it('draws money without big blinds, big blinds without money, else what the player chose', () => {

@@ -29,54 +29,115 @@ const columns = (n: number) => ({
   won_at_showdown: new Float64Array(n),
 });
 
-/**
- * Reads the chart route's points. A point without a hand number is left out; a missing amount is
- * NaN (a gap in its line). The money is the first point's currency, read in cash mode only.
- * One pass straight into the columns: a long reply is read without copying its list.
- */
+/** Columns filled point by point, grown as needed and cut to their length at the end. */
+class CurveColumns {
+  private hands: Float64Array;
+  private money: Record<SeriesKey, Float64Array>;
+  private bb: Record<SeriesKey, Float64Array>;
+  private n = 0;
+  private hasBb = false;
+  private first: Record<string, unknown> | undefined;
+
+  constructor(capacity: number) {
+    this.hands = new Float64Array(capacity);
+    this.money = columns(capacity);
+    this.bb = columns(capacity);
+  }
+
+  /** Adds the points of a list: a point without a hand number is left out, a missing amount is NaN. */
+  add(list: unknown[]): void {
+    this.reserve(this.n + list.length);
+    const { hands, money, bb } = this;
+    let n = this.n;
+    for (let k = 0; k < list.length; k += 1) {
+      const p = list[k];
+      if (!isObject(p)) continue;
+      this.first ??= p;
+      const hand = num(p.hand_num);
+      if (Number.isNaN(hand)) continue;
+      hands[n] = hand;
+      const won = num(p.won);
+      const wosd = num(p.won_without_showdown);
+      money.won[n] = won;
+      money.won_ev[n] = num(p.won_ev);
+      money.won_without_showdown[n] = wosd;
+      money.won_at_showdown[n] = won - wosd;
+      const wonBb = num(p.won_bb);
+      const wosdBb = num(p.won_without_showdown_bb);
+      bb.won[n] = wonBb;
+      bb.won_ev[n] = num(p.won_ev_bb);
+      bb.won_without_showdown[n] = wosdBb;
+      bb.won_at_showdown[n] = wonBb - wosdBb;
+      if (!Number.isNaN(wonBb)) this.hasBb = true;
+      n += 1;
+    }
+    this.n = n;
+  }
+
+  /** The curve; the money is the first point's currency, read in cash mode only. */
+  curve(tournament: boolean): Curve {
+    const fit = (c: Float64Array) => (c.length === this.n ? c : c.slice(0, this.n));
+    const fitAll = (c: Record<SeriesKey, Float64Array>) => Object.fromEntries(SERIES.map(({ key }) => [key, fit(c[key])])) as Record<SeriesKey, Float64Array>;
+    const { first } = this;
+    const currency = !tournament && first && typeof first.currency === 'string' && first.currency !== '' ? first.currency : null;
+    return { hands: fit(this.hands), money: fitAll(this.money), bb: fitAll(this.bb), hasBb: this.hasBb, currency };
+  }
+
+  private reserve(size: number): void {
+    if (size <= this.hands.length) return;
+    const capacity = Math.max(size, this.hands.length * 2);
+    const grow = (c: Float64Array) => {
+      const next = new Float64Array(capacity);
+      next.set(c.subarray(0, this.n));
+      return next;
+    };
+    const growAll = (c: Record<SeriesKey, Float64Array>) => Object.fromEntries(SERIES.map(({ key }) => [key, grow(c[key])])) as Record<SeriesKey, Float64Array>;
+    this.hands = grow(this.hands);
+    this.money = growAll(this.money);
+    this.bb = growAll(this.bb);
+  }
+}
+
+/** Reads the chart route's points (a reply that is not a list has none). */
 export function readCurve(reply: unknown, tournament: boolean): Curve {
   const list: unknown[] = Array.isArray(reply) ? reply : [];
-  const size = list.length;
-  const hands = new Float64Array(size);
-  const money = columns(size);
-  const bb = columns(size);
-  let hasBb = false;
-  let first: Record<string, unknown> | undefined;
-  let n = 0;
-  for (let k = 0; k < size; k += 1) {
-    const p = list[k];
-    if (!isObject(p)) continue;
-    first ??= p;
-    const hand = num(p.hand_num);
-    if (Number.isNaN(hand)) continue;
-    hands[n] = hand;
-    const won = num(p.won);
-    const wosd = num(p.won_without_showdown);
-    money.won[n] = won;
-    money.won_ev[n] = num(p.won_ev);
-    money.won_without_showdown[n] = wosd;
-    money.won_at_showdown[n] = won - wosd;
-    const wonBb = num(p.won_bb);
-    const wosdBb = num(p.won_without_showdown_bb);
-    bb.won[n] = wonBb;
-    bb.won_ev[n] = num(p.won_ev_bb);
-    bb.won_without_showdown[n] = wosdBb;
-    bb.won_at_showdown[n] = wonBb - wosdBb;
-    if (!Number.isNaN(wonBb)) hasBb = true;
-    n += 1;
+  const built = new CurveColumns(list.length);
+  built.add(list);
+  return built.curve(tournament);
+}
+
+const isJsonSpace = (c: number) => c === 0x20 || c === 0x0a || c === 0x0d || c === 0x09;
+const SLICE_CHARS = 4 << 20;
+
+/**
+ * Reads the chart route's reply text. A long list (a million points) is parsed a slice of points
+ * at a time, each slice read into the columns and dropped: the platform's reader is then never
+ * handed the whole list to hold at once, which costs it more than the reading (its objects all
+ * live on through every collection of the heap). Slices end between two points ("},{"); if one
+ * does not parse (such a cut fell inside a text, or the body is malformed), the whole text is
+ * parsed instead, so any other shape reads, and every malformed body fails, exactly as before.
+ */
+export function readCurveText(text: string, tournament: boolean, sliceChars = SLICE_CHARS): Curve {
+  let start = 0;
+  let end = text.length - 1;
+  while (start <= end && isJsonSpace(text.charCodeAt(start))) start += 1;
+  while (end >= start && isJsonSpace(text.charCodeAt(end))) end -= 1;
+  if (text.length <= sliceChars || text[start] !== '[' || text[end] !== ']') return readCurve(JSON.parse(text), tournament);
+  try {
+    let built: CurveColumns | null = null;
+    for (let from = start + 1; from < end;) {
+      let cut = from + sliceChars >= end ? -1 : text.indexOf('},{', from + sliceChars);
+      if (cut < 0 || cut >= end) cut = end - 1;
+      const list = JSON.parse('[' + text.slice(from, cut + 1) + ']') as unknown[];
+      // Room for the whole list, judged from the first slice.
+      built ??= new CurveColumns(Math.ceil((list.length * (end - start)) / (cut + 1 - from)) + 1);
+      built.add(list);
+      from = cut + 2;
+    }
+    return (built ?? new CurveColumns(0)).curve(tournament);
+  } catch {
+    return readCurve(JSON.parse(text), tournament);
   }
-  const cut = <T extends Record<SeriesKey, Float64Array>>(c: T) =>
-    n === size
-      ? c
-      : {
-          won: c.won.slice(0, n),
-          won_ev: c.won_ev.slice(0, n),
-          won_without_showdown: c.won_without_showdown.slice(0, n),
-          won_at_showdown: c.won_at_showdown.slice(0, n),
-        };
-  const curve: Curve = { hands: n === size ? hands : hands.slice(0, n), money: cut(money), bb: cut(bb), hasBb, currency: null };
-  if (!tournament && first && typeof first.currency === 'string' && first.currency !== '') curve.currency = first.currency;
-  return curve;
 }
 
 export type Unit = 'money' | 'bb';
@@ -161,32 +222,60 @@ export function thinnedSeries(x: Float64Array, y: Float64Array, columns: number)
 }
 
 /**
- * At most two points per pixel column: the lowest and the highest of the column, in hand order.
- * A column whose values are all missing keeps one missing point, so a gap stays a gap.
+ * Where each pixel column's run of points begins (and, last, the number of points): the hands are
+ * shared by every series, so their columns are worked out once per width.
  */
-export function downsample(x: Float64Array, y: Float64Array, columns: number): { x: number[]; y: Array<number | null> } {
+const runsOf = new WeakMap<Float64Array, { columns: number; starts: Int32Array }>();
+
+function columnRuns(x: Float64Array, columns: number): Int32Array {
+  const held = runsOf.get(x);
+  if (held && held.columns === columns) return held.starts;
   const n = x.length;
-  if (n === 0) return { x: [], y: [] };
   const first = x[0];
   const span = x[n - 1] - first;
   // A width not yet measured (NaN, 0) draws one column rather than none.
   const cols = Number.isFinite(columns) ? Math.max(1, Math.floor(columns)) : 1;
+  const starts: number[] = [];
+  let column = NaN;
+  for (let i = 0; i < n; i += 1) {
+    const c = span > 0 ? Math.min(cols - 1, Math.floor(((x[i] - first) / span) * cols)) : 0;
+    // A point off every column (NaN) is a run of its own, so the drawing still moves on.
+    if (i === 0 || c !== column) starts.push(i);
+    column = c;
+  }
+  starts.push(n);
+  const made = Int32Array.from(starts);
+  runsOf.set(x, { columns, starts: made });
+  return made;
+}
+
+/**
+ * At most two points per pixel column: the lowest and the highest of the column, in hand order.
+ * A column whose values are all missing keeps one missing point, so a gap stays a gap.
+ */
+export function downsample(x: Float64Array, y: Float64Array, columns: number): { x: number[]; y: Array<number | null> } {
+  if (x.length === 0) return { x: [], y: [] };
+  const starts = columnRuns(x, columns);
   const outX: number[] = [];
   const outY: Array<number | null> = [];
-  let i = 0;
-  while (i < n) {
-    const column = span > 0 ? Math.min(cols - 1, Math.floor(((x[i] - first) / span) * cols)) : 0;
+  for (let r = 0; r + 1 < starts.length; r += 1) {
+    const start = starts[r];
+    const end = starts[r + 1];
     let lo = -1;
     let hi = -1;
-    const start = i;
-    for (; i < n; i += 1) {
-      const c = span > 0 ? Math.min(cols - 1, Math.floor(((x[i] - first) / span) * cols)) : 0;
-      // The column's first point always belongs to it, so a NaN position still moves on.
-      if (c !== column && i !== start) break;
+    let low = Infinity;
+    let high = -Infinity;
+    for (let i = start; i < end; i += 1) {
       const v = y[i];
       if (Number.isNaN(v)) continue;
-      if (lo < 0 || v < y[lo]) lo = i;
-      if (hi < 0 || v > y[hi]) hi = i;
+      if (lo < 0 || v < low) {
+        lo = i;
+        low = v;
+      }
+      if (hi < 0 || v > high) {
+        hi = i;
+        high = v;
+      }
     }
     if (lo < 0) {
       outX.push(x[start]);

@@ -6,8 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../../../lib/errorText';
 import { readResultRows } from './breakdown';
 import type { ChartRow, ResultRow } from './breakdownTypes';
-import type { Curve } from './curve';
-import { curveOfResponse } from './curveBytes';
+import { readCurveText, type Curve } from './curve';
 import { curvePath, groupingsOf, isTournament, resultsPath, type Grouping, type ScopeQuery } from './queries';
 
 export interface DashboardScopeInput extends ScopeQuery {
@@ -82,11 +81,10 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
           continue;
         }
         try {
-          // The curve may be a million points: it is read from the reply's bytes into its columns as they arrive.
           if (grouping === null) {
-            const curve = await curveOfResponse(response, tournament, controller.signal);
+            const text = await response.text();
             if (controller.signal.aborted) return;
-            changes.curve = curve;
+            changes.curve = readCurveText(text, tournament);
           } else {
             const body: unknown = await response.json();
             if (controller.signal.aborted) return;
