@@ -7,13 +7,14 @@
 //    hud_data is answered with its table's payload, so every "hud" event changes a drawn overlay
 //    (the first drawing is the first-paint benchmark's, in the real program); the fonts are in
 //    before the first event.
-// Usage: node scripts/bench-hud.mjs [--rounds 10]
+// Usage: node scripts/bench-hud.mjs [--rounds 10] [--warm 5]
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { chunkClosure, DIST, fileSize, launchChromium, option, serve } from './benchSupport.mjs';
 
 const ROUNDS = Number(option('--rounds') ?? 10);
 const OVERLAYS = 12;
+const WARM_ROUNDS = Number(option('--warm') ?? 5);
 
 async function codeSize(page) {
   const html = await readFile(join(DIST, page), 'utf8');
@@ -103,7 +104,10 @@ async function eventToPanels() {
       pages.push(page);
     }
     const delays = [];
-    for (let round = 0; round < ROUNDS; round += 1) {
+    const first = [];
+    // The first rounds, kept apart, run the pages' code before it is compiled: the aim is what a
+    // payload costs in a session under way.
+    for (let round = 0; round < WARM_ROUNDS + ROUNDS; round += 1) {
       for (const page of pages) {
         const delay = await page.evaluate(async (data) => {
           const before = window.__times.panels.length;
@@ -112,13 +116,13 @@ async function eventToPanels() {
           while (window.__times.panels.length === before) await new Promise((r) => setTimeout(r, 0));
           return window.__times.panels[before] - sent;
         }, payload(round));
-        delays.push(delay);
+        (round >= WARM_ROUNDS ? delays : first).push(delay);
         // Each overlay gets its payload every 2 s, the twelve spread over those 2 s as their
         // tables' hands are.
         await new Promise((r) => setTimeout(r, 2000 / OVERLAYS));
       }
     }
-    return delays;
+    return { delays, first };
   } finally {
     await browser.close();
     await site.close();
@@ -130,7 +134,10 @@ const track = await codeSize('track.html');
 console.log(
   `hud.html code: ${(hud / 1024).toFixed(1)} KiB gzipped, ${((hud / track) * 100).toFixed(1)} % of track.html's ${(track / 1024).toFixed(1)} KiB (aim: at most 40 %)`,
 );
-const delays = await eventToPanels();
+const { delays, first } = await eventToPanels();
 console.log(
   `"hud" → hud_panels over ${delays.length} payloads to ${OVERLAYS} overlays: p95 ${percentile(delays, 95).toFixed(2)} ms, median ${percentile(delays, 50).toFixed(2)} ms (aim: p95 at most 4 ms)`,
+);
+console.log(
+  `  the ${WARM_ROUNDS} rounds before them (the pages' code not yet compiled): p95 ${percentile(first, 95).toFixed(2)} ms, median ${percentile(first, 50).toFixed(2)} ms`,
 );

@@ -747,8 +747,8 @@ void BM_overlay_first_paint(benchmark::State& state) {
 BENCHMARK(BM_overlay_first_paint)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Twelve overlays, each given a payload every 2 s (a hand appended to its table's file, spread
-// over the 2 s), against the same overlays idle: the web processes' CPU over 60 s each. Aim: at
-// most 2 % of one core more.
+// over the 2 s), against the same overlays idle: the web processes' CPU over 60 s each, after a
+// first minute of payloads. Aim: at most 2 % of one core more.
 void BM_payloads_web_cpu(benchmark::State& state) {
   auto& s = scene();
   if (!panels_ready() || s.shown_overlays() != table_count) {
@@ -793,6 +793,10 @@ void BM_payloads_web_cpu(benchmark::State& state) {
   };
   for (auto _ : state) {
     double idle_web = 0, idle_all = 0, idle_own = 0, busy_web = 0, busy_all = 0, busy_own = 0;
+    // A first minute of payloads, kept apart: the pages' code is still being compiled then. The
+    // aim is what the overlays cost in a session under way.
+    double first_web = 0, first_all = 0, first_own = 0;
+    measure(true, first_web, first_all, first_own);
     measure(false, idle_web, idle_all, idle_own);
     s.driver->switch_to(view);
     const auto before = s.driver->execute("return window.__payloads;").get<int>();
@@ -806,6 +810,7 @@ void BM_payloads_web_cpu(benchmark::State& state) {
     state.counters["web_cpu_percent_idle"] = idle_web;
     state.counters["web_cpu_percent_payloads"] = busy_web;
     state.counters["web_cpu_percent_added"] = busy_web - idle_web;
+    state.counters["web_cpu_percent_added_first_minute"] = first_web - idle_web;
     // The added web-process time of one payload to one overlay.
     state.counters["web_cpu_ms_per_payload"] = (busy_web - idle_web) / 100 *
                                                std::chrono::duration<double, std::milli>(span).count() /
