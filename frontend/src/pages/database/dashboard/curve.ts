@@ -115,7 +115,8 @@ const SLICE_CHARS = 4 << 20;
  * handed the whole list to hold at once, which costs it more than the reading (its objects all
  * live on through every collection of the heap). Slices end between two points ("},{"); if one
  * does not parse (such a cut fell inside a text, or the body is malformed), the whole text is
- * parsed instead, so any other shape reads, and every malformed body fails, exactly as before.
+ * parsed instead, so that any other shape reads, and every malformed body fails, as the
+ * platform's reader has it.
  */
 export function readCurveText(text: string, tournament: boolean, sliceChars = SLICE_CHARS): Curve {
   let start = 0;
