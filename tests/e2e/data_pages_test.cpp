@@ -1,13 +1,16 @@
-// The Hands page in the real program: signed in through the hosted service's stand-in, its
-// requests reach the loopback web service through the proxy with the session token; a hand is
-// replayed from the room's text when its structured form fails or is refused; the mark goes out
-// as a PUT; the replayer is drawn at several widths with the webview's own fonts.
+// The Hands and Database pages in the real program: signed in through the hosted service's
+// stand-in, their requests reach the loopback web service through the proxy with the session
+// token; a hand is replayed from the room's text when its structured form fails or is refused;
+// the mark goes out as a PUT; the replayer is drawn at several widths with the webview's own
+// fonts; the results curve is drawn from a long chart reply and the breakdown lists the stakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <string>
 
 #include "hosted_stand_in.h"
 #include "support/temp_home.h"
@@ -311,6 +314,76 @@ TEST_F(DataPagesTest, HandsAreListedReplayedAndMarkedThroughTheProxy) {
     }
     close_hand();
   }
+}
+
+TEST_F(DataPagesTest, TheDashboardDrawsALongCurveAndTheStakesFromTheService) {
+  // 60,000 points, some 12 MB: the reply crosses the bridge apart from its answer and is read a
+  // slice of points at a time.
+  constexpr int points = 60'000;
+  json chart = json::array();
+  double won = 0;
+  // The highest value of the four series drawn, in money and in big blinds.
+  double highest_money = -1e9;
+  double highest_bb = -1e9;
+  for (int i = 0; i < points; ++i) {
+    won += (i % 7 == 0 ? -1.25 : 0.5) + i / 1e6;
+    highest_money = std::max({highest_money, won, won * 0.9, won / 2});
+    highest_bb = std::max({highest_bb, won * 50, won * 45, won * 25});
+    chart.push_back({{"hand_num", i + 1},
+                     {"won", won},
+                     {"won_ev", won * 0.9},
+                     {"won_without_showdown", won / 2},
+                     {"won_bb", won * 50},
+                     {"won_ev_bb", won * 45},
+                     {"won_without_showdown_bb", won * 25},
+                     {"currency", "EUR"}});
+  }
+  ScriptedAnswer curve;
+  curve.body = chart.dump();
+  web_service.route("/api/hand-stats/chart", {curve});
+  ScriptedAnswer stakes;
+  stakes.body = json::array({{{"stake", "0.05/0.10"},
+                              {"site", "Winamax"},
+                              {"game", "No Ante"},
+                              {"hands", 5000},
+                              {"won", -12},
+                              {"won_bb", -120},
+                              {"won_ev", 4},
+                              {"won_ev_bb", 40},
+                              {"currency", "EUR"}}})
+                    .dump();
+  web_service.route("/api/hand-stats/results", {stakes});
+
+  start_signed_in();
+  click("[aria-label=Database]");
+  ASSERT_TRUE(eventually(
+      [&] {
+        return driver->execute(
+                   "const c = document.querySelector('[data-testid=results-curve]');"
+                   "return c !== null && /^\\d+(,\\d+)*$/.test(c.getAttribute('data-points') ?? '');") == true;
+      },
+      60s))
+      << text_of("body");
+  const json drawn = driver->execute(R"JS(
+    const curve = document.querySelector('[data-testid=results-curve]');
+    const shown = curve.querySelector('[data-curve-unit]:not([hidden])');
+    return { points: curve.getAttribute('data-points').split(',').map(Number), width: curve.clientWidth,
+             unit: shown.getAttribute('data-curve-unit'), range: shown.getAttribute('data-range'),
+             rows: document.querySelectorAll('[data-testid=tree-row]').length };
+  )JS");
+  // Every series cut to at most two points per pixel column; the range from every point, read
+  // exactly.
+  for (const auto& n : drawn.at("points")) {
+    EXPECT_GT(n.get<int>(), 0);
+    EXPECT_LE(n.get<int>(), 2 * drawn.at("width").get<int>() + 2) << drawn.dump();
+  }
+  const std::string range = drawn.at("range");
+  EXPECT_DOUBLE_EQ(std::stod(range.substr(range.find(',') + 1)), drawn.at("unit") == "bb" ? highest_bb : highest_money)
+      << drawn.dump();
+  EXPECT_GT(drawn.at("rows").get<int>(), 0) << drawn.dump();
+  const auto charts = received("/api/hand-stats/chart?");
+  ASSERT_FALSE(charts.empty());
+  EXPECT_TRUE(charts.front().header("authorization").has_value());
 }
 
 }  // namespace
