@@ -29,6 +29,14 @@ const columns = (n: number) => ({
   won_at_showdown: new Float64Array(n),
 });
 
+/** One point's series in one unit; the showdown series is what was not won without it. */
+function put(c: Record<SeriesKey, Float64Array>, n: number, won: number, ev: number, wosd: number): void {
+  c.won[n] = won;
+  c.won_ev[n] = ev;
+  c.won_without_showdown[n] = wosd;
+  c.won_at_showdown[n] = won - wosd;
+}
+
 /** Columns filled point by point, grown as needed and cut to their length at the end. */
 class CurveColumns {
   private hands: Float64Array;
@@ -56,18 +64,9 @@ class CurveColumns {
       const hand = num(p.hand_num);
       if (Number.isNaN(hand)) continue;
       hands[n] = hand;
-      const won = num(p.won);
-      const wosd = num(p.won_without_showdown);
-      money.won[n] = won;
-      money.won_ev[n] = num(p.won_ev);
-      money.won_without_showdown[n] = wosd;
-      money.won_at_showdown[n] = won - wosd;
+      put(money, n, num(p.won), num(p.won_ev), num(p.won_without_showdown));
       const wonBb = num(p.won_bb);
-      const wosdBb = num(p.won_without_showdown_bb);
-      bb.won[n] = wonBb;
-      bb.won_ev[n] = num(p.won_ev_bb);
-      bb.won_without_showdown[n] = wosdBb;
-      bb.won_at_showdown[n] = wonBb - wosdBb;
+      put(bb, n, wonBb, num(p.won_ev_bb), num(p.won_without_showdown_bb));
       if (!Number.isNaN(wonBb)) this.hasBb = true;
       n += 1;
     }
