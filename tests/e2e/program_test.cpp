@@ -262,6 +262,22 @@ TEST_F(ProgramTest, SecondLaunchWithALinkHandsOverAndThePageHearsTheLink) {
   EXPECT_EQ(driver->execute("return window.__links.length;"), 1);
 }
 
+// An event's payload reaches the page's listeners as the very value sent, whatever its text holds:
+// quotes, backslashes, a line separator, a closing script tag, text beyond the first plane.
+TEST_F(ProgramTest, AnEventReachesThePageAsTheValueSent) {
+  auto driver = drive();
+  const json sent = {{"text", "\"quoted\" \\ </script> \u2028 \u00e9 \U0001F0A1"},
+                     {"list", json::array({1, 2.5, nullptr, true, json::object()})}};
+  const json heard = driver->execute_async(R"JS(
+    const [payload, done] = arguments;
+    window.__SELVANITE__.listen('echo-check', (value) => done(value))
+      .then(() => window.__SELVANITE__.invoke('plugin:event|emit', { event: 'echo-check', payload }))
+      .catch((error) => done('failed: ' + error));
+  )JS",
+                                           json::array({sent}));
+  EXPECT_EQ(heard, sent);
+}
+
 TEST_F(ProgramTest, SetupFailureEndsWith101AndItsLine) {
   Environment env = environment();
   env.erase("HOME");

@@ -37,9 +37,9 @@ TEST(EventHub, EventNames) {
   }
 }
 
-TEST(EventHub, EventScriptCarriesNameAndPayloadAsJson) {
-  EXPECT_EQ(shell::gtk::event_script("hud", {{"a", 1}}),
-            R"(window.__SELVANITE__&&window.__SELVANITE__.__emit("hud",{"a":1}))");
+TEST(EventHub, EventScriptCarriesNameAndPayloadAsJsonText) {
+  EXPECT_EQ(shell::gtk::event_script("hud", {{"a", "x\"y"}}),
+            R"(window.__SELVANITE__&&window.__SELVANITE__.__emit("hud","{\"a\":\"x\\\"y\"}"))");
   // Text that is not UTF-8 never breaks the script.
   const std::string script = shell::gtk::event_script("x", std::string("\xff"));
   EXPECT_NE(script.find("\xEF\xBF\xBD"), std::string::npos);

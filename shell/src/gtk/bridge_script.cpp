@@ -91,9 +91,21 @@ constexpr std::string_view page_world = R"JS(
       invoke('plugin:event|unlisten', { event, eventId }).catch(() => {});
     };
   };
-  const emit = (event, payload) => {
+  // The payload comes as JSON text: read once, by the first listener of the event.
+  const emit = (event, text) => {
+    let payload;
+    let read = false;
     for (const listener of [...listeners.values()]) {
       if (listener.event !== event) continue;
+      if (!read) {
+        read = true;
+        try {
+          payload = JSON.parse(text);
+        } catch (error) {
+          console.error('[bridge] event "' + event + '" is not JSON', error);
+          return;
+        }
+      }
       try {
         listener.callback(payload);
       } catch (error) {

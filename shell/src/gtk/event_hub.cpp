@@ -12,10 +12,15 @@ bool valid_event_name(std::string_view event) {
   });
 }
 
+// The payload crosses as JSON text in a string, which the page parses. Written as an object in the
+// script, a large payload (an overlay's, several times a second) would be compiled and run as code
+// on every event, since each event's script differs; reading the same text as JSON costs a fraction
+// of that and leaves no compiled code behind.
 std::string event_script(std::string_view event, const Json& payload) {
   constexpr auto replace = Json::error_handler_t::replace;
-  return "window.__SELVANITE__&&window.__SELVANITE__.__emit(" + Json(std::string(event)).dump(-1, ' ', false, replace) +
-         "," + payload.dump(-1, ' ', false, replace) + ")";
+  const auto quoted = [](const std::string& text) { return Json(text).dump(-1, ' ', false, replace); };
+  return "window.__SELVANITE__&&window.__SELVANITE__.__emit(" + quoted(std::string(event)) + "," +
+         quoted(payload.dump(-1, ' ', false, replace)) + ")";
 }
 
 std::uint64_t EventHub::listen(std::string_view label, std::string_view event) {
