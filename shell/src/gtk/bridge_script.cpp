@@ -5,11 +5,12 @@
 #include "gtk/page_request.h"
 
 namespace shell::gtk {
-namespace {
 
 std::string js_string(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
+
+namespace {
 
 constexpr std::string_view page_world = R"JS(
 (() => {

@@ -21,6 +21,9 @@ namespace shell::gtk {
 inline constexpr const char* bridge_world = "selvanite-bridge";
 inline constexpr const char* message_handler = "selvanite";
 
+// A text as a JavaScript string literal (JSON's quoting; text that is not UTF-8 is replaced).
+[[nodiscard]] std::string js_string(std::string_view text);
+
 [[nodiscard]] std::string page_world_script(std::string_view label, std::span<const std::string> plugin_scripts);
 [[nodiscard]] std::string bridge_world_script(std::string_view invoke_key);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gtk/bridge_script.h"
+
 namespace shell::gtk {
 
 bool valid_event_name(std::string_view event) {
@@ -17,10 +19,8 @@ bool valid_event_name(std::string_view event) {
 // on every event, since each event's script differs; reading the same text as JSON costs a fraction
 // of that and leaves no compiled code behind.
 std::string event_script(std::string_view event, const Json& payload) {
-  constexpr auto replace = Json::error_handler_t::replace;
-  const auto quoted = [](const std::string& text) { return Json(text).dump(-1, ' ', false, replace); };
-  return "window.__SELVANITE__&&window.__SELVANITE__.__emit(" + quoted(std::string(event)) + "," +
-         quoted(payload.dump(-1, ' ', false, replace)) + ")";
+  return "window.__SELVANITE__&&window.__SELVANITE__.__emit(" + js_string(event) + "," +
+         js_string(payload.dump(-1, ' ', false, Json::error_handler_t::replace)) + ")";
 }
 
 std::uint64_t EventHub::listen(std::string_view label, std::string_view event) {

@@ -22,15 +22,14 @@ export interface Curve {
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : Number.NaN);
 const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
 
-const columns = (n: number) => ({
-  won: new Float64Array(n),
-  won_ev: new Float64Array(n),
-  won_without_showdown: new Float64Array(n),
-  won_at_showdown: new Float64Array(n),
-});
+type Columns = Record<SeriesKey, Float64Array>;
+
+/** A column for each series. */
+const eachSeries = (make: (key: SeriesKey) => Float64Array): Columns => Object.fromEntries(SERIES.map(({ key }) => [key, make(key)])) as Columns;
+const columns = (n: number) => eachSeries(() => new Float64Array(n));
 
 /** One point's series in one unit; the showdown series is what was not won without it. */
-function put(c: Record<SeriesKey, Float64Array>, n: number, won: number, ev: number, wosd: number): void {
+function put(c: Columns, n: number, won: number, ev: number, wosd: number): void {
   c.won[n] = won;
   c.won_ev[n] = ev;
   c.won_without_showdown[n] = wosd;
@@ -40,8 +39,8 @@ function put(c: Record<SeriesKey, Float64Array>, n: number, won: number, ev: num
 /** Columns filled point by point, grown as needed and cut to their length at the end. */
 class CurveColumns {
   private hands: Float64Array;
-  private money: Record<SeriesKey, Float64Array>;
-  private bb: Record<SeriesKey, Float64Array>;
+  private money: Columns;
+  private bb: Columns;
   private n = 0;
   private hasBb = false;
   private first: Record<string, unknown> | undefined;
@@ -76,10 +75,9 @@ class CurveColumns {
   /** The curve; the money is the first point's currency, read in cash mode only. */
   curve(tournament: boolean): Curve {
     const fit = (c: Float64Array) => (c.length === this.n ? c : c.slice(0, this.n));
-    const fitAll = (c: Record<SeriesKey, Float64Array>) => Object.fromEntries(SERIES.map(({ key }) => [key, fit(c[key])])) as Record<SeriesKey, Float64Array>;
-    const { first } = this;
+    const { money, bb, first } = this;
     const currency = !tournament && first && typeof first.currency === 'string' && first.currency !== '' ? first.currency : null;
-    return { hands: fit(this.hands), money: fitAll(this.money), bb: fitAll(this.bb), hasBb: this.hasBb, currency };
+    return { hands: fit(this.hands), money: eachSeries((key) => fit(money[key])), bb: eachSeries((key) => fit(bb[key])), hasBb: this.hasBb, currency };
   }
 
   private reserve(size: number): void {
@@ -90,10 +88,10 @@ class CurveColumns {
       next.set(c.subarray(0, this.n));
       return next;
     };
-    const growAll = (c: Record<SeriesKey, Float64Array>) => Object.fromEntries(SERIES.map(({ key }) => [key, grow(c[key])])) as Record<SeriesKey, Float64Array>;
+    const { money, bb } = this;
     this.hands = grow(this.hands);
-    this.money = growAll(this.money);
-    this.bb = growAll(this.bb);
+    this.money = eachSeries((key) => grow(money[key]));
+    this.bb = eachSeries((key) => grow(bb[key]));
   }
 }
 
