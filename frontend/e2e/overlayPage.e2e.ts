@@ -251,6 +251,22 @@ describe('the overlay page', () => {
     expect(opened!.problems).toEqual(['console: [hud] mark no session']);
   });
 
+  it('marks no hand when a new hand comes between the press and the release of the star', async () => {
+    const page = await openOverlay();
+    const star = await centreOf(page, '.hud-star >> nth=0');
+    await page.mouse.move(star.x, star.y);
+    await page.mouse.down();
+    const next = [{ id: '18', cards: ['2c', '3d'], pot_bb: 4.5 }, ...payload().table.hands];
+    await emitEvent(page, 'hud', payload({ hand: '18', hands: next }));
+    await expect.poll(() => page.locator('.hud-pot').first().innerText()).toBe('4.5 bb');
+    expect(await centreOf(page, '.hud-star >> nth=0')).toEqual(star);
+    // The click, if any, is handled before the release is acknowledged.
+    await page.mouse.up();
+    expect(await callsOf(page, 'hud_mark')).toEqual([]);
+    await page.locator('.hud-star').first().click();
+    await expect.poll(() => callsOf(page, 'hud_mark')).toEqual([{ label: LABEL, handId: '18' }]);
+  });
+
   it('lists every recent hand, the latest last, when the box is opened', async () => {
     const page = await openOverlay();
     const toggle = page.locator('.hud-hands .hud-btn[title="Last hands"]');

@@ -343,8 +343,11 @@ export function OverlayPage({ label }: { label: string }) {
             {listed.map((hand) => {
               const marked = state.marked.includes(hand.id);
               const filled = marked || pendingMark === hand.id;
+              // Closed, the box shows the latest hand in the same row from one hand to the next:
+              // a new hand rewrites its cards and pot rather than making the row again. The star
+              // is the hand's own, so a press that a new hand overtakes never marks that hand.
               return (
-                <div key={hand.id} className="hud-hand">
+                <div key={expanded ? hand.id : 'latest'} className="hud-hand">
                   <CardRow cards={hand.cards} />
                   <span className="hud-pot">
                     {hand.pot_bb === null ? '–' : format_bb(hand.pot_bb)}
@@ -353,6 +356,7 @@ export function OverlayPage({ label }: { label: string }) {
                     </span>
                   </span>
                   <button
+                    key={hand.id}
                     type="button"
                     className={filled ? 'hud-btn hud-star hud-marked' : 'hud-btn hud-star'}
                     title={marked ? 'Marked for review' : 'Mark for review'}
