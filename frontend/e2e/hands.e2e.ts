@@ -208,7 +208,8 @@ describe('the hand list', () => {
     slow = true;
     await page.locator('[role=columnheader][data-column="date"] button').click();
     await expect.poll(() => lastList(opened).sort).toBe('oldest');
-    expect(await page.getByTestId('hands-card').getAttribute('data-dimmed')).toBe('true');
+    // The request can reach the stand-in before the page has drawn the dimmed rows.
+    await expect.poll(() => page.getByTestId('hands-card').getAttribute('data-dimmed')).toBe('true');
     expect(await shownRows(page)).toBeGreaterThan(0);
     await expect.poll(() => page.locator('[data-hand="h500"]').count(), { timeout: 15_000 }).toBe(1);
     expect(await page.locator('[role=columnheader][data-column="date"]').getAttribute('aria-sort')).toBe('ascending');
