@@ -258,6 +258,22 @@ export function OverlayPage({ label }: { label: string }) {
     [label],
   );
 
+  // A payload can take away the element under a held pointer (a player leaves and the panels are
+  // made again, the table's hands go); its capture goes with it and the release reaches no panel.
+  // The press ends all the same, as no click: while hud_drag is on, the overlay takes every click
+  // meant for the table beneath it.
+  const pressed = drag !== null;
+  useEffect(() => {
+    if (!pressed) return;
+    const release = () => end(false);
+    window.addEventListener('pointerup', release);
+    window.addEventListener('pointercancel', release);
+    return () => {
+      window.removeEventListener('pointerup', release);
+      window.removeEventListener('pointercancel', release);
+    };
+  }, [pressed, end]);
+
   const handlers = useCallback(
     (index: number, point: Point, onClick?: Press['onClick']): PointerHandlers => ({
       onPointerDown: (event: ReactPointerEvent<HTMLElement>) => begin(event, index, point, onClick),
