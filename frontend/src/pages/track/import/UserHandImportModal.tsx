@@ -2,7 +2,7 @@
 // uploads in chunks (useHandsCorpusActions); an administrator may instead have the web service
 // import a folder that lies on its own machine.
 import { Alert, Box, Button, Dialog, DialogContent, DialogTitle, LinearProgress, TextField, Typography } from '@mui/material';
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText as userErrorText } from '../../../lib/errorText';
 import { CloudUpIcon } from '../../../ui/icons';
 import { historyFiles, MAX_FILE_BYTES, relativePath } from './importFiles';
@@ -51,14 +51,19 @@ export function UserHandImportModal({ open, onClose, onFiles, isAdmin }: UserHan
     };
   }, []);
 
-  // The chooser closed without a folder.
-  useEffect(() => {
-    const element = input.current;
+  // The chooser closed without a folder. The input lives in the dialog's portal, which is filled
+  // only after the dialog's first drawing (an effect of the opening would find no input yet): it
+  // is watched from the moment the element exists, at every opening.
+  const inputRef = useCallback((element: HTMLInputElement | null) => {
+    input.current = element;
     if (!element) return undefined;
     const cancelled = () => setReading(false);
     element.addEventListener('cancel', cancelled);
-    return () => element.removeEventListener('cancel', cancelled);
-  }, [open]);
+    return () => {
+      element.removeEventListener('cancel', cancelled);
+      if (input.current === element) input.current = null;
+    };
+  }, []);
 
   const picked = (list: FileList | null) => {
     setReading(false);
@@ -123,7 +128,7 @@ export function UserHandImportModal({ open, onClose, onFiles, isAdmin }: UserHan
         )}
         <Typography variant="body2">Select the folder that contains your hand histories.</Typography>
         <input
-          ref={input}
+          ref={inputRef}
           data-testid="import-folder-input"
           type="file"
           hidden
