@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  asImportJob,
   asSyncStatus,
   formatAgo,
   formatDuration,
@@ -190,6 +191,36 @@ describe('asSyncStatus', () => {
       marks_pending: 0,
       uploads: 0,
     });
+  });
+});
+
+describe('asImportJob', () => {
+  it.each([[null], ['completed'], [[]], [{}], [{ status: 3 }]])('refuses %j', (raw) => {
+    expect(asImportJob(raw)).toBeNull();
+  });
+
+  it('keeps what is well formed and counts the rest as absent', () => {
+    const job = asImportJob({
+      status: 'completed',
+      total_hands: '12',
+      parsed_hands: 0,
+      hands_expected: Infinity,
+      error_message: { text: 'x' },
+      unsupported_rooms: [null, 'Foo', { room: 5 }, { room: 'Bar' }],
+      beta_rooms: 'Baz',
+    });
+    expect(job).toEqual({
+      status: 'completed',
+      total_hands: null,
+      parsed_hands: 0,
+      hands_expected: null,
+      error_message: null,
+      unsupported_rooms: [{ room: 'Bar' }],
+      beta_rooms: null,
+    });
+    // What the status line and the room list make of it.
+    expect(statusLine(null, null, job).text).toBe('Not supported yet: Bar');
+    expect(newUnsupportedRooms([], job)).toEqual(['Bar']);
   });
 });
 

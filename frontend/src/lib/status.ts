@@ -68,6 +68,29 @@ export function asSyncStatus(reply: unknown): SyncStatus | null {
   };
 }
 
+/** Takes the service's import job only when it has a status; members of the wrong shape count as absent. */
+export function asImportJob(raw: unknown): ImportJob | null {
+  if (!raw || typeof raw !== 'object' || Array.isArray(raw)) return null;
+  const r = raw as Record<string, unknown>;
+  if (typeof r.status !== 'string') return null;
+  const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : null);
+  const rooms = Array.isArray(r.unsupported_rooms)
+    ? r.unsupported_rooms.flatMap((entry: unknown) => {
+        const room = entry && typeof entry === 'object' ? (entry as Record<string, unknown>).room : undefined;
+        return typeof room === 'string' ? [{ room }] : [];
+      })
+    : null;
+  return {
+    status: r.status,
+    total_hands: count(r.total_hands),
+    parsed_hands: count(r.parsed_hands),
+    hands_expected: count(r.hands_expected),
+    error_message: typeof r.error_message === 'string' ? r.error_message : null,
+    unsupported_rooms: rooms,
+    beta_rooms: Array.isArray(r.beta_rooms) ? r.beta_rooms.filter((room): room is string => typeof room === 'string') : null,
+  };
+}
+
 export function formatAgo(seconds: number): string {
   if (seconds < 60) return 'just now';
   const m = Math.floor(seconds / 60);

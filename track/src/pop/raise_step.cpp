@@ -95,7 +95,6 @@ void raise_step(desktop::Desktop& desktop, WindowId foreground, Instant now) {
     }
   }
   if (chosen == desktop::no_window) return;
-  // The player may be typing or clicking at the table that covered it.
   // The player may be typing or clicking at the table that covered it. The guard holds input
   // before the table comes up: a press in between would reach the table unseen.
   if (covered_by_table(desktop, chosen)) {

@@ -1,7 +1,7 @@
 // Follows the web service's import job: once at start, every 2 s while a job runs, and in bursts
 // of five polls after files were uploaded (by the program, or from the import dialog).
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { jobHasNotices, type ImportJob } from '../../lib/status';
+import { asImportJob, jobHasNotices, type ImportJob } from '../../lib/status';
 
 const ACTIVE = new Set(['queued', 'uploading', 'scanning', 'parsing', 'building_stats', 'deleting']);
 const POLL_MS = 2000;
@@ -22,9 +22,8 @@ export function useImportStatus(onImported: () => void) {
       const response = await fetch('/api/user-hand-import/status');
       const body: unknown = response.ok ? await response.json() : null;
       if (!s.live) return;
-      const found = body && typeof body === 'object' ? (body as { job?: unknown }).job : undefined;
-      if (response.ok && found && typeof found === 'object' && typeof (found as ImportJob).status === 'string') {
-        const next = found as ImportJob;
+      const next = asImportJob(body && typeof body === 'object' ? (body as { job?: unknown }).job : undefined);
+      if (response.ok && next) {
         setJob(next);
         if (ACTIVE.has(next.status)) {
           s.active = true;
