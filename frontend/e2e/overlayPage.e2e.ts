@@ -203,6 +203,29 @@ describe('the overlay page', () => {
     expect(centre.x).toBeCloseTo(TABLE.left - 0.23 * TABLE.width, 0);
   });
 
+  it('ends a press whose panel a payload took away, on a release anywhere', async () => {
+    const page = await openOverlay();
+    const start = await centreOf(page, '.hud-panel >> nth=1 >> .hud-name');
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await expect.poll(() => callsOf(page, 'hud_drag')).toEqual([{ label: LABEL, on: true }]);
+    // Player 2 leaves: the panel under the pointer, and its capture, go.
+    await emitEvent(page, 'hud', payload({ seats: [seat(0, { hero: true, name: 'Me', opp: undefined }), ...[1, 3, 4, 5].map((p) => seat(p))] }));
+    await expect.poll(() => page.locator('.hud-panel').count()).toBe(4);
+    await page.mouse.up();
+    await expect
+      .poll(() => callsOf(page, 'hud_drag'))
+      .toEqual([
+        { label: LABEL, on: true },
+        { label: LABEL, on: false },
+      ]);
+    // The next press is one of its own: its click opens its own seat's window.
+    await page.locator('.hud-panel >> nth=1 >> [data-stat=vpip]').click();
+    await expect.poll(() => callsOf(page, 'open_opponent')).toHaveLength(1);
+    expect(await callsOf(page, 'open_opponent')).toMatchObject([{ target: { name: 'opp-3' } }]);
+    expect(await callsOf(page, 'hud_move')).toEqual([]);
+  });
+
   it('opens the opponent window on a click on a statistic, and nothing on the name', async () => {
     const page = await openOverlay();
     await page.locator('.hud-panel >> nth=1 >> [data-stat=vpip]').click();
