@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { hotkeyRows, tablesView } from '../src/pages/tables/testing/fixtures';
-import { fakeCalls } from './support/browser';
+import { answerWith, fakeCalls } from './support/browser';
 import { mainScript, openMainPage, PLAYER, signInByPassword } from './support/mainPage';
 import { useSignInSuite } from './support/suite';
 
@@ -52,6 +52,49 @@ describe('the Tables page in the browser', () => {
     const place = await page.getByRole('button', { name: 'Place tables' }).boundingBox();
     const minimize = await page.getByRole('button', { name: 'Minimize' }).boundingBox();
     expect(minimize!.x - (place!.x + place!.width)).toBeLessThan(60);
+    expect(suite.opened!.problems).toEqual([]);
+  });
+
+  it('draws the tables off the page: the played one plain and waiting, the observed one dimmed, and moves them as polls do', async () => {
+    const page = await tablesPage();
+    const layer = page.getByRole('img', { name: '2 open tables' });
+    await layer.waitFor();
+    const box = (await layer.boundingBox())!;
+    const scale = box.width / 3840;
+    // The colours of the layer's pixels in a desktop rectangle, read from a picture of the layer.
+    const colours = async ([x, y, width, height]: number[]) => {
+      const png = (await layer.screenshot()).toString('base64');
+      return page.evaluate(
+        async ({ png, area }) => {
+          const image = new Image();
+          image.src = `data:image/png;base64,${png}`;
+          await image.decode();
+          const canvas = new OffscreenCanvas(image.naturalWidth, image.naturalHeight);
+          const context = canvas.getContext('2d')!;
+          context.drawImage(image, 0, 0);
+          const data = context.getImageData(area[0], area[1], area[2], area[3]).data;
+          return Array.from({ length: data.length / 4 }, (_, i) => [data[4 * i], data[4 * i + 1], data[4 * i + 2]]);
+        },
+        { png, area: [x, y, width, height].map((v, i) => Math.round((i === 0 ? v + 1920 : v) * scale)) },
+      );
+    };
+    const near = (rgb: number[], want: number[]) => rgb.every((c, i) => Math.abs(c - want[i]) <= 4);
+    const accent = (rgb: number[]) => rgb[0] > 200 && rgb[1] < 160 && rgb[2] < 110;
+    // Inside, below the text: the played table's paper, and the observed one's over its screen.
+    expect((await colours([480, 400, 40, 40])).every((rgb) => near(rgb, [250, 250, 250]))).toBe(true);
+    expect((await colours([-1000, 800, 40, 40])).every((rgb) => near(rgb, [240, 240, 241]))).toBe(true);
+    // "To act" on the played table's second line, in the page's accent colour.
+    const secondLine = [0, 14.3 / scale, 50 / scale, 14.3 / scale];
+    expect((await colours(secondLine)).filter(accent).length).toBeGreaterThan(10);
+    // The next poll moves the table to the cell below and right, no longer waiting.
+    const moved = [{ ...TABLES[0], rect: [960, 540, 960, 540] as (typeof TABLES)[0]['rect'], turn: false }, TABLES[1]];
+    await answerWith(page, 'tables_view', ok(tablesView(GRID, moved)));
+    await expect.poll(async () => (await colours([960 + 480, 540 + 400, 40, 40])).every((rgb) => near(rgb, [250, 250, 250]))).toBe(true);
+    expect((await colours([480, 400, 40, 40])).some((rgb) => near(rgb, [250, 250, 250]))).toBe(false);
+    expect((await colours([960, 540 + 14.3 / scale, 50 / scale, 14.3 / scale])).filter(accent)).toEqual([]);
+    // The title of the table under the mouse is the tooltip.
+    await page.mouse.move(box.x + 1400 * scale + 1920 * scale, box.y + 700 * scale);
+    await expect.poll(() => layer.getAttribute('title')).toBe('Winamax Table 1');
     expect(suite.opened!.problems).toEqual([]);
   });
 

@@ -4,9 +4,8 @@
 //  - the main thread's work for one poll with 2 monitors and 24 tables in Debian's Chromium: the
 //    median over polls of the CPU time of the page's main thread from one poll to the next (the
 //    kernel's count, which a machine busy with other work does not inflate as it does wall time),
-//    when every answer changes the view and when none does; beside it, what waking the thread and
-//    what one drawn frame of the page (one box moved, no React) cost, the floor of a changed view,
-//    and what one frame of a blank page costs, the floor of any page;
+//    when every answer changes the view and when none does; beside it, what the thread costs with
+//    the page left and what waking it costs;
 //  - the heap's growth over minutes of polling (each answer a new view), after a garbage
 //    collection at both ends.
 // Usage: node scripts/bench-tables.mjs [--polls 120] [--minutes 10]
@@ -103,6 +102,11 @@ async function codeSizes() {
   for (const file of await initialFiles()) await chunkClosure(file, initial);
   const frame = await chunkClosure(named('MainApp-'), new Set());
   const page = await chunkClosure(named('TablesPage-'), new Set());
+  // The page's workers, which it starts by their address, are its code too.
+  for (const file of [...page]) {
+    const text = await readFile(`${DIST}${file}`, 'utf8');
+    for (const [, worker] of text.matchAll(/new Worker\(new URL\("(\/assets\/[^"]+\.js)"/g)) page.add(worker);
+  }
   const own = [...page].filter((f) => !initial.has(f) && !frame.has(f));
   const all = new Set([...initial, ...frame, ...page]);
   return { own: await Promise.all(own.map(fileSize)), all: await Promise.all([...all].map(fileSize)) };
@@ -133,22 +137,40 @@ async function pageMainThread(cdp, page) {
   return `/proc/${mark.pid}/task/${mark.tid}/schedstat`;
 }
 
-// The thread's CPU time so far, in milliseconds (the kernel's count, in nanoseconds).
-const cpuMs = async (schedstat) => Number((await readFile(schedstat, 'utf8')).split(' ')[0]) / 1e6;
+// The threads' CPU time so far, in milliseconds (the kernel's count, in nanoseconds).
+const cpuMs = async (schedstats) => {
+  let total = 0;
+  for (const file of schedstats) total += Number((await readFile(file, 'utf8').catch(() => '0')).split(' ')[0]) / 1e6;
+  return total;
+};
 
-// The CPU time the page's main thread spends per poll: read every 500 ms, without any tracing
+// The page's workers (the map's drawing thread), beside its main thread in the same process.
+async function workerThreads(schedstat) {
+  const tasks = schedstat.slice(0, schedstat.lastIndexOf('/task/') + '/task'.length);
+  const found = [];
+  for (const tid of await readdir(tasks)) {
+    const name = await readFile(`${tasks}/${tid}/comm`, 'utf8').catch(() => '');
+    if (name.startsWith('DedicatedWorker')) found.push(`${tasks}/${tid}/schedstat`);
+  }
+  return found;
+}
+
+// The CPU time each group of threads spends per poll: read every 500 ms, without any tracing
 // running (which costs the thread time of its own); each window holds one poll.
-async function workPerPoll(schedstat, page) {
-  const work = [];
-  let last = await cpuMs(schedstat);
+async function workPerPoll(page, ...groups) {
+  const work = groups.map(() => []);
+  let last = await Promise.all(groups.map(cpuMs));
   for (let i = 0; i < POLLS; i += 1) {
     await page.waitForTimeout(POLL_MS);
-    const now = await cpuMs(schedstat);
-    work.push(now - last);
+    const now = await Promise.all(groups.map(cpuMs));
+    now.forEach((ms, g) => work[g].push(ms - last[g]));
     last = now;
   }
   return work;
 }
+
+// The page shows the Tables page once its drawing thread has drawn the 24 tables.
+const drawn = (page) => page.getByRole('img', { name: '24 open tables' }).waitFor();
 
 async function measure() {
   const service = await startFakeHostedService();
@@ -163,46 +185,29 @@ async function measure() {
     await page.goto(`${site.origin}/track.html`);
     await page.locator('[data-testid=main-app]').waitFor();
     await page.getByRole('button', { name: 'Tables', exact: true }).click();
-    await page.waitForFunction(() => document.querySelectorAll('[data-testid=map-table]').length === 24);
+    await drawn(page);
     const cdp = await context.newCDPSession(page);
-    const schedstat = await pageMainThread(cdp, page);
+    const main = [await pageMainThread(cdp, page)];
+    const workers = await workerThreads(main[0]);
 
     const perPoll = {};
+    const drawing = {};
     for (const mode of ['change', 'steady']) {
       await page.evaluate((m) => (window.__benchMode = m), mode);
       await page.waitForTimeout(3 * POLL_MS);
-      perPoll[mode] = await workPerPoll(schedstat, page);
+      [perPoll[mode], drawing[mode]] = await workPerPoll(page, main, workers);
     }
     // The same windows with the Tables page left (no polls): what the thread costs anyway; and
     // with a timer that does nothing in the page's place: what waking the thread costs.
     await page.getByRole('button', { name: 'Database', exact: true }).click();
     await page.waitForTimeout(3 * POLL_MS);
-    const idle = await workPerPoll(schedstat, page);
+    const [idle] = await workPerPoll(page, main);
     await page.evaluate((ms) => (window.__emptyTimer = setInterval(() => undefined, ms)), POLL_MS);
     await page.waitForTimeout(3 * POLL_MS);
-    const wake = await workPerPoll(schedstat, page);
+    const [wake] = await workPerPoll(page, main);
     await page.evaluate(() => clearInterval(window.__emptyTimer));
-    // Back on the page with views that never change, and one table's box moved by a pixel every
-    // 500 ms straight in the page, without React: what one drawn frame of the main page costs.
     await page.getByRole('button', { name: 'Tables', exact: true }).click();
-    await page.waitForFunction(() => document.querySelectorAll('[data-testid=map-table]').length === 24);
-    await page.evaluate(() => (window.__benchMode = 'steady'));
-    await page.evaluate((ms) => {
-      const box = document.querySelectorAll('[data-testid=map-table]')[3];
-      // Moved as the page moves a table: by its transform.
-      const placed = box.style.transform;
-      let moved = false;
-      window.__frameTimer = setInterval(() => {
-        moved = !moved;
-        box.style.transform = moved ? `${placed} translateX(1px)` : placed;
-      }, ms);
-    }, POLL_MS);
-    await page.waitForTimeout(3 * POLL_MS);
-    const frame = await workPerPoll(schedstat, page);
-    await page.evaluate(() => clearInterval(window.__frameTimer));
-    await page.getByRole('button', { name: 'Database', exact: true }).click();
-    await page.getByRole('button', { name: 'Tables', exact: true }).click();
-    await page.waitForFunction(() => document.querySelectorAll('[data-testid=map-table]').length === 24);
+    await drawn(page);
 
     await page.evaluate(() => (window.__benchMode = 'change'));
     const heap = async () => {
@@ -215,22 +220,7 @@ async function measure() {
     const after = await heap();
     const polled = await page.evaluate(() => performance.getEntriesByName('poll').length);
     await context.close();
-    // A page of one box moved the same way: what any drawn frame costs in this browser.
-    const blank = await browser.newPage({ viewport: VIEWPORT });
-    await blank.setContent('<div style="position:absolute;width:100px;height:50px;border:1px solid">Table<div>To act</div></div>');
-    const blankCdp = await blank.context().newCDPSession(blank);
-    await blank.evaluate((ms) => {
-      const box = document.querySelector('div');
-      let moved = false;
-      setInterval(() => {
-        performance.mark('poll');
-        moved = !moved;
-        box.style.transform = moved ? 'translateX(1px)' : '';
-      }, ms);
-    }, POLL_MS);
-    const least = await workPerPoll(await pageMainThread(blankCdp, blank), blank);
-    await blank.close();
-    return { perPoll, idle, wake, frame, least, before, after, polled };
+    return { perPoll, drawing, workers: workers.length, idle, wake, before, after, polled };
   } finally {
     await browser.close();
     await site.close();
@@ -246,7 +236,7 @@ const totalKb = kb(sum(code.all));
 console.log(`  the page's own share ${ownKb.toFixed(1)} KB gz; aim <= ${AIM_SHARE_KB} KB: ${ownKb <= AIM_SHARE_KB ? 'met' : 'NOT met'}`);
 console.log(`  the main page's code with the page ${totalKb.toFixed(1)} KB gz; aim <= ${AIM_TOTAL_KB} KB: ${totalKb <= AIM_TOTAL_KB ? 'met' : 'NOT met'}`);
 
-const { perPoll, idle, wake, frame, least, before, after, polled } = await measure();
+const { perPoll, drawing, workers, idle, wake, before, after, polled } = await measure();
 console.log(`Main-thread work per poll, 2 monitors and 24 tables, ${POLLS} polls each in Chromium:`);
 for (const [mode, work] of Object.entries(perPoll)) {
   const med = median(work);
@@ -254,11 +244,10 @@ for (const [mode, work] of Object.entries(perPoll)) {
   console.log(
     `  ${label.padEnd(20)} median ${med.toFixed(2)} ms CPU (max ${Math.max(...work).toFixed(2)}); aim <= ${AIM_POLL_MS} ms: ${med <= AIM_POLL_MS ? 'met' : 'NOT met'}`,
   );
+  console.log(`  ${''.padEnd(20)} the map's drawing thread (${workers} found): median ${median(drawing[mode]).toFixed(2)} ms CPU`);
 }
 console.log(`  the same windows with the page left (no polls): median ${median(idle).toFixed(2)} ms CPU`);
 console.log(`  the same windows with an empty 500 ms timer instead: median ${median(wake).toFixed(2)} ms CPU (waking the thread)`);
-console.log(`  no view changes, one box moved by a script each 500 ms: median ${median(frame).toFixed(2)} ms CPU (one frame of the page)`);
-console.log(`  a blank page with one box moved each 500 ms: median ${median(least).toFixed(2)} ms CPU (one frame of any page)`);
 const growthMb = (after - before) / (1024 * 1024);
 console.log(
   `Heap after ${MINUTES} min of polling (${polled} polls): ${(before / 1048576).toFixed(2)} MB -> ${(after / 1048576).toFixed(2)} MB, growth ${growthMb.toFixed(2)} MB; aim <= ${AIM_HEAP_MB} MB: ${growthMb <= AIM_HEAP_MB ? 'met' : 'NOT met'}`,

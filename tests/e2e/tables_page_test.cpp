@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "hosted_stand_in.h"
 #include "support/outside.h"
@@ -87,6 +89,40 @@ class TablesPageTest : public ::testing::Test {
     return "page: " + text.dump() + "\ntables_view: " + answer("tables_view").dump();
   }
 
+  // The first table as the page's drawing thread drew it, read from a picture of the page inside
+  // the page: the colour inside its box, below the text, and how many dark pixels its title line
+  // holds.
+  [[nodiscard]] json drawn_table() {
+    const json view = answer("tables_view");
+    if (!view.is_object() || view["tables"].empty()) return {{"error", "no tables"}};
+    return driver->execute_async(R"JS(
+      const [png, table, screens, done] = arguments;
+      const layer = document.querySelector('[data-testid=map-tables]').getBoundingClientRect();
+      const left = Math.min(...screens.map((s) => s.rect[0]));
+      const top = Math.min(...screens.map((s) => s.rect[1]));
+      const scale = layer.width / (Math.max(...screens.map((s) => s.rect[0] + s.rect[2])) - left);
+      const box = [layer.left + (table.rect[0] - left) * scale, layer.top + (table.rect[1] - top) * scale,
+                   table.rect[2] * scale, table.rect[3] * scale];
+      const image = new Image();
+      image.onerror = () => done({ error: 'the picture does not decode' });
+      image.onload = () => {
+        const canvas = document.createElement('canvas');
+        canvas.width = image.naturalWidth;
+        canvas.height = image.naturalHeight;
+        const g = canvas.getContext('2d');
+        g.drawImage(image, 0, 0);
+        const r = window.devicePixelRatio;
+        const paper = [...g.getImageData(Math.round((box[0] + box[2] / 2) * r), Math.round((box[1] + box[3] * 0.8) * r), 1, 1).data.slice(0, 3)];
+        const line = g.getImageData(Math.round((box[0] + 5) * r), Math.round((box[1] + 2) * r), Math.round((box[2] - 10) * r), Math.round(12 * r)).data;
+        let dark = 0;
+        for (let i = 0; i < line.length; i += 4) if (line[i] + line[i + 1] + line[i + 2] < 384) dark += 1;
+        done({ paper, dark, box });
+      };
+      image.src = 'data:image/png;base64,' + png;
+    )JS",
+                                 json::array({driver->screenshot_png_base64(), view["tables"][0], view["screens"]}));
+  }
+
   [[nodiscard]] json answer(const std::string& command, const json& args = json::object()) {
     const json reply = driver->invoke(command, args);
     return reply.value("answer", json());
@@ -101,11 +137,30 @@ class TablesPageTest : public ::testing::Test {
 };
 
 TEST_F(TablesPageTest, CountsPlaceAndHotkeysChosenOnThePageReachTheProgram) {
+  // What goes wrong with the map's drawing thread reaches the console alone: kept to be read.
+  (void)driver->execute(
+      "window.__mapErrors = []; const error = console.error; console.error = (...all) => {"
+      " if (all[0] === '[selvanite] map') window.__mapErrors.push(String(all[1])); error(...all); };");
   click("[aria-label=Tables]");
   // LEFT and RIGHT, and the whole screen's own monitor, which Xvfb keeps beside the two set on it.
-  ASSERT_TRUE(
-      eventually([&] { return count("[data-testid=screen-row]") == 3 && count("[data-testid=map-table]") == 4; }, 30s))
+  // The tables are drawn on a canvas by a worker, which answers with how many it drew.
+  ASSERT_TRUE(eventually(
+      [&] {
+        return count("[data-testid=screen-row]") == 3 &&
+               holds("[data-testid=map-tables]", "aria-label", "4 open tables");
+      },
+      30s))
       << page_state();
+  // The worker draws in this engine, in the page's faces: the table's paper and its title.
+  std::this_thread::sleep_for(1s);
+  const json drawn = drawn_table();
+  const json paper = drawn.value("paper", json::array());
+  EXPECT_TRUE(
+      paper.size() == 3 &&
+      std::ranges::all_of(paper, [](const json& c) { return c.is_number() && std::abs(c.get<int>() - 250) <= 4; }))
+      << drawn.dump();
+  EXPECT_GT(drawn.value("dark", 0), 20) << drawn.dump();
+  EXPECT_EQ(driver->execute("return window.__mapErrors;"), json::array()) << "the map's drawing thread failed";
   EXPECT_TRUE(holds("[data-testid=screen-row]:first-child", "data-key", "LEFT")) << page_state();
   // Two tables on each half.
   for (const std::string key : {"LEFT", "RIGHT"}) {

@@ -2,7 +2,7 @@
 // installed before any page script runs.
 import { resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
-import { installFakeBridge, type FakeBridge, type FakeCall, type FakeScript } from '../../src/lib/testing/fakeBridge';
+import { installFakeBridge, type FakeAnswer, type FakeBridge, type FakeCall, type FakeScript } from '../../src/lib/testing/fakeBridge';
 
 export const DIST = resolve(import.meta.dirname, '../../dist-track-public');
 
@@ -60,4 +60,9 @@ export function fakeCalls(page: Page): Promise<FakeCall[]> {
 
 export function emitEvent(page: Page, event: string, payload?: unknown): Promise<void> {
   return page.evaluate(([e, p]) => (window as unknown as FakeWindow).__SELVANITE_FAKE__.emit(e as string, p), [event, payload]);
+}
+
+/** Replaces the fake bridge's answers to one command, from the next call on. */
+export function answerWith(page: Page, name: string, answer: FakeAnswer | FakeAnswer[]): Promise<void> {
+  return page.evaluate(([n, a]) => (window as unknown as FakeWindow).__SELVANITE_FAKE__.answer(n, a), [name, answer] as const);
 }

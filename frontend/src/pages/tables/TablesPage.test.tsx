@@ -5,11 +5,25 @@ import { installFakeBridge, type FakeBridge } from '../../lib/testing/fakeBridge
 import type { FakeSupabase } from '../../lib/testing/fakeSupabase';
 import { freshSupabase } from '../../testing/freshSupabase';
 import { keysOf } from './hotkeys';
+import type { MapTablesFrame } from './mapTablesDraw';
 import { TablesPage } from './TablesPage';
 import { hotkeyRows, tablesView } from './testing/fixtures';
 import { POLL_MS } from './useTablesView';
 
 vi.mock('../../lib/supabase', () => import('../../testing/supabaseStub').then((m) => m.supabaseModule));
+
+// The tables' drawing thread, which this browser lacks: what it is given to draw, and its answers.
+const painter = vi.hoisted(() => ({ frames: [] as MapTablesFrame[], stopped: 0 }));
+vi.mock('./mapPainter', () => ({
+  startMapPainter: (_canvas: HTMLCanvasElement, _style: unknown, _faces: unknown, onDrawn: (count: number) => void) => ({
+    paint: (frame: MapTablesFrame) => {
+      painter.frames.push(frame);
+      onDrawn(frame.tables.length);
+    },
+    stop: () => (painter.stopped += 1),
+  }),
+}));
+const drawn = () => painter.frames.at(-1)!;
 
 let hosted: FakeSupabase;
 let bridge: FakeBridge;
@@ -24,6 +38,8 @@ const TABLES = [
 ];
 
 beforeEach(() => {
+  painter.frames = [];
+  painter.stopped = 0;
   vi.useFakeTimers();
   hosted = freshSupabase();
   hosted.signIn({ id: 'u1' });
@@ -113,13 +129,8 @@ describe('the view', () => {
     const map = screen.getByTestId('screen-map');
     expect(Number(map.dataset.scale)).toBeCloseTo(scale, 12);
     expect(parseFloat(getComputedStyle(map).height)).toBeCloseTo(1080 * scale, 6);
-    const box = screen.getAllByTestId('map-table')[0];
-    const style = getComputedStyle(box);
-    // A table is placed by its transform, so that moving it lays nothing out again.
-    const [, left, top] = /^translate\((.+)px, (.+)px\)$/.exec(box.style.transform) ?? [];
-    expect([left, top, style.width, style.height].map(parseFloat)).toEqual(
-      [(100 + 1920) * scale, 50 * scale, 800 * scale, 600 * scale].map((v) => expect.closeTo(v, 6)),
-    );
+    expect([drawn().width, drawn().height]).toEqual([3840 * scale, 1080 * scale].map((v) => expect.closeTo(v, 6)));
+    expect(drawn().tables[0].box).toEqual([(100 + 1920) * scale, 50 * scale, 800 * scale, 600 * scale].map((v) => expect.closeTo(v, 6)));
     // Screen 1 (HDMI-1) holds no cells, screen 2 (DP-1) two.
     expect(within(screen.getAllByTestId('map-screen')[0]).queryAllByTestId('map-cell')).toHaveLength(0);
     const cells = within(screen.getAllByTestId('map-screen')[1]).getAllByTestId('map-cell');
@@ -129,14 +140,48 @@ describe('the view', () => {
   it('tags observed and waiting tables, and dims the observed one only', async () => {
     bridge.answer('tables_view', ok(tablesView(GRID, [...TABLES, { rect: [0, 0, 10, 10], title: 'HUD off', playing: null }])));
     await openPage();
-    const [played, observed, unknown] = screen.getAllByTestId('map-table');
-    // "To act" stays in every box and shows on the waiting table alone.
-    const shown = (box: HTMLElement) => [...box.children].filter((part) => getComputedStyle(part).visibility !== 'hidden').map((part) => part.textContent);
-    expect(shown(played)).toEqual(['Tournament 4 - Table 12', 'To act']);
-    expect(shown(observed)).toEqual(['Cash NL10 Table', 'Observing']);
-    expect(shown(unknown)).toEqual(['HUD off']);
-    expect([played, observed, unknown].map((b) => getComputedStyle(b).opacity)).toEqual(['1', '0.55', '1']);
-    expect(played.title).toBe('Tournament 4 - Table 12');
+    expect(drawn().tables.map(({ title, observing, turn }) => ({ title, observing, turn }))).toEqual([
+      { title: 'Tournament 4 - Table 12', observing: false, turn: true },
+      { title: 'Cash NL10 Table', observing: true, turn: false },
+      { title: 'HUD off', observing: false, turn: false },
+    ]);
+    expect(screen.getByRole('img', { name: '3 open tables' })).toBeInTheDocument();
+  });
+
+  it('draws the tables again only when a poll changes them, and stops drawing when the page goes', async () => {
+    const moved = TABLES.map((t, i) => (i === 0 ? { ...t, rect: [101, 50, 800, 600] as typeof t.rect } : t));
+    bridge.answer('tables_view', [ok(tablesView(GRID, TABLES)), ok(tablesView(GRID, TABLES)), ok(tablesView(GRID, moved))]);
+    const page = await openPage();
+    expect(painter.frames).toHaveLength(1);
+    await wait(POLL_MS);
+    expect(painter.frames).toHaveLength(1);
+    await wait(POLL_MS);
+    expect(painter.frames).toHaveLength(2);
+    expect(drawn().tables[0].box[0]).toBeCloseTo(2021 * Math.min(MAP_WIDTH / 3840, 360 / 1080), 6);
+    page.unmount();
+    expect(painter.stopped).toBe(1);
+  });
+
+  it('shows the title of the table under the mouse as the tooltip, the one on top where two overlap', async () => {
+    const over = { rect: [200, 100, 400, 300] as [number, number, number, number], title: 'On top', playing: true };
+    bridge.answer('tables_view', ok(tablesView(GRID, [...TABLES, over])));
+    await openPage();
+    const layer = screen.getByTestId('map-tables');
+    const scale = Math.min(MAP_WIDTH / 3840, 360 / 1080);
+    const at = (x: number, y: number) => fireEvent.pointerMove(layer, { clientX: (x + 1920) * scale, clientY: y * scale });
+    const cases: Array<[number, number, string]> = [
+      [150, 60, 'Tournament 4 - Table 12'],
+      [300, 200, 'On top'],
+      [-1700, 100, 'Cash NL10 Table'],
+      [1500, 900, ''],
+    ];
+    for (const [x, y, title] of cases) {
+      at(x, y);
+      expect(layer.title, `${x},${y}`).toBe(title);
+    }
+    at(150, 60);
+    fireEvent.pointerLeave(layer);
+    expect(layer.title).toBe('');
   });
 
   it.each<[string, object]>([
@@ -148,7 +193,7 @@ describe('the view', () => {
     await openPage();
     await wait(POLL_MS);
     expect(rowsShown()).toHaveLength(2);
-    expect(screen.getAllByTestId('map-table')).toHaveLength(2);
+    expect(drawn().tables).toHaveLength(2);
     expect(logged('[selvanite] tables')).toHaveLength(1);
   });
 

@@ -192,6 +192,11 @@ export function screenBounds(screens: readonly ViewScreen[]): Bounds | null {
   return { x: left, y: top, width: right - left, height: bottom - top };
 }
 
+/** A desktop rectangle in map pixels, from the corner of the box it is drawn in. */
+export function placeOnMap(rect: Rect, origin: { x: number; y: number }, scale: number) {
+  return { left: (rect[0] - origin.x) * scale, top: (rect[1] - origin.y) * scale, width: rect[2] * scale, height: rect[3] * scale };
+}
+
 /** The map's scale: the whole desktop fits the map's width and at most MAP_HEIGHT pixels. */
 export function mapScale(mapWidth: number, bounds: Bounds | null): number {
   if (!bounds || bounds.width <= 0 || bounds.height <= 0) return 0;
