@@ -148,12 +148,17 @@ describe('the view', () => {
     expect(screen.getByRole('img', { name: '3 open tables' })).toBeInTheDocument();
   });
 
-  it('draws the tables again only when a poll changes them, and stops drawing when the page goes', async () => {
+  it('draws the tables again only when they change, not for a steady poll or a new grid, and stops drawing when the page goes', async () => {
     const moved = TABLES.map((t, i) => (i === 0 ? { ...t, rect: [101, 50, 800, 600] as typeof t.rect } : t));
     bridge.answer('tables_view', [ok(tablesView(GRID, TABLES)), ok(tablesView(GRID, TABLES)), ok(tablesView(GRID, moved))]);
     const page = await openPage();
     expect(painter.frames).toHaveLength(1);
     await wait(POLL_MS);
+    expect(painter.frames).toHaveLength(1);
+    // A count chosen changes the grid, not the tables.
+    fireEvent.click(countButton(0, '1'));
+    await settle();
+    expect(argsOf('tables_grid')).toHaveLength(1);
     expect(painter.frames).toHaveLength(1);
     await wait(POLL_MS);
     expect(painter.frames).toHaveLength(2);
