@@ -1,4 +1,5 @@
 // The sync status the native side answers, and what the footer and the popover make of it.
+import { finite, isRecord } from './shape';
 export interface SyncFolder {
   room: string;
   account: string;
@@ -70,24 +71,18 @@ export function asSyncStatus(reply: unknown): SyncStatus | null {
 
 /** Takes the service's import job only when it has a status; members of the wrong shape count as absent. */
 export function asImportJob(raw: unknown): ImportJob | null {
-  if (!raw || typeof raw !== 'object' || Array.isArray(raw)) return null;
-  const r = raw as Record<string, unknown>;
-  if (typeof r.status !== 'string') return null;
-  const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : null);
-  const rooms = Array.isArray(r.unsupported_rooms)
-    ? r.unsupported_rooms.flatMap((entry: unknown) => {
-        const room = entry && typeof entry === 'object' ? (entry as Record<string, unknown>).room : undefined;
-        return typeof room === 'string' ? [{ room }] : [];
-      })
+  if (!isRecord(raw) || typeof raw.status !== 'string') return null;
+  const rooms = Array.isArray(raw.unsupported_rooms)
+    ? raw.unsupported_rooms.flatMap((entry: unknown) => (isRecord(entry) && typeof entry.room === 'string' ? [{ room: entry.room }] : []))
     : null;
   return {
-    status: r.status,
-    total_hands: count(r.total_hands),
-    parsed_hands: count(r.parsed_hands),
-    hands_expected: count(r.hands_expected),
-    error_message: typeof r.error_message === 'string' ? r.error_message : null,
+    status: raw.status,
+    total_hands: finite(raw.total_hands),
+    parsed_hands: finite(raw.parsed_hands),
+    hands_expected: finite(raw.hands_expected),
+    error_message: typeof raw.error_message === 'string' ? raw.error_message : null,
     unsupported_rooms: rooms,
-    beta_rooms: Array.isArray(r.beta_rooms) ? r.beta_rooms.filter((room): room is string => typeof room === 'string') : null,
+    beta_rooms: Array.isArray(raw.beta_rooms) ? raw.beta_rooms.filter((room): room is string => typeof room === 'string') : null,
   };
 }
 

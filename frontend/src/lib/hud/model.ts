@@ -1,6 +1,7 @@
 // The vocabulary the HUD pages share: the statistic catalogue, HUD definitions and templates, how
 // a value is formatted, labelled and coloured, which popup a cell opens and the target built for
 // it. Everything here reads outside data defensively: a member of the wrong shape counts as absent.
+import { finite, isRecord } from '../shape';
 import { is_line_stat, preflop_spot, type PreflopSpot } from './lineStats';
 
 export type StatUnit = 'count' | 'pct' | 'ratio' | 'bb100';
@@ -193,8 +194,7 @@ export interface PopupTarget {
 
 // ---- reading outside data -----------------------------------------------------------------------
 
-export const isRecord = (value: unknown): value is Record<string, unknown> => !!value && typeof value === 'object' && !Array.isArray(value);
-export const finite = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
+export { finite, isRecord };
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
 const record = (value: unknown): Record<string, unknown> => (isRecord(value) ? value : {});
 
