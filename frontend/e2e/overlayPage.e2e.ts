@@ -163,6 +163,25 @@ describe('the overlay page', () => {
         }),
         mutates: false,
       },
+      {
+        name: 'a figure one digit longer',
+        payload: payload({
+          seats: [seat(0, { hero: true, name: 'Me', opp: undefined }), ...[1, 2, 3, 4, 5].map((p) => seat(p, p === 3 ? { hands: 1210 } : {}))],
+        }),
+        mutates: true,
+      },
+      {
+        name: 'a new hand with other cards and pot',
+        payload: payload({
+          seats: [seat(0, { hero: true, name: 'Me', opp: undefined }), ...[1, 2, 3, 4, 5].map((p) => seat(p, p === 3 ? { hands: 1211 } : {}))],
+          hand: '18',
+          hands: [
+            { id: '18', cards: ['Tc', '9c'], pot_bb: 1250 },
+            { id: '17', cards: ['Ah', 'Kd'], pot_bb: 12.36 },
+          ],
+        }),
+        mutates: true,
+      },
     ];
     for (const c of cases) {
       const before = (await callsOf(page, 'hud_panels')).length;
@@ -174,7 +193,21 @@ describe('the overlay page', () => {
       const mutations = await page.evaluate(() => (window as unknown as { __mutations: number }).__mutations);
       expect(mutations > 0, c.name).toBe(c.mutates);
     }
-    expect(await page.locator('.hud-panel >> nth=2').innerText()).toContain('121');
+    expect(await page.locator('.hud-panel >> nth=2').innerText()).toContain('1211');
+    expect(opened!.problems).toEqual([]);
+  });
+
+  it('reports the panels again when they change size with no drawing of the page', async () => {
+    const page = await openOverlay();
+    await page.locator('.hud-panel').nth(4).waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
+    const before = await boxes(page);
+    // As a face that arrives late would: every panel grows, though nothing on the page was drawn.
+    await page.addStyleTag({ content: '.edition-public .hud .hud-panel { padding: 12px 30px }' });
+    await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
+    const after = await boxes(page);
+    expect(after[0][2]).toBeGreaterThan(before[0][2] + 40);
     expect(opened!.problems).toEqual([]);
   });
 

@@ -6,15 +6,16 @@
 //    the 95th percentile over every payload (aim: at most 4 ms). As in the program, each page's
 //    hud_data is answered with its table's payload, so every "hud" event changes a drawn overlay
 //    (the first drawing is the first-paint benchmark's, in the real program); the fonts are in
-//    before the first event.
-// Usage: node scripts/bench-hud.mjs [--rounds 10] [--warm 5]
+//    before the first event, and a payload reaches the page as JSON text. The first minute of
+//    payloads is measured apart, as in the program's benchmark.
+// Usage: node scripts/bench-hud.mjs [--rounds 20] [--warm 30]
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { chunkClosure, DIST, fileSize, launchChromium, option, serve } from './benchSupport.mjs';
 
-const ROUNDS = Number(option('--rounds') ?? 10);
+const ROUNDS = Number(option('--rounds') ?? 20);
 const OVERLAYS = 12;
-const WARM_ROUNDS = Number(option('--warm') ?? 5);
+const WARM_ROUNDS = Number(option('--warm') ?? 30);
 
 async function codeSize(page) {
   const html = await readFile(join(DIST, page), 'utf8');
@@ -84,8 +85,10 @@ const BRIDGE = `(() => {
     },
     invokeRaw: () => Promise.resolve(null),
   };
-  window.__emit = (event, payload) => {
+  // As in the program, the payload comes as JSON text that the bridge reads once.
+  window.__emit = (event, text) => {
     window.__times.events.push(performance.now());
+    const payload = JSON.parse(text);
     for (const callback of listeners[event] ?? []) callback(payload);
   };
 })();`;
@@ -109,13 +112,16 @@ async function eventToPanels() {
     // payload costs in a session under way.
     for (let round = 0; round < WARM_ROUNDS + ROUNDS; round += 1) {
       for (const page of pages) {
-        const delay = await page.evaluate(async (data) => {
-          const before = window.__times.panels.length;
-          window.__emit('hud', data);
-          const sent = window.__times.events.at(-1);
-          while (window.__times.panels.length === before) await new Promise((r) => setTimeout(r, 0));
-          return window.__times.panels[before] - sent;
-        }, payload(round));
+        const delay = await page.evaluate(
+          async (data) => {
+            const before = window.__times.panels.length;
+            window.__emit('hud', data);
+            const sent = window.__times.events.at(-1);
+            while (window.__times.panels.length === before) await new Promise((r) => setTimeout(r, 0));
+            return window.__times.panels[before] - sent;
+          },
+          JSON.stringify(payload(round)),
+        );
         (round >= WARM_ROUNDS ? delays : first).push(delay);
         // Each overlay gets its payload every 2 s, the twelve spread over those 2 s as their
         // tables' hands are.

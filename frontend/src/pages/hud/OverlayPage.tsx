@@ -9,6 +9,7 @@ import { CardRow, card_codes } from '../../lib/hud/Cards';
 import { HudPanel, type HudPanelProps } from '../../lib/hud/HudPanel';
 import { format_bb, isRecord, popup_kind, type HudDefinition, type Seat } from '../../lib/hud/model';
 import { useWindowHeight, useWindowWidth } from '../../ui/useWindowSize';
+import { PanelReport } from './panelReport';
 import {
   HANDS_BOX,
   HANDS_BOX_POINT,
@@ -44,15 +45,6 @@ interface Press extends Drag {
 const FIRST_PANELS_MARK = 'hud-first-panels';
 
 const quiet = (promise: Promise<unknown>) => promise.catch(() => undefined);
-
-/** Page pixels of every panel and of the hands box, in document order. */
-function panelRects(root: HTMLElement | null): number[][] {
-  if (!root) return [];
-  return [...root.querySelectorAll('.hud-panel, .hud-hands')].map((element) => {
-    const box = element.getBoundingClientRect();
-    return [box.left, box.top, box.width, box.height];
-  });
-}
 
 type PointerHandlers = NonNullable<HudPanelProps['handlers']>;
 
@@ -90,7 +82,6 @@ export function OverlayPage({ label }: { label: string }) {
   const [drag, setDrag] = useState<Drag | null>(null);
   const [expanded, setExpanded] = useState(false);
   const [newHand, setNewHand] = useState<string | null>(null);
-  const [fontsSettled, setFontsSettled] = useState(0);
   const press = useRef<Press | null>(null);
   const dragNow = useRef<Drag | null>(null);
   const lastHand = useRef<string | null>(null);
@@ -107,16 +98,21 @@ export function OverlayPage({ label }: { label: string }) {
   const now = useRef({ state, tableWidth, tableHeight, spill, pendingMark });
   now.current = { state, tableWidth, tableHeight, spill, pendingMark };
 
-  /** Tells the native side where the panels lie now (the clicks they take). */
-  const report = useCallback(() => {
-    const panels = panelRects(rootRef.current);
-    // The first drawing with panels in it, for the performance tools: the overlay's first paint.
-    if (panels.length > 0 && !panelsMarked.current) {
-      panelsMarked.current = true;
-      performance.mark(FIRST_PANELS_MARK);
-    }
-    void quiet(invoke('hud_panels', { label, panels }));
-  }, [label]);
+  /** Tells the native side where the panels lie (the clicks they take). */
+  const panelReport = useMemo(
+    () =>
+      new PanelReport((panels) => {
+        // The first drawing with panels in it, for the performance tools: the overlay's first paint.
+        if (panels.length > 0 && !panelsMarked.current) {
+          panelsMarked.current = true;
+          performance.mark(FIRST_PANELS_MARK);
+        }
+        void quiet(invoke('hud_panels', { label, panels }));
+      }),
+    [label],
+  );
+  useEffect(() => () => panelReport.close(), [panelReport]);
+  const report = useCallback(() => panelReport.drawn(rootRef.current), [panelReport]);
 
   const apply = useCallback(
     (raw: unknown) => {
@@ -189,18 +185,7 @@ export function OverlayPage({ label }: { label: string }) {
     };
   }, [apply, label]);
 
-  useEffect(() => {
-    // Panels change size when their faces arrive, without a drawing of their own.
-    const fonts = document.fonts;
-    if (!fonts) return;
-    const settled = () => setFontsSettled((n) => n + 1);
-    fonts.addEventListener?.('loadingdone', settled);
-    void fonts.ready.then(settled);
-    return () => fonts.removeEventListener?.('loadingdone', settled);
-  }, []);
-
   useLayoutEffect(report);
-  void fontsSettled;
 
   // The pointer handlers read the drawing's values through refs: they stay the same from one
   // drawing to the next, so a panel whose seat did not change is not drawn again.
