@@ -197,17 +197,29 @@ describe('the overlay page', () => {
     expect(opened!.problems).toEqual([]);
   });
 
-  it('reports the panels again when they change size with no drawing of the page', async () => {
+  it('reports the panels again as laid out when a drawing that kept their shape changed a box', async () => {
     const page = await openOverlay();
     await page.locator('.hud-panel').nth(4).waitFor();
     await page.evaluate(() => document.fonts.ready);
     await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
     const before = await boxes(page);
-    // As a face that arrives late would: every panel grows, though nothing on the page was drawn.
-    await page.addStyleTag({ content: '.edition-public .hud .hud-panel { padding: 12px 30px }' });
-    await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
-    const after = await boxes(page);
-    expect(after[0][2]).toBeGreaterThan(before[0][2] + 40);
+    // As a font whose figures differ in width would: the drawn figures keep their shape, yet a box
+    // grows (here by a rule on a tooltip that the payload changes).
+    await page.addStyleTag({ content: '.edition-public .hud .hud-stat[title$="/121"] { padding-left: 40px }' });
+    const panels = (await callsOf(page, 'hud_panels')).length;
+    await emitEvent(
+      page,
+      'hud',
+      payload({
+        seats: [
+          seat(0, { hero: true, name: 'Me', opp: undefined }),
+          ...[1, 2, 3, 4, 5].map((p) => seat(p, { stats: { vpip: [24.2, 29, 121], pfr: [18, 21, 117] } })),
+        ],
+      }),
+    );
+    await expect.poll(async () => (await callsOf(page, 'hud_panels')).length).toBe(panels + 2);
+    expect((await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
+    expect((await boxes(page))[0][2]).toBeGreaterThan(before[0][2] + 30);
     expect(opened!.problems).toEqual([]);
   });
 

@@ -111,8 +111,17 @@ export function OverlayPage({ label }: { label: string }) {
       }),
     [label],
   );
-  useEffect(() => () => panelReport.close(), [panelReport]);
   const report = useCallback(() => panelReport.drawn(rootRef.current), [panelReport]);
+
+  useEffect(() => {
+    // Panels change size when their faces arrive, without a drawing of their own.
+    const fonts = document.fonts;
+    if (!fonts) return;
+    const settled = () => panelReport.drawn(rootRef.current, true);
+    fonts.addEventListener?.('loadingdone', settled);
+    void fonts.ready.then(settled);
+    return () => fonts.removeEventListener?.('loadingdone', settled);
+  }, [panelReport]);
 
   const apply = useCallback(
     (raw: unknown) => {

@@ -2,11 +2,11 @@
 // follows them, so that clicks pass through everywhere else.
 //
 // Reading a box makes the browser lay the page out there and then. Most payloads only rewrite
-// figures, and figures are drawn with tabular digits: a drawing whose boxes are made of the same
-// elements, classes, styles and texts but for their digits leaves every box where it was, and the
-// boxes of the last layout are told at once. The browser lays the page out with its next frame,
-// as it would anyway. Should a box change size all the same (a face that arrives late, a font
-// without tabular digits), it is told again as soon as it is laid out.
+// figures, and figures are drawn with tabular digits: a drawing whose boxes hold the same elements,
+// styles and texts but for their digits leaves every box where it was, and the boxes of the last
+// layout are told at once, before the page is laid out again in the same task (which the web
+// engine then paints in one pass). Should a box have changed all the same (a font without tabular
+// digits, a cell whose class alone changed its size), that layout tells it again.
 
 /** A box in page pixels: left, top, width, height. */
 export type Box = [number, number, number, number];
@@ -21,21 +21,28 @@ const boxOf = (element: Element): Box => {
 
 const sameBoxes = (a: readonly Box[], b: readonly Box[]) => a.length === b.length && a.every((box, i) => box.every((v, j) => v === b[i][j]));
 
-function shapeOf(element: HTMLElement): string {
-  // A card's size is set by its width and height, whatever face it shows.
+/** Cards drawn in the element, each as its size: a card's box is the same whatever face it shows. */
+function cardsShape(element: HTMLElement): string {
   if (element.classList.contains('hud-card')) return `<card|${element.style.width}x${element.style.height}>`;
   let shape = `<${element.tagName}.${element.className}|${element.getAttribute('style') ?? ''}`;
   for (let child = element.firstChild; child; child = child.nextSibling) {
     if (child.nodeType === Node.TEXT_NODE) shape += `"${(child as Text).data.replace(/\d/g, '0')}`;
-    else if (child.nodeType === Node.ELEMENT_NODE) shape += shapeOf(child as HTMLElement);
+    else if (child.nodeType === Node.ELEMENT_NODE) shape += cardsShape(child as HTMLElement);
   }
   return `${shape}>`;
 }
 
+// A panel holds no card: its classes, style, number of elements and text tell its shape, read by
+// the engine at a tenth of the cost of a walk through its elements.
+const shapeOf = (element: HTMLElement) =>
+  element.classList.contains('hud-panel')
+    ? `<${element.className}|${element.getAttribute('style') ?? ''}|${element.getElementsByTagName('*').length}|${element.textContent?.replace(/\d/g, '0')}>`
+    : cardsShape(element);
+
 /**
  * What the boxes of these elements depend on besides their digits: the window's size, their
- * container's and their own elements, classes and styles, and their texts with every digit alike.
- * Absolutely placed, they do not move one another.
+ * container's style, their own classes and styles, their elements, and their texts with every
+ * digit alike. Absolutely placed, they do not move one another.
  */
 export function drawnShape(elements: readonly HTMLElement[]): string {
   let shape = `${window.innerWidth}x${window.innerHeight}|${elements[0]?.parentElement?.getAttribute('style') ?? ''}`;
@@ -43,49 +50,30 @@ export function drawnShape(elements: readonly HTMLElement[]): string {
   return shape;
 }
 
-/** Tells the boxes of the reported elements under a root after each drawing, and when one changes size. */
+/**
+ * Tells the boxes of the reported elements under a root after each drawing: at once from the last
+ * layout when the drawing kept their shape, then as laid out should one differ all the same.
+ */
 export class PanelReport {
   private elements: HTMLElement[] = [];
   private shape: string | null = null;
   private boxes: Box[] = [];
-  private readonly observer: ResizeObserver | null;
 
-  constructor(private readonly send: (boxes: Box[]) => void) {
-    // Called once a frame is laid out, when an observed box changed size.
-    this.observer =
-      typeof ResizeObserver === 'undefined'
-        ? null
-        : new ResizeObserver(() => {
-            const boxes = this.elements.map(boxOf);
-            if (sameBoxes(boxes, this.boxes)) return;
-            this.boxes = boxes;
-            this.send(boxes);
-          });
-  }
+  constructor(private readonly send: (boxes: Box[]) => void) {}
 
-  /** After a drawing. */
-  drawn(root: Element | null): void {
+  /** After a drawing; `fresh` when faces arrived since the last one. */
+  drawn(root: Element | null, fresh = false): void {
     const elements = root ? [...root.querySelectorAll<HTMLElement>(REPORTED)] : [];
-    const same = elements.length === this.elements.length && elements.every((e, i) => e === this.elements[i]);
-    // Without the watch, a box that changed size on its own would never be told: every drawing
-    // reads the boxes.
-    const shape = this.observer ? drawnShape(elements) : null;
-    if (!same || shape === null || shape !== this.shape) {
-      this.boxes = elements.map(boxOf);
-      this.shape = shape;
-    }
-    if (!same && this.observer) {
-      this.observer.disconnect();
-      for (const element of elements) this.observer.observe(element, { box: 'border-box' });
-    }
+    const shape = drawnShape(elements);
+    const kept = !fresh && shape === this.shape && elements.length === this.elements.length && elements.every((e, i) => e === this.elements[i]);
     this.elements = elements;
-    this.send(this.boxes);
-  }
-
-  /** Ends the watch; a later drawing starts it again. */
-  close(): void {
-    this.observer?.disconnect();
-    this.elements = [];
-    this.shape = null;
+    this.shape = shape;
+    if (kept) this.send(this.boxes);
+    // The page is laid out now, within the drawing's task: the web engine then paints the drawing
+    // in one pass, where a layout left to its frame costs it a second one.
+    const boxes = elements.map(boxOf);
+    if (kept && sameBoxes(boxes, this.boxes)) return;
+    this.boxes = boxes;
+    this.send(boxes);
   }
 }
