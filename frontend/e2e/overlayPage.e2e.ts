@@ -25,6 +25,12 @@ const seat = (place: number, extra: Record<string, unknown> = {}) => ({
   ...extra,
 });
 
+/** The hero at place 0 and an opponent at each of the other places, with what each opponent adds. */
+const seats = (places = [1, 2, 3, 4, 5], extra: (place: number) => Record<string, unknown> = () => ({})) => [
+  seat(0, { hero: true, name: 'Me', opp: undefined }),
+  ...places.map((p) => seat(p, extra(p))),
+];
+
 const payload = (table: Record<string, unknown> = {}, extra: Record<string, unknown> = {}) => ({
   table: {
     site: 'winamax',
@@ -37,7 +43,7 @@ const payload = (table: Record<string, unknown> = {}, extra: Record<string, unkn
       { id: '17', cards: ['Ah', 'Kd'], pot_bb: 12.36 },
       { id: '16', cards: 'QsQc', pot_bb: 3 },
     ],
-    seats: [seat(0, { hero: true, name: 'Me', opp: undefined }), ...[1, 2, 3, 4, 5].map((p) => seat(p))],
+    seats: seats(),
     ...table,
   },
   layout: {},
@@ -152,28 +158,28 @@ describe('the overlay page', () => {
       {
         name: 'one figure moved',
         payload: payload({
-          seats: [seat(0, { hero: true, name: 'Me', opp: undefined }), ...[1, 2, 3, 4, 5].map((p) => seat(p, p === 3 ? { hands: 121 } : {}))],
+          seats: seats(undefined, (p) => (p === 3 ? { hands: 121 } : {})),
         }),
         mutates: true,
       },
       {
         name: 'that payload again',
         payload: payload({
-          seats: [seat(0, { hero: true, name: 'Me', opp: undefined }), ...[1, 2, 3, 4, 5].map((p) => seat(p, p === 3 ? { hands: 121 } : {}))],
+          seats: seats(undefined, (p) => (p === 3 ? { hands: 121 } : {})),
         }),
         mutates: false,
       },
       {
         name: 'a figure one digit longer',
         payload: payload({
-          seats: [seat(0, { hero: true, name: 'Me', opp: undefined }), ...[1, 2, 3, 4, 5].map((p) => seat(p, p === 3 ? { hands: 1210 } : {}))],
+          seats: seats(undefined, (p) => (p === 3 ? { hands: 1210 } : {})),
         }),
         mutates: true,
       },
       {
         name: 'a new hand with other cards and pot',
         payload: payload({
-          seats: [seat(0, { hero: true, name: 'Me', opp: undefined }), ...[1, 2, 3, 4, 5].map((p) => seat(p, p === 3 ? { hands: 1211 } : {}))],
+          seats: seats(undefined, (p) => (p === 3 ? { hands: 1211 } : {})),
           hand: '18',
           hands: [
             { id: '18', cards: ['Tc', '9c'], pot_bb: 1250 },
@@ -211,10 +217,7 @@ describe('the overlay page', () => {
       page,
       'hud',
       payload({
-        seats: [
-          seat(0, { hero: true, name: 'Me', opp: undefined }),
-          ...[1, 2, 3, 4, 5].map((p) => seat(p, { stats: { vpip: [24.2, 29, 121], pfr: [18, 21, 117] } })),
-        ],
+        seats: seats(undefined, () => ({ stats: { vpip: [24.2, 29, 121], pfr: [18, 21, 117] } })),
       }),
     );
     await expect.poll(async () => (await callsOf(page, 'hud_panels')).length).toBe(panels + 2);
@@ -255,7 +258,7 @@ describe('the overlay page', () => {
     await page.mouse.down();
     await expect.poll(() => callsOf(page, 'hud_drag')).toEqual([{ label: LABEL, on: true }]);
     // Player 2 leaves: the panel under the pointer, and its capture, go.
-    await emitEvent(page, 'hud', payload({ seats: [seat(0, { hero: true, name: 'Me', opp: undefined }), ...[1, 3, 4, 5].map((p) => seat(p))] }));
+    await emitEvent(page, 'hud', payload({ seats: seats([1, 3, 4, 5]) }));
     await expect.poll(() => page.locator('.hud-panel').count()).toBe(4);
     await page.mouse.up();
     await expect
