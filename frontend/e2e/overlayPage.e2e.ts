@@ -138,7 +138,7 @@ describe('the overlay page', () => {
     expect(opened!.problems).toEqual([]);
   });
 
-  it('reports the panels after every payload, and draws nothing for one that changed nothing', async () => {
+  it('reports the panels after every drawing, and neither draws nor reports a payload that changed nothing', async () => {
     const page = await openOverlay();
     await page.locator('.hud-panel').nth(4).waitFor();
     await page.evaluate(() => document.fonts.ready);
@@ -194,7 +194,7 @@ describe('the overlay page', () => {
       await page.evaluate(() => ((window as unknown as { __mutations: number }).__mutations = 0));
       await emitEvent(page, 'hud', c.payload);
       const calls = await callsOf(page, 'hud_panels');
-      expect(calls.length, c.name).toBe(before + 1);
+      expect(calls.length, c.name).toBe(before + (c.mutates ? 1 : 0));
       expect(calls.at(-1), c.name).toEqual({ label: LABEL, panels: await boxes(page) });
       const mutations = await page.evaluate(() => (window as unknown as { __mutations: number }).__mutations);
       expect(mutations > 0, c.name).toBe(c.mutates);

@@ -522,14 +522,15 @@ const json advanced_rows = json::array({json::array({"vpip", "pfr", "threeb_pct"
 
 std::string player_name(int place) { return "Player " + std::to_string(place); }
 
-// Table i as the web service answers it: the hero at place 0 and five opponents, every cell of
-// the Advanced rows filled, the last five hands.
-json six_seat_table(const Scene& s, int i) {
+// Table i as the web service answers it after `hand` more hands: the hero at place 0 and five
+// opponents, every cell of the Advanced rows filled (each figure moved by a hand), the last five
+// hands.
+json six_seat_table(const Scene& s, int i, int hand = 0) {
   json stats = json::object();
   int n = 0;
   for (const auto& row : advanced_rows) {
     for (const auto& cell : row) {
-      stats[cell.get<std::string>()] = json::array({10 + (n * 7) % 50, n + 3, 100});
+      stats[cell.get<std::string>()] = json::array({10 + (n * 7 + hand) % 50, n + 3, 100});
       ++n;
     }
   }
@@ -540,18 +541,17 @@ json six_seat_table(const Scene& s, int i) {
                      {"name", player_name(place)},
                      {"opp", player_name(place)},
                      {"hero", place == 0},
-                     {"hands", 300},
+                     {"hands", 300 + hand},
                      {"stack_bb", 100},
                      {"stats", stats}});
   }
   json hands = json::array();
   for (int h = 0; h < 5; ++h) {
-    hands.push_back({{"id", std::to_string(1000 - h)}, {"cards", {"Ah", "Kd"}}, {"pot_bb", 4.5 + h}});
+    hands.push_back({{"id", std::to_string(1000 + hand - h)}, {"cards", {"Ah", "Kd"}}, {"pot_bb", 4.5 + h}});
   }
-  return {{"path", s.file_label(i)}, {"table_name", "Lyon " + std::to_string(i)},
-          {"site", "Winamax"},       {"max_seats", 6},
-          {"hud", "default"},        {"hand", "1000"},
-          {"hands", hands},          {"seats", seats}};
+  return {
+      {"path", s.file_label(i)}, {"table_name", "Lyon " + std::to_string(i)}, {"site", "Winamax"}, {"max_seats", 6},
+      {"hud", "default"},        {"hand", std::to_string(1000 + hand)},       {"hands", hands},    {"seats", seats}};
 }
 
 // The view of the overlay page with that label, or "" (the main view is driven again after).
@@ -748,12 +748,29 @@ BENCHMARK(BM_overlay_first_paint)->Iterations(20)->UseManualTime()->Unit(benchma
 
 // Twelve overlays, each given a payload every 2 s (a hand appended to its table's file, spread
 // over the 2 s), against the same overlays idle: the web processes' CPU over 60 s each, after a
-// first minute of payloads. Aim: at most 2 % of one core more.
-void BM_payloads_web_cpu(benchmark::State& state) {
+// first minute of payloads. Aim: at most 2 % of one core more. Each answer of the stand-in is a
+// hand later than the one before, so every payload moves every figure, the hands list and the
+// hand (`moving`); or the stand-in answers the same tables each time, as for the periodic re-send
+// of a table where no hand was played.
+void payloads_web_cpu(benchmark::State& state, bool moving) {
   auto& s = scene();
   if (!panels_ready() || s.shown_overlays() != table_count) {
     state.SkipWithError("no overlays with panels");
     return;
+  }
+  // Enough hands that a table never gets the one it had: some twelve answers go by between two
+  // payloads of one table.
+  constexpr int hands_in_turn = 25;
+  std::vector<selvanite::testing::ScriptedAnswer> answers(moving ? hands_in_turn : 1);
+  for (std::size_t hand = 0; hand < answers.size(); ++hand) {
+    json tables = json::array();
+    for (int i = 1; i <= table_count; ++i) tables.push_back(six_seat_table(s, i, static_cast<int>(hand)));
+    answers[hand].body = json{{"tables", tables}}.dump();
+  }
+  if (moving) {
+    s.service.cycle("/api/stats/hud", answers);
+  } else {
+    s.service.route("/api/stats/hud", answers);
   }
   // Table 3's page counts the payloads it gets.
   const std::string view = overlay_view(s, selvanite::hud::overlay_label(s.file_label(3)));
@@ -765,6 +782,7 @@ void BM_payloads_web_cpu(benchmark::State& state) {
   s.driver->switch_to(view);
   (void)s.driver->execute_async(R"JS(
     const done = arguments[0];
+    if (window.__payloads !== undefined) return done(true);
     window.__payloads = 0;
     window.__SELVANITE__.listen('hud', () => { window.__payloads += 1; }).then(() => done(true));
   )JS");
@@ -823,7 +841,10 @@ void BM_payloads_web_cpu(benchmark::State& state) {
                                                        (table_count * std::max(1, after - before));
   }
 }
+void BM_payloads_web_cpu(benchmark::State& state) { payloads_web_cpu(state, true); }
+void BM_resent_payloads_web_cpu(benchmark::State& state) { payloads_web_cpu(state, false); }
 BENCHMARK(BM_payloads_web_cpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_resent_payloads_web_cpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The reused opponent window: an XTest click on an opponent's VPIP in table 1's overlay, until the
 // opponent window's head names that opponent (its next frame after the change), the window hidden

@@ -135,6 +135,10 @@ void FakeWebService::route(const std::string& path, const std::vector<ScriptedAn
   (void)command(nlohmann::json{{"routes", {{path, answer_list(answers)}}}}.dump());
 }
 
+void FakeWebService::cycle(const std::string& path, const std::vector<ScriptedAnswer>& answers) {
+  (void)command(nlohmann::json{{"cycles", {{path, answer_list(answers)}}}}.dump());
+}
+
 std::vector<RecordedRequest> FakeWebService::requests() {
   const auto answer = nlohmann::json::parse(command(R"({"requests":true})"));
   std::vector<RecordedRequest> out;

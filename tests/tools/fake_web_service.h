@@ -76,6 +76,8 @@ class FakeWebService {
   // Answers for one path (the query aside), used in order, the last one for every later request;
   // a routed path never takes a queued answer.
   void route(const std::string& path, const std::vector<ScriptedAnswer>& answers);
+  // As route, but the answers are used in turn, round and round.
+  void cycle(const std::string& path, const std::vector<ScriptedAnswer>& answers);
   [[nodiscard]] std::vector<RecordedRequest> requests();
   void clear();
   // Whether the bodies of later requests are recorded, or only their sizes.

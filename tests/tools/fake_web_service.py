@@ -6,6 +6,7 @@ Controlled through standard input, one JSON object per line, each answered by on
   {"answers": [ANSWER, ...]}  queue answers, used one per request in order (then the default)
   {"routes": {PATH: [ANSWER, ...]}}  answers for one path (the query aside), used in order, the
                               last one for every request after; before the queue
+  {"cycles": {PATH: [ANSWER, ...]}}  as routes, but the answers are used in turn, round and round
   {"requests": true}          the recorded requests so far
   {"clear": true}             forget recorded requests, queued answers and routes
   {"keep_bodies": false}      from now on record only each body's size (large uploads)
@@ -35,6 +36,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 lock = threading.Lock()
 answers = []
 routes = {}
+cycling = set()  # routed paths whose answers go round
 requests = []
 keep_bodies = True
 DEFAULT = {"status": 200, "body": "{}"}
@@ -84,7 +86,11 @@ class Handler(BaseHTTPRequestHandler):
         with lock:
             if route in routes:
                 listed = routes[route]
-                scripted = listed.pop(0) if len(listed) > 1 else listed[0]
+                if route in cycling:
+                    scripted = listed.pop(0)
+                    listed.append(scripted)
+                else:
+                    scripted = listed.pop(0) if len(listed) > 1 else listed[0]
             else:
                 scripted = answers.pop(0) if answers else DEFAULT
         if scripted.get("delay_ms"):
@@ -187,6 +193,11 @@ def main():
                 reply({"ok": True})
             elif "routes" in command:
                 routes.update(command["routes"])
+                cycling.difference_update(command["routes"])
+                reply({"ok": True})
+            elif "cycles" in command:
+                routes.update(command["cycles"])
+                cycling.update(command["cycles"])
                 reply({"ok": True})
             elif "requests" in command:
                 reply({"requests": list(requests)})
@@ -196,6 +207,7 @@ def main():
             elif "clear" in command:
                 answers.clear()
                 routes.clear()
+                cycling.clear()
                 requests.clear()
                 reply({"ok": True})
             elif "hold" in command:

@@ -123,30 +123,24 @@ export function OverlayPage({ label }: { label: string }) {
     return () => fonts.removeEventListener?.('loadingdone', settled);
   }, [panelReport]);
 
-  const apply = useCallback(
-    (raw: unknown) => {
-      const next = read_payload(raw);
-      // Seats, rows and marks that came unchanged keep their objects, so their panels are not drawn
-      // again. A payload that changed nothing at all (the periodic re-send, a hand that moved no
-      // figure) is not drawn: the panels are reported as they stand.
-      const shown = now.current.state;
-      const kept = keep_equal(shown, next);
-      if (kept === shown && now.current.pendingMark === null) {
-        report();
-        return;
-      }
-      setState(kept);
-      setPendingMark(null);
-      const hand = next.table?.hand ?? null;
-      if (hand !== null && lastHand.current !== null && hand !== lastHand.current) {
-        setNewHand(hand);
-        clearTimeout(cardTimer.current);
-        cardTimer.current = setTimeout(() => setNewHand(null), NEW_HAND_MS);
-      }
-      if (hand !== null) lastHand.current = hand;
-    },
-    [report],
-  );
+  const apply = useCallback((raw: unknown) => {
+    const next = read_payload(raw);
+    // Seats, rows and marks that came unchanged keep their objects, so their panels are not drawn
+    // again. A payload that changed nothing at all (the periodic re-send, a hand that moved no
+    // figure) is neither drawn nor reported: the native side holds the panels as they stand.
+    const shown = now.current.state;
+    const kept = keep_equal(shown, next);
+    if (kept === shown && now.current.pendingMark === null) return;
+    setState(kept);
+    setPendingMark(null);
+    const hand = next.table?.hand ?? null;
+    if (hand !== null && lastHand.current !== null && hand !== lastHand.current) {
+      setNewHand(hand);
+      clearTimeout(cardTimer.current);
+      cardTimer.current = setTimeout(() => setNewHand(null), NEW_HAND_MS);
+    }
+    if (hand !== null) lastHand.current = hand;
+  }, []);
 
   useEffect(() => {
     let live = true;
