@@ -226,6 +226,20 @@ describe('the overlay page', () => {
     expect(opened!.problems).toEqual([]);
   });
 
+  it('reports the panels again when faces arrive, with no drawing of the page', async () => {
+    const page = await openOverlay();
+    await page.locator('.hud-panel').nth(4).waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
+    const before = await boxes(page);
+    // As a face that arrives late would: every panel grows, though nothing on the page was drawn.
+    await page.addStyleTag({ content: '.edition-public .hud .hud-panel { padding: 12px 30px }' });
+    await page.evaluate(() => document.fonts.dispatchEvent(new Event('loadingdone')));
+    await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
+    expect((await boxes(page))[0][2]).toBeGreaterThan(before[0][2] + 40);
+    expect(opened!.problems).toEqual([]);
+  });
+
   it('drags a panel, held at the spill’s edge, and stores the point', async () => {
     const page = await openOverlay();
     const name = page.locator('.hud-panel >> nth=0').locator('.hud-name');
