@@ -18,6 +18,16 @@ function(selv_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   selv_warnings(${name})
+  # A test file is checks and fixtures around code that its libraries build optimised; unoptimised,
+  # the test files build in half the time.
+  target_compile_options(${name} PRIVATE -O0)
+  # `selv_unit_tests` builds the unit tests alone (the sanitized build runs nothing else).
+  if(T_LABEL STREQUAL "unit")
+    if(NOT TARGET selv_unit_tests)
+      add_custom_target(selv_unit_tests)
+    endif()
+    add_dependencies(selv_unit_tests ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

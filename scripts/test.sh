@@ -3,7 +3,8 @@
 # unit, X11 and end-to-end tests (each X11 test starts its own virtual display), then the pages'
 # format, lint, type, unit and browser checks. SELV_LINT_CHANGED=1 checks the format and clang-tidy
 # only of the files changed since main (and the units including a changed header).
-# SELV_SANITIZE=1 also builds the native unit tests with ASan + UBSan and runs them.
+# SELV_SANITIZE=1 also builds the native unit tests with ASan + UBSan and runs them, beside the page
+# stages.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SELV_BUILD_DIR:-$root/build}
@@ -54,6 +55,30 @@ unit_failures=$(failed_tests "$build")
 stage "X11 and end-to-end tests" ctest --test-dir "$build" --output-on-failure -j 2 -L 'x11|e2e'
 x11_failures=$(failed_tests "$build")
 
+# The sanitized build and its unit tests need minutes of every core; the page stages after the X11
+# ones keep one or two busy (the browser tests run one at a time), so it runs beside them at the
+# lowest priority, like clang-tidy, and its log is printed when it ends.
+if [[ "${SELV_SANITIZE:-0}" == 1 ]]; then
+  sanitized_log="$build/sanitized.log"
+  SELV_BUILD_DIR="$root/build-sanitize" SELV_BUILD_TARGET=selv_unit_tests setsid nice -n 19 bash -c '
+    start=$SECONDS; status=0
+    "$1/scripts/build.sh" -DSELV_SANITIZE=ON -DSELV_EMBED_PAGES=OFF || status=$?
+    if ((status == 0)); then
+      echo "(the sanitized build took $((SECONDS - start)) s beside the page stages)"
+      ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir "$1/build-sanitize" --output-on-failure -j "$(nproc)" -L unit || status=$?
+    fi
+    exit $status' _ "$root" >"$sanitized_log" 2>&1 &
+  sanitized_pid=$!
+  trap 'kill -- "-$tidy_pid" "-$sanitized_pid" 2>/dev/null || true' EXIT
+fi
+sanitized_wait() {
+  local status=0
+  wait "$sanitized_pid" || status=$?
+  cat "$sanitized_log"
+  return "$status"
+}
+
 if [[ -f "$root/frontend/package.json" ]]; then
   # Findings name file and line; `npm run format` in frontend/ rewrites what the format check rejects.
   stage "page format" bash -c "cd '$root/frontend' && npm run --silent format:check"
@@ -64,9 +89,7 @@ if [[ -f "$root/frontend/package.json" ]]; then
 fi
 
 if [[ "${SELV_SANITIZE:-0}" == 1 ]]; then
-  SELV_BUILD_DIR="$root/build-sanitize" "$root/scripts/build.sh" -DSELV_SANITIZE=ON -DSELV_EMBED_PAGES=OFF
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    stage "sanitized unit tests" ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$(nproc)" -L unit
+  stage "sanitized unit tests" sanitized_wait
   sanitized_failures=$(failed_tests "$root/build-sanitize")
 fi
 
