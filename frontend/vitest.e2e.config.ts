@@ -8,7 +8,10 @@ export default defineConfig({
     globalSetup: ['e2e/support/globalSetup.ts'],
     testTimeout: 30_000,
     hookTimeout: 60_000,
-    fileParallelism: false,
+    // Each file starts its own Chromium and serves on ports of its own, so files run side by side;
+    // the browsers mostly wait, and three at once halve the run.
+    fileParallelism: true,
+    maxWorkers: 3,
     // A loaded machine draws slowly: polls wait as long as a step may take, not a fixed second.
     expect: { poll: { timeout: 10_000 } },
   },

@@ -56,8 +56,8 @@ stage "X11 and end-to-end tests" ctest --test-dir "$build" --output-on-failure -
 x11_failures=$(failed_tests "$build")
 
 # The sanitized build and its unit tests need minutes of every core; the page stages after the X11
-# ones keep one or two busy (the browser tests run one at a time), so it runs beside them at the
-# lowest priority, like clang-tidy, and its log is printed when it ends.
+# ones leave most cores idle (browsers mostly wait), so it runs beside them at the lowest priority,
+# like clang-tidy, and its log is printed when it ends.
 if [[ "${SELV_SANITIZE:-0}" == 1 ]]; then
   sanitized_log="$build/sanitized.log"
   SELV_BUILD_DIR="$root/build-sanitize" SELV_BUILD_TARGET=selv_unit_tests setsid nice -n 19 bash -c '
