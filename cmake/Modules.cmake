@@ -11,15 +11,16 @@ endfunction()
 
 # selv_test(NAME LABEL <unit|x11|e2e|bench> SOURCES ... LIBS ... [TIMEOUT S] [ENVIRONMENT ...]
 #           [RESOURCE_LOCK NAME])
-# One GoogleTest executable, its cases registered with CTest under the label. Cases that take the
-# same RESOURCE_LOCK (a fixed port, say) never run at the same time.
+# One GoogleTest executable, its cases registered with CTest under the label (in the sanitized build,
+# the executable as one test). Cases that take the same RESOURCE_LOCK (a fixed port, say) never run
+# at the same time.
 function(selv_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   selv_warnings(${name})
   # A test file is checks and fixtures around code that its libraries build optimised; unoptimised,
-  # the test files build in half the time.
+  # the test files build in about a third less time.
   target_compile_options(${name} PRIVATE -O0)
   # `selv_unit_tests` builds the unit tests alone (the sanitized build runs nothing else).
   if(T_LABEL STREQUAL "unit")
@@ -36,6 +37,13 @@ function(selv_test name)
   set(lock)
   if(T_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  # Under the sanitizers, starting a process costs more than most cases: each executable runs whole, as
+  # one test, and the sanitized run starts a process per executable rather than one per case.
+  if(SELV_SANITIZE)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT 900 ${lock} ENVIRONMENT "${T_ENVIRONMENT}")
+    return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
