@@ -42,10 +42,11 @@ SELV_LINT_JOBS=$(((cores + 1) / 2)) setsid nice -n 19 bash -c \
 tidy_pid=$!
 # In its own process group, so a run that is stopped stops it too (background jobs ignore Ctrl-C).
 trap 'kill -- "-$tidy_pid" 2>/dev/null || true' EXIT
-native_tidy() {
+# A job run beside the stages: waits for it, prints its log, and gives its status.
+beside_result() {
   local status=0
-  wait "$tidy_pid" || status=$?
-  cat "$tidy_log"
+  wait "$1" || status=$?
+  cat "$2"
   return "$status"
 }
 
@@ -72,12 +73,6 @@ if [[ "${SELV_SANITIZE:-0}" == 1 ]]; then
   sanitized_pid=$!
   trap 'kill -- "-$tidy_pid" "-$sanitized_pid" 2>/dev/null || true' EXIT
 fi
-sanitized_wait() {
-  local status=0
-  wait "$sanitized_pid" || status=$?
-  cat "$sanitized_log"
-  return "$status"
-}
 
 if [[ -f "$root/frontend/package.json" ]]; then
   # Findings name file and line; `npm run format` in frontend/ rewrites what the format check rejects.
@@ -89,11 +84,11 @@ if [[ -f "$root/frontend/package.json" ]]; then
 fi
 
 if [[ "${SELV_SANITIZE:-0}" == 1 ]]; then
-  stage "sanitized unit tests" sanitized_wait
+  stage "sanitized unit tests" beside_result "$sanitized_pid" "$sanitized_log"
   sanitized_failures=$(failed_tests "$root/build-sanitize")
 fi
 
-stage "native clang-tidy" native_tidy
+stage "native clang-tidy" beside_result "$tidy_pid" "$tidy_log"
 
 if ((${#failed[@]} == 0)); then
   echo "All tests passed."
