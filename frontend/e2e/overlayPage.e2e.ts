@@ -88,6 +88,19 @@ const boxes = (page: Page) =>
       return [b.left, b.top, b.width, b.height];
     }),
   );
+// Waits until the last hud_panels call names exactly the boxes drawn now.
+async function reportedAsDrawn(page: Page): Promise<void> {
+  const drawn = { label: LABEL, panels: await boxes(page) };
+  await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual(drawn);
+}
+// The default overlay with its panels drawn in their faces and reported.
+async function openSettledOverlay(): Promise<Page> {
+  const page = await openOverlay();
+  await page.locator('.hud-panel').nth(4).waitFor();
+  await page.evaluate(() => document.fonts.ready);
+  await reportedAsDrawn(page);
+  return page;
+}
 const centreOf = async (page: Page, selector: string) => {
   const box = (await page.locator(selector).boundingBox())!;
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
@@ -127,7 +140,7 @@ describe('the overlay page', () => {
     }
     expect(await page.locator('.hud-panel').first().getAttribute('title')).toBe('Player 1');
     await page.evaluate(() => document.fonts.ready);
-    await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
+    await reportedAsDrawn(page);
     const drawn = await boxes(page);
     expect(drawn).toHaveLength(6);
     // The hands box's bottom-left corner stands at [0.02, 0.8] of the table.
@@ -139,10 +152,7 @@ describe('the overlay page', () => {
   });
 
   it('reports the panels after every drawing, and neither draws nor reports a payload that changed nothing', async () => {
-    const page = await openOverlay();
-    await page.locator('.hud-panel').nth(4).waitFor();
-    await page.evaluate(() => document.fonts.ready);
-    await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
+    const page = await openSettledOverlay();
     await page.evaluate(() => {
       const w = window as unknown as { __mutations: number };
       w.__mutations = 0;
@@ -204,10 +214,7 @@ describe('the overlay page', () => {
   });
 
   it('reports the panels again as laid out when a drawing that kept their shape changed a box', async () => {
-    const page = await openOverlay();
-    await page.locator('.hud-panel').nth(4).waitFor();
-    await page.evaluate(() => document.fonts.ready);
-    await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
+    const page = await openSettledOverlay();
     const before = await boxes(page);
     // As a font whose figures differ in width would: the drawn figures keep their shape, yet a box
     // grows (here by a rule on a tooltip that the payload changes).
@@ -227,15 +234,12 @@ describe('the overlay page', () => {
   });
 
   it('reports the panels again when faces arrive, with no drawing of the page', async () => {
-    const page = await openOverlay();
-    await page.locator('.hud-panel').nth(4).waitFor();
-    await page.evaluate(() => document.fonts.ready);
-    await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
+    const page = await openSettledOverlay();
     const before = await boxes(page);
     // As a face that arrives late would: every panel grows, though nothing on the page was drawn.
     await page.addStyleTag({ content: '.edition-public .hud .hud-panel { padding: 12px 30px }' });
     await page.evaluate(() => document.fonts.dispatchEvent(new Event('loadingdone')));
-    await expect.poll(async () => (await callsOf(page, 'hud_panels')).at(-1)).toEqual({ label: LABEL, panels: await boxes(page) });
+    await reportedAsDrawn(page);
     expect((await boxes(page))[0][2]).toBeGreaterThan(before[0][2] + 40);
     expect(opened!.problems).toEqual([]);
   });
