@@ -188,7 +188,8 @@ TEST_F(UploadStep, ALinkedFileGoesAgainWhenItsTargetGrows) {
 
   step_listed();
   ASSERT_EQ(world.service.requests().size(), 1u);
-  EXPECT_EQ(sent(), (std::map<std::string, FileStamp>{{"linked.txt", {7, 1700000000}}, {"plain.txt", {7, 1699999999}}}));
+  EXPECT_EQ(sent(),
+            (std::map<std::string, FileStamp>{{"linked.txt", {7, 1700000000}}, {"plain.txt", {7, 1699999999}}}));
 
   selvanite::testing::write_file(target, "Hand #1 and #2");
   SyncWorld::set_mtime(target, 1700000060);

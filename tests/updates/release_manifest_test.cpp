@@ -50,8 +50,8 @@ TEST(SemVer, ParsesAndWritesVersionsAnew) {
 TEST(SemVer, OrdersByPrecedence) {
   // Each ranks below the next.
   const std::vector<std::string> ascending{
-      "0.1.3",         "0.1.4-alpha", "0.1.4-alpha.1", "0.1.4-alpha.beta", "0.1.4-beta",    "0.1.4-beta.2",
-      "0.1.4-beta.11", "0.1.4-rc.1",  "0.1.4",         "0.1.10",           "0.2.0",         "1.0.0",
+      "0.1.3",         "0.1.4-alpha", "0.1.4-alpha.1", "0.1.4-alpha.beta", "0.1.4-beta", "0.1.4-beta.2",
+      "0.1.4-beta.11", "0.1.4-rc.1",  "0.1.4",         "0.1.10",           "0.2.0",      "1.0.0",
       "10.0.0",
   };
   for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {

@@ -1,14 +1,14 @@
 #pragma once
 // The hand-history files under the room and custom folders, as the walk gives them, walked again
 // only when the folders' contents changed since the last walk (watched with inotify: a file or
-// sub-folder added, removed or renamed, a report lost), when the folders themselves are other
-// ones, or, for folders on a file system whose changes may not all be reported (a network share,
-// a FUSE mount), once the last walk is older than the owner allows. A listed file that was
-// written or touched is looked at alone: its size and time change in place. A file listed through
-// a symbolic link reads as its target, which may lie anywhere: such files are looked at again at
-// every call. Where the folders cannot be watched, every call walks. The HUD's refresh pass every 2 s and the sync's upload
-// every 20 s over thousands of files then cost a look at the watch and a stat of each written
-// file, not a stat of each file. One thread uses a listing.
+// sub-folder added, removed or renamed, a report lost), when the folders themselves are other ones,
+// or, for folders on a file system whose changes may not all be reported (a network share, a FUSE
+// mount), once the last walk is older than the owner allows. A listed file that was written or
+// touched is looked at alone: its size and time change in place. A file listed through a symbolic
+// link reads as its target, which may lie anywhere: such files are looked at again at every call.
+// Where the folders cannot be watched, every call walks. The HUD's refresh pass every 2 s and the
+// sync's upload every 20 s over thousands of files then cost a look at the watch and a stat of each
+// written file, not a stat of each file. One thread uses a listing.
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
