@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/text.h"
+
 namespace selvanite {
 
 bool write_all(int fd, std::string_view bytes) {
@@ -25,7 +27,7 @@ bool write_all(int fd, std::string_view bytes) {
 void write_stderr_line(std::string_view line) {
   std::string buffer;
   buffer.reserve(line.size() + 1);
-  buffer.append(line);
+  text::append_one_line(buffer, line);
   buffer.push_back('\n');
   write_all(STDERR_FILENO, buffer);
 }

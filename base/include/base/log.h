@@ -18,6 +18,8 @@ void log_error(std::string_view text, std::string_view error_text);
 bool write_all(int fd, std::string_view bytes);
 
 // Writes a whole line (a line break is added) to standard error, without the product prefix.
+// Control characters in it are escaped (text::append_one_line): whatever text from outside a line
+// carries (a file name, a reply, a manifest), it stays one line.
 void write_stderr_line(std::string_view line);
 
 // A window handle or key code as logged: "0x" and lower-case hexadecimal.

@@ -18,8 +18,10 @@ namespace {
 constexpr std::uint16_t conflict_status = 409;
 
 struct Outcome {
-  enum class Kind { accepted, conflict, failed } kind = Kind::accepted;
+  // unread: there were files to send and none of them could be read.
+  enum class Kind { accepted, conflict, failed, unread } kind = Kind::accepted;
   std::vector<rooms::HistoryFile> batch;  // the readable files that went
+  std::size_t unreadable = 0;             // candidates passed over because they could not be read
   bool more = false;                      // candidates were left for a later step
   bool requested = false;
   std::string error;
@@ -115,13 +117,19 @@ Outcome upload(const std::vector<rooms::HistoryFolder>& folders, rooms::HistoryL
     if (!outcome.batch.empty() && total != 0 && total + file.size > batch_cap) break;
     if (auto added = body.add_file(file.path, file.label); !added) {
       log_error("skipped " + file.path, added.error());
+      ++outcome.unreadable;
       continue;
     }
     outcome.batch.push_back(file);
     total += file.size;
   }
   outcome.more = next < candidates.size();
-  if (outcome.batch.empty()) return outcome;  // nothing readable: nothing to send
+  if (outcome.batch.empty()) {
+    // Nothing readable: nothing to send, and the step did not end well.
+    outcome.kind = Outcome::Kind::unread;
+    outcome.error = unreadable_text(outcome.unreadable);
+    return outcome;
+  }
   body.close();
   return send_batch(body, token, timeouts, std::move(outcome));
 }
@@ -146,10 +154,15 @@ void record(const shell::AppHandle& app, const Outcome& outcome, const SyncClock
       log_error("sync of " + std::to_string(outcome.batch.size()) + " file(s) failed", outcome.error);
       shared->error = outcome.error;
       break;
+    case Outcome::Kind::unread: shared->error = outcome.error; break;  // each file was logged as skipped
   }
 }
 
 }  // namespace
+
+std::string unreadable_text(std::size_t files) {
+  return std::to_string(files) + (files == 1 ? " file" : " files") + " could not be read";
+}
 
 std::string sent_key(const std::string& path) {
   if (text::valid_utf8_prefix(path) == path.size()) return path;
