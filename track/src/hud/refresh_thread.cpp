@@ -14,7 +14,8 @@ void hud_refresh_thread(const shell::AppHandle& app) {
   bool reported = false;
   for (;;) {
     try {
-      (void)wait.wait(refresh.recent(), refresh_wait_step, refresh_wait_steps);
+      // An answer that comes ends the wait: the next pass stores it and hands it to the overlays.
+      (void)wait.wait(refresh.recent(), refresh_wait_step, refresh_wait_steps, refresh.answer_fd().value_or(-1));
       // The thread's own connection: matching and owners never use the toolkit's.
       auto desktop = tiles::thread_desktop();
       if (!desktop) {
