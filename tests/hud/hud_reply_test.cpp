@@ -53,10 +53,12 @@ TEST(HudReply, WhatIsReadAndWhatIsLeft) {
 }
 
 TEST(HudReply, RefusedReplies) {
+  EXPECT_EQ(max_reply_bytes, 64u << 20);
   const std::string deep_error = "the reply is refused: nested deeper than 512 levels";
-  const std::string memory_error = "the reply is refused: its tables would take more than 67108864 bytes in memory";
-  // About 80 bytes of tree for each "{}," of text.
-  const std::string many_objects = "[" + repeated("{},", 1'100'000) + "{}]";
+  constexpr std::size_t tree_bytes = 1 << 20;
+  const std::string memory_error = "the reply is refused: its tables would take more than 1048576 bytes in memory";
+  // Some 64 bytes of tree for each "{}," of text: over the bound with 20,000 of them.
+  const std::string many_objects = "[" + repeated("{},", 20'000) + "{}]";
   struct Case {
     const char* what;
     std::string text;
@@ -76,12 +78,12 @@ TEST(HudReply, RefusedReplies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto read = read_hud_reply(c.text, asked);
+    const auto read = read_hud_reply(c.text, asked, tree_bytes);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().text, c.error);
   }
   // What is not built costs nothing: the same objects beside the tables are read and let go.
-  const auto beside = read_hud_reply(R"({"x":)" + many_objects + R"(,"tables":[{"path":"a"}]})", asked);
+  const auto beside = read_hud_reply(R"({"x":)" + many_objects + R"(,"tables":[{"path":"a"}]})", asked, tree_bytes);
   ASSERT_TRUE(beside) << beside.error().text;
   EXPECT_EQ(beside->size(), 1u);
 }

@@ -29,7 +29,8 @@ std::string without_exception_tag(std::string text) {
 // label still unanswered. Containers are tracked on a heap stack, never by recursion.
 class TablesReader : public nlohmann::json_sax<Json> {
  public:
-  explicit TablesReader(const std::vector<std::string>& labels) : m_labels(labels) {}
+  TablesReader(const std::vector<std::string>& labels, std::size_t tree_bytes)
+      : m_labels(labels), m_tree_bytes(tree_bytes) {}
 
   bool null() override { return value(Json(nullptr), 0); }
   bool boolean(bool flag) override { return value(Json(flag), 0); }
@@ -141,8 +142,8 @@ class TablesReader : public nlohmann::json_sax<Json> {
 
   bool charge(std::size_t bytes) {
     m_building += bytes;
-    if (m_kept + m_building <= max_reply_bytes) return true;
-    return refuse("its tables would take more than " + std::to_string(max_reply_bytes) + " bytes in memory");
+    if (m_kept + m_building <= m_tree_bytes) return true;
+    return refuse("its tables would take more than " + std::to_string(m_tree_bytes) + " bytes in memory");
   }
 
   bool refuse(std::string why) {
@@ -151,6 +152,7 @@ class TablesReader : public nlohmann::json_sax<Json> {
   }
 
   const std::vector<std::string>& m_labels;
+  std::size_t m_tree_bytes;
   int m_depth = 0;
   bool m_tables_next = false;  // the next value at depth 1 is the member "tables"
   bool m_in_tables = false;    // inside the top-level "tables" array
@@ -165,8 +167,9 @@ class TablesReader : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-Result<std::map<std::string, Json>> read_hud_reply(std::string_view text, const std::vector<std::string>& labels) {
-  TablesReader reader(labels);
+Result<std::map<std::string, Json>> read_hud_reply(std::string_view text, const std::vector<std::string>& labels,
+                                                   std::size_t tree_bytes) {
+  TablesReader reader(labels, tree_bytes);
   if (!Json::sax_parse(text, &reader)) {
     return fail(reader.error().value_or("the reply could not be read"));
   }

@@ -26,8 +26,9 @@ inline constexpr std::size_t max_reply_bytes = std::size_t{64} << 20;
 // given; a label without one is absent. A well-formed answer that is no object, or whose "tables"
 // is missing or no array, answers nothing. An error when the text is not exactly one JSON value
 // (blanks around it allowed; the JSON reader's description), when it nests deeper than
-// max_reply_depth, or when its tables would take more than max_reply_bytes in memory.
+// max_reply_depth, or when its tables would take more than `tree_bytes` in memory.
 [[nodiscard]] Result<std::map<std::string, Json>> read_hud_reply(std::string_view text,
-                                                                 const std::vector<std::string>& labels);
+                                                                 const std::vector<std::string>& labels,
+                                                                 std::size_t tree_bytes = max_reply_bytes);
 
 }  // namespace selvanite::hud
