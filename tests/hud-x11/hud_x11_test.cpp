@@ -523,11 +523,6 @@ TEST_F(HudX11, RefusedAnswersLeaveTheProgramRunning) {
   ASSERT_NE(table, 0u);
   const int pid = program_pid();
   ASSERT_NE(pid, 0);
-  // The peak so far forgotten: the one read at the end is this test's.
-  {
-    std::ofstream reset("/proc/" + std::to_string(pid) + "/clear_refs");
-    reset << "5";
-  }
   const std::string good = json{{"tables",
                                  {{{"path", "hands/lyon.txt"},
                                    {"table_name", "Lyon 1"},
@@ -546,7 +541,6 @@ TEST_F(HudX11, RefusedAnswersLeaveTheProgramRunning) {
   selvanite::testing::ScriptedAnswer moved = answer("");
   moved.status = 302;
   moved.headers = {{"Location", "/elsewhere"}};
-  const std::size_t rss_before = status_kb(pid, "VmRSS");
 
   service.route("/api/stats/hud", {nested, long_one, moved, answer(good)});
   invoke("set_session", {{"token", "tok"}});
@@ -561,9 +555,19 @@ TEST_F(HudX11, RefusedAnswersLeaveTheProgramRunning) {
       prefix + "the reply is refused: longer than 67108864 bytes\n",
       prefix + service.base_url() + "/api/stats/hud: status code 302\n",
   };
-  ASSERT_TRUE(eventually([&] { return log().find(lines.back()) != std::string::npos; }, 60s)) << log();
+  const auto logged_line = [&](std::size_t i) { return log().find(lines[i]) != std::string::npos; };
+  // The HUD at work and the first answer refused: the peak so far forgotten, the next one is the
+  // long answer's (the next request comes a pass later, 2 s on).
+  ASSERT_TRUE(eventually([&] { return logged_line(0); }, 60s)) << log();
+  {
+    std::ofstream reset("/proc/" + std::to_string(pid) + "/clear_refs");
+    reset << "5";
+  }
+  const std::size_t rss_before = status_kb(pid, "VmRSS");
+  ASSERT_TRUE(eventually([&] { return logged_line(2); }, 60s)) << log();
   // Read before the overlay opens, which costs memory of its own.
   const std::size_t peak = status_kb(pid, "VmHWM");
+  RecordProperty("peak_growth_kb", std::to_string(peak > rss_before ? peak - rss_before : 0));
   EXPECT_LT(peak, rss_before + long_size / 1000) << "peak " << peak << " kB, " << rss_before << " kB before";
   ASSERT_TRUE(eventually([&] { return overlay_of(table).has_value(); }, 30s)) << "the good answer is used";
   const std::string logged = log();

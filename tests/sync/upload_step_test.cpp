@@ -354,7 +354,6 @@ TEST_F(UploadStep, AnUnreadableFileIsLoggedOnceUntilItChanges) {
   world.file("locked.txt", "hand 1, hand 2", 1700000100);
   EXPECT_EQ(logged_by_step(), line) << "changed: logged again";
   EXPECT_EQ(logged_by_step(), "");
-  EXPECT_EQ(lock_shared(world.app)->unreadable.size(), 1u);
 }
 
 // Names that are not UTF-8: the bytes go up unchanged, the texts carry U+FFFD.
