@@ -17,8 +17,8 @@
 #include "support/outside.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
-#include "support/x_windows.h"
 #include "support/x_session.h"
+#include "support/x_windows.h"
 #include "sync/temp_dir.h"
 #include "tools/fake_table_client.h"
 #include "tools/fake_web_service.h"
@@ -523,13 +523,13 @@ TEST_F(HudX11, RefusedAnswersLeaveTheProgramRunning) {
   ASSERT_NE(table, 0u);
   const int pid = program_pid();
   ASSERT_NE(pid, 0);
-  const std::string good = json{{"tables",
-                                 {{{"path", "hands/lyon.txt"},
-                                   {"table_name", "Lyon 1"},
-                                   {"seats", {{{"name", "Villain"}}}},
-                                   {"site", "Winamax"},
-                                   {"max_seats", 6}}}}}
-                               .dump();
+  const std::string good = json{
+      {"tables",
+       {{{"path", "hands/lyon.txt"},
+         {"table_name", "Lyon 1"},
+         {"seats", {{{"name", "Villain"}}}},
+         {"site", "Winamax"},
+         {"max_seats", 6}}}}}.dump();
   const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
   selvanite::testing::ScriptedAnswer nested = answer(R"({"tables":[{"path":"hands/lyon.txt","x":)" + deep + "}]}");
   constexpr std::size_t long_size = 100'000'000;

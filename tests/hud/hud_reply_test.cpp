@@ -16,9 +16,7 @@ std::string repeated(std::string_view piece, std::size_t times) {
 std::string nested(std::size_t levels) { return repeated("[", levels) + repeated("]", levels); }
 
 // A reply of one table for "a" holding `value`.
-std::string table_holding(const std::string& value) {
-  return R"({"tables":[{"path":"a","v":)" + value + "}]}";
-}
+std::string table_holding(const std::string& value) { return R"({"tables":[{"path":"a","v":)" + value + "}]}"; }
 
 const std::vector<std::string> asked{"a", "b"};
 
@@ -33,16 +31,20 @@ TEST(HudReply, WhatIsReadAndWhatIsLeft) {
        R"( {"tables":[7,[{"path":"a"}],{"path":1},{"path":"a","n":1},{"path":"a","n":2},{"path":"zz","n":3},
            {"n":4,"path":"b","seats":[{"name":"V","stats":{"vpip":[1.5,-2,3e2]}}],"x":null,"y":true}]} )",
        {{"a", Json::parse(R"({"path":"a","n":1})")},
-        {"b", Json::parse(R"({"n":4,"path":"b","seats":[{"name":"V","stats":{"vpip":[1.5,-2,300.0]}}],"x":null,"y":true})")}}},
+        {"b", Json::parse(
+                  R"({"n":4,"path":"b","seats":[{"name":"V","stats":{"vpip":[1.5,-2,300.0]}}],"x":null,"y":true})")}}},
       {"a later member \"tables\" stands for the earlier",
        R"({"tables":[{"path":"a","n":1}],"other":{"tables":[{"path":"b"}]},"tables":[{"path":"b","n":2}]})",
        {{"b", Json::parse(R"({"path":"b","n":2})")}}},
       {"a last member \"tables\" that is no array answers nothing", R"({"tables":[{"path":"a"}],"tables":{}})", {}},
       {"no object", R"([{"path":"a"}])", {}},
       {"no \"tables\"", R"({"table":[{"path":"a"}]})", {}},
-      {"a duplicate member of a table: the last", R"({"tables":[{"path":"a","n":1,"n":2}]})",
+      {"a duplicate member of a table: the last",
+       R"({"tables":[{"path":"a","n":1,"n":2}]})",
        {{"a", Json::parse(R"({"path":"a","n":2})")}}},
-      {"512 levels deep in all", table_holding(nested(509)), {{"a", Json::parse(table_holding(nested(509)))["tables"][0]}}},
+      {"512 levels deep in all",
+       table_holding(nested(509)),
+       {{"a", Json::parse(table_holding(nested(509)))["tables"][0]}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -69,10 +71,11 @@ TEST(HudReply, RefusedReplies) {
       {"100,000 levels deep in a table", table_holding(nested(100'000)), deep_error},
       {"100,000 levels deep in a seat", table_holding(R"([{"name":"V","x":)" + nested(100'000) + "}]"), deep_error},
       {"100,000 levels deep outside the tables", R"({"x":)" + nested(100'000) + R"(,"tables":[]})", deep_error},
-      {"100,000 levels deep in an element not asked for",
-       R"({"tables":[{"path":"zz","x":)" + nested(100'000) + "}]}", deep_error},
+      {"100,000 levels deep in an element not asked for", R"({"tables":[{"path":"zz","x":)" + nested(100'000) + "}]}",
+       deep_error},
       {"a table too large to hold", table_holding(many_objects), memory_error},
-      {"not JSON", "not json", "parse error at line 1, column 2: syntax error while parsing value - invalid literal; last read: 'no'"},
+      {"not JSON", "not json",
+       "parse error at line 1, column 2: syntax error while parsing value - invalid literal; last read: 'no'"},
       {"two values", R"({"tables":[]} {})",
        "parse error at line 1, column 15: syntax error while parsing value - unexpected '{'; expected end of input"},
   };

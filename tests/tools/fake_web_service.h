@@ -17,7 +17,7 @@ namespace selvanite::testing {
 
 struct ScriptedAnswer {
   int status = 200;
-  std::string body;                                              // bytes
+  std::string body;      // bytes
   std::size_t fill = 0;  // when set: that many bytes of "x" as the body instead
   // With fill: sent before and after the "x" bytes (a large body of valid JSON, streamed).
   std::string fill_head{};

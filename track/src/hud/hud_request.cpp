@@ -76,7 +76,9 @@ Result<std::map<std::string, Json>> answered_tables(net::Outcome outcome, const 
     const net::WebFailure& failure = outcome.error();
     // A status that is no success says more than what went wrong with its body.
     if (failure.answered && !successful(failure.status)) return fail(status_text(failure.status));
-    if (failure.too_large) return fail("the reply is refused: longer than " + std::to_string(max_reply_bytes) + " bytes");
+    if (failure.too_large) {
+      return fail("the reply is refused: longer than " + std::to_string(max_reply_bytes) + " bytes");
+    }
     return fail(failure.text);
   }
   // Redirects are not followed: a 3xx has no tables to read either.

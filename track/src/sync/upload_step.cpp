@@ -139,9 +139,11 @@ Outcome upload(const std::vector<rooms::HistoryFolder>& folders, rooms::HistoryL
 // while the HUD shows tables.
 void report_unreadable(Shared& shared, const Outcome& outcome) {
   // With every candidate tried, a file left out of this list was read, or is gone.
-  if (outcome.listed && !outcome.more) std::erase_if(shared.unreadable, [&](const auto& entry) {
+  if (outcome.listed && !outcome.more) {
+    std::erase_if(shared.unreadable, [&](const auto& entry) {
       return std::ranges::none_of(outcome.unreadable, [&](const Unreadable& u) { return u.file.path == entry.first; });
     });
+  }
   for (const auto& file : outcome.batch) shared.unreadable.erase(file.path);
   for (const auto& [file, error] : outcome.unreadable) {
     const FileStamp stamp{file.size, file.mtime};
