@@ -407,6 +407,31 @@ TEST_F(UploadStep, UnreadableFiles) {
   EXPECT_EQ(status().synced_ago_s, 10u);
 }
 
+// An unreadable file is tried at every upload but logged once, and again only once it changed
+// or after it was read in between.
+TEST_F(UploadStep, AnUnreadableFileIsLoggedOnceUntilItChanges) {
+  selvanite::testing::open_to_all(world.dir.path());
+  selvanite::testing::open_to_all(world.folder);
+  std::filesystem::create_directories(world.dir.path() / "data");
+  selvanite::testing::open_to_all(world.dir.path() / "data");
+  const auto locked = world.file("locked.txt", "hand 1", 1700000000);
+  const std::string line = "[selvanite] skipped " + locked.string() + " | Error: Permission denied\n";
+  const auto logged_by_step = [&] {
+    world.advance(1s);
+    ask();
+    const NoAccess no_access({locked});
+    testing::internal::CaptureStderr();
+    step();
+    return testing::internal::GetCapturedStderr();
+  };
+  EXPECT_EQ(logged_by_step(), line);
+  EXPECT_EQ(logged_by_step(), "") << "unchanged: not again";
+  EXPECT_EQ(logged_by_step(), "");
+  world.file("locked.txt", "hand 1, hand 2", 1700000100);
+  EXPECT_EQ(logged_by_step(), line) << "changed: logged again";
+  EXPECT_EQ(logged_by_step(), "");
+}
+
 // Names that are not UTF-8: the bytes go up unchanged, the texts carry U+FFFD.
 TEST_F(UploadStep, BadBytesInNames) {
   world.file("caf\xE9.txt", "hand \xE9", 1700000000);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ struct Shared {
   bool more_pending = false;
   bool sync_now = false;  // an upload is wanted at the next tick, whatever the interval
   bool busy = false;
+  // Hand-history files whose read failure the upload logged, as they were then: logged again
+  // only once they change.
+  std::map<std::string, FileStamp> unreadable;
   // The file at state_path could not be read as the saved record: it is moved aside before the
   // first save replaces it.
   bool keep_unreadable_file = false;

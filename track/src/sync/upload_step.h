@@ -38,12 +38,12 @@ inline constexpr std::chrono::seconds idle_interval{300};
 // it) whether an upload is due: signed in, and asked for, or the first of the run, or the interval
 // passed in whole seconds since the last one began. Then walks the folders, takes a batch, sends it
 // and records the outcome, without a lock across the walk, the reads or the request. An unreadable
-// file is logged and left out of the batch and of its cap, and is tried again next time; when no
-// candidate could be read, nothing is sent and the step fails with unreadable_text as the sync
-// error (the last success stays as it was). A 2xx records the batch and saves "state.json"; 409
-// waits 30 s; anything else keeps its text as the sync error. With a listing, the files are its
-// listing rather than a new walk: the same files, each walked again only when something changed in
-// its folder.
+// file is left out of the batch and of its cap, and is tried again next time; it is logged once, and
+// again only once its size or time changed. When no candidate could be read, nothing is sent and the
+// step fails with unreadable_text as the sync error (the last success stays as it was). A 2xx
+// records the batch and saves "state.json"; 409 waits 30 s; anything else keeps its text as the sync
+// error. With a listing, the files are its listing rather than a new walk: the same files, each
+// walked again only when something changed in its folder.
 void upload_step(const shell::AppHandle& app, const SyncClocks& clocks, const net::Timeouts& timeouts = {},
                  rooms::HistoryListing* listing = nullptr);
 
