@@ -67,13 +67,13 @@ void run_set_session(CommandRequest& r) {
 void run_add_folder(CommandRequest& r) {
   auto path = Arguments(r.name, r.body).text("path");
   if (rejected(r, path)) return;
-  r.responder.answer_text(commands::add_folder(r.app, *path));
+  commands::add_folder(r.app, *path, std::move(r.responder));
 }
 
 void run_remove_folder(CommandRequest& r) {
   auto path = Arguments(r.name, r.body).text("path");
   if (rejected(r, path)) return;
-  r.responder.answer_text(commands::remove_folder(r.app, *path));
+  commands::remove_folder(r.app, *path, std::move(r.responder));
 }
 
 void run_notify(CommandRequest& r) {
