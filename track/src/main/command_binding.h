@@ -98,28 +98,45 @@ bool read_into(CommandRequest& r, const Arguments& arguments, std::optional<type
   return true;
 }
 
+// The call's arguments read in order; none when one failed and the call was rejected.
+template <class... Args>
+std::optional<std::tuple<typename Args::type...>> read_arguments(CommandRequest& r) {
+  const Arguments arguments(r.name, r.body);
+  std::tuple<std::optional<typename Args::type>...> values;
+  const bool read = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (read_into<Args>(r, arguments, std::get<I>(values)) && ...);
+  }
+  (std::index_sequence_for<Args...>{});
+  if (!read) return std::nullopt;
+  return std::apply([](auto&... value) { return std::tuple<typename Args::type...>(std::move(*value)...); }, values);
+}
+
 }  // namespace detail
 
 // The handler of a command whose work is Call(app, arguments...).
 template <auto Call, class... Args>
 void bound(CommandRequest& r) {
-  const Arguments arguments(r.name, r.body);
-  std::tuple<std::optional<typename Args::type>...> values;
-  const bool read = [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return (detail::read_into<Args>(r, arguments, std::get<I>(values)) && ...);
-  }
-  (std::index_sequence_for<Args...>{});
-  if (!read) return;
+  auto values = detail::read_arguments<Args...>(r);
+  if (!values) return;
   std::apply(
       [&](auto&... value) {
-        if constexpr (std::is_void_v<decltype(Call(r.app, std::move(*value)...))>) {
-          Call(r.app, std::move(*value)...);
+        if constexpr (std::is_void_v<decltype(Call(r.app, std::move(value)...))>) {
+          Call(r.app, std::move(value)...);
           answer(r);
         } else {
-          answer(r, Call(r.app, std::move(*value)...));
+          answer(r, Call(r.app, std::move(value)...));
         }
       },
-      values);
+      *values);
+}
+
+// The handler of a command whose work answers by itself, maybe later and from another thread:
+// Call(app, arguments..., responder).
+template <auto Call, class... Args>
+void answered_by_work(CommandRequest& r) {
+  auto values = detail::read_arguments<Args...>(r);
+  if (!values) return;
+  std::apply([&](auto&... value) { Call(r.app, std::move(value)..., std::move(r.responder)); }, *values);
 }
 
 // Runs the handler as a task on the shell's pool, which answers; a failure that escapes it is

@@ -78,8 +78,8 @@ constexpr std::array<Handler, command_count> handlers = [] {
   set(Command::status, bound<commands::status>);
   set(Command::sync_now, bound<commands::sync_now>);
   set(Command::set_session, bound<commands::set_session, optional_text<"token">>);
-  set(Command::add_folder, bound<commands::add_folder, text<"path">>);
-  set(Command::remove_folder, bound<commands::remove_folder, text<"path">>);
+  set(Command::add_folder, answered_by_work<commands::add_folder, text<"path">>);
+  set(Command::remove_folder, answered_by_work<commands::remove_folder, text<"path">>);
   set(Command::api_fetch, in_task<with_default_timeouts<api_fetch_task>>);
   set(Command::api_upload, in_task<with_default_timeouts<api_upload_task>>);
   set(Command::notify, bound<commands::notify, text<"body">>);
