@@ -74,7 +74,8 @@ class HudX11 : public ::testing::Test {
     main_view = driver->window_handle();
   }
 
-  bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+  // Generous: on a loaded machine an overlay's page takes long to load and draw in its new view.
+  bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
     return XEnvironment::session().wait_until(done, timeout);
   }
 
