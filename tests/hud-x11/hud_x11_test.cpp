@@ -105,7 +105,8 @@ class HudX11 : public ::testing::Test {
 
   [[nodiscard]] int program_pid() const { return program_pid_with(service.base_url()); }
 
-  bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+  // Generous: on a loaded machine an overlay's page takes long to load and draw in its new view.
+  bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
     return XEnvironment::session().wait_until(done, timeout);
   }
 
