@@ -8,9 +8,8 @@ export default defineConfig({
     globalSetup: ['e2e/support/globalSetup.ts'],
     testTimeout: 30_000,
     hookTimeout: 60_000,
-    // Files share the run's one Chromium (globalSetup), each in contexts of its own, and serve on
-    // ports of their own, so files run side by side; the browser mostly waits, and three files at
-    // once halve the run.
+    // Each file starts its own Chromium and serves on ports of its own, so files run side by side;
+    // the browsers mostly wait, and three at once halve the run.
     fileParallelism: true,
     maxWorkers: 3,
     // A loaded machine draws slowly: polls wait as long as a step may take, not a fixed second.

@@ -1,7 +1,7 @@
 // Debian's Chromium driven by playwright-core; the shell's bridge is replaced by the fake one,
 // installed before any page script runs.
 import { resolve } from 'node:path';
-import { chromium, type Browser, type BrowserContext, type BrowserServer, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { installFakeBridge, type FakeAnswer, type FakeBridge, type FakeCall, type FakeScript } from '../../src/lib/testing/fakeBridge';
 
 export const DIST = resolve(import.meta.dirname, '../../dist-track-public');
@@ -15,13 +15,8 @@ export const CHROMIUM_ARGS = [
   '--no-first-run',
 ];
 
-export function launchChromiumServer(): Promise<BrowserServer> {
-  return chromium.launchServer({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
-}
-
-/** The Chromium at the endpoint; closing what this returns closes its contexts and disconnects. */
-export function connectChromium(endpoint: string): Promise<Browser> {
-  return chromium.connect(endpoint);
+export function launchChromium(): Promise<Browser> {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
 }
 
 export interface OpenedPage {

@@ -1,12 +1,11 @@
 // The shared setting of a file of browser tests, made and ended by vitest's hooks.
 import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, inject } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 import { startFakeHostedService, type FakeHostedService } from '../../scripts/fake-hosted-service.mjs';
-import { connectChromium, DIST, type OpenedPage } from './browser';
+import { DIST, launchChromium, type OpenedPage } from './browser';
 import { serveDirectory, type Served } from './staticServer';
 
-/** The run's browser (a connection of the file's own) and the built pages served on loopback, for
- * every test of the file. */
+/** One browser and the built pages served on loopback, for every test of the file. */
 export interface BuiltPages {
   browser: Browser;
   served: Served;
@@ -21,7 +20,7 @@ export interface SignInSuite extends BuiltPages {
 export function useBuiltPages(): BuiltPages {
   const suite = {} as BuiltPages;
   beforeAll(async () => {
-    suite.browser = await connectChromium(inject('chromiumEndpoint'));
+    suite.browser = await launchChromium();
     suite.served = await serveDirectory(DIST);
   });
   afterAll(async () => {
