@@ -23,6 +23,22 @@ namespace fixtures = selvanite::testing;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t now_s = 1'700'000'000;
+// The answer's bound in these tests (the program's is max_reply_bytes): small, so that going past
+// it costs the loopback service little.
+constexpr std::size_t reply_bound = 1 << 20;
+
+// A line of this process's status in kB ("VmHWM", "VmRSS").
+std::size_t status_kb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with(field + ":")) return std::stoull(line.substr(field.size() + 1));
+  }
+  return 0;
+}
+
+// The peak of the memory held so far forgotten: VmHWM counts from now on.
+void forget_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 fixtures::ScriptedAnswer answer(int status, std::string body) {
   fixtures::ScriptedAnswer a;
@@ -142,7 +158,7 @@ class Refresh : public ::testing::Test {
                      },
                      RefreshClocks{[] { return std::chrono::system_clock::time_point(std::chrono::seconds(now_s)); },
                                    [this] { return steady; }},
-                     net::Timeouts{std::chrono::milliseconds(5000), std::chrono::milliseconds(10000)}};
+                     net::Timeouts{std::chrono::milliseconds(5000), std::chrono::milliseconds(10000)}, reply_bound};
 };
 
 TEST_F(Refresh, TheRequestIsCompactWithItsMembersInOrderAndTheSessionToken) {
@@ -298,9 +314,11 @@ TEST_F(Refresh, AnswersRefusedWithOneLineEach) {
   const CachedTable before = lock_hud(app)->tables.at(label);
   const std::string head = R"({"tables":[{"path":"hh/a.txt","pad":")";
   const std::string tail = R"("}]})";
+  // 100 MB of valid JSON, cut off at the bound.
+  constexpr std::size_t long_answer = 100'000'000;
   const auto too_long = [&](bool announced) {
     fixtures::ScriptedAnswer a;
-    a.fill = max_reply_bytes + 1 - head.size() - tail.size() + 1;
+    a.fill = long_answer - head.size() - tail.size();
     a.fill_head = head;
     a.fill_tail = tail;
     a.no_length = !announced;
@@ -319,9 +337,9 @@ TEST_F(Refresh, AnswersRefusedWithOneLineEach) {
       {"nested 100,000 deep in the table", answer(200, R"({"tables":[{"path":"hh/a.txt","x":)" + deep + "}]}"),
        prefix + "the reply is refused: nested deeper than 512 levels\n"},
       {"longer than the bound, streamed", too_long(false),
-       prefix + "the reply is refused: longer than 67108864 bytes\n"},
+       prefix + "the reply is refused: longer than 1048576 bytes\n"},
       {"longer than the bound, announced", too_long(true),
-       prefix + "the reply is refused: longer than 67108864 bytes\n"},
+       prefix + "the reply is refused: longer than 1048576 bytes\n"},
       {"a redirect", moved, prefix + service.base_url() + "/api/stats/hud: status code 302\n"},
   };
   for (const Case& c : cases) {
@@ -329,10 +347,14 @@ TEST_F(Refresh, AnswersRefusedWithOneLineEach) {
     lock_hud(app)->refresh_now = true;
     service.clear();
     service.script({c.answer});
+    forget_peak();
+    const std::size_t before_kb = status_kb("VmRSS");
     ::testing::internal::CaptureStderr();
     settle();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
     EXPECT_EQ(lock_hud(app)->tables.at(label).table, before.table);
+    // About the bound is held at most, however long the answer.
+    EXPECT_LT(status_kb("VmHWM"), before_kb + long_answer / 1024 / 10);
   }
 }
 

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <utility>
 
-#include "hud/hud_reply.h"
 #include "sync/api_base.h"
 
 namespace selvanite::hud {
@@ -45,7 +44,7 @@ struct Sent {
 }  // namespace
 
 std::unique_ptr<HudRequest> HudRequest::start(const std::optional<std::string>& token, std::string body,
-                                              const net::Timeouts& timeouts) {
+                                              const net::Timeouts& timeouts, std::size_t max_reply) {
   auto sent = std::make_shared<Sent>(Sent{std::move(body)});
   net::WebRequest request;
   request.method = "POST";
@@ -54,7 +53,7 @@ std::unique_ptr<HudRequest> HudRequest::start(const std::optional<std::string>& 
   request.content_type = "application/json";
   request.body = sent->body;
   request.timeouts = timeouts;
-  request.max_body = max_reply_bytes;
+  request.max_body = max_reply;
   auto slot = std::make_shared<Slot>();
   std::unique_ptr<HudRequest> started(new HudRequest(request.url, slot));
   net::start_transfer(request, std::move(sent), [slot](net::Outcome outcome) { slot->put(std::move(outcome)); });
@@ -69,7 +68,7 @@ std::optional<net::Outcome> HudRequest::take() {
 }
 
 Result<std::map<std::string, Json>> answered_tables(net::Outcome outcome, const std::string& url,
-                                                    const std::vector<std::string>& labels) {
+                                                    const std::vector<std::string>& labels, std::size_t max_reply) {
   const auto status_text = [&](std::uint16_t status) { return url + ": status code " + std::to_string(status); };
   const auto successful = [](std::uint16_t status) { return status >= 200 && status < 300; };
   if (!outcome) {
@@ -77,13 +76,13 @@ Result<std::map<std::string, Json>> answered_tables(net::Outcome outcome, const 
     // A status that is no success says more than what went wrong with its body.
     if (failure.answered && !successful(failure.status)) return fail(status_text(failure.status));
     if (failure.too_large) {
-      return fail("the reply is refused: longer than " + std::to_string(max_reply_bytes) + " bytes");
+      return fail("the reply is refused: longer than " + std::to_string(max_reply) + " bytes");
     }
     return fail(failure.text);
   }
   // Redirects are not followed: a 3xx has no tables to read either.
   if (!successful(outcome->status)) return fail(status_text(outcome->status));
-  return read_hud_reply(outcome->body, labels);
+  return read_hud_reply(outcome->body, labels, max_reply);
 }
 
 }  // namespace selvanite::hud

@@ -2,8 +2,9 @@
 // The HUD request on its way to the web service. It travels on the transfer thread
 // (net/transfers.h), so the refresh loop goes on matching tables and keeping overlays while the
 // service takes its time, and collects the answer in a later pass. A descriptor turns readable
-// when the answer has come, so that the loop's wait can end at once. An answer longer than
-// max_reply_bytes is cut off while it arrives.
+// when the answer has come, so that the loop's wait can end at once. An answer longer than its
+// bound (max_reply_bytes) is cut off while it arrives.
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "hud/hud_reply.h"
 #include "hud/hud_state.h"
 #include "net/transfers.h"
 
@@ -21,9 +23,11 @@ inline constexpr std::string_view hud_route = "/api/stats/hud";
 
 class HudRequest {
  public:
-  // POSTs the body (a HUD request) with the token to the HUD route and returns at once.
+  // POSTs the body (a HUD request) with the token to the HUD route and returns at once. An answer
+  // longer than max_reply bytes ends the exchange.
   [[nodiscard]] static std::unique_ptr<HudRequest> start(const std::optional<std::string>& token, std::string body,
-                                                         const net::Timeouts& timeouts);
+                                                         const net::Timeouts& timeouts,
+                                                         std::size_t max_reply = max_reply_bytes);
   HudRequest(const HudRequest&) = delete;
   HudRequest& operator=(const HudRequest&) = delete;
   // Dropping a request under way lets its answer go unread.
@@ -43,10 +47,12 @@ class HudRequest {
   std::shared_ptr<Slot> m_slot;
 };
 
-// The tables that an answer gives for the labels (read_hud_reply), or the error for the "tables
-// not read" line: the URL and the status for a status other than 2xx, the client's text for a
-// transport failure or an answer too long, the reader's for an answer it refuses.
+// The tables that an answer gives for the labels (read_hud_reply, its tree held to max_reply), or
+// the error for the "tables not read" line: the URL and the status for a status other than 2xx,
+// the bound for an answer cut off, the client's text for a transport failure, the reader's for an
+// answer it refuses.
 [[nodiscard]] Result<std::map<std::string, Json>> answered_tables(net::Outcome outcome, const std::string& url,
-                                                                  const std::vector<std::string>& labels);
+                                                                  const std::vector<std::string>& labels,
+                                                                  std::size_t max_reply = max_reply_bytes);
 
 }  // namespace selvanite::hud

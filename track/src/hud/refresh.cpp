@@ -77,8 +77,8 @@ struct HudRefresh::Out {
   std::vector<rooms::HistoryFile> picked;  // as walked when they were picked
 };
 
-HudRefresh::HudRefresh(TailReader read_tail, RefreshClocks clocks, net::Timeouts timeouts)
-    : m_read_tail(std::move(read_tail)), m_clocks(std::move(clocks)), m_timeouts(timeouts) {}
+HudRefresh::HudRefresh(TailReader read_tail, RefreshClocks clocks, net::Timeouts timeouts, std::size_t max_reply)
+    : m_read_tail(std::move(read_tail)), m_clocks(std::move(clocks)), m_timeouts(timeouts), m_max_reply(max_reply) {}
 
 HudRefresh::~HudRefresh() = default;
 
@@ -138,7 +138,7 @@ void HudRefresh::ask(const shell::AppHandle& app, const std::optional<std::strin
   for (const rooms::HistoryFile& file : picked) {
     if (auto text = m_read_tail(file.path, tail_bytes)) entries.push_back(TableEntry{file.label, std::move(*text)});
   }
-  auto request = HudRequest::start(token, hud_request_body(huds, entries), m_timeouts);
+  auto request = HudRequest::start(token, hud_request_body(huds, entries), m_timeouts, m_max_reply);
   m_out = std::make_unique<Out>(Out{std::move(request), std::move(picked)});
 }
 
@@ -146,7 +146,7 @@ std::vector<std::string> HudRefresh::store(const shell::AppHandle& app, Out& out
   std::vector<std::string> labels;
   labels.reserve(out.picked.size());
   for (const rooms::HistoryFile& file : out.picked) labels.push_back(file.label);
-  auto tables = answered_tables(std::move(answer), out.request->url(), labels);
+  auto tables = answered_tables(std::move(answer), out.request->url(), labels, m_max_reply);
   if (!tables) {
     log_error("HUD: tables not read", tables.error());
     return labels;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "hud/hud_reply.h"
 #include "hud/hud_state.h"
 #include "net/transfers.h"
 #include "rooms/history.h"
@@ -58,7 +59,9 @@ class HudRequest;
 
 class HudRefresh {
  public:
-  explicit HudRefresh(TailReader read_tail, RefreshClocks clocks = {}, net::Timeouts timeouts = {});
+  // An answer longer than max_reply bytes, or whose tables would take more in memory, is refused.
+  explicit HudRefresh(TailReader read_tail, RefreshClocks clocks = {}, net::Timeouts timeouts = {},
+                      std::size_t max_reply = max_reply_bytes);
   HudRefresh(const HudRefresh&) = delete;
   HudRefresh& operator=(const HudRefresh&) = delete;
   ~HudRefresh();
@@ -81,6 +84,7 @@ class HudRefresh {
   TailReader m_read_tail;
   RefreshClocks m_clocks;
   net::Timeouts m_timeouts;
+  std::size_t m_max_reply;
   std::unique_ptr<Out> m_out;  // the request under way
   // However quiet the watch, folders where changes may go unreported are walked every minute.
   rooms::HistoryListing m_listing{std::chrono::seconds(60)};
