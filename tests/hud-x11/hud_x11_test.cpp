@@ -511,8 +511,11 @@ TEST_F(HudX11, AStalledRequestHoldsNoOverlayBack) {
   const desktop::WindowId second = client->open("t2", 800, 560, "Winamax Lyon 2");
   ASSERT_NE(second, 0u);
   ASSERT_TRUE(place(second, {1000, 400, 820, 600}));
-  EXPECT_TRUE(eventually([&] { return overlay_of(second).has_value(); }, 5s))
+  // The request stays held until the test lets it go, so an overlay that comes at all came from
+  // what was known before it; how soon (a pass, 2 s, on a quiet machine) is no matter for a test.
+  EXPECT_TRUE(eventually([&] { return overlay_of(second).has_value(); }))
       << "the table opened while the request stalls has its overlay";
+  EXPECT_EQ(service.wait_held(1, 0s), 1u) << "the request was still held";
   service.release();
 }
 
