@@ -168,6 +168,44 @@ describe('the filter bar', () => {
     expect(lastList(opened).table_size).toBe('3MAX,6MAX');
     await expect.poll(() => stored('database_period')).toBe('today');
   });
+
+  it('opens the unit list by its field and reaches it at a hand’s pace without the Date list closing', async () => {
+    const opened = await openHands(service());
+    const { page } = opened;
+    await page.locator('[data-token="lf_date"]').hover();
+    const dates = page.locator('[data-token-list="lf_date"]');
+    await dates.waitFor();
+    await page.getByTestId('last-count').fill('3');
+    await page.getByTestId('last-unit').click();
+    const units = page.getByTestId('unit-list');
+    await units.waitFor();
+
+    // Next to its field, inside the window; the Date list's options stay in reach meanwhile.
+    const field = (await page.getByTestId('last-unit').locator('xpath=ancestor::div[contains(@class,"MuiInputBase-root")]').boundingBox())!;
+    const list = (await units.boundingBox())!;
+    expect(Math.abs(list.x - field.x)).toBeLessThanOrEqual(2);
+    expect(list.y - (field.y + field.height)).toBeGreaterThanOrEqual(0);
+    expect(list.y - (field.y + field.height)).toBeLessThanOrEqual(12);
+    expect(list.x + list.width).toBeLessThanOrEqual(1280);
+    expect(await dates.evaluate((node) => node.closest('[aria-hidden="true"]') === null)).toBe(true);
+
+    // From a preset to "weeks" in 12 moves over 400 ms, as a hand moves, then the click.
+    const from = (await dates.locator('[data-option="Yesterday"]').boundingBox())!;
+    const to = (await units.locator('[data-unit="weeks"]').boundingBox())!;
+    await page.mouse.move(from.x + 20, from.y + from.height / 2);
+    const [x0, y0, x1, y1] = [from.x + 20, from.y + from.height / 2, to.x + to.width / 2, to.y + to.height / 2];
+    for (let i = 1; i <= 12; i += 1) {
+      await page.mouse.move(x0 + ((x1 - x0) * i) / 12, y0 + ((y1 - y0) * i) / 12);
+      // The pace of a hand, not a wait for a state.
+      await page.waitForTimeout(400 / 12);
+    }
+    expect(await dates.isVisible()).toBe(true);
+    await page.mouse.down();
+    await page.mouse.up();
+    await expect.poll(() => barText(page)).toContain('Last 3 weeks');
+    await expect.poll(() => stored('database_period')).toBe('last-3-weeks');
+    expect(await page.locator('[data-token-list]').count()).toBe(0);
+  });
 });
 
 describe('the hand list', () => {
@@ -235,6 +273,13 @@ describe('the hand list', () => {
     await page.getByRole('button', { name: 'Try again' }).click();
     await page.locator('[data-hand="h50"]').waitFor({ state: 'attached' });
     expect(await page.getByTestId('hands-error').count()).toBe(0);
+  });
+
+  it('reads a reply cut short as data unavailable, as every data page does', async () => {
+    const { page } = await openHands(service({ over: (call) => (routeOf(call.path) === '/api/hand-stats/hands' ? { text: '{"hands": [' } : undefined) }));
+    await page.getByTestId('hands-error').waitFor();
+    expect(await page.getByTestId('hands-error').innerText()).toContain('Data temporarily unavailable — try again in a minute.');
+    expect(await page.getByTestId('hands-error').innerText()).not.toContain('JSON');
   });
 
   it('hides a column through the chooser, never the last one', async () => {

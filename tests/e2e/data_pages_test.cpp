@@ -2,7 +2,8 @@
 // stand-in, their requests reach the loopback web service through the proxy with the session
 // token; a hand is replayed from the room's text when its structured form fails or is refused;
 // the mark goes out as a PUT; the replayer is drawn at several widths with the webview's own
-// fonts; the results curve is drawn from a long chart reply and the breakdown lists the stakes.
+// fonts; the results curve is drawn from a long chart reply and the breakdown lists the stakes,
+// each header over its own column.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -384,6 +385,33 @@ TEST_F(DataPagesTest, TheDashboardDrawsALongCurveAndTheStakesFromTheService) {
   const auto charts = received("/api/hand-stats/chart?");
   ASSERT_FALSE(charts.empty());
   EXPECT_TRUE(charts.front().header("authorization").has_value());
+
+  // With the webview's own fonts at the window's first size, each header of the breakdown stands
+  // over its own column, whole, and the title bar's controls share one line.
+  const json fit = driver->execute(R"JS(
+    const grid = document.querySelector('[data-testid=breakdown]');
+    const cells = [...grid.querySelector('[data-testid=tree-row]').children];
+    const heads = [...grid.querySelectorAll('[data-column-head]')];
+    let off = 0, cut = [];
+    for (const head of heads) {
+      const column = cells[Number(head.getAttribute('data-column-index'))].getBoundingClientRect();
+      const at = head.getBoundingClientRect();
+      off = Math.max(off, Math.abs(at.left - column.left), Math.abs(at.right - column.right));
+      const text = document.createRange();
+      text.selectNodeContents(head);
+      const label = text.getBoundingClientRect();
+      if (label.left < at.left - 1 || label.right > at.right + 1) cut.push(head.getAttribute('data-column-head'));
+    }
+    const middles = [...grid.querySelectorAll('[data-testid=tree-controls] button')].map((b) => {
+      const r = b.getBoundingClientRect();
+      return (r.top + r.bottom) / 2;
+    });
+    return { heads: heads.length, off, cut, spread: Math.max(...middles) - Math.min(...middles), width: grid.clientWidth };
+  )JS");
+  EXPECT_GE(fit.at("heads").get<int>(), 7) << fit.dump();
+  EXPECT_LE(fit.at("off").get<double>(), 1.0) << fit.dump();
+  EXPECT_TRUE(fit.at("cut").empty()) << fit.dump();
+  EXPECT_LE(fit.at("spread").get<double>(), 4.0) << fit.dump();
 }
 
 }  // namespace

@@ -196,7 +196,11 @@ describe('reading hand texts', () => {
   });
 
   it.each<[string, string, number]>([
-    ['a comma is the decimal point', 'Seat 3: Ann (1,500 in chips)', 1.5],
+    ['a comma groups thousands', 'Seat 3: Ann (1,500 in chips)', 1500],
+    ['a comma groups thousands before the decimals', 'Seat 3: Ann ($1,234.50 in chips)', 1234.5],
+    ['a blank groups thousands', 'Seat 3: Ann (1 500 in chips)', 1500],
+    ['dots group thousands where a comma is the decimal point', 'Seat 3: Ann (1.500,00 € in chips)', 1500],
+    ['a comma is the decimal point where the room writes it so', 'Seat 3: Ann (1,50 €)', 1.5],
     ['a currency sign', 'Seat 3: Ann ($2.00 in chips)', 2],
     ['no digit', 'Seat 3: Ann (sitting out)', 0],
     ['a currency word and a blank', 'Seat 3: Ann (€ 12.50)', 12.5],

@@ -1,6 +1,7 @@
 // Reads the text of one hand history, as any room writes it, into a hand good enough to replay.
 // Loose line rules and no room grammar: what a line does not say plainly is skipped. Every step
 // looks at each line a bounded number of times, so any text reads in time linear in its length.
+import { amountAt, amountsOf, decimalMarkOf, type DecimalMark } from './handAmounts';
 import type { HandAction, HandPlayer, ParsedHand, Street } from './replay/types';
 
 export interface ReadOptions {
@@ -19,53 +20,25 @@ const POSITION_LABEL = /^(?:BB|SB|BTN|CO|MP|UTG|HJ|Dealer):\s*/i;
 const LABEL_FIRSTS = new Set([...'bscmuhd'].map((letter) => letter.charCodeAt(0)));
 
 const isDigit = (code: number) => code >= 48 && code <= 57;
-/** A digit, a dot or a comma: the characters of a number's run. */
+/** A digit, a dot or a comma: what may stand right inside the brackets of a stakes pair. */
 const isRunChar = (code: number) => isDigit(code) || code === 46 || code === 44;
 
-/** A run of digits, dots and commas as a number, the first comma read as the decimal point. */
-function runValue(run: string): number | null {
-  let digit = false;
-  for (let i = 0; i < run.length && !digit; i += 1) digit = isDigit(run.charCodeAt(i));
-  if (!digit) return null;
-  const value = parseFloat(run.includes(',') ? run.replace(',', '.') : run);
-  return Number.isFinite(value) ? value : null;
-}
+const lastNumber = (line: string, mark: DecimalMark): number => amountsOf(line, mark).at(-1) ?? 0;
 
-/** The run of digits, dots and commas that starts at an index (empty when there is none). */
-function runAt(line: string, index: number): string {
-  let end = index;
-  while (end < line.length && isRunChar(line.charCodeAt(end))) end += 1;
-  return line.slice(index, end);
-}
-
-/** Numbers: digits, optionally a "." or "," and more digits. */
-const NUMBER = /\d+(?:[.,]\d+)?/g;
-
-function lastNumber(line: string): number {
-  let last: string | null = null;
-  NUMBER.lastIndex = 0;
-  for (let match = NUMBER.exec(line); match; match = NUMBER.exec(line)) last = match[0];
-  return last === null ? 0 : (runValue(last) ?? 0);
-}
-
-/** The number right after a word (and blanks), at the first place the word has one. */
-function numberAfter(line: string, word: RegExp): number | null {
+/** The amount right after a word (and blanks), at the first place the word has one. */
+function numberAfter(line: string, word: RegExp, mark: DecimalMark): number | null {
   word.lastIndex = 0;
   for (let match = word.exec(line); match; match = word.exec(line)) {
-    const value = runValue(runAt(line, match.index + match[0].length));
-    if (value !== null) return value;
+    const amount = amountAt(line, match.index + match[0].length, mark);
+    if (amount) return amount.value;
   }
   return null;
 }
 
-/** The first number after a phrase, read as digits with an optional "." and digits. */
-function firstNumberAfterPhrase(line: string, phrase: RegExp): number | null {
+/** The first amount after a phrase. */
+function firstNumberAfterPhrase(line: string, phrase: RegExp, mark: DecimalMark): number | null {
   const found = phrase.exec(line);
-  if (!found) return null;
-  const match = /\d+(?:\.\d+)?/.exec(line.slice(found.index + found[0].length));
-  if (!match) return null;
-  const value = parseFloat(match[0]);
-  return Number.isFinite(value) ? value : null;
+  return found ? (amountsOf(line.slice(found.index + found[0].length), mark)[0] ?? null) : null;
 }
 
 /** Cards: the bracketed parts of a text (the whole text when it has none), then every rank and suit. */
@@ -77,7 +50,7 @@ export function cardsOf(text: string): string[] {
 }
 
 /** "(0.01/0.02)…)" on a line: the blinds as the line writes them. */
-function stakesPair(line: string): { sb: number; bb: number } | null {
+function stakesPair(line: string, mark: DecimalMark): { sb: number; bb: number } | null {
   let open = -1;
   for (let i = line.indexOf('('); i >= 0; i = line.indexOf('(', i + 1)) {
     if (i + 1 < line.length && isRunChar(line.charCodeAt(i + 1))) {
@@ -96,20 +69,13 @@ function stakesPair(line: string): { sb: number; bb: number } | null {
     }
   }
   if (close < 0 || line.indexOf(')', close + 1) < 0) return null;
-  const sb = runValue(runAt(line, open + 1));
-  const next = line.indexOf(')', slash + 1);
-  const runs = line.slice(slash + 1, next).match(/[\d.,]+/g) ?? [];
-  let bb: number | null = null;
-  for (let i = runs.length - 1; i >= 0 && bb === null; i -= 1) bb = runValue(runs[i]);
+  const sb = amountAt(line, open + 1, mark)?.value ?? null;
+  const bb = amountsOf(line.slice(slash + 1, line.indexOf(')', slash + 1)), mark).at(-1) ?? null;
   return sb === null || bb === null ? null : { sb, bb };
 }
 
-/** The stack in a seat line's brackets: the last number once everything but digits, dots and commas is dropped. */
-function stackOf(part: string): number {
-  let kept = '';
-  for (let i = 0; i < part.length; i += 1) if (isRunChar(part.charCodeAt(i))) kept += part[i];
-  return /\d/.test(kept) ? lastNumber(kept) : 0;
-}
+/** The stack in a seat line's brackets: its last amount, 0 without one. */
+const stackOf = (part: string, mark: DecimalMark): number => lastNumber(part, mark);
 
 /** A line that only reads "summary" (stars, dashes and blanks around it aside) closes the hand. */
 const SUMMARY_LINE = /^[*\-\s]*summary[*\-\s]*$/i;
@@ -178,19 +144,21 @@ const BETS = /bets\s*/gi;
 const RAISED_TO = /(?<![\p{L}\p{N}])(?:to|à)\s+/giu;
 const POSTED_BLIND = /posts\s+(?:the\s+)?(?:small|big)\s+blind\s*/gi;
 const POSTS = /posts\s*/gi;
+const COLLECTED = /collected\s+[^\d\s]{0,3}/gi;
 
-function actionOf(line: string): { type: HandAction['type']; amount: number; shows?: boolean } | null {
+function actionOf(line: string, mark: DecimalMark): { type: HandAction['type']; amount: number; shows?: boolean } | null {
   if (line.includes(' folds')) return { type: 'FOLD', amount: 0 };
   if (line.includes(' checks')) return { type: 'CHECK', amount: 0 };
-  if (line.includes(' calls')) return { type: 'CALL', amount: numberAfter(line, CALLS) ?? lastNumber(line) };
-  if (line.includes(' bets')) return { type: 'BET', amount: numberAfter(line, BETS) ?? lastNumber(line) };
-  if (line.includes(' raises')) return { type: 'RAISE', amount: numberAfter(line, RAISED_TO) ?? lastNumber(line) };
+  if (line.includes(' calls')) return { type: 'CALL', amount: numberAfter(line, CALLS, mark) ?? lastNumber(line, mark) };
+  if (line.includes(' bets')) return { type: 'BET', amount: numberAfter(line, BETS, mark) ?? lastNumber(line, mark) };
+  if (line.includes(' raises')) return { type: 'RAISE', amount: numberAfter(line, RAISED_TO, mark) ?? lastNumber(line, mark) };
   if (line.includes(' shows ')) return { type: 'SHOW_CARDS', amount: 0, shows: true };
-  if (line.includes(' collected ')) return { type: 'WIN_POT', amount: lastNumber(line) };
+  // The amount collected, not a pot's number ("from side pot-2") after it.
+  if (line.includes(' collected ')) return { type: 'WIN_POT', amount: numberAfter(line, COLLECTED, mark) ?? lastNumber(line, mark) };
   if (line.includes(' posts ')) {
     const type = line.includes(' small blind') ? 'POST_SB' : line.includes(' big blind') ? 'POST_BB' : null;
     if (!type) return null;
-    const amount = numberAfter(line, POSTED_BLIND) ?? numberAfter(line, POSTS) ?? lastNumber(line);
+    const amount = numberAfter(line, POSTED_BLIND, mark) ?? numberAfter(line, POSTS, mark) ?? lastNumber(line, mark);
     return { type, amount };
   }
   return null;
@@ -207,6 +175,7 @@ function read(text: string, options: ReadOptions): ParsedHand {
     streets: [],
     winners: [],
   };
+  const mark = decimalMarkOf(text);
   const lines = text
     .split(/\r\n|\n|\r/)
     .map((line) => line.trim())
@@ -222,15 +191,15 @@ function read(text: string, options: ReadOptions): ParsedHand {
   let buttonSeen = false;
   let tableSeen = false;
   for (const line of lines) {
-    if (pair === null && line.includes('/') && line.includes('(')) pair = stakesPair(line);
+    if (pair === null && line.includes('/') && line.includes('(')) pair = stakesPair(line, mark);
     const blind = !(smallSeen && bigSeen) && mentionsBlind(line);
     if (!smallSeen && blind && SMALL_BLIND.test(line)) {
       smallSeen = true;
-      small = firstNumberAfterPhrase(line, SMALL_BLIND);
+      small = firstNumberAfterPhrase(line, SMALL_BLIND, mark);
     }
     if (!bigSeen && blind && BIG_BLIND.test(line)) {
       bigSeen = true;
-      big = firstNumberAfterPhrase(line, BIG_BLIND);
+      big = firstNumberAfterPhrase(line, BIG_BLIND, mark);
     }
     if (!buttonSeen && mentionsButton(line)) {
       const button = BUTTON.exec(line);
@@ -295,7 +264,7 @@ function read(text: string, options: ReadOptions): ParsedHand {
     const name = rest.slice(0, open).trim();
     if (name === '') continue;
     seats.add(number);
-    hand.players.push({ seat: number, name, initial_stack: stackOf(rest.slice(open + 1, close)), cards: [], is_hero: false });
+    hand.players.push({ seat: number, name, initial_stack: stackOf(rest.slice(open + 1, close), mark), cards: [], is_hero: false });
   }
 
   // Streets and actions.
@@ -327,7 +296,7 @@ function read(text: string, options: ReadOptions): ParsedHand {
     const player = finder.find(line);
     if (!player) continue;
     const spoken = withoutQuotes(line);
-    const action = actionOf(spoken);
+    const action = actionOf(spoken, mark);
     if (!action) continue;
     if (action.shows && player.cards.length === 0) {
       const bracket = spoken.indexOf('[');

@@ -5,10 +5,22 @@
 // table's row models make a row object for each of thousands of records when a screenful is drawn.
 // Drawn with MUI's table parts; the body's rows are plain table rows styled once for the whole
 // table, since a long list redraws dozens of them at a time.
-import { Box, Button, ButtonBase, Table, TableBody, TableCell, TableHead, TableRow } from '@mui/material';
+import { Box, Button, ButtonBase, Table, TableBody, TableCell, TableRow } from '@mui/material';
 import { createRow, getCoreRowModel, useReactTable, type ColumnDef, type ExpandedState, type Row } from '@tanstack/react-table';
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactElement, type ReactNode } from 'react';
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type ReactElement,
+  type ReactNode,
+  type UIEvent,
+} from 'react';
 import { columnWidths, deepestLevel, nextSort, openDownTo } from './treeLayout';
 import { openLines, siblingOrder } from './treeRowModels';
 import { useElementWidth } from '../lib/useElementWidth';
@@ -47,6 +59,8 @@ export interface HierarchicalTreeGridProps<T> {
   onRowClick?: (row: T) => void;
   /** Where the title bar sticks, from the top of the scroll area. */
   stickyTop?: number;
+  /** The table is at least this wide; a narrower card scrolls it sideways. */
+  minWidth?: number;
   /** Lists longer than this are drawn a screenful at a time. */
   virtualFrom?: number;
   testId?: string;
@@ -57,6 +71,8 @@ export interface HierarchicalTreeGridProps<T> {
 }
 
 const TITLE_HEIGHT = 48;
+/** A line of headers of its own, under the controls. */
+const HEAD_HEIGHT = 32;
 const ROW_HEIGHT = 41;
 
 /** The body's rows, cells and open/close buttons, as MUI's small table cells and icon buttons look. */
@@ -129,6 +145,7 @@ export function HierarchicalTreeGrid<T>({
   pinned = neverPinned,
   onRowClick,
   stickyTop = 0,
+  minWidth = 900,
   virtualFrom = 200,
   testId,
   initialView,
@@ -137,11 +154,13 @@ export function HierarchicalTreeGrid<T>({
   const card = useRef<HTMLDivElement>(null);
   const body = useRef<HTMLTableSectionElement>(null);
   const [, cardWidth] = useElementWidth(card);
-  const wide = cardWidth >= 900;
+  // As wide as the card: the headers after the first stand right-aligned over their columns.
+  const wide = cardWidth >= minWidth;
   const narrowWindow = typeof window !== 'undefined' && window.innerWidth < 600;
   const widths = columnWidths(
     cardWidth,
     columns.map((c) => c.share),
+    minWidth,
   );
   const tableWidth = widths.reduce((a, b) => a + b, 0);
 
@@ -225,6 +244,12 @@ export function HierarchicalTreeGrid<T>({
     [toggle],
   );
 
+  // The strip of headers over a table scrolled sideways follows it, without a redraw.
+  const headStrip = useRef<HTMLDivElement>(null);
+  const followSideways = useCallback((event: UIEvent<HTMLDivElement>) => {
+    if (headStrip.current) headStrip.current.style.transform = `translateX(${-event.currentTarget.scrollLeft}px)`;
+  }, []);
+
   const virtual = count > virtualFrom;
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
   useEffect(() => setScroller(scrollParent(card.current)), []);
@@ -235,8 +260,8 @@ export function HierarchicalTreeGrid<T>({
     if (!body.current || !scroller) return;
     const margin = body.current.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
     setScrollMargin((m) => (m === margin ? m : margin));
-    // Read again when what sits above the body may have changed: the header row, or the lines drawn.
-  }, [scroller, wide, count]);
+    // Read again when what sits above the body may have changed: the title bar's lines, or the lines drawn.
+  }, [scroller, wide, cardWidth, count]);
   const virtualizer = useVirtualizer({
     count: virtual ? count : 0,
     getScrollElement: () => scroller,
@@ -269,6 +294,30 @@ export function HierarchicalTreeGrid<T>({
   };
   const headText = { fontSize: 12, fontWeight: 600, textTransform: 'uppercase', letterSpacing: '0.05em', color: 'text.secondary' } as const;
 
+  // The headers stand in the title bar, each over its own column: after the controls on the same
+  // line when both fit, else on a line of their own (never squeezed, so never off their columns).
+  // A narrow card scrolls the table sideways under a strip of every header that follows it.
+  const headCell = (c: TreeColumn<T>, i: number, align: 'left' | 'right') => (
+    <Box
+      key={c.id}
+      data-column-head={c.id}
+      data-column-index={i}
+      sx={{
+        ...headText,
+        width: widths[i],
+        flex: 'none',
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: align === 'right' ? 'flex-end' : 'flex-start',
+        px: 2,
+        boxSizing: 'border-box',
+        whiteSpace: 'nowrap',
+      }}
+    >
+      {headerLabel(c)}
+    </Box>
+  );
+
   return (
     <Box ref={card} data-testid={testId} sx={{ position: 'relative' }}>
       <Box
@@ -277,70 +326,73 @@ export function HierarchicalTreeGrid<T>({
           position: 'sticky',
           top: stickyTop,
           zIndex: 3,
-          height: TITLE_HEIGHT,
           display: 'flex',
-          alignItems: 'center',
-          gap: 1,
+          flexWrap: 'wrap',
+          alignItems: 'stretch',
           px: 1.5,
           background: '#fafafa',
           borderBottom: '1px solid #e9e9eb',
         }}
       >
-        <Box sx={{ width: 3, height: 16, background: '#fb4e04', borderRadius: 1, flex: 'none' }} />
-        {title}
-        {hasChildren && (
-          <>
-            <Button
-              size="small"
-              disabled={isOpen === null}
-              onClick={() => {
-                setExpanded({});
-                setDepth(0);
-              }}
-            >
-              Collapse all
-            </Button>
-            <Button
-              size="small"
-              disabled={depth >= deepest}
-              onClick={() => {
-                const next = depth + 1;
-                setDepth(next);
-                setExpanded((open) => (open === true ? open : { ...open, ...openDownTo(rows, shape, next) }));
-              }}
-            >
-              {deepest === 1 ? 'Expand all' : 'Expand one more level'}
-            </Button>
-          </>
-        )}
-        {wide && (
-          <Box sx={{ display: 'flex', ml: 'auto', mr: -1.5, alignSelf: 'stretch', alignItems: 'center' }}>
-            {columns.slice(1).map((c, i) => (
-              <Box key={c.id} sx={{ ...headText, width: widths[i + 1], textAlign: 'right', px: 2, boxSizing: 'border-box' }}>
-                {headerLabel(c)}
-              </Box>
-            ))}
+        <Box
+          data-testid="tree-controls"
+          sx={{
+            display: 'flex',
+            flexWrap: 'wrap',
+            alignItems: 'center',
+            columnGap: 1,
+            minHeight: TITLE_HEIGHT,
+            minWidth: 0,
+            '& .MuiButton-root': { whiteSpace: 'nowrap' },
+          }}
+        >
+          <Box sx={{ width: 3, height: 16, background: '#fb4e04', borderRadius: 1, flex: 'none' }} />
+          {title}
+          {hasChildren && (
+            <>
+              <Button
+                size="small"
+                disabled={isOpen === null}
+                onClick={() => {
+                  setExpanded({});
+                  setDepth(0);
+                }}
+              >
+                Collapse all
+              </Button>
+              <Button
+                size="small"
+                disabled={depth >= deepest}
+                onClick={() => {
+                  const next = depth + 1;
+                  setDepth(next);
+                  setExpanded((open) => (open === true ? open : { ...open, ...openDownTo(rows, shape, next) }));
+                }}
+              >
+                {deepest === 1 ? 'Expand all' : 'Expand one more level'}
+              </Button>
+            </>
+          )}
+        </Box>
+        {wide ? (
+          <Box data-testid="tree-heads" sx={{ display: 'flex', flex: 'none', ml: 'auto', mr: -1.5, minHeight: HEAD_HEIGHT }}>
+            {columns.slice(1).map((c, i) => headCell(c, i + 1, 'right'))}
+          </Box>
+        ) : (
+          <Box data-testid="tree-heads" sx={{ flex: 'none', width: 'calc(100% + 24px)', mx: -1.5, overflow: 'hidden', display: 'flex' }}>
+            <Box ref={headStrip} sx={{ display: 'flex', flex: 'none', minHeight: HEAD_HEIGHT }}>
+              {columns.map((c, i) => headCell(c, i, c.align ?? 'left'))}
+            </Box>
           </Box>
         )}
       </Box>
-      <Box sx={{ overflowX: wide ? 'visible' : 'auto' }}>
+      <Box sx={{ overflowX: wide ? 'visible' : 'auto' }} onScroll={wide ? undefined : followSideways}>
         <Table size="small" sx={[{ tableLayout: 'fixed', width: tableWidth }, bodyRows]}>
           <colgroup>
             {widths.map((w, i) => (
               <col key={columns[i].id} style={{ width: w }} />
             ))}
           </colgroup>
-          {!wide && (
-            <TableHead sx={{ position: 'sticky', top: stickyTop + TITLE_HEIGHT, zIndex: 2 }}>
-              <TableRow>
-                {columns.map((c) => (
-                  <TableCell key={c.id} align={c.align ?? 'left'}>
-                    {headerLabel(c)}
-                  </TableCell>
-                ))}
-              </TableRow>
-            </TableHead>
-          )}
           <TableBody ref={body}>
             {count === 0 && (
               <TableRow>

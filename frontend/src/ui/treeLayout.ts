@@ -1,8 +1,8 @@
 // The tree table's layout rules: column widths as shares of the card, and the depth controls.
 
-/** Shares of the table width, the first column taking what rounding leaves. */
-export function columnWidths(cardWidth: number, shares: number[]): number[] {
-  const width = Math.max(cardWidth, 900);
+/** Shares of the table width (the card's, at least `minWidth`), the first column taking what rounding leaves. */
+export function columnWidths(cardWidth: number, shares: number[], minWidth = 900): number[] {
+  const width = Math.max(cardWidth, minWidth);
   const rest = shares.slice(1).map((s) => Math.round(width * s));
   return [width - rest.reduce((a, b) => a + b, 0), ...rest];
 }

@@ -1,10 +1,10 @@
 // The Date token's list: presets, "Last N units", and a From/To range.
-import { Box, ButtonBase, MenuItem, TextField } from '@mui/material';
+import { Box, ButtonBase, ClickAwayListener, MenuItem, MenuList, Paper, Popper, TextField } from '@mui/material';
 import { AdapterDayjs } from '@mui/x-date-pickers/AdapterDayjs';
 import { DesktopDatePicker } from '@mui/x-date-pickers/DesktopDatePicker';
 import { LocalizationProvider } from '@mui/x-date-pickers/LocalizationProvider';
 import dayjs, { type Dayjs } from 'dayjs';
-import { useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import { periodDisplay, periodText, type Period, type PeriodUnit } from '../../lib/period';
 import { ListCaption } from './FilterToken';
 
@@ -104,28 +104,16 @@ export function PeriodPicker({ caption, period, onCommit, onClose }: PeriodPicke
             }}
             sx={{ width: 80 }}
           />
-          <TextField
-            select
-            size="small"
-            label="Unit"
-            value={unit}
-            SelectProps={{ MenuProps: { disablePortal: true } }}
-            onChange={(event) => {
-              const next = event.target.value as PeriodUnit;
+          <UnitField
+            unit={unit}
+            onChoose={(next) => {
               setUnit(next);
               const n = lastCount(count);
               if (n === null) return;
               onCommit({ kind: 'last', n, unit: next });
               onClose();
             }}
-            sx={{ flex: 1 }}
-          >
-            {UNITS.map((u) => (
-              <MenuItem key={u} value={u}>
-                {u}
-              </MenuItem>
-            ))}
-          </TextField>
+          />
         </Box>
         <Box sx={{ display: 'flex', flexDirection: 'column', gap: 1.25, px: 1, pt: 1.5, pb: 0.5 }}>
           <DesktopDatePicker
@@ -151,5 +139,90 @@ export function PeriodPicker({ caption, period, onCommit, onClose }: PeriodPicke
         </Box>
       </Box>
     </LocalizationProvider>
+  );
+}
+
+/**
+ * The unit of "Last N": a field whose list opens right under it, inside the Date list rather than
+ * as a modal menu, so the pointer on its way there never leaves the Date list and the list's other
+ * options stay in reach of assistive technology while it is open.
+ */
+function UnitField({ unit, onChoose }: { unit: PeriodUnit; onChoose: (unit: PeriodUnit) => void }) {
+  const [open, setOpen] = useState(false);
+  const field = useRef<HTMLDivElement>(null);
+  const listId = useId();
+  const close = () => {
+    setOpen(false);
+    field.current?.querySelector('input')?.focus();
+  };
+  return (
+    <>
+      <TextField
+        ref={field}
+        size="small"
+        label="Unit"
+        value={unit}
+        onClick={() => setOpen((shown) => !shown)}
+        onKeyDown={(event) => {
+          if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp' && event.key !== 'Enter' && event.key !== ' ') return;
+          event.preventDefault();
+          setOpen(true);
+        }}
+        slotProps={{
+          input: {
+            readOnly: true,
+            endAdornment: (
+              <Box component="span" aria-hidden sx={{ fontSize: 10, color: 'text.secondary' }}>
+                ▼
+              </Box>
+            ),
+          },
+          htmlInput: {
+            role: 'combobox',
+            'aria-haspopup': 'listbox',
+            'aria-expanded': open,
+            'aria-controls': open ? listId : undefined,
+            'data-testid': 'last-unit',
+            style: { cursor: 'pointer' },
+          },
+        }}
+        sx={{ flex: 1 }}
+      />
+      <Popper open={open} anchorEl={field.current} placement="bottom-start" disablePortal sx={{ zIndex: 1, width: field.current?.offsetWidth }}>
+        <ClickAwayListener onClickAway={(event) => !field.current?.contains(event.target as Node) && setOpen(false)}>
+          <Paper data-testid="unit-list" sx={{ mt: 0.5, boxShadow: '0 10px 30px rgba(0,0,0,0.16)' }}>
+            <MenuList
+              id={listId}
+              role="listbox"
+              aria-label="Unit"
+              autoFocusItem
+              dense
+              onKeyDown={(event) => {
+                // Escape closes this list alone, not the Date list around it.
+                if (event.key !== 'Escape' && event.key !== 'Tab') return;
+                event.preventDefault();
+                close();
+              }}
+            >
+              {UNITS.map((u) => (
+                <MenuItem
+                  key={u}
+                  role="option"
+                  aria-selected={u === unit}
+                  selected={u === unit}
+                  data-unit={u}
+                  onClick={() => {
+                    setOpen(false);
+                    onChoose(u);
+                  }}
+                >
+                  {u}
+                </MenuItem>
+              ))}
+            </MenuList>
+          </Paper>
+        </ClickAwayListener>
+      </Popper>
+    </>
   );
 }

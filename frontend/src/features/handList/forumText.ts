@@ -1,7 +1,7 @@
 // A hand written for a forum post: stakes, seats, hero cards, each street's actions in big
 // blinds, what was shown and won, and the hand's link.
 import { longPosition, normalPosition, positionRank } from '../../lib/replay/positions';
-import { buildSteps } from '../../lib/replay/steps';
+import { buildSteps, winnersOf } from '../../lib/replay/steps';
 import { deriveTableState } from '../../lib/replay/tableState';
 import type { ParsedHand } from '../../lib/replay/types';
 
@@ -68,7 +68,8 @@ export function forumText(hand: ParsedHand, origin: string, handId: string): str
   }
   const shows = hand.players.filter((p) => !p.is_hero && p.cards.length > 0).map((p) => `${name(p.seat)} ${p.cards.join(' ')}`);
   if (shows.length > 0) lines.push(`Shows: ${shows.join(', ')}`);
-  if (hand.winners.length > 0) lines.push(`Wins: ${hand.winners.map((w) => `${name(w.seat)} ${inBB(w.amount)}`).join(', ')}`);
+  const winners = winnersOf(hand);
+  if (winners.length > 0) lines.push(`Wins: ${winners.map((w) => `${name(w.seat)} ${inBB(w.amount)}`).join(', ')}`);
   lines.push('', handLink(origin, handId));
   return lines.join('\n');
 }

@@ -103,7 +103,16 @@ export function PostflopTable({ values, samples, onlyWithData, background, layou
   return (
     <Box sx={{ background, overflowX: 'auto' }}>
       <Box sx={{ width: layout.table }}>
-        <HierarchicalTreeGrid rows={rows} getId={getId} getChildren={getChildren} columns={columns} title="Postflop" emptyText="" testId="postflop-table" />
+        <HierarchicalTreeGrid
+          rows={rows}
+          getId={getId}
+          getChildren={getChildren}
+          columns={columns}
+          title="Postflop"
+          emptyText=""
+          testId="postflop-table"
+          minWidth={layout.table}
+        />
       </Box>
     </Box>
   );

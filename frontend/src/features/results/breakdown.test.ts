@@ -325,6 +325,8 @@ describe('tree layout', () => {
   it('gives the first column what the rounded shares leave', () => {
     expect(columnWidths(1000, [0.24, 0.09, 0.08, 0.08, 0.13, 0.13, 0.125, 0.125])).toEqual([240, 90, 80, 80, 130, 130, 125, 125]);
     expect(columnWidths(600, [0.24, 0.09, 0.08, 0.08, 0.13, 0.13, 0.125, 0.125]).reduce((a, b) => a + b)).toBe(900);
+    // A table with a floor of its own (the postflop view's) fills its card below 900 px.
+    expect(columnWidths(868, [161 / 868, 235 / 868, 235 / 868, 235 / 868], 618)).toEqual([163, 235, 235, 235]);
   });
 
   it('opens one level more each time, to the deepest level', () => {

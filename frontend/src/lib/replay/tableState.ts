@@ -1,7 +1,7 @@
 // The table after a number of a hand's actions: stacks, bets, pots, board, positions and what each
 // seat shows, in big blinds. Pure, so every step can be computed (and tested) on its own.
 import { normalPosition, positionsFromButton } from './positions';
-import { streetOrder } from './steps';
+import { streetOrder, winnersOf } from './steps';
 import type { ParsedHand } from './types';
 import { bigBlindUnit } from './units';
 
@@ -176,12 +176,13 @@ export function deriveTableState(hand: ParsedHand, applied: number, settings: Ta
   }
 
   const allApplied = n === hand.actions.length;
+  const winners = winnersOf(hand);
   if (settings.viewStreet !== undefined) {
     if (streetOrder(settings.viewStreet) > streetOrder(street)) {
       collect(true);
       street = settings.viewStreet;
     }
-  } else if (allApplied && hand.winners.length > 0) {
+  } else if (allApplied && winners.length > 0) {
     collect(false);
   }
 
@@ -206,8 +207,10 @@ export function deriveTableState(hand: ParsedHand, applied: number, settings: Ta
   const isShowdown = settings.viewStreet !== undefined ? street === 'SHOWDOWN' : allApplied && board.length === 5 && active >= 2;
 
   const won = new Map<number, number>();
-  for (const w of hand.winners) won.set(w.seat, (won.get(w.seat) ?? 0) + w.amount);
-  const winnerSeats = hand.winners.length > 0 ? [...won.keys()] : players.filter((_, i) => runs[i].lastAction === 'WIN').map((p) => p.seat);
+  for (const w of winners) won.set(w.seat, (won.get(w.seat) ?? 0) + w.amount);
+  const winnerSeats = winners.length > 0 ? [...won.keys()] : players.filter((_, i) => runs[i].lastAction === 'WIN').map((p) => p.seat);
+  // Once the pots are settled, the part of a bet nobody matched is back with its owner.
+  const returned = settings.settled ? uncalled(runs) : null;
   const awarding = settings.viewStreet !== undefined ? settings.award === true || settings.settled === true : allApplied;
 
   const last = n > 0 ? hand.actions[n - 1] : undefined;
@@ -227,7 +230,7 @@ export function deriveTableState(hand: ParsedHand, applied: number, settings: Ta
       seat: player.seat,
       seatIndex: count === 0 ? 0 : settings.mirror ? (bottom - i + count) % count : (i - bottom + count) % count,
       folded,
-      stackBB: (run.stack + (settings.settled && isWinner ? (winAmount ?? 0) : 0)) / unit,
+      stackBB: (run.stack + (settings.settled && isWinner ? (winAmount ?? 0) : 0) + (returned?.index === i ? returned.amount : 0)) / unit,
       betBB: run.streetBet / unit,
       toAct: nextActor === player.seat && run.active && pos !== '',
       isDealer: player.seat === hand.dealer_seat,
@@ -294,6 +297,24 @@ function seatPositions(hand: ParsedHand, seats: number[], given: Array<string | 
   if (start < 0) start = 0;
   for (let k = 0; k < count; k += 1) out[(start + k) % count] = names[k] ?? '';
   return out;
+}
+
+/** The bet no other seat matched: the largest contribution's excess over the next largest, and its seat. */
+function uncalled(runs: SeatRun[]): { index: number; amount: number } | null {
+  let index = -1;
+  let largest = 0;
+  let next = 0;
+  runs.forEach((run, i) => {
+    const c = run.committed + run.streetBet;
+    if (c > largest) {
+      next = largest;
+      largest = c;
+      index = i;
+    } else if (c > next) {
+      next = c;
+    }
+  });
+  return index >= 0 && largest > next ? { index, amount: largest - next } : null;
 }
 
 function sidePots(runs: SeatRun[], seats: number[], unit: number): Pot[] {

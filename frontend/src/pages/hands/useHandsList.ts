@@ -1,6 +1,7 @@
 // The Hands page's list: the first page whenever the query or the refresh counter changes, more
 // pages as the player scrolls. A reply for a query that is no longer current changes nothing.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { errorText } from '../../lib/errorText';
 import { failedPageText, pagePath, readHandsPage, type HandRow, type PagePosition } from '../../features/handList/handQuery';
 
 export interface HandsList {
@@ -62,7 +63,9 @@ export function useHandsList(base: string, query: string, epoch: number): HandsL
     } catch (failure) {
       if (!stillCurrent()) return;
       console.error('[DatabaseHands] hands not read', failure);
-      setError(failure instanceof Error ? failure.message : String(failure));
+      // The service's own words when it speaks to the player; an unreadable reply or a transport
+      // failure reads as on every other data page.
+      setError(errorText(failure));
       if (position !== null) setNextFailed(true);
     } finally {
       if (stillCurrent()) {

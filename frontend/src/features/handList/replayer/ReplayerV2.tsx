@@ -143,6 +143,8 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
     },
     [last],
   );
+  // Kept across steps: the history pane's hundreds of lines are drawn again only when they change.
+  const pick = useCallback((target: number) => go(target, true), [go]);
   const togglePlay = useCallback(() => {
     setPlaying((on) => (on ? false : step < last));
   }, [step, last]);
@@ -213,7 +215,7 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
             )}
           </Box>
         </Box>
-        {pane === 'history' && <HistoryPane lines={lines} step={step} amounts={amounts} onPick={(i) => go(i, true)} />}
+        {pane === 'history' && <HistoryPane lines={lines} step={step} amounts={amounts} onPick={pick} />}
         <Box sx={{ position: 'absolute', top: 0, right: 0, display: 'flex', alignItems: 'center', gap: '4px', zIndex: 3 }}>
           <ButtonBase
             aria-label={pane === 'history' ? 'Hide hand history' : 'Hand history'}

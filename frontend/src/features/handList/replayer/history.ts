@@ -1,5 +1,5 @@
 // The lines of the history pane, one per step.
-import type { ReplayStep } from '../../../lib/replay/steps';
+import { winnersOf, type ReplayStep } from '../../../lib/replay/steps';
 import type { ParsedHand } from '../../../lib/replay/types';
 
 export type HistoryLine =
@@ -50,8 +50,9 @@ export function historyLines(hand: ParsedHand, steps: ReplayStep[], names: Map<n
       case 'showdown':
         return { kind: 'showdown' };
       case 'award': {
-        const total = hand.winners.reduce((sum, w) => sum + w.amount, 0) / unit;
-        const seats = [...new Set(hand.winners.map((w) => w.seat))];
+        const winners = winnersOf(hand);
+        const total = winners.reduce((sum, w) => sum + w.amount, 0) / unit;
+        const seats = [...new Set(winners.map((w) => w.seat))];
         return seats.length === 1 ? { kind: 'award', text: `${who(seats[0])} wins `, amountBB: total } : { kind: 'award', text: 'Split pot ', amountBB: total };
       }
       case 'collect':
