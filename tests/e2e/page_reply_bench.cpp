@@ -251,16 +251,16 @@ void PageStatusWhileAReplyOf300MegabytesArrives(benchmark::State& state) {
         const busy = poll(busyStop);
         const start = performance.now();
         let length = -1;
-        let error = null;
+        let failure = null;
         try {
           length = (await fetch('/api/hand-stats/text?id=big').then((r) => r.text())).length;
         } catch (e) {
-          error = String(e);
+          failure = String(e);
         }
         const ms = performance.now() - start;
         busyStop.now = true;
         await busy.finished;
-        done({ length, error, ms, idle: idle.seen, busy: busy.seen });
+        done({ length, failure, ms, idle: idle.seen, busy: busy.seen });
       })();
     )JS");
     if (seen.value("length", -1) != static_cast<long>(reply_size)) {
