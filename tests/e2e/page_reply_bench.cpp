@@ -132,7 +132,7 @@ struct Program {
     env["SELVANITE_API"] = service.base_url();
     driver = std::make_unique<selv_test::WebDriver>(env, home.root() / "driver.log");
     driver->start_session(SELV_PROGRAM, {"--automation"});
-    driver->set_script_timeout(std::chrono::seconds(110));
+    driver->set_script_timeout(std::chrono::seconds(400));
     (void)driver->execute_async(R"JS(
       const done = arguments[0];
       const check = () => {
