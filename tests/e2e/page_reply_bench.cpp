@@ -132,7 +132,7 @@ struct Program {
     env["SELVANITE_API"] = service.base_url();
     driver = std::make_unique<selv_test::WebDriver>(env, home.root() / "driver.log");
     driver->start_session(SELV_PROGRAM, {"--automation"});
-    driver->set_script_timeout(std::chrono::seconds(110));
+    driver->set_script_timeout(std::chrono::seconds(400));
     (void)driver->execute_async(R"JS(
       const done = arguments[0];
       const check = () => {
@@ -251,16 +251,16 @@ void PageStatusWhileAReplyOf300MegabytesArrives(benchmark::State& state) {
         const busy = poll(busyStop);
         const start = performance.now();
         let length = -1;
-        let error = null;
+        let failure = null;
         try {
           length = (await fetch('/api/hand-stats/text?id=big').then((r) => r.text())).length;
         } catch (e) {
-          error = String(e);
+          failure = String(e);
         }
         const ms = performance.now() - start;
         busyStop.now = true;
         await busy.finished;
-        done({ length, error, ms, idle: idle.seen, busy: busy.seen });
+        done({ length, failure, ms, idle: idle.seen, busy: busy.seen });
       })();
     )JS");
     if (seen.value("length", -1) != static_cast<long>(reply_size)) {

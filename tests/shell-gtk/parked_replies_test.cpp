@@ -56,6 +56,43 @@ TEST(Deliverable, LargeAnswersWaitToBeReadOnceByTheirPage) {
   EXPECT_EQ(parked.take(whole["parked"].get<std::string>(), &page), R"({"ok":true,"value":")" + big + "\"}");
 }
 
+// Read in slices by its page: a shorter slice is the last and the answer goes with it; an exact
+// multiple ends with an empty slice.
+TEST(ParkedReplies, ReadSliceBySlice) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> slices;
+  };
+  const Case cases[] = {
+      {"abcdefgh", {"abc", "def", "gh"}},
+      {"abcdef", {"abc", "def", ""}},
+      {"ab", {"ab"}},
+      {"", {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ParkedReplies parked;
+    const int page = 0, other_page = 0;
+    const auto name = parked.park(c.text, &page);
+    ASSERT_TRUE(name);
+    EXPECT_FALSE(parked.take_slice(*name, &other_page, 0, 3));
+    std::size_t from = 0;
+    for (const std::string& slice : c.slices) {
+      EXPECT_EQ(parked.take_slice(*name, &page, from, 3), slice) << from;
+      from += 3;
+    }
+    EXPECT_EQ(parked.size(), 0u);
+    EXPECT_FALSE(parked.take_slice(*name, &page, 0, 3));
+  }
+  // A slice past the end is none, and leaves the answer for its page.
+  ParkedReplies parked;
+  const int page = 0;
+  const auto name = parked.park("abc", &page);
+  ASSERT_TRUE(name);
+  EXPECT_FALSE(parked.take_slice(*name, &page, 4, 3));
+  EXPECT_EQ(parked.take(*name, &page), "abc");
+}
+
 TEST(ParkedReplies, AnAnswerNobodyReadsIsDropped) {
   ParkedReplies parked;
   const int page = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <map>
 #include <string>
 
@@ -191,7 +192,19 @@ void answer_parked_reply(GtkApp& app, WebKitURISchemeRequest* request) {
     return;
   }
   const std::string_view path = webkit_uri_scheme_request_get_path(request);
-  auto text = app.parked().take(path.substr(reply_path.size()), view);
+  // "NAME" reads the answer whole, "NAME/FROM" one slice of it.
+  std::string_view name = path.substr(reply_path.size());
+  std::optional<std::string> text;
+  if (const auto slash = name.find('/'); slash == std::string_view::npos) {
+    text = app.parked().take(name, view);
+  } else {
+    std::size_t from = 0;
+    const std::string_view digits = name.substr(slash + 1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), from);
+    if (error == std::errc() && end == digits.data() + digits.size() && !digits.empty()) {
+      text = app.parked().take_slice(name.substr(0, slash), view, from, reply_slice);
+    }
+  }
   if (!text) {
     finish_scheme_request(request, 404, "text/plain", "no such reply", page);
     return;

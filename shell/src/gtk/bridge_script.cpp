@@ -134,20 +134,38 @@ constexpr std::string_view bridge_world_body = R"JS(
       document.dispatchEvent(new CustomEvent('selvanite:reply', { detail: id + ':' + text }));
     const failed = (error) =>
       reply(JSON.stringify({ ok: false, value: String((error && error.message) || error) }));
-    // Read slice by slice as it arrives, each slice decoded on its own and joined lazily (the
-    // engine keeps the pieces until the text is first read through), so that no step holds the
-    // page's thread: decoding a whole body of hundreds of megabytes at once would, for seconds,
-    // and would hold its bytes and its text at the same time.
+    // Read slice by slice, each decoded when it has landed and the slices joined lazily (the engine
+    // keeps them apart until the text is first read through), so that no step holds the page's
+    // thread for long: WebKit takes seconds to decode a body of hundreds of megabytes at once, and
+    // a stream read piece by piece floods the page's thread with the engine's small pieces.
     const readParked = async (name) => {
-      const response = await fetch(ORIGIN + REPLY_PATH + encodeURIComponent(name), { headers: { [KEY_HEADER]: KEY } });
-      if (!response.ok) throw new Error('the answer could not be read (' + response.status + ')');
-      const reader = response.body.getReader();
       const decoder = new TextDecoder();
       let text = '';
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) return text + decoder.decode();
-        text += decoder.decode(value, { stream: true });
+      let carry = null;
+      for (let from = 0; ; from += REPLY_SLICE) {
+        const address = ORIGIN + REPLY_PATH + encodeURIComponent(name) + '/' + from;
+        const response = await fetch(address, { headers: { [KEY_HEADER]: KEY } });
+        if (!response.ok) throw new Error('the answer could not be read (' + response.status + ')');
+        let bytes = new Uint8Array(await response.arrayBuffer());
+        const last = bytes.length < REPLY_SLICE;
+        if (carry) {
+          const joined = new Uint8Array(carry.length + bytes.length);
+          joined.set(carry);
+          joined.set(bytes, carry.length);
+          bytes = joined;
+        }
+        let cut = bytes.length;
+        if (!last && cut > 0) {
+          // A character cut short waits for the rest of its bytes.
+          let lead = cut - 1;
+          while (lead > 0 && cut - lead < 4 && (bytes[lead] & 0xc0) === 0x80) lead -= 1;
+          const first = bytes[lead];
+          const length = first >= 0xf0 ? 4 : first >= 0xe0 ? 3 : first >= 0xc0 ? 2 : 1;
+          if (lead + length > cut) cut = lead;
+        }
+        text += decoder.decode(bytes.subarray(0, cut));
+        carry = cut < bytes.length ? bytes.slice(cut) : null;
+        if (last) return text;
       }
     };
     // A large answer waits on the native side: it is read as a stream, never as one message.
@@ -202,7 +220,8 @@ std::string bridge_world_script(std::string_view invoke_key) {
   std::string script =
       "(() => {\nconst KEY = " + js_string(invoke_key) + ";\nconst HANDLER = " + js_string(message_handler) +
       ";\nconst KEY_HEADER = " + js_string(key_header) + ";\nconst ORIGIN = " + js_string(page_origin) +
-      ";\nconst INVOKE_PATH = " + js_string(invoke_path) + ";\nconst REPLY_PATH = " + js_string(reply_path) + ";\n";
+      ";\nconst INVOKE_PATH = " + js_string(invoke_path) + ";\nconst REPLY_PATH = " + js_string(reply_path) +
+      ";\nconst REPLY_SLICE = " + std::to_string(reply_slice) + ";\n";
   script.append(bridge_world_body);
   script.append("})();\n");
   return script;

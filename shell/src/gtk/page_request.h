@@ -1,6 +1,7 @@
 #pragma once
 // What a page's bridge sends, and the checks made on it before a command runs: the invoke key and
 // the page's origin. The page origin is fixed: the pages' storage lives under it.
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@ inline constexpr std::string_view invoke_path = "/__invoke/";
 inline constexpr std::string_view key_header = "x-selvanite-key";
 // Large answers are read from this path of the page origin, followed by their name.
 inline constexpr std::string_view reply_path = "/__reply/";
+// A parked answer is read in slices of this size ("/__reply/NAME/FROM"): each lands in the page as
+// one burst of the engine's small pieces and is decoded at once, and the page's thread is free
+// between two of them. A shorter slice is the last.
+inline constexpr std::size_t reply_slice = std::size_t{4} << 20;
 
 // The address of an embedded page ("track.html" -> "selvanite://localhost/track.html").
 [[nodiscard]] std::string page_url(std::string_view page);

@@ -61,12 +61,26 @@ selvanite::Result<std::string> ParkedReplies::park(std::string text, const void*
 }
 
 std::optional<std::string> ParkedReplies::take(std::string_view name, const void* view) {
+  return take_slice(name, view, 0, std::string::npos);
+}
+
+std::optional<std::string> ParkedReplies::take_slice(std::string_view name, const void* view, std::size_t from,
+                                                     std::size_t max, Clock::time_point now) {
+  std::string done;  // a text read to its end, freed after the lock is let go
   const std::lock_guard lock(m_mutex);
   const auto found = m_parked.find(name);
   if (found == m_parked.end() || found->second.view != view) return std::nullopt;
-  std::string text = std::move(found->second.text);
-  m_parked.erase(found);
-  return text;
+  std::string& text = found->second.text;
+  if (from > text.size()) return std::nullopt;
+  const std::size_t length = std::min(max, text.size() - from);
+  if (length < max) {
+    done = std::move(text);
+    m_parked.erase(found);
+    if (from == 0) return done;  // the whole text, handed over without a copy
+    return done.substr(from, length);
+  }
+  found->second.at = now;
+  return text.substr(from, length);
 }
 
 std::size_t ParkedReplies::size() const {

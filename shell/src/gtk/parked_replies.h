@@ -1,7 +1,7 @@
 #pragma once
 // Answers too large to hand to a page as one script value on the event loop: kept here under an
-// unguessable name until the page's bridge reads them, once, from the page scheme (WebKit reads
-// that response piece by piece). One that is not read within a minute (its page went away) is
+// unguessable name until the page's bridge reads them, once, from the page scheme (whole, or
+// slice by slice). One that is not read within a minute (its page went away) is
 // dropped. Safe from any thread.
 #include <chrono>
 #include <map>
@@ -27,6 +27,11 @@ class ParkedReplies {
                                                     Clock::time_point now = Clock::now());
   // The text, once, when it was kept for this web view.
   [[nodiscard]] std::optional<std::string> take(std::string_view name, const void* view);
+  // At most max bytes of the text from byte `from` on, when it was kept for this web view; a slice
+  // shorter than max is the last, and the text goes with it. Each slice keeps the text another
+  // minute.
+  [[nodiscard]] std::optional<std::string> take_slice(std::string_view name, const void* view, std::size_t from,
+                                                      std::size_t max, Clock::time_point now = Clock::now());
   [[nodiscard]] std::size_t size() const;
 
  private:
