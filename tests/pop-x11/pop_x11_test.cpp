@@ -228,10 +228,17 @@ TEST_F(PopX11, SwitchingPopOnRaisesNoOldFlash) {
   const std::uint64_t fresh = open("fresh", "Winamax Lyon 8", {1000, 100, 640, 480});
   const std::uint64_t cover = open("cover", "Winamax Lyon 9", {1200, 300, 640, 480});
   // The player clicks the front table's title bar (right of the old one): it has the keyboard.
+  // The table opened last took the keyboard by itself, and for half a second the guard may hold
+  // clicks: the player clicks again while it has not.
   const Rect front_frame = *hand->frame_of(front);
   hand->move_pointer({front_frame.x + front_frame.width - 120, front_frame.y + 6});
-  click();
-  ASSERT_TRUE(eventually([&] { return hand->active_window() == front && above(front, old) && above(cover, fresh); }));
+  bool clicked = false;
+  for (int tries = 0; tries < 5 && !clicked; ++tries) {
+    click();
+    clicked = eventually([&] { return hand->active_window() == front; }, 2s);
+  }
+  ASSERT_TRUE(clicked) << "active " << hex(hand->active_window()) << ", front " << hex(front);
+  ASSERT_TRUE(eventually([&] { return above(front, old) && above(cover, fresh); }));
 
   client->send("urgent old on");
   ASSERT_TRUE(client->sync());
