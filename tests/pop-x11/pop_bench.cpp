@@ -5,7 +5,9 @@
 //   under +0.2 ms) and with the guard holding input for another table (the key held and passed
 //   on; aim under +2 ms), medians of the same run;
 // - the idle cost of the pop, hover and guard threads over 60 s, 12 tables, pop and hover on:
-//   aim under 0.3 % of one core.
+//   aim under 0.3 % of one core;
+// - the pointer warped onto a table (no raw motion) until hover focus gives it the keyboard: aim
+//   40 to 80 ms.
 // The program itself, on a display of its own:
 // - a hotkey until its effect: next_slot (Ctrl+Alt+ArrowRight, held by openbox, read from the
 //   raw keys) until the table's new frame, aim under 20 ms; call (F8) until the click's release at
@@ -289,6 +291,35 @@ void BM_key_to_client_guard_armed(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_key_to_client_guard_armed)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Hover focus: the pointer warped (no raw motion, as a program or a remote desktop moves it) from
+// one table to the middle of another, until that table is the active window; aim 40 to 80 ms.
+void BM_warp_to_hover_focus(benchmark::State& state) {
+  auto& scene = loops();
+  if (!start_loops(scene)) {
+    state.SkipWithError("no X session");
+    return;
+  }
+  tiles::lock_pop_state()->queue.clear();
+  std::vector<double> samples;
+  int at = 0;
+  for (auto _ : state) {
+    at = at == 6 ? 7 : 6;  // two tables apart from the flagged pair, in turn
+    const std::uint64_t table = scene.tables[static_cast<std::size_t>(at)];
+    std::this_thread::sleep_for(300ms);  // the last table's focus has settled, the loop rests
+    const auto warped = Clock::now();
+    scene.hand->warp_pointer(middle(spot(at)));
+    if (!scene.session->wait_until([&] { return scene.hand->active_window() == table; }, 5s)) {
+      state.SkipWithError("the table under the pointer did not get the keyboard");
+      break;
+    }
+    const auto focused = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(focused - warped).count());
+    samples.push_back(ms(focused - warped));
+  }
+  report(state, samples);
+}
+BENCHMARK(BM_warp_to_hover_focus)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_idle_pop_hover_guard_60s(benchmark::State& state) {
   auto& scene = loops();

@@ -224,6 +224,47 @@ TEST_F(PopX11, TheShippedProgramTakesXtestInputForSoftwaresAndDropsNone) {
   flagged_table_under_the_focused_one(false);
 }
 
+// A table that flashed while pop was off is no waiting table once pop is switched on: a flash
+// counts when it comes while pop is on. A fresh flash afterwards proves that the pop looks.
+TEST_F(PopX11, SwitchingPopOnRaisesNoOldFlash) {
+  start(SELV_XTEST_PLAYER_PROGRAM);
+  ASSERT_EQ(answer("tables_grid", {{"grid", {{"pop", false}}}})["grid"]["pop"], false);
+  const std::uint64_t old = open("old", "Winamax Lyon 6", {100, 100, 640, 480});
+  const std::uint64_t front = open("front", "Winamax Lyon 7", {300, 200, 640, 480});
+  const std::uint64_t fresh = open("fresh", "Winamax Lyon 8", {1000, 100, 640, 480});
+  const std::uint64_t cover = open("cover", "Winamax Lyon 9", {1200, 300, 640, 480});
+  // The player clicks the front table's title bar (right of the old one): it has the keyboard.
+  // The table opened last took the keyboard by itself, and for half a second the guard may hold
+  // clicks: the player clicks again while it has not.
+  const Rect front_frame = *hand->frame_of(front);
+  hand->move_pointer({front_frame.x + front_frame.width - 120, front_frame.y + 6});
+  bool clicked = false;
+  for (int tries = 0; tries < 5 && !clicked; ++tries) {
+    click();
+    clicked = eventually([&] { return hand->active_window() == front; }, 2s);
+  }
+  ASSERT_TRUE(clicked) << "active " << hex(hand->active_window()) << ", front " << hex(front);
+  ASSERT_TRUE(eventually([&] { return above(front, old) && above(cover, fresh); }));
+
+  client->send("urgent old on");
+  ASSERT_TRUE(client->sync());
+  ASSERT_EQ(answer("tables_grid", {{"grid", {{"pop", true}}}})["grid"]["pop"], true);
+  // A fresh flash, until the pop (which begins to watch when switched on) has seen one.
+  bool raised = false;
+  for (int tries = 0; tries < 10 && !raised; ++tries) {
+    client->send("urgent fresh off");
+    ASSERT_TRUE(client->sync());
+    std::this_thread::sleep_for(300ms);  // the flag down long enough to be seen down
+    client->send("urgent fresh on");
+    raised = eventually([&] { return above(fresh, cover); }, 1500ms);
+  }
+  ASSERT_TRUE(raised) << "a flash while pop is on brings its table up";
+  EXPECT_TRUE(logged("[selvanite] pop: table " + hex(fresh) + " waits on the player (0 before it)"));
+  EXPECT_EQ(log_text().find("pop: table " + hex(old)), std::string::npos);
+  EXPECT_TRUE(above(front, old)) << "the old flash stays under the table in use";
+  EXPECT_EQ(hand->active_window(), front);
+}
+
 TEST_F(PopX11, HotkeysMarkPressStepAndPause) {
   start(SELV_XTEST_PLAYER_PROGRAM);
   // One desktop: openbox's own Ctrl+Alt+ArrowRight (the next desktop) then changes nothing.

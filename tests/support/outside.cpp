@@ -94,6 +94,11 @@ void Outside::move_pointer(desktop::Point to) {
   XSync(m_display, False);
 }
 
+void Outside::warp_pointer(desktop::Point to) {
+  XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, to.x, to.y);
+  XSync(m_display, False);
+}
+
 void Outside::button(unsigned button, bool down) {
   XTestFakeButtonEvent(m_display, button, down ? True : False, CurrentTime);
   XSync(m_display, False);

@@ -33,6 +33,8 @@ class Outside {
   [[nodiscard]] std::vector<desktop::Rect> input_shape(std::uint64_t window);
   // Pointer and buttons through XTest, as the player would.
   void move_pointer(desktop::Point to);
+  // The pointer put there as a program does (XWarpPointer): no device moved, so no raw motion.
+  void warp_pointer(desktop::Point to);
   void button(unsigned button, bool down);
   void key(const char* keysym_name, bool down);
   // Whether this client can grab the keyboard and the pointer now (no other client holds them);

@@ -194,6 +194,9 @@ enum class Watch : unsigned {
   foreground = 16,
   buttons = 32,
   motion = 64,
+  // The pointer crossed into another top-level window or onto the bare desktop, whatever moved
+  // it: a warp or a program's absolute motion makes no raw motion, but it crosses windows.
+  crossing = 128,
 };
 [[nodiscard]] constexpr Watch operator|(Watch a, Watch b) {
   return static_cast<Watch>(static_cast<unsigned>(a) | static_cast<unsigned>(b));

@@ -521,7 +521,7 @@ Watch kind_watch(EventKind kind) {
     case EventKind::button: return Watch::input;
     case EventKind::restacked:
     case EventKind::retitled: return Watch::structure;
-    case EventKind::changed: return Watch::foreground | Watch::buttons | Watch::motion;
+    case EventKind::changed: return Watch::foreground | Watch::buttons | Watch::motion | Watch::crossing;
   }
   return Watch::none;
 }

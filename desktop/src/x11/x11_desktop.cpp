@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "desktop/geometry.h"
 #include "desktop/x11.h"
@@ -411,7 +412,10 @@ bool X11Desktop::move_unmanaged(WindowId window, Point at) {
 std::uint32_t X11Desktop::root_mask(Watch watch) {
   std::uint32_t mask = XCB_EVENT_MASK_NO_EVENT;
   if (has(watch, Watch::foreground)) mask |= XCB_EVENT_MASK_PROPERTY_CHANGE;
-  if (has(watch, Watch::move_size) || has(watch, Watch::structure)) mask |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  if (has(watch, Watch::move_size) || has(watch, Watch::structure) || has(watch, Watch::crossing)) {
+    mask |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  }
+  if (has(watch, Watch::crossing)) mask |= XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
   return mask;
 }
 
@@ -425,8 +429,26 @@ void X11Desktop::select_properties(xcb_window_t window, bool on) {
   if (m_answers.following(window)) {
     mask |= XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   }
+  if (m_crossed.contains(window)) mask |= XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
   xcb_change_window_attributes(m_c.xcb(), window, XCB_CW_EVENT_MASK, &mask);
   xcb_flush(m_c.xcb());
+}
+
+// Crossings between two top-level windows are reported to those windows only, not to the root,
+// so each root child is watched; a child made later is added as its creation is reported.
+void X11Desktop::follow_crossings(bool on) {
+  const std::set<xcb_window_t> before = std::exchange(m_crossed, {});
+  if (on) {
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_c.xcb(), xcb_query_tree(m_c.xcb(), m_c.root()), nullptr));
+    if (tree) {
+      const xcb_window_t* children = xcb_query_tree_children(tree.get());
+      m_crossed.insert(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+  }
+  for (const xcb_window_t window : m_crossed) select_properties(window, m_attention.contains(window));
+  for (const xcb_window_t window : before) {
+    if (!m_crossed.contains(window)) select_properties(window, m_attention.contains(window));
+  }
 }
 
 std::map<xcb_window_t, Rect> X11Desktop::read_tops() {
@@ -619,8 +641,7 @@ bool X11Desktop::attention_of(xcb_window_t window) {
   return demands || urgent;
 }
 
-// Keeps the set of watched clients equal to the window manager's client list.
-void X11Desktop::follow_clients() {
+void X11Desktop::follow_clients(bool announce) {
   const Property list = take_property(
       m_c.xcb(), xcb_get_property(m_c.xcb(), 0, m_c.root(), m_c.atoms().net_client_list, XCB_ATOM_WINDOW, 0, 1u << 16));
   std::map<xcb_window_t, bool> next;
@@ -632,7 +653,7 @@ void X11Desktop::follow_clients() {
     }
     select_properties(w, true);
     const bool attention = attention_of(w);
-    if (attention) {
+    if (attention && announce) {
       push_flash(w);
     }
     next.emplace(w, attention);
@@ -730,7 +751,7 @@ void X11Desktop::pump() {
     const XPropertyEvent& property = event.xproperty;
     if (property.window == m_c.root()) {
       if (property.atom == m_c.atoms().net_client_list) {
-        follow_clients();
+        follow_clients(true);
       }
       continue;
     }
@@ -760,6 +781,17 @@ void X11Desktop::note_change(const XEvent& event) {
   if (has(m_watch, Watch::foreground) && event.type == PropertyNotify && event.xproperty.window == root &&
       event.xproperty.atom == m_c.atoms().net_active_window) {
     changed = true;
+  }
+  if (has(m_watch, Watch::crossing)) {
+    if (event.type == EnterNotify || event.type == LeaveNotify) changed = true;
+    if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+      const auto made = static_cast<xcb_window_t>(event.xcreatewindow.window);
+      m_crossed.insert(made);
+      select_properties(made, m_attention.contains(made));
+    }
+    if (event.type == DestroyNotify && event.xdestroywindow.event == root) {
+      m_crossed.erase(static_cast<xcb_window_t>(event.xdestroywindow.window));
+    }
   }
   if (changed && std::ranges::none_of(m_events, [](const DesktopEvent& e) { return e.kind == EventKind::changed; })) {
     DesktopEvent event_changed;
@@ -848,6 +880,7 @@ selvanite::Result<void> X11Desktop::watch(Watch what) {
     // The root's structure first, so that no window created meanwhile is missed.
     select_properties(m_c.root(), flashes);
   }
+  if (has(what, Watch::crossing) != has(before, Watch::crossing)) follow_crossings(has(what, Watch::crossing));
   if (raw_changed && m_raw_pointer) {
     m_raw_pointer->select(m_c, raw_buttons, raw_motion);
   }
@@ -861,7 +894,7 @@ selvanite::Result<void> X11Desktop::watch(Watch what) {
   select_properties(m_c.root(), flashes);
   if (flashes) {
     m_attention.clear();
-    follow_clients();
+    follow_clients(false);
   } else {
     for (const auto& [w, attention] : m_attention) {
       select_properties(w, false);

@@ -81,7 +81,12 @@ class X11Desktop final : public Desktop {
   void note_retitled(const XEvent& event);
   [[nodiscard]] bool attention_of(xcb_window_t window);
   void push_flash(xcb_window_t window);
-  void follow_clients();
+  // Keeps the set of watched clients equal to the window manager's client list. A new client that
+  // already asks for attention flashes when `announce` holds; without it (the watch just began)
+  // it is taken as seen: a flash counts when it comes while flashes are watched.
+  void follow_clients(bool announce);
+  // Watches the pointer's crossings of the root and of each of its children (or stops).
+  void follow_crossings(bool on);
   // Moves and resizes: the root window's children with their geometries now.
   [[nodiscard]] std::map<xcb_window_t, Rect> read_tops();
   // The child of the root window that button 1 has just gone down on; 0 when none.
@@ -99,6 +104,7 @@ class X11Desktop final : public Desktop {
   Watch m_watch = Watch::none;
   std::map<xcb_window_t, bool> m_attention;  // watched clients: whether each asks for attention
   std::set<xcb_window_t> m_titled;           // see follow_titles
+  std::set<xcb_window_t> m_crossed;          // root children whose crossings are watched
   std::vector<DesktopEvent> m_events;
   std::optional<RawPointer> m_raw_pointer;  // opened at the first watch of moves, buttons or motion
   MoveTracker m_moves;

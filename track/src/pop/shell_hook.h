@@ -1,8 +1,8 @@
 #pragma once
 // The equivalent of the Windows shell hook: a table that asks for the player's attention (the
 // urgency hint or the demands-attention state turning on) is queued as waiting on the player.
-// Flashes are watched only while the pop is on, so switching it on queues the tables that
-// already ask.
+// Flashes are watched only while the pop is on, and a flash counts when it comes while the pop is
+// on: switching it on takes the tables that already ask as seen, not as waiting.
 #include "desktop/desktop.h"
 #include "tiles/shared_values.h"
 

@@ -19,8 +19,8 @@ using desktop::WindowId;
 
 bool hover_on(const shell::AppHandle& app) { return lock_tiles(app)->grid.hover; }
 
-// At rest the loop sleeps until a change; it looks at the cursor at least this often, so that a
-// pointer moved without a trace (warped by a program) is seen within a second.
+// At rest the loop sleeps until a change; it looks at the cursor at least this often, in case a
+// move went unreported.
 constexpr std::chrono::seconds longest_rest{1};
 // With hover off it sleeps until the doorbell rings; at most this long, in case a ring went unheard.
 constexpr std::chrono::seconds longest_nap{5};
@@ -63,8 +63,12 @@ void hover_loop(const shell::AppHandle& app) {
   const auto doorbell = loop_doorbell();
   desktop::Desktop* watched = nullptr;
   bool reported = false;
+  // Ticks come a period apart; a tick after a rest comes at once, so that the window under a
+  // cursor that moved and stopped is focused one period later.
+  auto next_tick = Clock::now();
   for (;;) {
-    std::this_thread::sleep_for(hover_period);
+    std::this_thread::sleep_until(next_tick);
+    next_tick = Clock::now() + hover_period;
     try {
       // No window-system connection is made while hover has never been on.
       if (!hover_on(app)) {
@@ -86,7 +90,9 @@ void hover_loop(const shell::AppHandle& app) {
       }
       reported = false;
       desktop::Desktop& d = **desktop;
-      if (watched != &d) watched = d.watch(desktop::Watch::motion | desktop::Watch::structure) ? &d : nullptr;
+      if (watched != &d) {
+        watched = d.watch(desktop::Watch::motion | desktop::Watch::crossing | desktop::Watch::structure) ? &d : nullptr;
+      }
       (void)d.take_events();
       hover_tick(app, d, loop, Clock::now());
       if (watched == &d && hover_at_rest(loop)) {

@@ -30,10 +30,13 @@ void hover_tick(const shell::AppHandle& app, desktop::Desktop& desktop, HoverLoo
 // the window there now is the one the loop last acted on (or tried to).
 [[nodiscard]] bool hover_at_rest(const HoverLoop& loop);
 
-// The hover thread: waits a period, ticks, for ever. At rest it sleeps until the pointer moves or
-// a top-level window is mapped, unmapped, moved or restacked; with hover off, until the doorbell
-// of the loops rings. Its desktop is made at the first tick with hover on and watches nothing
-// while hover is off; a failed tick is logged and the next one comes as usual.
+// The hover thread: ticks a period apart, for ever. At rest it sleeps until the pointer moves
+// (raw motion), crosses into another top-level window or onto the desktop (whatever moved it: the
+// player's hand, a warp, a program's absolute motion), or a top-level window is mapped, unmapped,
+// moved or restacked, and then ticks at once: a table under a cursor that stopped is focused 40
+// to 80 ms later. With hover off it sleeps until the doorbell of the loops rings. Its desktop is
+// made at the first tick with hover on and watches nothing while hover is off; a failed tick is
+// logged and the next one comes as usual.
 void hover_loop(const shell::AppHandle& app);
 
 }  // namespace selvanite::tiles
