@@ -27,8 +27,9 @@ std::optional<FrameInsets> announced_frame(GdkWindow* window) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const int read = XGetWindowProperty(display, GDK_WINDOW_XID(window), XInternAtom(display, "_NET_FRAME_EXTENTS", False),
-                                      0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data);
+  const int read =
+      XGetWindowProperty(display, GDK_WINDOW_XID(window), XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data);
   std::optional<FrameInsets> frame;
   if (read == Success && type == XA_CARDINAL && format == 32 && count == 4 && data != nullptr) {
     // Format 32 properties come as longs; the values are X (physical) pixels.
