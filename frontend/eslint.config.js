@@ -1,12 +1,40 @@
 // One set of lint rules for the pages, their tests, the browser tests and the bench scripts.
 // Type-aware: the TypeScript project (tsconfig.json) gives every file its types, so rules such as
 // no-floating-promises see which calls return promises.
+import { readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import js from '@eslint/js';
+import { createNodeResolver, importX } from 'eslint-plugin-import-x';
 import jsxA11y from 'eslint-plugin-jsx-a11y';
 import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 import { defineConfig } from 'eslint/config';
+
+// The pages' layers, each importing only those before it: lib (bridge, data, models), ui (pieces
+// of any window), features (what two pages share), pages (leaves), and the main frame
+// (pages/track), which alone mounts pages, by their page modules.
+const PAGES = join(import.meta.dirname, 'src/pages');
+const pageFolders = readdirSync(PAGES, { withFileTypes: true })
+  .filter((entry) => entry.isDirectory())
+  .map((entry) => entry.name);
+const LEAF = 'Pages are leaves: what two pages share lives in a module of src/features/.';
+const layerZones = [
+  { target: './src/lib', from: ['./src/ui', './src/features', './src/pages'], message: 'lib/ sits below ui/, features/ and pages/.' },
+  { target: './src/ui', from: ['./src/features', './src/pages'], message: 'ui/ sits below features/ and pages/.' },
+  { target: './src/features', from: './src/pages', message: 'features/ sits below pages/: a shared module never reaches into a page.' },
+  ...pageFolders
+    .filter((name) => name !== 'track')
+    .map((name) => ({ target: `./src/pages/${name}`, from: './src/pages', except: [`./${name}`], message: LEAF })),
+  ...pageFolders
+    .filter((name) => name !== 'track')
+    .map((name) => ({
+      target: './src/pages/track',
+      from: `./src/pages/${name}`,
+      except: readdirSync(join(PAGES, name)).filter((file) => /Page\.tsx$/.test(file)),
+      message: 'The main frame mounts a page by its page module only; what they share lives in src/features/.',
+    })),
+];
 
 export default defineConfig(
   { ignores: ['dist-*/', 'node_modules/', 'coverage/', 'test-results/', 'playwright-report/'] },
@@ -39,6 +67,21 @@ export default defineConfig(
   {
     files: ['**/*.tsx'],
     ...jsxA11y.flatConfigs.recommended,
+  },
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    plugins: { 'import-x': importX },
+    settings: {
+      'import-x/resolver-next': [createNodeResolver({ extensions: ['.ts', '.tsx', '.js', '.mjs'] })],
+      // The cycle check reads each imported module: these are the files it may parse, and how.
+      'import-x/extensions': ['.ts', '.tsx', '.js', '.mjs'],
+      'import-x/parsers': { '@typescript-eslint/parser': ['.ts', '.tsx'] },
+    },
+    rules: {
+      'import-x/no-restricted-paths': ['error', { zones: layerZones }],
+      // A circle of imports (types included) leaves no module that can be read on its own.
+      'import-x/no-cycle': ['error', { ignoreExternal: true }],
+    },
   },
   {
     files: ['**/*.tsx'],

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Runs clang-tidy over the named sources' translation units, one process per unit on every core.
 
-A unit that comes out clean is remembered under <build>/clang-tidy-cache by a hash of everything its
-result depends on: clang-tidy's version, the .clang-tidy files, the header filter, the unit's compile
+A unit that comes out clean is remembered outside the clone, under
+${XDG_CACHE_HOME:-~/.cache}/selvanite/clang-tidy (or SELV_CLANG_TIDY_CACHE), by a hash of everything
+its result depends on: clang-tidy's version, the .clang-tidy files, the header filter, the unit's compile
 command and the text of every file it reads (the build's recorded dependencies, or else the unit
-preprocessed with its comments). An unchanged unit is not analysed again; one with findings always is,
-so its findings are printed on every run.
+preprocessed with its comments). The clone's own path is left out of the hash, so a clone at another
+path finds the same entries. An unchanged unit is not analysed again; one with findings always is, so
+its findings are printed on every run. An entry is written whole or not at all and read back whole: a
+missing or damaged one only means the unit is analysed again.
 
 Each finding is printed once (a header's finding is reported by every unit that includes it), with
 file, line and check; the exit status is 1 when there is any finding or a unit failed to parse.
@@ -21,9 +24,11 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
+# Debian 12's clang-tidy (14), or the one SELV_CLANG_TIDY names.
 CLANG_TIDY = os.environ.get("SELV_CLANG_TIDY", "clang-tidy")
 
 # clang-tidy 14 (Debian 12's) knows C++23 only as c++2b.
@@ -135,6 +140,39 @@ def split_findings(text):
     return blocks
 
 
+def cache_folder():
+    explicit = os.environ.get("SELV_CLANG_TIDY_CACHE")
+    if explicit:
+        return Path(explicit)
+    base = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
+    return Path(base) / "selvanite" / "clang-tidy"
+
+
+CLEAN = b"clean\n"
+
+
+def remembered_clean(entry):
+    """Whether the cache entry records a clean unit; a missing, unreadable or damaged one does not."""
+    try:
+        return entry.read_bytes() == CLEAN + entry.name.encode() + b"\n"
+    except OSError:
+        return False
+
+
+def remember_clean(entry):
+    """Writes the entry whole, through a file renamed into place; a failure only loses the entry."""
+    try:
+        entry.parent.mkdir(parents=True, exist_ok=True)
+        with tempfile.NamedTemporaryFile(dir=entry.parent, prefix=".tmp-", delete=False) as out:
+            out.write(CLEAN + entry.name.encode() + b"\n")
+        os.replace(out.name, entry)
+    except OSError:
+        try:
+            os.unlink(out.name)
+        except (OSError, UnboundLocalError):
+            pass
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", type=Path, required=True)
@@ -176,9 +214,17 @@ def main():
         ).stdout.split()
     )
     runner = Path(__file__).read_text()
-    settled = hashlib.sha256(f"{version}\0{configs}\0{header_filter}\0{extra_args}\0{runner}".encode()).digest()
-    cache = build / "clang-tidy-cache"
-    cache.mkdir(exist_ok=True)
+    # The clone's path, wherever it appears (commands, recorded inputs, preprocessor line markers), is
+    # hashed as one placeholder: a clone elsewhere with the same files has the same keys.
+    here = str(root).encode()
+
+    def relocatable(data):
+        return data.replace(here, b"<clone>")
+
+    settled = hashlib.sha256(
+        relocatable(f"{version}\0{configs}\0{header_filter}\0{extra_args}\0{runner}".encode())
+    ).digest()
+    cache = cache_folder()
 
     @functools.lru_cache(maxsize=None)
     def file_digest(path):
@@ -192,26 +238,28 @@ def main():
         too: a NOLINT taken out must bring its finding back). The inputs come from the build's record
         when it is valid, else from preprocessing the unit with its comments kept."""
         digest = hashlib.sha256(settled)
-        digest.update(json.dumps(args).encode() + b"\0")
+        digest.update(relocatable(json.dumps([entry["directory"], entry["file"], args]).encode()) + b"\0")
         inputs = deps.get(object_of(args) or "")
         if inputs:
             for path in inputs:
                 content = file_digest(path)
                 if content is None:
                     break
-                digest.update(path.encode() + b"\0" + content)
+                digest.update(relocatable(path.encode()) + b"\0" + content)
             else:
-                return cache / digest.hexdigest()
+                key = digest.hexdigest()
+                return cache / key[:2] / key
         pre = subprocess.run(preprocess_command(args) + ["-C"], cwd=entry["directory"], capture_output=True)
         if pre.returncode != 0:
             return None
-        digest.update(pre.stdout)
-        return cache / digest.hexdigest()
+        digest.update(b"preprocessed\0" + relocatable(pre.stdout))
+        key = digest.hexdigest()
+        return cache / key[:2] / key
 
     def lint(path):
         entry = units[path]
         key = unit_key(entry, compile_args(entry))
-        if key is not None and key.exists():
+        if key is not None and remembered_clean(key):
             return path, True, 0, "", 0.0
         command = [CLANG_TIDY, "--quiet", "-p", str(build), f"--header-filter={header_filter}"]
         command += [f"--extra-arg={a}" for a in extra_args] + [path]
@@ -221,7 +269,7 @@ def main():
         output = tidy.stdout + tidy.stderr
         clean = tidy.returncode == 0 and not any(DIAGNOSTIC.match(l) for l in output.splitlines())
         if clean and key is not None:
-            key.touch()
+            remember_clean(key)
         return path, False, tidy.returncode, output, took
 
     cached = 0

@@ -3,15 +3,64 @@
 # unit, X11 and end-to-end tests (each X11 test starts its own virtual display), then the pages'
 # format, lint, type, unit and browser checks. SELV_LINT_CHANGED=1 checks the format and clang-tidy
 # only of the files changed since main (and the units including a changed header).
-# SELV_SANITIZE=1 also builds the native unit tests with ASan + UBSan and runs them, beside the page
-# stages.
+# SELV_SANITIZE=1 also builds the native unit tests with ASan + UBSan and runs them.
+#
+# Each stage's wall time is printed as it ends, and at the end the whole run's wall and CPU time.
+# What can be kept between runs lives outside the clone, under ${XDG_CACHE_HOME:-~/.cache}: compiled
+# objects (ccache, both builds), clean clang-tidy verdicts (selvanite/clang-tidy), the page format
+# check's and type check's results (selvanite/pages) and npm's packages (~/.npm).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SELV_BUILD_DIR:-$root/build}
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh"
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/selvanite
+cores=$(nproc) # the cores this run may use (nproc honours taskset)
+run_start=$SECONDS
 
-# Every stage runs; the ones that failed are named again at the end, where a log's tail shows them.
+# The run's CPU time: this shell's and that of every child it waited for (the lanes beside the
+# stages included), from /proc without starting a process.
+clock_ticks=$(getconf CLK_TCK)
+cpu_report() {
+  local stat
+  read -ra stat <"/proc/$$/stat"
+  local user=$(((stat[13] + stat[15]) / clock_ticks)) sys=$(((stat[14] + stat[16]) / clock_ticks))
+  echo "== whole run: $((SECONDS - run_start)) s wall, CPU $((user + sys)) s (user $user s, sys $sys s) on $cores cores"
+}
+
+# Lanes run beside the stages at the lowest priority, each in a process group of its own (so a run
+# that is stopped stops them too: background jobs ignore Ctrl-C). The session of their own that
+# setsid gives them is also a scheduling group of its own where the kernel groups by session
+# (autogroup), and such a group gets an equal share whatever its processes' nice value: the lane
+# lowers its group's priority too, so the stages keep the CPU they want and a lane takes what is idle.
+lanes=()
+stop_lanes() {
+  local pid
+  for pid in "${lanes[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+}
+trap 'stop_lanes; cpu_report' EXIT
+# beside LOG COMMAND...: starts COMMAND as a lane writing to LOG; its process id is in $lane.
+beside() {
+  local log=$1
+  shift
+  setsid nice -n 19 bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null || true; exec "$@"' _ "$@" >"$log" 2>&1 &
+  lane=$!
+  lanes+=("$lane")
+}
+# A lane's result: waits for it, prints its log, and gives its status.
+beside_result() {
+  local status=0
+  wait "$1" || status=$?
+  cat "$2"
+  return "$status"
+}
+
+# Setting up and building stop the run when they fail; every later stage runs, and the ones that
+# failed are named again at the end, where a log's tail shows them.
+timed() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "== $name: $((SECONDS - start)) s"
+}
 failed=()
 stage() {
   local name=$1 start=$SECONDS
@@ -25,60 +74,61 @@ failed_tests() {
   [[ -s "$list" ]] && sed 's/^/    /' "$list"
   rm -f "$list"
 }
-failed_tests "$build" >/dev/null
 
-# Findings name file and line; scripts/format.sh rewrites what the format check rejects.
-stage "native format" "$root/scripts/lint-native.sh" format
-# clang-tidy needs minutes of every core in a fresh build folder (a unit found clean is remembered
-# there), so it runs beside the tests at the lowest priority and on half the cores: the X11 and
-# browser stages leave most cores idle, but on every core, even at the lowest priority, it made
-# them take half as long again. Its findings are printed when it ends, after the other stages.
-tidy_log="$build/clang-tidy.log"
-cores=$(nproc)
-# It notes its own time: it may end long before its findings are printed.
-SELV_LINT_JOBS=$(((cores + 1) / 2)) setsid nice -n 19 bash -c \
-  'start=$SECONDS; status=0; "$1" tidy || status=$?; echo "(clang-tidy took $((SECONDS - start)) s beside the tests)"; exit $status' \
-  _ "$root/scripts/lint-native.sh" >"$tidy_log" 2>&1 &
-tidy_pid=$!
-# In its own process group, so a run that is stopped stops it too (background jobs ignore Ctrl-C).
-trap 'kill -- "-$tidy_pid" 2>/dev/null || true' EXIT
-# A job run beside the stages: waits for it, prints its log, and gives its status.
-beside_result() {
-  local status=0
-  wait "$1" || status=$?
-  cat "$2"
-  return "$status"
-}
+timed "packages" "$root/scripts/deps.sh"
 
-stage "native unit tests" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE 'bench|x11|e2e'
-unit_failures=$(failed_tests "$build")
-# Tests that drive real windows run one binary at a time: each owns a display, but they share the CPU.
-stage "X11 and end-to-end tests" ctest --test-dir "$build" --output-on-failure -j 2 -L 'x11|e2e'
-x11_failures=$(failed_tests "$build")
-
-# The sanitized build and its unit tests need minutes of every core; the page stages after the X11
-# ones leave most cores idle (browsers mostly wait), so it runs beside them at the lowest priority,
-# like clang-tidy, and its log is printed when it ends.
+# The sanitized build and its unit tests start at once, beside everything: the main build keeps the
+# CPU it wants, and the sanitized build takes whatever the build's serial steps (npm, the page
+# builds, links) and the tests that wait on displays and browsers leave idle.
 if [[ "${SELV_SANITIZE:-0}" == 1 ]]; then
-  sanitized_log="$build/sanitized.log"
-  SELV_BUILD_DIR="$root/build-sanitize" SELV_BUILD_TARGET=selv_unit_tests setsid nice -n 19 bash -c '
+  mkdir -p "$root/build-sanitize"
+  sanitized_log="$root/build-sanitize/sanitized.log"
+  failed_tests "$root/build-sanitize" >/dev/null
+  beside "$sanitized_log" bash -c '
     start=$SECONDS; status=0
-    "$1/scripts/build.sh" -DSELV_SANITIZE=ON -DSELV_EMBED_PAGES=OFF || status=$?
+    SELV_BUILD_DIR="$1/build-sanitize" SELV_BUILD_TARGET=selv_unit_tests \
+      "$1/scripts/build.sh" -DSELV_SANITIZE=ON -DSELV_EMBED_PAGES=OFF || status=$?
+    echo "(the sanitized build took $((SECONDS - start)) s beside the other stages)"
     if ((status == 0)); then
-      echo "(the sanitized build took $((SECONDS - start)) s beside the page stages)"
       ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$1/build-sanitize" --output-on-failure -j "$(nproc)" -L unit || status=$?
     fi
-    exit $status' _ "$root" >"$sanitized_log" 2>&1 &
-  sanitized_pid=$!
-  trap 'kill -- "-$tidy_pid" "-$sanitized_pid" 2>/dev/null || true' EXIT
+    exit $status' _ "$root"
+  sanitized_pid=$lane
 fi
 
+timed "build" "$root/scripts/build.sh"
+failed_tests "$build" >/dev/null
+
+# clang-tidy needs the build's generated sources and its record of each unit's inputs; it runs
+# beside the tests with a process per core, at the lowest priority. A unit found clean is
+# remembered outside the clone (scripts/clang-tidy-cached.py). Its findings are printed when it
+# ends, after the other stages; it notes its own time, as it may end long before.
+tidy_log="$build/clang-tidy.log"
+beside "$tidy_log" bash -c \
+  'start=$SECONDS; status=0; "$1" tidy || status=$?; echo "(clang-tidy took $((SECONDS - start)) s beside the tests)"; exit $status' \
+  _ "$root/scripts/lint-native.sh"
+tidy_pid=$lane
+
+# Findings name file and line; scripts/format.sh rewrites what the format check rejects.
+stage "native format" "$root/scripts/lint-native.sh" format
+stage "native unit tests" ctest --test-dir "$build" --output-on-failure -j "$cores" -LE 'bench|x11|e2e'
+unit_failures=$(failed_tests "$build")
+# Tests that drive real windows run two binaries at a time: each owns a display, but they share the CPU.
+stage "X11 and end-to-end tests" ctest --test-dir "$build" --output-on-failure -j 2 -L 'x11|e2e'
+x11_failures=$(failed_tests "$build")
+
 if [[ -f "$root/frontend/package.json" ]]; then
+  mkdir -p "$cache/pages"
   # Findings name file and line; `npm run format` in frontend/ rewrites what the format check rejects.
-  stage "page format" bash -c "cd '$root/frontend' && npm run --silent format:check"
+  # Its cache keeps the files found formatted, keyed by their content and Prettier's version and
+  # options. The type check keeps TypeScript's record of each file's hash and what it found. The lint
+  # keeps nothing: its rules read every file's types, so a file's verdict can change with another's.
+  stage "page format" bash -c "cd '$root/frontend' && npm run --silent format:check -- \
+    --cache --cache-strategy content --cache-location '$cache/pages/prettier-cache'"
   stage "page lint" bash -c "cd '$root/frontend' && npm run --silent lint"
-  stage "page typecheck" bash -c "cd '$root/frontend' && npm run --silent typecheck"
+  stage "page typecheck" bash -c "cd '$root/frontend' && npm run --silent typecheck -- \
+    --incremental --tsBuildInfoFile '$cache/pages/typecheck.tsbuildinfo'"
   stage "page unit tests" bash -c "cd '$root/frontend' && npm test"
   stage "page browser tests" bash -c "cd '$root/frontend' && npm run test:e2e"
 fi

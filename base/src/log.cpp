@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
+
+#include "base/text.h"
 
 namespace selvanite {
 
@@ -25,7 +28,7 @@ bool write_all(int fd, std::string_view bytes) {
 void write_stderr_line(std::string_view line) {
   std::string buffer;
   buffer.reserve(line.size() + 1);
-  buffer.append(line);
+  text::append_one_line(buffer, line);
   buffer.push_back('\n');
   write_all(STDERR_FILENO, buffer);
 }
@@ -44,6 +47,17 @@ void log_error(std::string_view text, std::string_view error_text) {
 }
 
 void log_error(std::string_view text, const Error& error) { log_error(text, error.text); }
+
+std::string echoed(std::string_view value) {
+  if (value.size() <= echo_limit) return std::string(value);
+  std::size_t cut = echo_kept;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;  // a continuation byte
+  std::string out(value.substr(0, cut));
+  out.append("\u2026 (");
+  out.append(std::to_string(value.size()));
+  out.append(" bytes)");
+  return out;
+}
 
 std::string hex(std::uint64_t value) {
   char buffer[24];

@@ -86,4 +86,33 @@ std::string literal(std::string_view utf8) {
   return out + "\"";
 }
 
+void append_one_line(std::string& out, std::string_view text) {
+  constexpr std::string_view digits = "0123456789abcdef";
+  const auto escape = [&](unsigned char c) {
+    switch (c) {
+      case '\n': out += "\\n"; return;
+      case '\r': out += "\\r"; return;
+      case '\t': out += "\\t"; return;
+      default:
+        out += "\\u00";
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 0xf]);
+    }
+  };
+  std::size_t plain = 0;  // start of the bytes not yet appended
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 = c == 0xc2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80;
+    if (c >= 0x20 && c != 0x7f && !c1) continue;
+    out.append(text.substr(plain, i - plain));
+    if (c1) {
+      escape(static_cast<unsigned char>(text[++i]));
+    } else {
+      escape(c);
+    }
+    plain = i + 1;
+  }
+  out.append(text.substr(plain));
+}
+
 }  // namespace selvanite::text

@@ -1,6 +1,7 @@
 // Accelerator texts of the global-shortcut plugin.
 #include <array>
 
+#include "base/log.h"
 #include "shell/key_codes.h"
 #include "shell/plugins.h"
 
@@ -54,7 +55,7 @@ std::optional<std::string> key_of(std::string_view token) {
 }  // namespace
 
 Result<Shortcut> parse_shortcut(std::string_view text) {
-  const std::string quoted = "\"" + std::string(text) + "\"";
+  const std::string quoted = "\"" + selvanite::echoed(text) + "\"";
   if (text.empty()) return selvanite::fail("empty accelerator");
   Shortcut shortcut;
   bool have_key = false;
@@ -73,7 +74,7 @@ Result<Shortcut> parse_shortcut(std::string_view text) {
       shortcut.code = std::move(*key);
       have_key = true;
     } else {
-      return selvanite::fail("unknown key \"" + std::string(token) + "\" in the accelerator " + quoted);
+      return selvanite::fail("unknown key \"" + selvanite::echoed(token) + "\" in the accelerator " + quoted);
     }
     if (plus == std::string_view::npos) break;
     start = plus + 1;

@@ -50,3 +50,28 @@ TEST(Literal, EscapesWhatDoesNotPrintAsALiteral) {
 
 }  // namespace
 }  // namespace selvanite::text
+
+// A log line's text: controls escaped, everything else (UTF-8 or not) as it is.
+TEST(OneLine, EscapesControlCharactersOnly) {
+  struct Case {
+    std::string text;
+    std::string line;
+  };
+  const std::vector<Case> cases{
+      {"plain text", "plain text"},
+      {"", ""},
+      {"0.1.4\nforged 1 line", "0.1.4\\nforged 1 line"},
+      {"a\r\tb", "a\\r\\tb"},
+      {std::string("nul\0end", 7), "nul\\u0000end"},
+      {"\x1b[31mred\x7f", "\\u001b[31mred\\u007f"},
+      {"next\u0085line \u009f", "next\\u0085line \\u009f"},
+      {"caf\u00e9 \u2014 \u00a0", "caf\u00e9 \u2014 \u00a0"},
+      {"back\\slash", "back\\slash"},
+      {"bad \xff\xc2", "bad \xff\xc2"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "> ";
+    selvanite::text::append_one_line(out, c.text);
+    EXPECT_EQ(out, "> " + c.line) << selvanite::text::literal(c.text);
+  }
+}

@@ -1,7 +1,9 @@
 // A 300 MB reply to the main page's fetch of "/api/...", delivered by the real program: how long
 // the program's event loop stops answering meanwhile (read from outside, as the window manager
 // reads it: _NET_WM_PING round trips every 5 ms), and how much its memory peaks (VmHWM) above
-// where it stood before, for the program and for its web process.
+// where it stood before, for the program and for its web process. And the page's side: the
+// longest wait between two answers of `status`, which the page asks every 50 ms while its own
+// fetch(...).then(r => r.text()) receives the reply, and the web process's peak meanwhile.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 
@@ -115,45 +117,75 @@ class Pinger {
   std::thread m_thread;
 };
 
-void ReplyOf300MegabytesToTheMainPage(benchmark::State& state) {
+// The program with its main page up and the page's transport in place, and a web service whose
+// next answer is reply_size bytes of text.
+struct Program {
   selvanite::testing::FakeWebService service;
   selv_test::TempHome home;
-  auto env = home.environment(session->display());
-  env["SELVANITE_API"] = service.base_url();
-  selv_test::WebDriver driver(env, home.root() / "driver.log");
-  driver.start_session(SELV_PROGRAM, {"--automation"});
-  driver.set_script_timeout(std::chrono::seconds(110));
-  (void)driver.execute_async(R"JS(
-    const done = arguments[0];
-    const check = () => {
-      if (document.readyState === 'complete' && !String(window.fetch).includes('[native code]')) done(true);
-      else setTimeout(check, 20);
-    };
-    check();
-  )JS");
-  const auto window = selv_test::wait_for_window(session->display(), "Tavelrune", std::chrono::seconds(30));
-  if (!window || window->pid == 0) {
-    state.SkipWithError("no main window");
-    return;
+  std::unique_ptr<selv_test::WebDriver> driver;
+  int pid = 0;
+  int web = 0;  // the main page's web process
+  unsigned long window = 0;
+
+  bool start() {
+    auto env = home.environment(session->display());
+    env["SELVANITE_API"] = service.base_url();
+    driver = std::make_unique<selv_test::WebDriver>(env, home.root() / "driver.log");
+    driver->start_session(SELV_PROGRAM, {"--automation"});
+    driver->set_script_timeout(std::chrono::seconds(110));
+    (void)driver->execute_async(R"JS(
+      const done = arguments[0];
+      const check = () => {
+        if (document.readyState === 'complete' && !String(window.fetch).includes('[native code]')) done(true);
+        else setTimeout(check, 20);
+      };
+      check();
+    )JS");
+    const auto found = selv_test::wait_for_window(session->display(), "Tavelrune", std::chrono::seconds(30));
+    if (!found || found->pid == 0) return false;
+    pid = found->pid;
+    window = found->id;
+    web = child_named(pid, "WebKitWebProces");
+    return true;
   }
-  const int program = window->pid;
-  const int web = child_named(program, "WebKitWebProces");
-  for (auto _ : state) {
+
+  void script_big_reply() {
     selvanite::testing::ScriptedAnswer answer;
     answer.fill = reply_size;
     answer.content_type = "text/plain";
     service.script({answer});
+  }
+
+  ~Program() {
+    if (driver) driver->end_session();
+  }
+};
+
+// Forgets a process's peak, so that the next VmHWM is the peak from now on.
+void reset_peak(int pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
+
+void ReplyOf300MegabytesToTheMainPage(benchmark::State& state) {
+  Program p;
+  if (!p.start()) {
+    state.SkipWithError("no main window");
+    return;
+  }
+  const int program = p.pid;
+  const int web = p.web;
+  auto& driver = *p.driver;
+  for (auto _ : state) {
+    p.script_big_reply();
     const double program_before = status_kb(program, "VmRSS");
     const double web_before = web != 0 ? status_kb(web, "VmRSS") : 0;
     double idle_longest = 0;
     {
       // The same pings with nothing to deliver: what the machine's load alone costs.
-      Pinger idle(window->id);
+      Pinger idle(p.window);
       std::this_thread::sleep_for(std::chrono::seconds(10));
       idle.stop();
       idle_longest = idle.longest_ms();
     }
-    Pinger pinger(window->id);
+    Pinger pinger(p.window);
     const json seen = driver.execute_async(R"JS(
       const done = arguments[0];
       const start = performance.now();
@@ -174,9 +206,76 @@ void ReplyOf300MegabytesToTheMainPage(benchmark::State& state) {
     state.counters["program_peak_over_body"] = over_body(status_kb(program, "VmHWM"), program_before);
     if (web != 0) state.counters["web_process_peak_over_body"] = over_body(status_kb(web, "VmHWM"), web_before);
   }
-  driver.end_session();
 }
 BENCHMARK(ReplyOf300MegabytesToTheMainPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The page asks `status` every 50 ms (each call 50 ms after the previous answer) and notes the
+// longest time between two answers: first for 3 s with nothing else going on, then while its own
+// fetch of 300 MB through the page transport arrives and is read as text. The aim: at most
+// 500 ms, and a web process that peaks at most twice the body above where it stood.
+void PageStatusWhileAReplyOf300MegabytesArrives(benchmark::State& state) {
+  Program p;
+  if (!p.start() || p.web == 0) {
+    state.SkipWithError("no main window or no web process");
+    return;
+  }
+  for (auto _ : state) {
+    p.script_big_reply();
+    const double web_before = status_kb(p.web, "VmRSS");
+    reset_peak(p.web);
+    const json seen = p.driver->execute_async(R"JS(
+      const done = arguments[0];
+      const bridge = window.__SELVANITE__;
+      const poll = (stop) => {
+        const seen = { longest: 0, calls: 0 };
+        let last = performance.now();
+        const finished = (async () => {
+          while (!stop.now) {
+            await bridge.invoke('status', {});
+            const now = performance.now();
+            seen.longest = Math.max(seen.longest, now - last);
+            seen.calls += 1;
+            await new Promise((resolve) => setTimeout(resolve, 50));
+            last = performance.now();
+          }
+        })();
+        return { seen, finished };
+      };
+      (async () => {
+        const idleStop = { now: false };
+        const idle = poll(idleStop);
+        await new Promise((resolve) => setTimeout(resolve, 3000));
+        idleStop.now = true;
+        await idle.finished;
+        const busyStop = { now: false };
+        const busy = poll(busyStop);
+        const start = performance.now();
+        let length = -1;
+        let error = null;
+        try {
+          length = (await fetch('/api/hand-stats/text?id=big').then((r) => r.text())).length;
+        } catch (e) {
+          error = String(e);
+        }
+        const ms = performance.now() - start;
+        busyStop.now = true;
+        await busy.finished;
+        done({ length, error, ms, idle: idle.seen, busy: busy.seen });
+      })();
+    )JS");
+    if (seen.value("length", -1) != static_cast<long>(reply_size)) {
+      state.SkipWithError(("the reply did not arrive whole: " + seen.dump()).c_str());
+      return;
+    }
+    state.SetIterationTime(seen["ms"].get<double>() / 1000.0);
+    state.counters["status_longest_gap_ms"] = seen["busy"]["longest"].get<double>();
+    state.counters["status_calls"] = seen["busy"]["calls"].get<double>();
+    state.counters["idle_longest_gap_ms"] = seen["idle"]["longest"].get<double>();
+    state.counters["web_process_peak_over_body"] =
+        (status_kb(p.web, "VmHWM") - web_before) * 1024.0 / static_cast<double>(reply_size);
+  }
+}
+BENCHMARK(PageStatusWhileAReplyOf300MegabytesArrives)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

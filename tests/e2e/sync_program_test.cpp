@@ -1,6 +1,7 @@
 // Hand histories leaving the real program, seen by a loopback web service: the sync thread's
 // upload byte for byte and what it records, a kill in the middle of an upload, and an upload of
-// files from the page through the real webview.
+// files from the page through the real webview. What the program keeps on disk outlives a kill:
+// a folder edit once answered, a hand mark once queued.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/outside.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
@@ -87,6 +89,18 @@ class SyncProgram : public ::testing::Test {
 
   [[nodiscard]] std::filesystem::path state_file() const {
     return home.root() / "data/app.tavelrune.tracker/state.json";
+  }
+
+  [[nodiscard]] std::filesystem::path marks_file() const {
+    return home.root() / "data/app.tavelrune.tracker/marks.json";
+  }
+
+  [[nodiscard]] std::vector<RecordedRequest> posted(const std::string& path) {
+    std::vector<RecordedRequest> found;
+    for (auto& request : service.requests()) {
+      if (request.method == "POST" && request.path == path) found.push_back(std::move(request));
+    }
+    return found;
   }
 
   [[nodiscard]] std::vector<RecordedRequest> uploads() {
@@ -241,4 +255,81 @@ TEST_F(SyncProgram, FormDataWithFilesCrossesTheWebview) {
                 "\r\nContent-Disposition: form-data; name=\"hands/raw.xml\"; filename=\"raw.xml\"\r\n"
                 "Content-Type: application/xml\r\n\r\n" +
                 all_bytes + "\r\n--" + b + "--\r\n");
+}
+
+// A folder edit is on disk once it is answered: killed the moment the answer arrives, the program
+// starts again with the folder. The state is large (some 30 MB of sent files), so that a save
+// takes long enough for a kill that does not wait for it to land first.
+TEST_F(SyncProgram, AnAnsweredFolderEditSurvivesAKill) {
+  std::string state = "{\"custom\":[],\"sent\":{";
+  for (int i = 0; i < 300'000; ++i) {
+    if (i > 0) state += ",";
+    state += "\"/home/player/hands/PokerStars/HH20240101 Table " + std::to_string(i) + " No Limit.txt\":[1234,1700000000]";
+  }
+  state += "}}";
+  std::filesystem::create_directories(state_file().parent_path());
+  write_file(state_file(), state, 1700000000);
+  const std::string folders[] = {(home.root() / "first").string(), (home.root() / "second").string(),
+                                 (home.root() / "third").string()};
+  std::vector<std::string> expected;
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    auto driver = start();
+    const auto window = selv_test::wait_for_window(XEnvironment::session().display(), "Tavelrune", 60s);
+    ASSERT_TRUE(window);
+    const json answer = driver->invoke("add_folder", {{"path", folder}});
+    ASSERT_EQ(::kill(window->pid, SIGKILL), 0);
+    ASSERT_TRUE(answer.contains("answer")) << answer.dump();
+    ASSERT_TRUE(eventually([&] { return ::kill(window->pid, 0) != 0; }, 10s));
+    expected.push_back(folder);
+    std::string custom = "{\"custom\":[";
+    for (std::size_t i = 0; i < expected.size(); ++i) custom += (i > 0 ? "," : "") + json(expected[i]).dump();
+    EXPECT_TRUE(read_file(state_file()).starts_with(custom + "],\"sent\":{")) << read_file(state_file()).substr(0, 300);
+  }
+}
+
+// A mark queued by the hotkey while its hand is not yet written, then the program killed or closed
+// in order: after the next start the mark is still there, and once the hand is written it goes to
+// the web service, once, and leaves "marks.json".
+TEST_F(SyncProgram, AQueuedMarkOutlivesTheProgram) {
+  const auto hands = wine_history / "table.txt";
+  for (const bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "killed" : "closed");
+    std::filesystem::remove(marks_file());
+    const std::size_t posted_before = posted("/api/hand-marks").size();
+    const auto before = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    write_file(hands, "Hand #1\n", before - 60);  // as the table left it: the marked hand is not in it yet
+    {
+      auto driver = start();
+      const auto window = selv_test::wait_for_window(XEnvironment::session().display(), "Tavelrune", 60s);
+      ASSERT_TRUE(window);
+      ASSERT_TRUE(driver->invoke("set_session", {{"token", "t"}}).contains("answer"));
+      x11_testing::Outside hand(XEnvironment::session().display());
+      hand.key("F9", true);
+      hand.key("F9", false);
+      ASSERT_TRUE(eventually([&] { return read_file(marks_file()).find("marked_at") != std::string::npos; }, 30s));
+      if (killed) {
+        ASSERT_EQ(::kill(window->pid, SIGKILL), 0);
+      } else {
+        selv_test::request_close(XEnvironment::session().display(), window->id);
+      }
+      ASSERT_TRUE(eventually([&] { return ::kill(window->pid, 0) != 0; }, 30s));
+    }
+    EXPECT_EQ(posted("/api/hand-marks").size(), posted_before);
+
+    auto driver = start();
+    const auto pending = [&] {
+      return driver->invoke("status").value("answer", json::object()).value("marks_pending", -1);
+    };
+    EXPECT_EQ(pending(), 1);
+    ASSERT_TRUE(driver->invoke("set_session", {{"token", "t"}}).contains("answer"));
+    write_file(hands, "Hand #1\nHand #2\n", before + 600);  // the hand is written
+    ASSERT_TRUE(eventually([&] { return pending() == 0; }, 60s));
+    EXPECT_EQ(read_file(marks_file()), "{\"marks\":[]}");
+    const auto marks = posted("/api/hand-marks");
+    ASSERT_EQ(marks.size(), posted_before + 1);
+    EXPECT_EQ(marks.back().header("authorization"), "Bearer t");
+    EXPECT_NE(marks.back().body.find("Hand #2"), std::string::npos);
+  }
 }

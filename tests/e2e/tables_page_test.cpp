@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
-#include <thread>
 
 #include "hosted_stand_in.h"
 #include "support/outside.h"
@@ -151,14 +150,22 @@ TEST_F(TablesPageTest, CountsPlaceAndHotkeysChosenOnThePageReachTheProgram) {
       },
       30s))
       << page_state();
-  // The worker draws in this engine, in the page's faces: the table's paper and its title.
-  std::this_thread::sleep_for(1s);
-  const json drawn = drawn_table();
-  const json paper = drawn.value("paper", json::array());
-  EXPECT_TRUE(
-      paper.size() == 3 &&
-      std::ranges::all_of(paper, [](const json& c) { return c.is_number() && std::abs(c.get<int>() - 250) <= 4; }))
-      << drawn.dump();
+  // The worker draws in this engine, in the page's faces: the table's paper and its title. Its
+  // report comes before the page shows what it drew (the canvas takes the drawing on a later frame,
+  // the faces come in later still), so the picture is read until it shows the drawn table.
+  json drawn;
+  const auto paper_drawn = [&] {
+    const json paper = drawn.value("paper", json::array());
+    return paper.size() == 3 &&
+           std::ranges::all_of(paper, [](const json& c) { return c.is_number() && std::abs(c.get<int>() - 250) <= 4; });
+  };
+  (void)eventually(
+      [&] {
+        drawn = drawn_table();
+        return paper_drawn() && drawn.value("dark", 0) > 20;
+      },
+      30s);
+  EXPECT_TRUE(paper_drawn()) << drawn.dump();
   EXPECT_GT(drawn.value("dark", 0), 20) << drawn.dump();
   EXPECT_EQ(driver->execute("return window.__mapErrors;"), json::array()) << "the map's drawing thread failed";
   EXPECT_TRUE(holds("[data-testid=screen-row]:first-child", "data-key", "LEFT")) << page_state();

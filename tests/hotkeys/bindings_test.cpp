@@ -104,6 +104,22 @@ TEST_F(Bindings, BadAndRefusedAcceleratorsAreTheirRowsAlone) {
   EXPECT_EQ(hook_hotkey_action(0x55, 0x9), std::nullopt);
 }
 
+// Key texts of a mebibyte on every row: each is echoed in its log line and its error cut to a few
+// hundred bytes with its length, so the log stays small.
+TEST_F(Bindings, HugeKeyTextsAreEchoedCut) {
+  const std::string huge(1 << 20, 'Q');
+  std::map<std::string, std::string> overrides;
+  for (const auto& r : current_hotkeys()) overrides[r["action"].get<std::string>()] = huge;
+  const std::string log = pass(overrides);
+  EXPECT_LT(log.size(), 23u * 1024u);
+  EXPECT_NE(log.find("[selvanite] hotkey mark = " + std::string(200, 'Q') + "\u2026 (1048576 bytes) not read"),
+            std::string::npos)
+      << log.substr(0, 2000);
+  const std::string error = row("mark")["error"].get<std::string>();
+  EXPECT_LT(error.size(), 1024u);
+  EXPECT_NE(error.find("(1048576 bytes)"), std::string::npos) << error;
+}
+
 TEST_F(Bindings, PauseUnbindsAndResumeBindsAgainOnce) {
   (void)pass({});
   plugin.clear_calls();

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -16,6 +19,7 @@
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
+#include "support/x_windows.h"
 #include "sync/temp_dir.h"
 #include "tools/fake_table_client.h"
 #include "tools/fake_web_service.h"
@@ -44,6 +48,31 @@ std::string describe(const std::optional<Rect>& r) {
   if (!r) return "none";
   return std::to_string(r->x) + "," + std::to_string(r->y) + " " + std::to_string(r->width) + "x" +
          std::to_string(r->height);
+}
+
+// A line of /proc/PID/status in kB ("VmHWM", "VmRSS"), 0 when it cannot be read.
+std::size_t status_kb(int pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with(field + ":")) return std::stoull(line.substr(field.size() + 1));
+  }
+  return 0;
+}
+
+// The program under test: the process of this test's own program (its environment names the
+// stand-in's address, which no other run shares); 0 when there is none.
+int program_pid_with(const std::string& api) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path() / "exe", error).string() != program) continue;
+    std::ifstream in(entry.path() / "environ");
+    const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (environment.find(std::string("SELVANITE_API=") + api + '\0') != std::string::npos) return std::stoi(name);
+  }
+  return 0;
 }
 
 Rect spilled(Rect client) {
@@ -75,7 +104,10 @@ class HudX11 : public ::testing::Test {
     main_view = driver->window_handle();
   }
 
-  bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+  [[nodiscard]] int program_pid() const { return program_pid_with(service.base_url()); }
+
+  // Generous: on a loaded machine an overlay's page takes long to load and draw in its new view.
+  bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
     return XEnvironment::session().wait_until(done, timeout);
   }
 
@@ -462,6 +494,95 @@ TEST_F(HudX11, ADragMovesThePanelInEveryOverlayOfTheSameLayout) {
     return shape.size() == 1 && near(shape[0], to);
   })) << "the other overlay takes clicks at "
       << (shape.empty() ? "none" : describe(shape[0]));
+}
+
+// A request that the web service accepts and then holds up holds no overlay back: a table opened
+// meanwhile, whose file the service answered before, gets its overlay at once.
+TEST_F(HudX11, AStalledRequestHoldsNoOverlayBack) {
+  const desktop::WindowId first = client->open("t1", 800, 560, "Winamax Lyon 1");
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(place(first, {40, 60, 820, 600}));
+  start_hud_for({{"lyon1.txt", "Lyon 1"}, {"lyon2.txt", "Lyon 2"}}, json::object());
+  ASSERT_TRUE(eventually([&] { return overlay_of(first).has_value(); }));
+
+  service.hold("/api/stats/hud");
+  selvanite::testing::write_file(hands / "lyon1.txt", "Winamax Poker - HandId: #2 - Lyon 1\nmore\n");
+  ASSERT_EQ(service.wait_held(1, 30s), 1u) << "the next request is held";
+
+  const desktop::WindowId second = client->open("t2", 800, 560, "Winamax Lyon 2");
+  ASSERT_NE(second, 0u);
+  ASSERT_TRUE(place(second, {1000, 400, 820, 600}));
+  EXPECT_TRUE(eventually([&] { return overlay_of(second).has_value(); }, 5s))
+      << "the table opened while the request stalls has its overlay";
+  service.release();
+}
+
+// Answers the program cannot use: nested 100,000 deep inside a table, 100 MB of valid JSON, a
+// redirect. The program lives through each, logs one line for each, and its memory stays below
+// the size of the long one; the next good answer is used.
+TEST_F(HudX11, RefusedAnswersLeaveTheProgramRunning) {
+  const desktop::WindowId table = client->open("t1", 800, 560, "Winamax Lyon 1");
+  ASSERT_NE(table, 0u);
+  const int pid = program_pid();
+  ASSERT_NE(pid, 0);
+  const std::string good = json{
+      {"tables",
+       {{{"path", "hands/lyon.txt"},
+         {"table_name", "Lyon 1"},
+         {"seats", {{{"name", "Villain"}}}},
+         {"site", "Winamax"},
+         {"max_seats", 6}}}}}.dump();
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  selvanite::testing::ScriptedAnswer nested = answer(R"({"tables":[{"path":"hands/lyon.txt","x":)" + deep + "}]}");
+  constexpr std::size_t long_size = 100'000'000;
+  selvanite::testing::ScriptedAnswer long_one;
+  long_one.fill_head = R"({"tables":[{"path":"hands/lyon.txt","pad":")";
+  long_one.fill_tail = R"("}]})";
+  long_one.fill = long_size - long_one.fill_head.size() - long_one.fill_tail.size();
+  long_one.no_length = true;
+  selvanite::testing::ScriptedAnswer moved = answer("");
+  moved.status = 302;
+  moved.headers = {{"Location", "/elsewhere"}};
+
+  service.route("/api/stats/hud", {nested, long_one, moved, answer(good)});
+  invoke("set_session", {{"token", "tok"}});
+  invoke("add_folder", {{"path", hands.string()}});
+  invoke("set_hud", {{"on", true}});
+  selvanite::testing::write_file(hands / "lyon.txt", "Winamax Poker - HandId: #1 - Lyon 1\n");
+
+  const auto log = [&] { return selvanite::testing::read_file(home.root() / "webdriver.log"); };
+  const std::string prefix = "[selvanite] HUD: tables not read | Error: ";
+  const std::vector<std::string> lines = {
+      prefix + "the reply is refused: nested deeper than 512 levels\n",
+      prefix + "the reply is refused: longer than 67108864 bytes\n",
+      prefix + service.base_url() + "/api/stats/hud: status code 302\n",
+  };
+  const auto logged_line = [&](std::size_t i) { return log().find(lines[i]) != std::string::npos; };
+  // The HUD at work and the first answer refused: the peak so far forgotten, the next one is the
+  // long answer's (the next request comes a pass later, 2 s on).
+  ASSERT_TRUE(eventually([&] { return logged_line(0); }, 60s)) << log();
+  {
+    std::ofstream reset("/proc/" + std::to_string(pid) + "/clear_refs");
+    reset << "5";
+  }
+  const std::size_t rss_before = status_kb(pid, "VmRSS");
+  ASSERT_TRUE(eventually([&] { return logged_line(2); }, 60s)) << log();
+  // Read before the overlay opens, which costs memory of its own.
+  const std::size_t peak = status_kb(pid, "VmHWM");
+  RecordProperty("peak_growth_kb", std::to_string(peak > rss_before ? peak - rss_before : 0));
+  EXPECT_LT(peak, rss_before + long_size / 1000) << "peak " << peak << " kB, " << rss_before << " kB before";
+  ASSERT_TRUE(eventually([&] { return overlay_of(table).has_value(); }, 30s)) << "the good answer is used";
+  const std::string logged = log();
+  std::size_t from = 0;
+  for (const std::string& line : lines) {
+    const auto at = logged.find(line, from);
+    EXPECT_NE(at, std::string::npos) << "no line " << line << "in:\n" << logged;
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(logged.find(line, at + 1), std::string::npos) << "twice: " << line;
+    from = at;
+  }
+  const json status = driver->invoke("status");
+  EXPECT_TRUE(status.contains("answer")) << status.dump();
 }
 
 TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "desktop/memory.h"
+#include "hud/hud_reply.h"
 #include "hud/overlay_label.h"
 #include "shell/testing/fake_app.h"
 #include "support/environment.h"
@@ -84,8 +86,26 @@ class Refresh : public ::testing::Test {
     return run();
   }
 
-  std::optional<fixtures::RecordedRequest> run() {
+  // Whether the answer of the request under way came within the deadline.
+  bool answer_came(std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+    const auto fd = refresh.answer_fd();
+    if (!fd) return false;
+    pollfd ready{*fd, POLLIN, 0};
+    return ::poll(&ready, 1, static_cast<int>(deadline.count())) == 1;
+  }
+
+  // A pass, and when it sent a request, the pass that stores its answer.
+  void settle() {
     refresh.pass(app, desk);
+    if (refresh.answer_fd()) {
+      EXPECT_TRUE(answer_came());
+      refresh.pass(app, desk);
+      EXPECT_FALSE(refresh.answer_fd()) << "the pass that stores an answer sends no request";
+    }
+  }
+
+  std::optional<fixtures::RecordedRequest> run() {
+    settle();
     const auto requests = service.requests();
     if (requests.empty()) return std::nullopt;
     EXPECT_EQ(requests.size(), 1u);
@@ -208,7 +228,7 @@ TEST_F(Refresh, AFailedRequestIsLoggedAndChangesNothing) {
   service.clear();
   service.script({answer(401, R"({"error":"no"})")});
   ::testing::internal::CaptureStderr();
-  refresh.pass(app, desk);
+  settle();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[selvanite] HUD: tables not read | Error: " + service.base_url() + "/api/stats/hud: status code 401\n");
   EXPECT_EQ(lock_hud(app)->tables.at(label).table, before.table);
@@ -217,16 +237,16 @@ TEST_F(Refresh, AFailedRequestIsLoggedAndChangesNothing) {
   lock_hud(app)->refresh_now = true;
   service.script({answer(200, "not json")});
   ::testing::internal::CaptureStderr();
-  refresh.pass(app, desk);
+  settle();
   const std::string line = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(line.starts_with("[selvanite] HUD: tables not read | Error: parse error at line 1")) << line;
 
   lock_hud(app)->refresh_now = true;
   service.script({answer(200, R"({"tables":{"path":"hh/a.txt"}})"), answer(200, "[]")});
   ::testing::internal::CaptureStderr();
-  refresh.pass(app, desk);
+  settle();
   lock_hud(app)->refresh_now = true;
-  refresh.pass(app, desk);
+  settle();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "well-formed but no tables: no failure";
   EXPECT_EQ(lock_hud(app)->tables.at(label).table, before.table);
 }
@@ -236,7 +256,7 @@ TEST_F(Refresh, TheFirstAnswerForAFileIsKeptAndUnansweredFilesKeepTheirEntry) {
   const std::string b = write("b.txt", "y");
   service.script(
       {answer(200, R"({"tables":[7,{"path":1},{"path":"hh/a.txt","n":1},{"path":"hh/a.txt","n":2},{"path":"zz"}]})")});
-  refresh.pass(app, desk);
+  settle();
   EXPECT_EQ(cached(), std::set<std::string>{a});
   EXPECT_EQ(lock_hud(app)->tables.at(a).table, Json::parse(R"({"path":"hh/a.txt","n":1})"));
   EXPECT_EQ(lock_hud(app)->tables.at(a).parsed_at, steady);
@@ -268,6 +288,106 @@ TEST_F(Refresh, SignedOutOrSwitchedOffEveryPassForgetsAndCloses) {
   const auto back = answered_pass();
   ASSERT_TRUE(back);
   EXPECT_EQ(back->header("authorization"), "Bearer ") << "an empty token still counts as signed in";
+}
+
+// Answers that cannot be used: one line each, and the cached table stays. A long answer is cut
+// off while it arrives, announced or not.
+TEST_F(Refresh, AnswersRefusedWithOneLineEach) {
+  const std::string label = write("a.txt", "x");
+  ASSERT_TRUE(answered_pass());
+  const CachedTable before = lock_hud(app)->tables.at(label);
+  const std::string head = R"({"tables":[{"path":"hh/a.txt","pad":")";
+  const std::string tail = R"("}]})";
+  const auto too_long = [&](bool announced) {
+    fixtures::ScriptedAnswer a;
+    a.fill = max_reply_bytes + 1 - head.size() - tail.size() + 1;
+    a.fill_head = head;
+    a.fill_tail = tail;
+    a.no_length = !announced;
+    return a;
+  };
+  fixtures::ScriptedAnswer moved = answer(302, "");
+  moved.headers = {{"Location", "/elsewhere"}};
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const std::string prefix = "[selvanite] HUD: tables not read | Error: ";
+  struct Case {
+    const char* what;
+    fixtures::ScriptedAnswer answer;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"nested 100,000 deep in the table", answer(200, R"({"tables":[{"path":"hh/a.txt","x":)" + deep + "}]}"),
+       prefix + "the reply is refused: nested deeper than 512 levels\n"},
+      {"longer than the bound, streamed", too_long(false),
+       prefix + "the reply is refused: longer than 67108864 bytes\n"},
+      {"longer than the bound, announced", too_long(true),
+       prefix + "the reply is refused: longer than 67108864 bytes\n"},
+      {"a redirect", moved, prefix + service.base_url() + "/api/stats/hud: status code 302\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lock_hud(app)->refresh_now = true;
+    service.clear();
+    service.script({c.answer});
+    ::testing::internal::CaptureStderr();
+    settle();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(lock_hud(app)->tables.at(label).table, before.table);
+  }
+}
+
+// A request that the service holds up holds no pass up: tables known meet their windows
+// meanwhile, and the answer is stored by the first pass after it came.
+TEST_F(Refresh, AStalledRequestHoldsNoPassUp) {
+  const std::string a = write("a.txt", "hand 1");
+  const std::string b = write("b.txt", "hand 1");
+  ASSERT_TRUE(answered_pass());
+  ASSERT_EQ(cached().size(), 2u);
+
+  service.clear();
+  service.hold("/api/stats/hud");
+  service.script({answer(200, R"({"tables":[{"path":"hh/a.txt","n":2}]})")});
+  (void)write("a.txt", "hand 1, hand 2");
+  ::testing::internal::CaptureStderr();
+  refresh.pass(app, desk);
+  ASSERT_TRUE(refresh.answer_fd()) << "the request is under way";
+  ASSERT_EQ(service.wait_held(1), 1u);
+
+  desktop::MemoryWindow window;
+  window.title = "hh b txt - NL";
+  window.process = 10;
+  (void)desk.open(window);
+  refresh.pass(app, desk);
+  EXPECT_TRUE(lock_hud(app)->overlays.contains(overlay_label(b))) << "its table was known: its overlay opens";
+  refresh.pass(app, desk);
+  EXPECT_EQ(service.requests().size(), 1u) << "one request at a time";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "nothing failed meanwhile";
+
+  service.release();
+  ASSERT_TRUE(answer_came());
+  refresh.pass(app, desk);
+  EXPECT_FALSE(refresh.answer_fd());
+  EXPECT_EQ(lock_hud(app)->tables.at(a).table, Json::parse(R"({"path":"hh/a.txt","n":2})"));
+}
+
+// What the request brings back after a sign-out belongs to the session that asked: dropped.
+TEST_F(Refresh, AnAnswerAfterTheHudWentOffIsDropped) {
+  const std::string a = write("a.txt", "hand 1");
+  service.hold("/api/stats/hud");
+  service.script({answer(200, answer_all())});
+  refresh.pass(app, desk);
+  ASSERT_EQ(service.wait_held(1), 1u);
+  lock_hud(app)->on = false;
+  refresh.pass(app, desk);
+  EXPECT_FALSE(refresh.answer_fd());
+  service.release();
+  lock_hud(app)->on = true;
+  service.clear();
+  service.script({answer(200, answer_all())});
+  const auto again = run();
+  ASSERT_TRUE(again) << "switched on again: the file is asked anew";
+  EXPECT_EQ(sent_paths(*again), std::vector<std::string>{a});
+  EXPECT_EQ(cached(), std::set<std::string>{a});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "hud/size_wait.h"
 
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -89,6 +91,26 @@ TEST(SizeWait, KeptWatchesSeeWhatChangedBetweenWaits) {
   const auto other = dir.path() / "b.txt";
   fixtures::write_file(other, "ab");
   EXPECT_TRUE(wait.wait({history_file(other, 1)}, std::chrono::seconds(5), 2));
+}
+
+// A descriptor of the caller's that turns readable (an answer came) ends the wait at once, with
+// files watched, with files that cannot be watched, and with none.
+TEST(SizeWait, TheCallersDescriptorEndsTheWait) {
+  fixtures::TempDir dir;
+  const auto path = dir.path() / "a.txt";
+  fixtures::write_file(path, "abc");
+  const int ready = ::eventfd(1, EFD_CLOEXEC);
+  ASSERT_GE(ready, 0);
+  const std::vector<std::vector<rooms::HistoryFile>> lists{
+      {history_file(path, 3)}, {history_file(dir.path() / "gone.txt", 1)}, {}};
+  for (const auto& files : lists) {
+    SCOPED_TRACE(files.empty() ? "none" : files[0].path);
+    ResizeWait wait;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(wait.wait(files, std::chrono::seconds(20), 8, ready));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "woken, not timed out";
+  }
+  ::close(ready);
 }
 
 }  // namespace

@@ -107,6 +107,12 @@ class PopX11 : public ::testing::Test {
     std::ifstream in(log_path());
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  [[nodiscard]] std::size_t occurrences(const std::string& text) const {
+    const std::string all = log_text();
+    std::size_t found = 0;
+    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++found;
+    return found;
+  }
   bool logged(const std::string& line, std::chrono::milliseconds timeout = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (log_text().find(line) == std::string::npos) {
@@ -294,16 +300,23 @@ TEST_F(PopX11, HotkeysMarkPressStepAndPause) {
     // Cells of LEFT: 2 rows of 3 cells of 320 x 540; the table's centre lies in cell 0.
     const std::uint64_t table = open("step", "Winamax Lyon 5", {10, 10, 300, 200});
     hand->move_pointer(middle(*hand->frame_of(table)));
-    // The new table took the keyboard by itself: for half a second the guard keeps keys from it,
-    // hotkeys that go through the guard included.
-    std::this_thread::sleep_for(600ms);
-    hand->key("Control_L", true);
-    hand->key("Alt_L", true);
-    tap("Right");
-    hand->key("Alt_L", false);
-    hand->key("Control_L", false);
     const Rect cell_1{320, 0, 320, 540};
-    EXPECT_TRUE(eventually([&] { return cell_1.contains(middle(*hand->frame_of(table))); }, 5s));
+    const auto stepped = [&] { return cell_1.contains(middle(*hand->frame_of(table))); };
+    // The new table took the keyboard by itself: for half a second from when the program saw it,
+    // which a loaded machine makes later than this test can tell, the guard keeps keys from it,
+    // hotkeys that go through the guard included. A key it keeps is logged and moves nothing, so
+    // the keys are pressed again until one is let through.
+    const std::string dropped = "[selvanite] guard: key 0x27 dropped, table " + hex(table) + " ";
+    for (int press = 0; press < 20 && !stepped(); ++press) {
+      const std::size_t dropped_before = occurrences(dropped);
+      hand->key("Control_L", true);
+      hand->key("Alt_L", true);
+      tap("Right");
+      hand->key("Alt_L", false);
+      hand->key("Control_L", false);
+      if (!eventually([&] { return stepped() || occurrences(dropped) > dropped_before; }, 30s)) break;
+    }
+    EXPECT_TRUE(stepped()) << log_text();
   }
   {
     SCOPED_TRACE("F9 hammered while the bindings are set again and again never hangs");

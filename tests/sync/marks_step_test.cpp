@@ -9,6 +9,7 @@
 
 #include "shell/plugins.h"
 #include "support/fake_notifications.h"
+#include "sync/marks_file.h"
 #include "sync_fixture.h"
 
 using namespace selvanite::sync;
@@ -184,4 +185,22 @@ TEST_F(MarksStep, AllDueMarksInOneTick) {
   tick_at(10);
   EXPECT_EQ(world.service.requests().size(), 2u);
   EXPECT_EQ(lock_shared(world.app)->delivered, (std::vector<double>{mark_time, mark_time + 1}));
+}
+
+// "marks.json" follows the queue: a queued mark is in it, a delivered one and a dropped one leave it.
+TEST_F(MarksStep, TheWaitingMarksAreKeptInTheirFile) {
+  const auto file = [&] { return selvanite::testing::read_file(lock_shared(world.app)->marks_path); };
+  EXPECT_EQ(file(), R"({"marks":[{"title":"NL 0.05/0.10 - Table \"7\"","marked_at":1700000000.5}]})");
+  queue_mark(*lock_shared(world.app), "second", mark_time + 10);
+  EXPECT_EQ(parse_marks(file()).value_or(std::vector<Mark>{}).size(), 2u);
+
+  world.file("table.txt", "Hand #1", before_mark + 5);  // written after the first mark only
+  world.service.script({answer_with(201, "{}")});
+  tick_at(3);  // the second is not due yet
+  EXPECT_EQ(file(), R"({"marks":[{"title":"second","marked_at":1700000010.5}]})");
+
+  world.service.script({answer_with(422, "{}")});
+  tick_at(700);
+  EXPECT_TRUE(marks().empty());
+  EXPECT_EQ(file(), R"({"marks":[]})");
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "sync/state_file.h"
 #include "temp_dir.h"
@@ -113,4 +116,53 @@ TEST(StateWriter, WritesWhatWaitsBeforeItEnds) {
     shared.writer.reset();
   }
   EXPECT_EQ(read_file(shared.state_path), R"({"custom":["last"],"sent":{}})");
+}
+
+// Whoever waits for a save hears of it once the file holds that content or a newer one, on the
+// writer's thread; a save replaced while it waited is answered by the one that replaced it.
+TEST(StateWriter, AnswersEachSaveOnceItIsOnDisk) {
+  TempDir dir;
+  auto writer = StateWriter::start();
+  ASSERT_TRUE(writer);
+  const auto path = dir.path() / "kept.json";
+  std::mutex mutex;
+  std::vector<std::string> seen;  // the file as each waiter found it
+  const auto save_of = [&](std::string text) {
+    return FileSave{"kept", path, false, [text] { return text; }};
+  };
+  const auto waiter = [&] {
+    return [&] {
+      const std::lock_guard lock(mutex);
+      seen.push_back(read_file(path));
+    };
+  };
+  for (int i = 0; i < 50; ++i) (*writer)->submit(save_of(std::to_string(i)), waiter());
+  (*writer)->flush();
+  ASSERT_EQ(seen.size(), 50u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    // Never older than the save it waited for.
+    EXPECT_GE(std::stoi(seen[i]), static_cast<int>(i)) << i;
+  }
+  EXPECT_EQ(seen.back(), "49");
+}
+
+// Two files on one writer: each keeps its own newest content and its own move aside.
+TEST(StateWriter, KeepsEachFileApart) {
+  TempDir dir;
+  write_file(dir.path() / "b.json", "unreadable");
+  auto writer = StateWriter::start();
+  ASSERT_TRUE(writer);
+  for (int i = 0; i < 20; ++i) {
+    const std::string a = "a" + std::to_string(i);
+    const std::string b = "b" + std::to_string(i);
+    (*writer)->submit(FileSave{"a", dir.path() / "a.json", false, [a] { return a; }});
+    (*writer)->submit(FileSave{"b", dir.path() / "b.json", i == 0, [b] { return b; }});
+  }
+  testing::internal::CaptureStderr();
+  (*writer)->flush();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("the unreadable b file"), std::string::npos);
+  EXPECT_EQ(read_file(dir.path() / "a.json"), "a19");
+  EXPECT_EQ(read_file(dir.path() / "b.json"), "b19");
+  EXPECT_EQ(read_file(dir.path() / "b.json.bad"), "unreadable");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.json.bad"));
 }

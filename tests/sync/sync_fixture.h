@@ -32,6 +32,7 @@ class SyncWorld {
     sync::Shared shared;
     shared.custom = {folder.string()};
     shared.state_path = dir.path() / "data" / "state.json";
+    shared.marks_path = dir.path() / "data" / "marks.json";
     shared.token = "tok";
     app.manage(std::move(shared));
     app.manage(hud::HudState{});

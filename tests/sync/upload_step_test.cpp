@@ -8,6 +8,7 @@
 #include "no_access.h"
 #include "sync/multipart_body.h"
 #include "sync/state_file.h"
+#include "sync/sync_status.h"
 #include "sync_fixture.h"
 
 using namespace selvanite::sync;
@@ -169,6 +170,45 @@ TEST_F(UploadStep, AKeptListingSendsWhatAWalkWould) {
   EXPECT_NE(world.service.requests().back().body.find("d.txt"), std::string::npos);
 }
 
+// A file in the folder that links to one elsewhere reads as its target: when the target grows,
+// the next step sends it again, though nothing changed in the folder itself.
+TEST_F(UploadStep, ALinkedFileGoesAgainWhenItsTargetGrows) {
+  selvanite::rooms::HistoryListing listing(0s);
+  const auto step_listed = [&] {
+    ask();
+    upload_step(world.app, world.clocks(), {}, &listing);
+  };
+  const auto elsewhere = world.dir.path() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  const auto target = elsewhere / "table.txt";
+  selvanite::testing::write_file(target, "Hand #1");
+  SyncWorld::set_mtime(target, 1700000000);
+  std::filesystem::create_symlink(target, world.folder / "linked.txt");
+  world.file("plain.txt", "Hand #0", 1699999999);
+
+  step_listed();
+  ASSERT_EQ(world.service.requests().size(), 1u);
+  EXPECT_EQ(sent(),
+            (std::map<std::string, FileStamp>{{"linked.txt", {7, 1700000000}}, {"plain.txt", {7, 1699999999}}}));
+
+  selvanite::testing::write_file(target, "Hand #1 and #2");
+  SyncWorld::set_mtime(target, 1700000060);
+  step_listed();
+  ASSERT_EQ(world.service.requests().size(), 2u) << "the target grew: it goes again";
+  const std::string body = world.service.requests().back().body;
+  EXPECT_NE(body.find("Hand #1 and #2"), std::string::npos);
+  EXPECT_EQ(body.find("Hand #0"), std::string::npos);
+  EXPECT_EQ(sent()["linked.txt"], (FileStamp{14, 1700000060}));
+
+  step_listed();
+  EXPECT_EQ(world.service.requests().size(), 2u) << "nothing changed since";
+
+  std::filesystem::remove(target);
+  step_listed();
+  EXPECT_EQ(world.service.requests().size(), 2u) << "a link to nothing is no hand history";
+  EXPECT_EQ(listing.walks(), 2u) << "the target's end asked for a walk";
+}
+
 TEST_F(UploadStep, BatchesOfAtMost32MiB) {
   struct Case {
     const char* name;
@@ -315,10 +355,47 @@ TEST_F(UploadStep, UnreadableFiles) {
   EXPECT_EQ(world.service.requests().size(), 1u);
   EXPECT_EQ(sent().size(), 3u);
 
-  // Nothing readable at all: no request, and the step still ends well.
+  // Nothing readable at all: no request, and the status says so (the last good step stays the
+  // last) until the files can be read.
+  const auto status = [&] { return status_of(*lock_shared(world.app), "", {}, world.wall); };
+  ASSERT_EQ(status().synced_ago_s, 0u);
   world.file("c.txt", "hand c", 1700000003);
-  world.advance(1s);
-  world.service.clear();
+  world.file("d.txt", "hand d", 1700000004);
+  struct Case {
+    std::vector<std::string> locked;
+    std::optional<std::string> error;
+    std::optional<std::uint64_t> synced_ago_s;
+    std::size_t requests;
+  };
+  const std::vector<Case> cases{
+      {{"c.txt", "d.txt"}, "2 files could not be read", 10, 0},
+      {{"c.txt", "d.txt"}, "2 files could not be read", 20, 0},
+      {{}, std::nullopt, 0, 1},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    world.advance(10s);
+    world.service.clear();
+    ask();
+    {
+      std::vector<std::filesystem::path> locked;
+      for (const auto& name : c.locked) locked.push_back(world.folder / name);
+      std::optional<NoAccess> no_access;
+      if (!locked.empty()) no_access.emplace(locked);
+      testing::internal::CaptureStderr();
+      step();
+      (void)testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(world.service.requests().size(), c.requests);
+    EXPECT_EQ(status().error, c.error);
+    EXPECT_EQ(status().synced_ago_s, c.synced_ago_s);
+    EXPECT_EQ(sent().size(), c.requests == 0 ? 3u : 5u);
+  }
+
+  // One file: its own wording.
+  world.file("c.txt", "hand c, and more", 1700000005);
+  world.advance(10s);
   ask();
   {
     const NoAccess no_access({world.folder / "c.txt"});
@@ -326,9 +403,33 @@ TEST_F(UploadStep, UnreadableFiles) {
     step();
     (void)testing::internal::GetCapturedStderr();
   }
-  EXPECT_TRUE(world.service.requests().empty());
-  EXPECT_EQ(sent().size(), 3u);
-  EXPECT_EQ(lock_shared(world.app)->last_success, world.wall);
+  EXPECT_EQ(status().error, "1 file could not be read");
+  EXPECT_EQ(status().synced_ago_s, 10u);
+}
+
+// An unreadable file is tried at every upload but logged once, and again only once it changed
+// or after it was read in between.
+TEST_F(UploadStep, AnUnreadableFileIsLoggedOnceUntilItChanges) {
+  selvanite::testing::open_to_all(world.dir.path());
+  selvanite::testing::open_to_all(world.folder);
+  std::filesystem::create_directories(world.dir.path() / "data");
+  selvanite::testing::open_to_all(world.dir.path() / "data");
+  const auto locked = world.file("locked.txt", "hand 1", 1700000000);
+  const std::string line = "[selvanite] skipped " + locked.string() + " | Error: Permission denied\n";
+  const auto logged_by_step = [&] {
+    world.advance(1s);
+    ask();
+    const NoAccess no_access({locked});
+    testing::internal::CaptureStderr();
+    step();
+    return testing::internal::GetCapturedStderr();
+  };
+  EXPECT_EQ(logged_by_step(), line);
+  EXPECT_EQ(logged_by_step(), "") << "unchanged: not again";
+  EXPECT_EQ(logged_by_step(), "");
+  world.file("locked.txt", "hand 1, hand 2", 1700000100);
+  EXPECT_EQ(logged_by_step(), line) << "changed: logged again";
+  EXPECT_EQ(logged_by_step(), "");
 }
 
 // Names that are not UTF-8: the bytes go up unchanged, the texts carry U+FFFD.

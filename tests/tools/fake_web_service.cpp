@@ -120,6 +120,8 @@ nlohmann::json answer_list(const std::vector<ScriptedAnswer>& answers) {
     if (answer.cut_at) entry["cut_at"] = *answer.cut_at;
     if (answer.stall_at) entry["stall_at"] = *answer.stall_at;
     if (answer.announce) entry["announce"] = *answer.announce;
+    if (!answer.fill_head.empty()) entry["fill_head_hex"] = to_hex(answer.fill_head);
+    if (!answer.fill_tail.empty()) entry["fill_tail_hex"] = to_hex(answer.fill_tail);
     list.push_back(std::move(entry));
   }
   return list;

@@ -17,8 +17,11 @@ namespace selvanite::testing {
 
 struct ScriptedAnswer {
   int status = 200;
-  std::string body;                                              // bytes
-  std::size_t fill = 0;                                          // when set: that many bytes of "x" as the body instead
+  std::string body;      // bytes
+  std::size_t fill = 0;  // when set: that many bytes of "x" as the body instead
+  // With fill: sent before and after the "x" bytes (a large body of valid JSON, streamed).
+  std::string fill_head{};
+  std::string fill_tail{};
   std::optional<std::string> content_type = "application/json";  // none: no header
   int delay_ms = 0;                                              // before the answer starts
   bool truncate = false;                                         // announce more body than is sent, then close

@@ -14,7 +14,8 @@ Controlled through standard input, one JSON object per line, each answered by on
   {"wait_held": N, "timeout_ms": T}  answers {"held": n} once N requests wait, or after T
   {"release": true}           lets every waiting request go on (to its answer) and holds no more
 An ANSWER may hold: status (200), body (text, ""), body_hex (bytes), body_file (a file's bytes),
-fill (that many bytes of "x" as the body instead, sent in pieces), announce (the Content-Length to
+fill (that many bytes of "x" as the body instead, sent in pieces; fill_head_hex and fill_tail_hex
+bytes before and after them), announce (the Content-Length to
 claim, whatever is sent, then close),
 content_type ("application/json"; null sends none), headers ([[name, value], ...]), delay_ms
 (before answering), truncate (announce more body than is sent, then close), drop (close the
@@ -99,8 +100,10 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         fill = scripted.get("fill", 0)
+        head = bytes.fromhex(scripted.get("fill_head_hex", ""))
+        tail = bytes.fromhex(scripted.get("fill_tail_hex", ""))
         if fill:
-            payload = b""
+            payload = head
         elif "body_file" in scripted:
             with open(scripted["body_file"], "rb") as f:
                 payload = memoryview(f.read())
@@ -131,7 +134,7 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(scripted["announce"]))
         elif status not in (204, 304) and not scripted.get("no_length"):
             extra = 10 if scripted.get("truncate") else 0
-            self.send_header("Content-Length", str((fill or len(payload)) + extra))
+            self.send_header("Content-Length", str((fill + len(head) + len(tail) if fill else len(payload)) + extra))
         cut = scripted.get("cut_at")
         stall = scripted.get("stall_at")
         closing = scripted.get("truncate") or scripted.get("no_length") or "announce" in scripted
@@ -149,9 +152,11 @@ class Handler(BaseHTTPRequestHandler):
                 return
             self.wfile.write(payload)
             piece = b"x" * (1 << 20)
-            while fill > 0:
-                self.wfile.write(piece[:fill])
-                fill -= len(piece)
+            if fill:
+                while fill > 0:
+                    self.wfile.write(piece[:fill])
+                    fill -= len(piece)
+                self.wfile.write(tail)
         self.wfile.flush()
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = answer

@@ -383,4 +383,46 @@ TEST_F(InstallRequestTest, OfTwoTakersExactlyOneInstalls) {
   ASSERT_TRUE(wait_for_record(record_file()));
 }
 
+// Two presses of the Update button at the same moment, nothing pending and a release offered:
+// one installer starts, and the other call answers that nothing is ready. The release server
+// answers the second look at the manifest late, after the first call has taken and started its
+// installer, so that a second call on its own would find the slot empty and download again.
+TEST_F(InstallRequestTest, TwoCallsAtOnceStartOneInstaller) {
+  const std::string bytes = selvanite::testing::recording_installer("0.2.0");
+  offer("0.2.0", bytes);
+  const nlohmann::json manifest = {{"version", "0.2.0"},
+                                   {"url", service.base_url() + "/dl/0.2.0.run"},
+                                   {"signature", selvanite::testing::base64(key.sign(bytes))}};
+  selvanite::testing::ScriptedAnswer at_once;
+  at_once.body = manifest.dump();
+  selvanite::testing::ScriptedAnswer late = at_once;
+  late.delay_ms = 1500;
+  service.route("/releases/linux/" + this_platform().arch + "/latest.json", {at_once, late});
+
+  auto core = std::make_shared<FakeApp>();
+  const shell::AppHandle app(core);
+  ::testing::internal::CaptureStderr();
+  Result<void> first;
+  Result<void> second;
+  std::thread a([&] { first = update_install_and_restart(app, settings()); });
+  std::thread b([&] { second = update_install_and_restart(app, settings()); });
+  a.join();
+  b.join();
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+
+  std::size_t started = 0;
+  for (std::size_t at = lines.find("with restart\n"); at != std::string::npos;
+       at = lines.find("with restart\n", at + 1)) {
+    ++started;
+  }
+  EXPECT_EQ(started, 1u) << lines;
+  EXPECT_NE(first.has_value(), second.has_value());
+  const Result<void>& refused = first ? second : first;
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text, "no update is ready");
+  EXPECT_EQ(core->exit_code(), 0);
+  ASSERT_TRUE(wait_for_record(record_file()));
+  EXPECT_FALSE(pending_update_version());
+}
+
 }  // namespace

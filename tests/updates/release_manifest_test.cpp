@@ -50,9 +50,9 @@ TEST(SemVer, ParsesAndWritesVersionsAnew) {
 TEST(SemVer, OrdersByPrecedence) {
   // Each ranks below the next.
   const std::vector<std::string> ascending{
-      "0.1.3",         "0.1.4-alpha", "0.1.4-alpha.1", "0.1.4-alpha.beta", "0.1.4-beta",    "0.1.4-beta.2",
-      "0.1.4-beta.11", "0.1.4-rc.1",  "0.1.4",         "0.1.4+build.1",    "0.1.4+build.2", "0.1.10",
-      "0.2.0",         "1.0.0",       "10.0.0",
+      "0.1.3",         "0.1.4-alpha", "0.1.4-alpha.1", "0.1.4-alpha.beta", "0.1.4-beta", "0.1.4-beta.2",
+      "0.1.4-beta.11", "0.1.4-rc.1",  "0.1.4",         "0.1.10",           "0.2.0",      "1.0.0",
+      "10.0.0",
   };
   for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
     const SemVer low = *parse_version(ascending[i]);
@@ -61,7 +61,33 @@ TEST(SemVer, OrdersByPrecedence) {
     EXPECT_TRUE(std::is_gt(compare(high, low))) << ascending[i + 1] << " > " << ascending[i];
     EXPECT_TRUE(std::is_eq(compare(low, low))) << ascending[i];
   }
-  EXPECT_TRUE(std::is_eq(compare(*parse_version("v0.1.4"), *parse_version("0.1.4"))));
+}
+
+// Pairs and how the first ranks against the second; build metadata never decides.
+TEST(SemVer, BuildMetadataIsIgnored) {
+  struct Case {
+    std::string a;
+    std::string b;
+    std::weak_ordering order;
+  };
+  const std::vector<Case> cases{
+      {"v0.1.4", "0.1.4", std::weak_ordering::equivalent},
+      {"0.1.3+build.7", "0.1.3", std::weak_ordering::equivalent},
+      {"0.1.3", "0.1.3+build.7", std::weak_ordering::equivalent},
+      {"0.1.4+build.1", "0.1.4+build.2", std::weak_ordering::equivalent},
+      {"0.1.4+build.2", "0.1.4+build.10", std::weak_ordering::equivalent},
+      {"0.1.4+zzz", "0.1.4+aaa", std::weak_ordering::equivalent},
+      {"1.0.0-rc.1+build.1", "1.0.0-rc.1+build.2", std::weak_ordering::equivalent},
+      {"1.0.0-rc.1+build.9", "1.0.0-rc.2", std::weak_ordering::less},
+      {"1.0.0-rc.1+build.9", "1.0.0", std::weak_ordering::less},
+      {"1.0.0+build.1", "1.0.0-rc.1", std::weak_ordering::greater},
+      {"0.1.3+build.7", "0.1.4", std::weak_ordering::less},
+      {"0.1.4+build.1", "0.1.3+build.9", std::weak_ordering::greater},
+  };
+  for (const Case& c : cases) {
+    const auto order = compare(*parse_version(c.a), *parse_version(c.b));
+    EXPECT_TRUE(order == c.order) << c.a << " against " << c.b;
+  }
 }
 
 TEST(ReleaseManifest, ReadsTheMembersItKnowsAndPassesOverTheRest) {

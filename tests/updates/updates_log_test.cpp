@@ -70,18 +70,22 @@ TEST(UpdatesLog, WritesStandardErrorAndAppendsToTheFile) {
     std::string message;
     double clock;
     std::string file_line;
+    std::string as_written;  // the message as both lines carry it
   };
+  // A message from the release server cannot end its line and forge another.
   const Case cases[] = {
-      {"checking", 1700000000.25, "1700000000 checking\n"},
-      {"two\nlines", 1700000001.0, "1700000001 two\nlines\n"},
-      {"", 1700000002.0, "1700000002 \n"},
-      {"before 1970", -10.0, "0 before 1970\n"},
+      {"checking", 1700000000.25, "1700000000 checking\n", "checking"},
+      {"0.1.4\nforged 1 line", 1700000001.0, "1700000001 0.1.4\\nforged 1 line\n", "0.1.4\\nforged 1 line"},
+      {"a\rb\tc\x1b[2J\x7f\u0085", 1700000001.0, "1700000001 a\\rb\\tc\\u001b[2J\\u007f\\u0085\n",
+       "a\\rb\\tc\\u001b[2J\\u007f\\u0085"},
+      {"", 1700000002.0, "1700000002 \n", ""},
+      {"before 1970", -10.0, "0 before 1970\n", "before 1970"},
   };
   std::string expected_file;
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
     write_update_log(c.message, file, at(c.clock));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[updates] " + c.message + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[updates] " + c.as_written + "\n");
     expected_file += c.file_line;
     EXPECT_EQ(read_all(file), expected_file);
   }

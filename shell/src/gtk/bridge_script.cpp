@@ -134,6 +134,22 @@ constexpr std::string_view bridge_world_body = R"JS(
       document.dispatchEvent(new CustomEvent('selvanite:reply', { detail: id + ':' + text }));
     const failed = (error) =>
       reply(JSON.stringify({ ok: false, value: String((error && error.message) || error) }));
+    // Read slice by slice as it arrives, each slice decoded on its own and joined lazily (the
+    // engine keeps the pieces until the text is first read through), so that no step holds the
+    // page's thread: decoding a whole body of hundreds of megabytes at once would, for seconds,
+    // and would hold its bytes and its text at the same time.
+    const readParked = async (name) => {
+      const response = await fetch(ORIGIN + REPLY_PATH + encodeURIComponent(name), { headers: { [KEY_HEADER]: KEY } });
+      if (!response.ok) throw new Error('the answer could not be read (' + response.status + ')');
+      const reader = response.body.getReader();
+      const decoder = new TextDecoder();
+      let text = '';
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) return text + decoder.decode();
+        text += decoder.decode(value, { stream: true });
+      }
+    };
     // A large answer waits on the native side: it is read as a stream, never as one message.
     const deliver = (text) => {
       if (typeof text !== 'string' || !text.startsWith('{"parked":')) return reply(text);
@@ -143,11 +159,7 @@ constexpr std::string_view bridge_world_body = R"JS(
       } catch (error) {
         return failed(error);
       }
-      fetch(ORIGIN + REPLY_PATH + encodeURIComponent(String(note.parked)), { headers: { [KEY_HEADER]: KEY } })
-        .then((response) => {
-          if (!response.ok) throw new Error('the answer could not be read (' + response.status + ')');
-          return response.text();
-        })
+      readParked(String(note.parked))
         .then((body) => {
           if (note.member === undefined) return reply(body);
           document.dispatchEvent(new CustomEvent('selvanite:reply-text', { detail: body }));

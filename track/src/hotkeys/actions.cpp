@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "hotkeys/button_presser.h"
 #include "shell/thread.h"
+#include "sync/marks_step.h"
 #include "sync/notifications.h"
 #include "sync/shared.h"
 #include "tiles/place_tables.h"
@@ -77,7 +78,7 @@ void mark(const shell::AppHandle& app) {
   {
     auto shared = sync::lock_shared(app);
     if (shared->token) {
-      shared->marks.push_back({std::move(title), marked_at, marked_at + 3});
+      sync::queue_mark(*shared, std::move(title), marked_at);
       queued = true;
     }
   }

@@ -65,9 +65,10 @@ void register_hotkeys(const shell::AppHandle& app, std::map<std::string, std::st
     const std::string action(row.action);
     const std::string key = accelerator_in_force(overrides, row);
     if (key.empty()) continue;
+    const std::string key_echo = echoed(key);
     auto shortcut = shell::parse_shortcut(key);
     if (!shortcut) {
-      log_error("hotkey " + action + " = " + key + " not read", shortcut.error());
+      log_error("hotkey " + action + " = " + key_echo + " not read", shortcut.error());
       next.errors[action] = shortcut.error().text;
       continue;
     }
@@ -77,12 +78,12 @@ void register_hotkeys(const shell::AppHandle& app, std::map<std::string, std::st
       continue;
     }
     if (const auto vk = hook_virtual_key(shortcut->code)) {
-      log_line("hotkey " + action + " = " + key + " refused by Windows (" + registered.error().text +
+      log_line("hotkey " + action + " = " + key_echo + " refused by Windows (" + registered.error().text +
                "): read by the input hook");
       hooked.push_back({*vk, shortcut->modifiers, action});
       continue;
     }
-    log_error("hotkey " + action + " = " + key + " not held", registered.error());
+    log_error("hotkey " + action + " = " + key_echo + " not held", registered.error());
     next.errors[action] = registered.error().text;
   }
   // NOLINTEND(performance-inefficient-string-concatenation)

@@ -65,14 +65,14 @@ void hud_mark(const shell::AppHandle& app, const std::string& label, std::string
   }
   const std::string hand = job.hand_id;
   auto started = shell::spawn_detached([app, job = std::move(job)] { hud_mark_worker(app, job); });
-  if (!started) log_error("HUD: hand " + hand + " not marked", started.error());
+  if (!started) log_error("HUD: hand " + echoed(hand) + " not marked", started.error());
 }
 
 void hud_mark_worker(const shell::AppHandle& app, const MarkJob& job) {
   try {
-    if (const auto error = mark(app, job)) log_error("HUD: hand " + job.hand_id + " not marked", *error);
+    if (const auto error = mark(app, job)) log_error("HUD: hand " + echoed(job.hand_id) + " not marked", *error);
   } catch (const std::exception& error) {
-    log_error("HUD: hand " + job.hand_id + " not marked", error.what());
+    log_error("HUD: hand " + echoed(job.hand_id) + " not marked", error.what());
   }
   try {
     (void)emit_hud(app, job.overlay_label, hud_payload(app, job.overlay_label));

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "base/log.h"
+#include "hud/hud_request.h"
 #include "hud/matching.h"
 #include "hud/overlays.h"
-#include "sync/api_base.h"
 #include "sync/shared.h"
 
 namespace selvanite::hud {
@@ -55,14 +55,6 @@ bool needs_asking(const HudState& hud, const rooms::HistoryFile& file, Instant n
          std::chrono::duration_cast<std::chrono::seconds>(now - entry.parsed_at) >= reask_age;
 }
 
-std::string without_exception_tag(std::string text) {
-  // nlohmann's texts begin "[json.exception.parse_error.101] ".
-  if (text.starts_with("[json.exception.")) {
-    if (const auto end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string hud_request_body(const Json& huds, const std::vector<TableEntry>& tables) {
@@ -80,48 +72,26 @@ std::string hud_request_body(const Json& huds, const std::vector<TableEntry>& ta
   return body.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Result<Json> send_hud_request(const std::optional<std::string>& token, const std::string& body,
-                              const net::Timeouts& timeouts) {
-  net::WebRequest request;
-  request.method = "POST";
-  request.url = sync::api_base() + std::string(hud_route);
-  request.token = token;
-  request.content_type = "application/json";
-  request.body = body;
-  request.timeouts = timeouts;
-  auto response = net::send_request(request);
-  if (!response) {
-    if (response.error().answered && response.error().status >= 400) {
-      return fail(request.url + ": status code " + std::to_string(response.error().status));
-    }
-    return fail(response.error().text);
-  }
-  if (response->status >= 400) return fail(request.url + ": status code " + std::to_string(response->status));
-  try {
-    return Json::parse(response->body);
-  } catch (const Json::exception& error) {
-    return fail(without_exception_tag(error.what()));
-  }
-}
-
-const Json* reply_table(const Json& reply, std::string_view label) {
-  if (!reply.is_object()) return nullptr;
-  const auto tables = reply.find("tables");
-  if (tables == reply.end() || !tables->is_array()) return nullptr;
-  for (const Json& table : *tables) {
-    if (!table.is_object()) continue;
-    const auto path = table.find("path");
-    if (path != table.end() && path->is_string() && path->get_ref<const std::string&>() == label) return &table;
-  }
-  return nullptr;
-}
+struct HudRefresh::Out {
+  std::unique_ptr<HudRequest> request;
+  std::vector<rooms::HistoryFile> picked;  // as walked when they were picked
+};
 
 HudRefresh::HudRefresh(TailReader read_tail, RefreshClocks clocks, net::Timeouts timeouts)
     : m_read_tail(std::move(read_tail)), m_clocks(std::move(clocks)), m_timeouts(timeouts) {}
 
+HudRefresh::~HudRefresh() = default;
+
+std::optional<int> HudRefresh::answer_fd() const {
+  if (!m_out) return std::nullopt;
+  return m_out->request->ready_fd();
+}
+
 void HudRefresh::pass(const shell::AppHandle& app, desktop::Desktop& desktop) {
   const Session now_session = session(app);
   if (!now_session.on || !now_session.token) {
+    // What a request under way brings back belongs to the session that asked.
+    m_out.reset();
     close_all_overlays(app);
     return;
   }
@@ -129,6 +99,27 @@ void HudRefresh::pass(const shell::AppHandle& app, desktop::Desktop& desktop) {
   const std::uint64_t now = unix_seconds(m_clocks.wall());
   m_recent = recent_of(m_listing.files(folders_of(app)), now);
 
+  // The files whose answer came in this pass: their overlays get it.
+  std::vector<std::string> answered;
+  if (!m_out) {
+    ask(app, now_session.token);
+  } else if (auto answer = m_out->request->take()) {
+    const std::unique_ptr<Out> out = std::move(m_out);
+    answered = store(app, *out, std::move(*answer));
+  }
+
+  {
+    auto hud = lock_hud(app);
+    std::erase_if(hud->tables, [&](const auto& entry) {
+      return std::none_of(m_recent.begin(), m_recent.end(),
+                          [&](const rooms::HistoryFile& file) { return file.label == entry.first; });
+    });
+  }
+
+  update_overlays(app, desktop, match_tables(app, desktop), answered);
+}
+
+void HudRefresh::ask(const shell::AppHandle& app, const std::optional<std::string>& token) {
   std::vector<rooms::HistoryFile> picked;
   Json huds;
   {
@@ -141,38 +132,33 @@ void HudRefresh::pass(const shell::AppHandle& app, desktop::Desktop& desktop) {
     }
     huds = hud->huds;
   }
+  if (picked.empty()) return;
 
-  if (!picked.empty()) {
-    std::vector<TableEntry> entries;
-    for (const rooms::HistoryFile& file : picked) {
-      if (auto text = m_read_tail(file.path, tail_bytes)) entries.push_back(TableEntry{file.label, std::move(*text)});
-    }
-    auto reply = send_hud_request(now_session.token, hud_request_body(huds, entries), m_timeouts);
-    if (!reply) {
-      log_error("HUD: tables not read", reply.error());
-    } else {
-      auto hud = lock_hud(app);
-      const Instant stored = m_clocks.steady();
-      for (const rooms::HistoryFile& file : picked) {
-        if (const Json* table = reply_table(*reply, file.label)) {
-          hud->tables.insert_or_assign(file.label, CachedTable{*table, file.size, file.mtime, stored});
-        }
-      }
+  std::vector<TableEntry> entries;
+  for (const rooms::HistoryFile& file : picked) {
+    if (auto text = m_read_tail(file.path, tail_bytes)) entries.push_back(TableEntry{file.label, std::move(*text)});
+  }
+  auto request = HudRequest::start(token, hud_request_body(huds, entries), m_timeouts);
+  m_out = std::make_unique<Out>(Out{std::move(request), std::move(picked)});
+}
+
+std::vector<std::string> HudRefresh::store(const shell::AppHandle& app, Out& out, net::Outcome answer) {
+  std::vector<std::string> labels;
+  labels.reserve(out.picked.size());
+  for (const rooms::HistoryFile& file : out.picked) labels.push_back(file.label);
+  auto tables = answered_tables(std::move(answer), out.request->url(), labels);
+  if (!tables) {
+    log_error("HUD: tables not read", tables.error());
+    return labels;
+  }
+  auto hud = lock_hud(app);
+  const Instant stored = m_clocks.steady();
+  for (const rooms::HistoryFile& file : out.picked) {
+    if (auto table = tables->find(file.label); table != tables->end()) {
+      hud->tables.insert_or_assign(file.label, CachedTable{std::move(table->second), file.size, file.mtime, stored});
     }
   }
-
-  {
-    auto hud = lock_hud(app);
-    std::erase_if(hud->tables, [&](const auto& entry) {
-      return std::none_of(m_recent.begin(), m_recent.end(),
-                          [&](const rooms::HistoryFile& file) { return file.label == entry.first; });
-    });
-  }
-
-  std::vector<std::string> picked_labels;
-  picked_labels.reserve(picked.size());
-  for (const rooms::HistoryFile& file : picked) picked_labels.push_back(file.label);
-  update_overlays(app, desktop, match_tables(app, desktop), picked_labels);
+  return labels;
 }
 
 }  // namespace selvanite::hud

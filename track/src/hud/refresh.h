@@ -4,18 +4,25 @@
 // web service's HUD route, keeps the table the service returns for each file, forgets the tables
 // of files that are no longer recent, then matches the tables to their windows and keeps the
 // overlays in step. While the HUD is off or nobody is signed in, a pass forgets every table and
-// closes every overlay instead. Between passes the loop waits 2 s, less when a recent file grows.
+// closes every overlay instead. Between passes the loop waits 2 s, less when a recent file grows
+// or an answer comes.
+//
+// The request never holds a pass up: a pass sends it and goes on with the tables it has, and the
+// answer is stored by the first pass after it came (which sends none). One request is out at a
+// time, so a stalled service is asked nothing more until it answers or the request times out,
+// while tables and overlays keep up with the windows meanwhile.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop/desktop.h"
 #include "hud/hud_state.h"
-#include "net/web_client.h"
+#include "net/transfers.h"
 #include "rooms/history.h"
 #include "rooms/history_listing.h"
 #include "shell/app.h"
@@ -28,7 +35,6 @@ inline constexpr std::uint64_t recent_seconds = 1200;  // a file this old is sti
 inline constexpr std::chrono::seconds reask_age{60};
 inline constexpr std::size_t files_per_request = 12;
 inline constexpr std::size_t tail_bytes = 196'608;
-inline constexpr std::string_view hud_route = "/api/stats/hud";
 
 // The recent text of a hand-history file (none when it cannot be read).
 using TailReader = std::function<std::optional<std::string>(const std::string& path, std::size_t bytes)>;
@@ -48,29 +54,34 @@ struct TableEntry {
 // "tables": [{"path", "text"}, ...]}, compact, keys in ascending order.
 [[nodiscard]] std::string hud_request_body(const Json& huds, const std::vector<TableEntry>& tables);
 
-// Sends a HUD request: the reply as one JSON value, or the error for the "tables not read" line
-// (the URL and the status from 400 on, the client's text, or the JSON reader's).
-[[nodiscard]] Result<Json> send_hud_request(const std::optional<std::string>& token, const std::string& body,
-                                            const net::Timeouts& timeouts = {});
-
-// The first table object of the reply whose "path" is the label; none when there is none (also
-// when the reply is no object or its "tables" no array).
-[[nodiscard]] const Json* reply_table(const Json& reply, std::string_view label);
+class HudRequest;
 
 class HudRefresh {
  public:
   explicit HudRefresh(TailReader read_tail, RefreshClocks clocks = {}, net::Timeouts timeouts = {});
+  HudRefresh(const HudRefresh&) = delete;
+  HudRefresh& operator=(const HudRefresh&) = delete;
+  ~HudRefresh();
 
   // One pass, the wait before it excluded. The desktop is the refresh thread's own.
   void pass(const shell::AppHandle& app, desktop::Desktop& desktop);
 
   // The files the last full pass found recent: what the next wait watches.
   [[nodiscard]] const std::vector<rooms::HistoryFile>& recent() const { return m_recent; }
+  // While a request is out: a descriptor that turns readable when its answer has come.
+  [[nodiscard]] std::optional<int> answer_fd() const;
 
  private:
+  struct Out;
+  // Stores what the answer gives; the labels that were asked.
+  std::vector<std::string> store(const shell::AppHandle& app, Out& out, net::Outcome answer);
+  // Picks the files to ask about and sends their request, if any.
+  void ask(const shell::AppHandle& app, const std::optional<std::string>& token);
+
   TailReader m_read_tail;
   RefreshClocks m_clocks;
   net::Timeouts m_timeouts;
+  std::unique_ptr<Out> m_out;  // the request under way
   // However quiet the watch, folders where changes may go unreported are walked every minute.
   rooms::HistoryListing m_listing{std::chrono::seconds(60)};
   std::vector<rooms::HistoryFile> m_recent;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <thread>
 
 #include "rooms/inotify_reports.h"
 
@@ -37,15 +36,20 @@ int watch_all(const std::vector<rooms::HistoryFile>& files) {
 struct Woken {
   bool any = false;    // a report came before the deadline
   bool stale = false;  // one that leaves the watches unfit for the next wait
+  bool waked = false;  // the caller's descriptor turned readable
 };
 
-// Waits for reports until the deadline and empties the queue.
-Woken wait_reports(int fd, Clock::time_point deadline) {
+// Waits until the deadline for reports (fd) or the caller's descriptor (wake), either of them -1
+// for none (poll passes over a negative descriptor), and empties the queue of reports.
+Woken wait_reports(int fd, int wake, Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   if (left <= 0) return {};
-  pollfd polled{fd, POLLIN, 0};
-  if (::poll(&polled, 1, static_cast<int>(left)) <= 0) return {};
-  Woken woken{true, false};
+  pollfd polled[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+  if (::poll(polled, 2, static_cast<int>(left)) <= 0) return {};
+  Woken woken;
+  woken.waked = (polled[1].revents & POLLIN) != 0;
+  if ((polled[0].revents & POLLIN) == 0) return woken;
+  woken.any = true;
   rooms::read_reports(fd, [&](const inotify_event& event, std::string_view) {
     if ((event.mask & ~content_changes) != 0) woken.stale = true;
   });
@@ -71,13 +75,13 @@ void ResizeWait::forget() {
   m_paths.clear();
 }
 
-bool ResizeWait::wait(const std::vector<rooms::HistoryFile>& files, std::chrono::milliseconds step, int steps) {
+bool ResizeWait::wait(const std::vector<rooms::HistoryFile>& files, std::chrono::milliseconds step, int steps,
+                      int wake) {
   const Clock::time_point deadline = Clock::now() + step * steps;
   if (files.empty()) {
     forget();
     // Nothing can grow: one sleep rather than a wake-up per step.
-    std::this_thread::sleep_until(deadline);
-    return false;
+    return wait_reports(-1, wake, deadline).waked;
   }
   const bool same = m_fd >= 0 && std::ranges::equal(files, m_paths, {}, &rooms::HistoryFile::path);
   if (!same) {
@@ -90,25 +94,18 @@ bool ResizeWait::wait(const std::vector<rooms::HistoryFile>& files, std::chrono:
       if (first_resized(files)) return true;
     }
   }
-  if (m_fd < 0) {
-    for (int i = 0; i < steps; ++i) {
-      std::this_thread::sleep_for(step);
-      if (first_resized(files)) return true;
-    }
-    return false;
-  }
-  for (;;) {
-    const Woken woken = wait_reports(m_fd, deadline);
+  while (m_fd >= 0) {
+    const Woken woken = wait_reports(m_fd, wake, deadline);
     // A file was moved or removed: its watch no longer stands for the path. The next wait
     // watches anew; this one looks at the sizes each step.
     if (woken.stale) forget();
+    if (woken.waked) return true;
     if (!woken.any) return false;
     if (first_resized(files)) return true;
-    if (m_fd < 0) break;
   }
   for (;;) {
     const Clock::time_point next = std::min(Clock::now() + step, deadline);
-    std::this_thread::sleep_until(next);
+    if (wait_reports(-1, wake, next).waked) return true;
     if (first_resized(files)) return true;
     if (next >= deadline) return false;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // The refresh loop's wait between passes: it ends as soon as one of the watched hand-history
-// files has another size than the pass recorded, else after the full time. Only the size counts:
-// a file touched without growing lets the wait run on.
+// files has another size than the pass recorded, or when the caller's descriptor turns readable
+// (an answer came), else after the full time. Only the size counts: a file touched without
+// growing lets the wait run on.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -27,8 +28,9 @@ class ResizeWait {
   ResizeWait& operator=(const ResizeWait&) = delete;
   ~ResizeWait();
 
-  // Whether a file changed its size.
-  bool wait(const std::vector<rooms::HistoryFile>& files, std::chrono::milliseconds step, int steps);
+  // Whether a file changed its size, or `wake` (a descriptor, -1 for none) turned readable: both
+  // end the wait at once.
+  bool wait(const std::vector<rooms::HistoryFile>& files, std::chrono::milliseconds step, int steps, int wake = -1);
 
  private:
   void forget();

@@ -40,10 +40,12 @@ class Arguments {
   // An object whose every member value is a string.
   [[nodiscard]] Result<std::map<std::string, std::string>> texts_by_name(std::string_view key) const;
 
+  // The argument error of KEY: "invalid args `KEY` for command `NAME`: REASON".
+  [[nodiscard]] Error error(std::string_view key, std::string_view reason) const;
+
  private:
   // The member, or null when it is absent and absence is allowed.
   [[nodiscard]] Result<const nlohmann::json*> member(std::string_view key, bool optional) const;
-  [[nodiscard]] Error error(std::string_view key, std::string_view reason) const;
 
   std::string_view m_command;
   const shell::CommandBody& m_body;

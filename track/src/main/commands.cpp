@@ -14,6 +14,14 @@ using Json = nlohmann::json;
 
 std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// The edit is answered with the status once it is on disk (or its save failed and was logged), so
+// that an answered edit survives a kill; the event loop does not wait for the disk meanwhile.
+void edit_folder(const shell::AppHandle& app, const std::string& path, bool add, shell::Responder responder) {
+  sync::set_custom_folder(app, path, add, [app, responder = std::move(responder)]() mutable {
+    responder.answer_text(status(app));
+  });
+}
+
 }  // namespace
 
 std::string site() { return json_text(Json(sync::api_base())); }
@@ -26,14 +34,12 @@ void set_session(const shell::AppHandle& app, std::optional<std::string> token) 
   sync::set_session(*sync::lock_shared(app), std::move(token));
 }
 
-std::string add_folder(const shell::AppHandle& app, const std::string& path) {
-  sync::set_custom_folder(app, path, true);
-  return status(app);
+void add_folder(const shell::AppHandle& app, const std::string& path, shell::Responder responder) {
+  edit_folder(app, path, true, std::move(responder));
 }
 
-std::string remove_folder(const shell::AppHandle& app, const std::string& path) {
-  sync::set_custom_folder(app, path, false);
-  return status(app);
+void remove_folder(const shell::AppHandle& app, const std::string& path, shell::Responder responder) {
+  edit_folder(app, path, false, std::move(responder));
 }
 
 void notify(const shell::AppHandle& app, const std::string& body) { sync::show_notification(app, body); }

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <exception>
-#include <memory>
+#include <map>
+#include <string>
 
 #include "hotkeys/bindings.h"
 #include "main/arguments.h"
+#include "main/command_binding.h"
 #include "main/command_names.h"
 #include "main/commands.h"
 #include "main/hud_commands.h"
@@ -20,158 +22,50 @@ namespace selvanite::app {
 namespace {
 
 using shell::CommandRequest;
-using Handler = void (*)(CommandRequest&);
+using namespace binding;
 
-void answer_null(CommandRequest& r) { r.responder.answer_text("null"); }
-
-// Rejects with the argument error and reports whether it did.
-template <class T>
-bool rejected(CommandRequest& r, const Result<T>& decoded) {
-  if (decoded) return false;
-  r.responder.reject(decoded.error().text);
-  return true;
-}
-
-// Moves the call into a task on the shell's pool; the task answers.
-template <void (*Task)(CommandRequest&, const net::Timeouts&)>
-void as_task(CommandRequest& r) {
-  const shell::AppHandle app = r.app;
-  auto call = std::make_shared<CommandRequest>(std::move(r));
-  app.spawn_task([call] {
-    try {
-      Task(*call, net::Timeouts{});
-    } catch (const std::exception& error) {
-      call->responder.reject(std::string("the command's task failed: ") + error.what());
-    } catch (...) {
-      call->responder.reject("the command's task failed");
-    }
-  });
-}
-
-void run_site(CommandRequest& r) { r.responder.answer_text(commands::site()); }
-
-void run_status(CommandRequest& r) { r.responder.answer_text(commands::status(r.app)); }
-
-void run_sync_now(CommandRequest& r) {
-  commands::sync_now(r.app);
-  answer_null(r);
-}
-
-void run_set_session(CommandRequest& r) {
-  auto token = Arguments(r.name, r.body).optional_text("token");
-  if (rejected(r, token)) return;
-  commands::set_session(r.app, std::move(*token));
-  answer_null(r);
-}
-
-void run_add_folder(CommandRequest& r) {
-  auto path = Arguments(r.name, r.body).text("path");
-  if (rejected(r, path)) return;
-  r.responder.answer_text(commands::add_folder(r.app, *path));
-}
-
-void run_remove_folder(CommandRequest& r) {
-  auto path = Arguments(r.name, r.body).text("path");
-  if (rejected(r, path)) return;
-  r.responder.answer_text(commands::remove_folder(r.app, *path));
-}
-
-void run_notify(CommandRequest& r) {
-  auto body = Arguments(r.name, r.body).text("body");
-  if (rejected(r, body)) return;
-  commands::notify(r.app, *body);
-  answer_null(r);
-}
-
-void run_set_hud(CommandRequest& r) {
-  auto on = Arguments(r.name, r.body).flag("on");
-  if (rejected(r, on)) return;
-  commands::set_hud(r.app, *on);
-  answer_null(r);
-}
-
-void run_hud_def_rows(CommandRequest& r) {
-  const Arguments args(r.name, r.body);
-  auto id = args.text("id");
-  if (rejected(r, id)) return;
-  auto rows = args.rows("rows");
-  if (rejected(r, rows)) return;
-  commands::hud_def_rows(r.app, *id, *rows);
-  answer_null(r);
-}
-
-void run_opponent_target(CommandRequest& r) { r.responder.answer_text(commands::opponent_target(r.app)); }
-
-void run_update_pending(CommandRequest& r) { r.responder.answer_text(commands::update_pending()); }
-
-// Checks, downloads and starts the installer on the task pool; the page hears null (the program
-// is ending) or the error text.
-void run_update_install_and_restart(CommandRequest& r) {
-  const shell::AppHandle app = r.app;
-  auto call = std::make_shared<CommandRequest>(std::move(r));
-  app.spawn_task([call] {
-    try {
-      auto installed = updates::update_install_and_restart(call->app);
-      if (installed) {
-        call->responder.answer_text("null");
-      } else {
-        call->responder.reject(installed.error().text);
-      }
-    } catch (const std::exception& error) {
-      call->responder.reject(std::string("the command's task failed: ") + error.what());
-    } catch (...) {
-      call->responder.reject("the command's task failed");
-    }
-  });
-}
-
-// Runs table-management work with the event-loop thread's desktop and answers with its JSON.
+// Table-management work on the event-loop thread's desktop.
 template <class Work>
-void with_desktop(CommandRequest& r, const Work& work) {
+Result<nlohmann::json> on_desktop(const Work& work) {
   auto desktop = tiles::thread_desktop();
-  if (!desktop) {
-    r.responder.reject(desktop.error().text);
-    return;
+  if (!desktop) return std::unexpected(desktop.error());
+  return work(**desktop);
+}
+
+// The table grid argument: any value, decoded as a grid.
+template <Key K>
+struct grid {
+  using type = tiles::Grid;
+  static Result<tiles::Grid> read(const Arguments& arguments) {
+    auto value = arguments.value(K.view());
+    if (!value) return std::unexpected(value.error());
+    auto decoded = tiles::decode_grid(*value);
+    if (!decoded) return std::unexpected(arguments.error(K.view(), decoded.error().text));
+    return decoded;
   }
-  // Window titles were made valid UTF-8 by the desktop layer; replace rather than throw all the same.
-  r.responder.answer_text(work(**desktop).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+};
+
+Result<nlohmann::json> tables_view(const shell::AppHandle& app) {
+  return on_desktop([&](desktop::Desktop& d) { return tiles::tables_view_json(app, d); });
 }
 
-void run_tables_view(CommandRequest& r) {
-  with_desktop(r, [&](desktop::Desktop& d) { return tiles::tables_view_json(r.app, d); });
+Result<nlohmann::json> tables_grid(const shell::AppHandle& app, const tiles::Grid& grid) {
+  return on_desktop([&](desktop::Desktop& d) { return tiles::tables_grid(app, d, grid); });
 }
 
-void run_tables_grid(CommandRequest& r) {
-  auto value = Arguments(r.name, r.body).value("grid");
-  if (rejected(r, value)) return;
-  auto grid = tiles::decode_grid(*value);
-  if (!grid) {
-    r.responder.reject("invalid args `grid` for command `" + r.name + "`: " + grid.error().text);
-    return;
-  }
-  with_desktop(r, [&](desktop::Desktop& d) { return tiles::tables_grid(r.app, d, *grid); });
+Result<nlohmann::json> tables_place(const shell::AppHandle& app) {
+  return on_desktop([&](desktop::Desktop& d) { return tiles::tables_place(app, d); });
 }
 
-void run_tables_place(CommandRequest& r) {
-  with_desktop(r, [&](desktop::Desktop& d) { return tiles::tables_place(r.app, d); });
+// Answers with the bindings in force after the change.
+nlohmann::json set_hotkeys(const shell::AppHandle& app, std::map<std::string, std::string> keys) {
+  hotkeys::register_hotkeys(app, std::move(keys));
+  return hotkeys::current_hotkeys();
 }
 
-void run_hotkeys(CommandRequest& r) {
-  r.responder.answer_text(hotkeys::current_hotkeys().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
-
-void run_set_hotkeys(CommandRequest& r) {
-  auto keys = Arguments(r.name, r.body).texts_by_name("keys");
-  if (rejected(r, keys)) return;
-  hotkeys::register_hotkeys(r.app, std::move(*keys));
-  r.responder.answer_text(hotkeys::current_hotkeys().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
-
-void run_hotkeys_pause(CommandRequest& r) {
-  auto on = Arguments(r.name, r.body).flag("on");
-  if (rejected(r, on)) return;
-  hotkeys::hotkeys_pause(r.app, *on);
-  answer_null(r);
+template <void (*Task)(CommandRequest&, const net::Timeouts&)>
+void with_default_timeouts(CommandRequest& r) {
+  Task(r, net::Timeouts{});
 }
 
 // The handler of each command, by command; none while the module that does its work has not
@@ -179,27 +73,30 @@ void run_hotkeys_pause(CommandRequest& r) {
 constexpr std::array<Handler, command_count> handlers = [] {
   std::array<Handler, command_count> table{};
   auto set = [&](Command command, Handler handler) { table[static_cast<std::size_t>(command)] = handler; };
-  set(Command::site, run_site);
-  set(Command::site_base, run_site);
-  set(Command::status, run_status);
-  set(Command::sync_now, run_sync_now);
-  set(Command::set_session, run_set_session);
-  set(Command::add_folder, run_add_folder);
-  set(Command::remove_folder, run_remove_folder);
-  set(Command::api_fetch, as_task<api_fetch_task>);
-  set(Command::api_upload, as_task<api_upload_task>);
-  set(Command::notify, run_notify);
-  set(Command::set_hud, run_set_hud);
-  set(Command::hud_def_rows, run_hud_def_rows);
-  set(Command::opponent_target, run_opponent_target);
-  set(Command::update_pending, run_update_pending);
-  set(Command::update_install_and_restart, run_update_install_and_restart);
-  set(Command::tables_view, run_tables_view);
-  set(Command::tables_grid, run_tables_grid);
-  set(Command::tables_place, run_tables_place);
-  set(Command::hotkeys, run_hotkeys);
-  set(Command::set_hotkeys, run_set_hotkeys);
-  set(Command::hotkeys_pause, run_hotkeys_pause);
+  set(Command::site, bound<[](const shell::AppHandle&) { return commands::site(); }>);
+  set(Command::site_base, bound<[](const shell::AppHandle&) { return commands::site(); }>);
+  set(Command::status, bound<commands::status>);
+  set(Command::sync_now, bound<commands::sync_now>);
+  set(Command::set_session, bound<commands::set_session, optional_text<"token">>);
+  set(Command::add_folder, answered_by_work<commands::add_folder, text<"path">>);
+  set(Command::remove_folder, answered_by_work<commands::remove_folder, text<"path">>);
+  set(Command::api_fetch, in_task<with_default_timeouts<api_fetch_task>>);
+  set(Command::api_upload, in_task<with_default_timeouts<api_upload_task>>);
+  set(Command::notify, bound<commands::notify, text<"body">>);
+  set(Command::set_hud, bound<commands::set_hud, flag<"on">>);
+  set(Command::hud_def_rows, bound<commands::hud_def_rows, text<"id">, rows<"rows">>);
+  set(Command::opponent_target, bound<commands::opponent_target>);
+  set(Command::update_pending, bound<[](const shell::AppHandle&) { return commands::update_pending(); }>);
+  // Checks, downloads and starts the installer; the page hears null (the program is ending) or
+  // the error text.
+  set(Command::update_install_and_restart,
+      in_task<bound<[](const shell::AppHandle& app) { return updates::update_install_and_restart(app); }>>);
+  set(Command::tables_view, bound<tables_view>);
+  set(Command::tables_grid, bound<tables_grid, grid<"grid">>);
+  set(Command::tables_place, bound<tables_place>);
+  set(Command::hotkeys, bound<[](const shell::AppHandle&) { return hotkeys::current_hotkeys(); }>);
+  set(Command::set_hotkeys, bound<set_hotkeys, texts_by_name<"keys">>);
+  set(Command::hotkeys_pause, bound<hotkeys::hotkeys_pause, flag<"on">>);
   set(Command::hud_defs, hud_commands::hud_defs);
   set(Command::hud_layout, hud_commands::hud_layout);
   set(Command::hud_rows, hud_commands::hud_rows);

@@ -2,6 +2,7 @@
 // Hand-history folders and files: where Winamax, PokerStars, the iPoker clients and ACR write
 // each played hand, the folders the player added by hand, and the files under a folder. Nothing
 // is cached and nothing is written; every call reads the file system afresh. Any thread may call.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -49,6 +50,10 @@ struct HistoryFile {
 // an entry that cannot be read, contribute nothing.
 void walk_history_files(const std::filesystem::path& folder, std::string_view label, int depth,
                         std::vector<HistoryFile>& out);
+// The same, and appends to `links` the position in `out` of each file listed through a symbolic
+// link: it reads as its target, whose changes the walked folders do not show.
+void walk_history_files(const std::filesystem::path& folder, std::string_view label, int depth,
+                        std::vector<HistoryFile>& out, std::vector<std::size_t>& links);
 
 // Appends {room, account, path} when the path is an existing directory (links followed) and no
 // folder of the list has an equal path.

@@ -105,6 +105,8 @@ bool HistoryListing::needs_walk() {
     written.insert(file->second);
   });
   if (walk) return true;
+  // A link's target changes where no watch sees it.
+  written.insert(m_links.begin(), m_links.end());
   for (const std::size_t position : written) {
     HistoryFile& file = m_files[position];
     struct stat st {};
@@ -125,8 +127,9 @@ const std::vector<HistoryFile>& HistoryListing::files(const std::vector<HistoryF
   m_watched = watch(folders);
   m_folders = folders;
   m_files.clear();
+  m_links.clear();
   for (const HistoryFolder& folder : folders) {
-    walk_history_files(folder.path, folder_label(folder), 0, m_files);
+    walk_history_files(folder.path, folder_label(folder), 0, m_files, m_links);
   }
   m_positions.clear();
   m_positions.reserve(m_files.size());

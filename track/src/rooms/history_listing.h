@@ -1,13 +1,14 @@
 #pragma once
 // The hand-history files under the room and custom folders, as the walk gives them, walked again
 // only when the folders' contents changed since the last walk (watched with inotify: a file or
-// sub-folder added, removed or renamed, a report lost), when the folders themselves are other
-// ones, or, for folders on a file system whose changes may not all be reported (a network share,
-// a FUSE mount), once the last walk is older than the owner allows. A listed file that was
-// written or touched is looked at alone: its size and time change in place. Where the folders
-// cannot be watched, every call walks. The HUD's refresh pass every 2 s and the sync's upload
-// every 20 s over thousands of files then cost a look at the watch and a stat of each written
-// file, not a stat of each file. One thread uses a listing.
+// sub-folder added, removed or renamed, a report lost), when the folders themselves are other ones,
+// or, for folders on a file system whose changes may not all be reported (a network share, a FUSE
+// mount), once the last walk is older than the owner allows. A listed file that was written or
+// touched is looked at alone: its size and time change in place. A file listed through a symbolic
+// link reads as its target, which may lie anywhere: such files are looked at again at every call.
+// Where the folders cannot be watched, every call walks. The HUD's refresh pass every 2 s and the
+// sync's upload every 20 s over thousands of files then cost a look at the watch and a stat of each
+// written file, not a stat of each file. One thread uses a listing.
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -49,7 +50,8 @@ class HistoryListing {
   // Watches every folder and its sub-folders down to the walk's depth; whether all could be.
   bool watch(const std::vector<HistoryFolder>& folders);
   // Reads the reports since the last look: listed files that were only written or touched get
-  // their size and time again; whether anything else came, which asks for a walk.
+  // their size and time again, and so do the linked ones; whether anything else came (or a
+  // linked file is gone), which asks for a walk.
   bool needs_walk();
   void forget();
 
@@ -60,6 +62,7 @@ class HistoryListing {
   bool m_rewalks = false;                                    // a watched folder lies where changes may go unreported
   std::map<int, std::string> m_watch_paths;                  // watch -> its folder, no final '/'
   std::unordered_map<std::string, std::size_t> m_positions;  // a listed file's path -> its place
+  std::vector<std::size_t> m_links;                          // places of the files listed through a link
   std::vector<HistoryFolder> m_folders;
   std::vector<HistoryFile> m_files;
   std::chrono::steady_clock::time_point m_walked;

@@ -43,10 +43,8 @@ void append_text(std::string& out, std::string_view name) {
   }
 }
 
-}  // namespace
-
-void walk_history_files(const std::filesystem::path& folder, std::string_view label, int depth,
-                        std::vector<HistoryFile>& out) {
+void walk(const std::filesystem::path& folder, std::string_view label, int depth, std::vector<HistoryFile>& out,
+          std::vector<std::size_t>* links) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return;
   const int fd = dirfd(dir.get());
@@ -70,11 +68,12 @@ void walk_history_files(const std::filesystem::path& folder, std::string_view la
       std::string sub_label(label);
       sub_label.push_back('/');
       append_text(sub_label, name);
-      walk_history_files(prefix + std::string(name), sub_label, depth + 1, out);
+      walk(prefix + std::string(name), sub_label, depth + 1, out, links);
       continue;
     }
     if (!is_history_extension(name)) continue;
-    if (type == DT_LNK) {
+    const bool linked = type == DT_LNK;
+    if (linked) {
       // A link to a file reads as that file; a link to anything else is not a hand history.
       if (fstatat(fd, entry->d_name, &st, 0) != 0) continue;
     } else if (type == DT_REG) {
@@ -90,8 +89,21 @@ void walk_history_files(const std::filesystem::path& folder, std::string_view la
     file_label.reserve(label.size() + 1 + name.size());
     file_label.append(label).push_back('/');
     append_text(file_label, name);
+    if (linked && links != nullptr) links->push_back(out.size());
     out.push_back({std::move(path), std::move(file_label), static_cast<std::uint64_t>(st.st_size), unix_seconds(st)});
   }
+}
+
+}  // namespace
+
+void walk_history_files(const std::filesystem::path& folder, std::string_view label, int depth,
+                        std::vector<HistoryFile>& out) {
+  walk(folder, label, depth, out, nullptr);
+}
+
+void walk_history_files(const std::filesystem::path& folder, std::string_view label, int depth,
+                        std::vector<HistoryFile>& out, std::vector<std::size_t>& links) {
+  walk(folder, label, depth, out, &links);
 }
 
 }  // namespace selvanite::rooms

@@ -6,6 +6,7 @@
 
 #include "rooms/history.h"
 #include "sync/hand_mark_request.h"
+#include "sync/marks_file.h"
 #include "sync/notifications.h"
 
 namespace selvanite::sync {
@@ -48,6 +49,7 @@ Try try_mark(const DueMark& mark, const std::vector<rooms::HistoryFile>& files, 
 
 void queue_mark(Shared& shared, std::string title, double marked_at) {
   shared.marks.push_back({std::move(title), marked_at, marked_at + mark_first_try_after});
+  save_marks(shared);
 }
 
 void marks_step(const shell::AppHandle& app, double now) {
@@ -76,8 +78,10 @@ void marks_step(const shell::AppHandle& app, double now) {
       if (tried.outcome && *tried.outcome == MarkDelivery::delivered) {
         shared->marks.erase(found);
         shared->delivered.push_back(mark.marked_at);
+        save_marks(*shared);
       } else if (age >= mark_give_up_age) {
         shared->marks.erase(found);
+        save_marks(*shared);
         dropped = true;
       } else {
         if (!tried.outcome) shared->error = tried.outcome.error().text;

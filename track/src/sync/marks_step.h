@@ -4,7 +4,8 @@
 // (at most 180 s) while a file that may hold it has not changed since the mark, then goes to the
 // web service with the recent text of every hand-history file of the twenty minutes before it.
 // One that finds no hand or fails is tried again; one that is still not delivered 600 s after the
-// mark is dropped with the notification "No hand found for the mark".
+// mark is dropped with the notification "No hand found for the mark". The marks that wait are
+// kept in "marks.json" (marks_file.h), so they are delivered after a restart by the same rules.
 #include <string>
 
 #include "shell/app.h"
@@ -19,8 +20,8 @@ inline constexpr double mark_give_up_age = 600;
 inline constexpr double mark_retry_written = 30;  // after a try at which every file had changed
 inline constexpr double mark_retry = 5;           // after any other try
 
-// Queues a mark made at marked_at (UNIX seconds) on the window with that title; it is first
-// tried 3 s later.
+// Queues a mark made at marked_at (UNIX seconds) on the window with that title and saves the
+// marks; it is first tried 3 s later.
 void queue_mark(Shared& shared, std::string title, double marked_at);
 
 // The hand-mark step of one sync tick at the wall time now (UNIX seconds). Signed out, nothing is

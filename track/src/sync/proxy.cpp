@@ -62,7 +62,7 @@ Result<ApiReply> ProxyOutcome::reply() && {
   if (!outcome) {
     const net::WebFailure& failure = outcome.error();
     if (failure.too_large) return fail(m_prefix + ": the reply is too large");
-    if (!failure.answered) log_error(m_prefix, failure.text);
+    if (!failure.answered) log_error(echoed(m_prefix), failure.text);
     return fail(m_prefix + ": " + failure.text);
   }
   net::WebResponse& response = *outcome;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "sync/marks_file.h"
 #include "sync/state_file.h"
 #include "sync/state_writer.h"
 
@@ -16,6 +17,11 @@ Shared shared_at_start(const std::filesystem::path& state_path) {
   shared.sent = std::move(read.saved.sent);
   shared.state_path = state_path;
   shared.keep_unreadable_file = read.unreadable;
+  shared.marks_path = state_path.parent_path() / marks_file_name;
+  MarksFileRead marks = read_marks_file(shared.marks_path);
+  remove_stale_temporaries(shared.marks_path);
+  shared.marks = std::move(marks.marks);
+  shared.keep_unreadable_marks = marks.unreadable;
   if (auto writer = StateWriter::start()) {
     shared.writer = std::move(*writer);
   } else {
@@ -41,10 +47,15 @@ void edit_custom_folders(Shared& shared, const std::string& folder, bool add) {
   }
 }
 
-void set_custom_folder(const shell::AppHandle& app, const std::string& folder, bool add) {
-  auto shared = lock_shared(app);
-  edit_custom_folders(*shared, folder, add);
-  save_state(*shared);
+void set_custom_folder(const shell::AppHandle& app, const std::string& folder, bool add, SaveDone saved) {
+  bool written = false;
+  {
+    auto shared = lock_shared(app);
+    edit_custom_folders(*shared, folder, add);
+    written = !shared->writer;  // then the save is written here, under the lock
+    save_state(*shared, written ? SaveDone() : std::move(saved));
+  }
+  if (written && saved) saved();
 }
 
 }  // namespace selvanite::sync

@@ -1,11 +1,12 @@
 #pragma once
 // The sync and session state: custom folders and files already uploaded (both kept in
-// "state.json"), pending and delivered hand marks, the session token, the last sync failure, the
+// "state.json"), pending hand marks (kept in "marks.json" beside it) and delivered ones, the session token, the last sync failure, the
 // upload's times and counters and its flags. One record behind one lock, registered by setup before
 // any worker runs; every field is read and written under that lock.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "shell/app.h"
 #include "shell/state.h"
+#include "sync/kept_file.h"
 #include "sync/sent_files.h"
 
 namespace selvanite::sync {
@@ -40,17 +42,23 @@ struct Shared {
   bool more_pending = false;
   bool sync_now = false;  // an upload is wanted at the next tick, whatever the interval
   bool busy = false;
+  // Hand-history files whose read failure the upload logged, as they were then: logged again
+  // only once they change.
+  std::map<std::string, FileStamp> unreadable;
   // The file at state_path could not be read as the saved record: it is moved aside before the
   // first save replaces it.
   bool keep_unreadable_file = false;
-  // Writes "state.json" in the background (setup gives one); without it save_state writes at once.
+  std::filesystem::path marks_path;  // "marks.json" beside state_path: the marks that wait
+  bool keep_unreadable_marks = false;  // as keep_unreadable_file, for marks_path
+  // Writes the kept files in the background (setup gives one); without it saves are written at once.
   std::shared_ptr<StateWriter> writer;
 };
 
-// The state at start-up, as setup registers it: "state.json" at state_path read (an unreadable
-// file is logged and kept aside at the first save), the temporaries of saves that earlier runs
-// did not finish removed, and a writer thread for the saves (when it cannot start, saves are
-// written where they are asked, and that is logged).
+// The state at start-up, as setup registers it: "state.json" at state_path and "marks.json" beside
+// it read (an unreadable file is logged and kept aside at its first save; either file's trouble
+// leaves the other alone), the temporaries of saves that earlier runs did not finish removed, and
+// a writer thread for the saves (when it cannot start, saves are written where they are asked,
+// and that is logged).
 [[nodiscard]] Shared shared_at_start(const std::filesystem::path& state_path);
 
 // The managed Shared, locked until the hold ends. Lock order: this before the HUD state.
@@ -69,6 +77,8 @@ void edit_custom_folders(Shared& shared, const std::string& folder, bool add);
 
 // The folder edit behind add_folder and remove_folder: edits and asks for a save of "state.json"
 // under one hold of the lock, in both cases (the file is written outside it, see save_state).
-void set_custom_folder(const shell::AppHandle& app, const std::string& folder, bool add);
+// `saved` runs without the lock once the edit is on disk or its save has failed (and was logged):
+// on the writer's thread, or before the call returns when there is no writer.
+void set_custom_folder(const shell::AppHandle& app, const std::string& folder, bool add, SaveDone saved = {});
 
 }  // namespace selvanite::sync

@@ -1,25 +1,13 @@
 #include "sync/state_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
-#include <system_error>
 
 #include "base/file_read.h"
 #include "base/json_cursor.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/log.h"
-#include "base/text.h"
 #include "sync/state_writer.h"
 
 namespace selvanite::sync {
@@ -99,64 +87,6 @@ Result<Saved> read_saved(JsonCursor& c) {
   return saved;
 }
 
-std::string errno_text(int error) { return std::generic_category().message(error); }
-
-// Writes all bytes to a new file beside the target, flushes it and renames it over the target.
-Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes) {
-  std::string temp = target.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) return fail(errno_text(errno));
-  auto abandon = [&](int error) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(errno_text(error));
-  };
-  if (!write_all(fd, bytes)) return abandon(errno);
-  if (::fsync(fd) != 0) return abandon(errno);
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return fail(errno_text(error));
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return fail(errno_text(error));
-  }
-  // The rename itself is made durable by flushing the folder.
-  const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
-  }
-  return {};
-}
-
-// A name mkostemp gives for the target: its name, ".", then six letters or digits.
-bool is_temporary_name(std::string_view name, std::string_view target) {
-  if (name.size() != target.size() + 7 || !name.starts_with(target) || name[target.size()] != '.') return false;
-  return std::ranges::all_of(name.substr(target.size() + 1), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  });
-}
-
-// Renames without replacing what is at the new name; false with EEXIST when something is there.
-bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without the flag: a hard link fails on any existing name and never follows one.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  if (::unlink(from.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(to.c_str());
-    errno = error;
-    return false;
-  }
-  return true;
-}
-
-constexpr int max_kept_copies = 1000;
-
 }  // namespace
 
 std::optional<Saved> parse_saved(std::string_view bytes) {
@@ -178,27 +108,6 @@ StateFileRead read_state_file(const std::filesystem::path& path) {
   }
   if (auto saved = parse_saved(*bytes)) return {std::move(*saved), false};
   return {{}, true};
-}
-
-void remove_stale_temporaries(const std::filesystem::path& path) {
-  const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
-  const std::string target = path.filename().string();
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  const uid_t uid = ::geteuid();
-  std::size_t removed = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!is_temporary_name(entry->d_name, target)) continue;
-    struct stat info {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode) || info.st_uid != uid) continue;
-    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
-  }
-  ::closedir(dir);
-  if (removed > 0) {
-    log_line("removed " + std::to_string(removed) + " unfinished " + (removed == 1 ? "save" : "saves") + " of " +
-             path.string());
-  }
 }
 
 std::string saved_json(const std::vector<std::string>& custom, const SentFiles& sent) {
@@ -228,47 +137,11 @@ std::string saved_json(const std::vector<std::string>& custom, const SentFiles& 
   return out;
 }
 
-Result<std::optional<std::filesystem::path>> keep_aside(const std::filesystem::path& path) {
-  for (int n = 0; n < max_kept_copies; ++n) {
-    std::filesystem::path aside = path;
-    aside += n == 0 ? std::string(".bad") : ".bad." + std::to_string(n);
-    if (rename_no_replace(path, aside)) return aside;
-    if (errno == ENOENT) return std::optional<std::filesystem::path>();
-    if (errno != EEXIST && errno != ENOTEMPTY) return fail(errno_text(errno));
-  }
-  return fail("no free name to keep it under");
-}
-
-void write_state(StateSnapshot& snapshot) {
-  const std::filesystem::path& path = snapshot.path;
-  std::error_code ignored;
-  std::filesystem::create_directories(path.parent_path(), ignored);
-  if (snapshot.keep_aside) {
-    auto kept = keep_aside(path);
-    if (!kept) {
-      log_error("state not saved to " + path.string(),
-                "the unreadable file could not be kept aside: " + kept.error().text);
-      return;
-    }
-    if (*kept) log_line("the unreadable state file " + path.string() + " was kept as " + (*kept)->string());
-    snapshot.keep_aside = false;
-  }
-  const std::string json = saved_json(snapshot.custom, snapshot.sent);
-  snapshot.sent.clear();  // the shared table is let go before the slow part
-  if (auto written = replace_file(path, json); !written) {
-    log_error("state not saved to " + path.string(), written.error());
-  }
-}
-
-void save_state(Shared& shared) {
-  StateSnapshot snapshot{shared.state_path, shared.custom, shared.sent, shared.keep_unreadable_file};
-  if (shared.writer) {
-    shared.keep_unreadable_file = false;  // owed by the writer from now on
-    shared.writer->submit(std::move(snapshot));
-    return;
-  }
-  write_state(snapshot);
-  shared.keep_unreadable_file = snapshot.keep_aside;
+void save_state(Shared& shared, SaveDone done) {
+  save_kept_file(shared.writer,
+                 {"state", shared.state_path, false,
+                  [custom = shared.custom, sent = shared.sent] { return saved_json(custom, sent); }},
+                 shared.keep_unreadable_file, std::move(done));
 }
 
 }  // namespace selvanite::sync

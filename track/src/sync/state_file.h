@@ -1,7 +1,7 @@
 #pragma once
 // "state.json": the custom folders and the files already uploaded, kept between runs. Read once at
-// start-up by a strict rule (anything off gives the empty record); written whole, through a
-// temporary file renamed over the old one, by save_state.
+// start-up by a strict rule (anything off gives the empty record); written whole as a kept file
+// (kept_file.h) by save_state.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "sync/kept_file.h"
 #include "sync/shared.h"
 
 namespace selvanite::sync {
@@ -42,42 +43,17 @@ struct StateFileRead {
 // file unreadable: PATH | Error: WHY") and unreadable, as is a malformed one (not logged).
 [[nodiscard]] StateFileRead read_state_file(const std::filesystem::path& path);
 
-// Removes what earlier runs left of their saves when they were killed mid-write: the files beside
-// path named like path followed by "." and six letters or digits (the temporaries of save_state),
-// when they are regular files of this user. Call before anything saves. Logs what it removed.
-void remove_stale_temporaries(const std::filesystem::path& path);
-
 // The compact form: {"custom":[...],"sent":{"path":[size,mtime],...}}.
 [[nodiscard]] std::string saved_json(const std::vector<std::string>& custom, const SentFiles& sent);
-
-// Moves what stands at path (a file, a link, a folder) to a fresh name beside it:
-// "state.json.bad", else "state.json.bad.1", "state.json.bad.2", ... Nothing there is replaced or
-// written through, and no read right on the file is needed. The new path; none when nothing
-// stood at path.
-[[nodiscard]] Result<std::optional<std::filesystem::path>> keep_aside(const std::filesystem::path& path);
-
-// What one save writes.
-struct StateSnapshot {
-  std::filesystem::path path;
-  std::vector<std::string> custom;
-  SentFiles sent;  // shares the sync state's table until either changes
-  // What stands at the path is moved aside (keep_aside) before it is replaced.
-  bool keep_aside = false;
-};
-
-// Writes the snapshot now: moves the old file aside first when asked (and clears keep_aside once
-// that is done; when it fails nothing is written), creates the folder, writes a temporary file
-// (mode 0600) beside the target, flushes it to disk and renames it over the target, so a crash, a
-// kill or a full disk never leaves a half-written state. Failures are logged ("[selvanite] state
-// not saved to PATH | Error: ...").
-void write_state(StateSnapshot& snapshot);
 
 // The one way to save, with the caller holding the Shared lock: after add_folder and
 // remove_folder, and for the sync loop after each accepted upload that recorded files in `sent`.
 // Takes a snapshot of custom and sent (sent in constant time, whatever its size) and, when
 // shared.writer is set (setup sets it), hands it to that writer and returns at once: the JSON text
 // is built and written on the writer's thread, outside the lock and off the event loop. Without a
-// writer it writes at once. Failures are logged and never reach the caller.
-void save_state(Shared& shared);
+// writer it writes at once. Failures are logged and never reach the caller. `done`, when given,
+// runs once this state is on disk or its save has failed (on the writer's thread, without the
+// lock; without a writer, before the call returns).
+void save_state(Shared& shared, SaveDone done = {});
 
 }  // namespace selvanite::sync

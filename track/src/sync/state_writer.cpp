@@ -24,6 +24,18 @@ Registry& registry() {
 
 void flush_at_exit() { flush_state_writers(); }
 
+// Runs the work; a failure is logged with the text and goes no further.
+template <class Work>
+void guarded(const std::string& text, const Work& work) {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    log_error(text, error.what());
+  } catch (...) {
+    log_error(text, "unknown exception");
+  }
+}
+
 void register_exit_flush() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -60,44 +72,68 @@ StateWriter::~StateWriter() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-void StateWriter::submit(StateSnapshot snapshot) {
+void StateWriter::submit(FileSave save, SaveDone done) {
   {
     const std::lock_guard lock(m_mutex);
-    if (m_waiting) snapshot.keep_aside = snapshot.keep_aside || m_waiting->keep_aside;
-    m_waiting = std::move(snapshot);
+    Slot& slot = m_slots[save.path];
+    if (slot.waiting) {
+      save.keep_aside = save.keep_aside || slot.waiting->keep_aside;
+    } else {
+      ++m_waiting;
+    }
+    slot.waiting = std::move(save);
+    if (done) slot.waiters.push_back(std::move(done));
   }
   m_changed.notify_all();
 }
 
 void StateWriter::flush() {
   std::unique_lock lock(m_mutex);
-  m_changed.wait(lock, [&] { return !m_waiting && !m_writing; });
+  m_changed.wait(lock, [&] { return m_waiting == 0 && !m_writing; });
 }
 
 void StateWriter::run() {
   std::unique_lock lock(m_mutex);
+  std::filesystem::path last;  // the files take turns: the search starts after the last one written
   for (;;) {
-    m_changed.wait(lock, [&] { return m_waiting || m_stopping; });
-    if (!m_waiting) return;
-    StateSnapshot snapshot = std::move(*m_waiting);
-    m_waiting.reset();
-    snapshot.keep_aside = snapshot.keep_aside || m_keep_aside_owed;
+    m_changed.wait(lock, [&] { return m_waiting > 0 || m_stopping; });
+    if (m_waiting == 0) return;
+    auto next = std::find_if(m_slots.upper_bound(last), m_slots.end(), [](const auto& s) { return s.second.waiting; });
+    if (next == m_slots.end()) {
+      next = std::ranges::find_if(m_slots, [](const auto& s) { return s.second.waiting.has_value(); });
+    }
+    Slot& slot = next->second;
+    last = next->first;
+    FileSave save = std::move(*slot.waiting);
+    slot.waiting.reset();
+    --m_waiting;
+    std::vector<SaveDone> waiters = std::move(slot.waiters);
+    slot.waiters.clear();
+    save.keep_aside = save.keep_aside || slot.keep_aside_owed;
     m_writing = true;
     lock.unlock();
-    try {
-      write_state(snapshot);
-    } catch (const std::exception& error) {
-      log_error("state not saved to " + snapshot.path.string(), error.what());
-    } catch (...) {
-      log_error("state not saved to " + snapshot.path.string(), "unknown exception");
-    }
-    const bool owed = snapshot.keep_aside;
-    snapshot = {};  // the last share of the sent table goes before the lock is taken again
+    guarded(save.what + " not saved to " + save.path.string(), [&] { write_save(save); });
+    const bool owed = save.keep_aside;
+    save = {};  // what the text was made of goes before the lock is taken again
+    for (SaveDone& done : waiters) guarded("the work after a save failed", [&] { done(); });
+    waiters.clear();
     lock.lock();
-    m_keep_aside_owed = owed;
+    slot.keep_aside_owed = owed;
     m_writing = false;
     m_changed.notify_all();
   }
+}
+
+void save_kept_file(const std::shared_ptr<StateWriter>& writer, FileSave save, bool& keep_unreadable, SaveDone done) {
+  save.keep_aside = keep_unreadable;
+  if (writer) {
+    keep_unreadable = false;  // owed by the writer from now on
+    writer->submit(std::move(save), std::move(done));
+    return;
+  }
+  write_save(save);
+  keep_unreadable = save.keep_aside;
+  if (done) done();
 }
 
 void flush_state_writers() {

@@ -17,9 +17,18 @@ namespace {
 
 constexpr std::uint16_t conflict_status = 409;
 
+// A file that could not be read for the batch.
+struct Unreadable {
+  rooms::HistoryFile file;
+  std::string error;
+};
+
 struct Outcome {
-  enum class Kind { accepted, conflict, failed } kind = Kind::accepted;
+  // unread: there were files to send and none of them could be read.
+  enum class Kind { accepted, conflict, failed, unread } kind = Kind::accepted;
   std::vector<rooms::HistoryFile> batch;  // the readable files that went
+  std::vector<Unreadable> unreadable;     // the files tried that could not be read
+  bool listed = false;                    // the candidates were listed
   bool more = false;                      // candidates were left for a later step
   bool requested = false;
   std::string error;
@@ -92,6 +101,7 @@ Outcome upload(const std::vector<rooms::HistoryFolder>& folders, rooms::HistoryL
   Outcome outcome;
   const auto candidates = upload_candidates(walk(folders, listing), sent);
   sent.clear();
+  outcome.listed = true;
   if (candidates.empty()) return outcome;
 
   MultipartBody body(multipart_boundary(clocks.wall()), batch_cap);
@@ -114,21 +124,46 @@ Outcome upload(const std::vector<rooms::HistoryFolder>& folders, rooms::HistoryL
     // cap, or while the files so far are all empty.
     if (!outcome.batch.empty() && total != 0 && total + file.size > batch_cap) break;
     if (auto added = body.add_file(file.path, file.label); !added) {
-      log_error("skipped " + file.path, added.error());
+      outcome.unreadable.push_back(Unreadable{file, added.error().text});
       continue;
     }
     outcome.batch.push_back(file);
     total += file.size;
   }
   outcome.more = next < candidates.size();
-  if (outcome.batch.empty()) return outcome;  // nothing readable: nothing to send
+  if (outcome.batch.empty()) {
+    // Nothing readable: nothing to send, and the step did not end well.
+    outcome.kind = Outcome::Kind::unread;
+    outcome.error = unreadable_text(outcome.unreadable.size());
+    return outcome;
+  }
   body.close();
   return send_batch(body, token, timeouts, std::move(outcome));
+}
+
+// Logs each unreadable file once until it changes: the loop tries it at every upload, every 20 s
+// while the HUD shows tables.
+void report_unreadable(Shared& shared, const Outcome& outcome) {
+  // With every candidate tried, a file left out of this list was read, or is gone.
+  if (outcome.listed && !outcome.more) {
+    std::erase_if(shared.unreadable, [&](const auto& entry) {
+      return std::ranges::none_of(outcome.unreadable, [&](const Unreadable& u) { return u.file.path == entry.first; });
+    });
+  }
+  for (const auto& file : outcome.batch) shared.unreadable.erase(file.path);
+  for (const auto& [file, error] : outcome.unreadable) {
+    const FileStamp stamp{file.size, file.mtime};
+    const auto [entry, added] = shared.unreadable.try_emplace(file.path, stamp);
+    if (!added && entry->second == stamp) continue;
+    entry->second = stamp;
+    log_error("skipped " + file.path, error);
+  }
 }
 
 void record(const shell::AppHandle& app, const Outcome& outcome, const SyncClocks& clocks) {
   auto shared = lock_shared(app);
   shared->busy = false;
+  report_unreadable(*shared, outcome);
   switch (outcome.kind) {
     case Outcome::Kind::accepted:
       for (const auto& file : outcome.batch)
@@ -146,10 +181,15 @@ void record(const shell::AppHandle& app, const Outcome& outcome, const SyncClock
       log_error("sync of " + std::to_string(outcome.batch.size()) + " file(s) failed", outcome.error);
       shared->error = outcome.error;
       break;
+    case Outcome::Kind::unread: shared->error = outcome.error; break;  // each file is logged once until it changes
   }
 }
 
 }  // namespace
+
+std::string unreadable_text(std::size_t files) {
+  return std::to_string(files) + (files == 1 ? " file" : " files") + " could not be read";
+}
 
 std::string sent_key(const std::string& path) {
   if (text::valid_utf8_prefix(path) == path.size()) return path;

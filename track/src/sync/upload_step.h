@@ -22,6 +22,10 @@ inline constexpr std::chrono::seconds pending_interval{30};  // more files wait,
 inline constexpr std::chrono::seconds hud_interval{20};      // the HUD is on and shows tables
 inline constexpr std::chrono::seconds idle_interval{300};
 
+// The sync error of a step that found files to send and could read none of them: "1 file could
+// not be read", "N files could not be read". It stays until a step ends well.
+[[nodiscard]] std::string unreadable_text(std::size_t files);
+
 // The key of a file in the sent record: its path as UTF-8 text (U+FFFD for bad bytes).
 [[nodiscard]] std::string sent_key(const std::string& path);
 
@@ -31,13 +35,15 @@ inline constexpr std::chrono::seconds idle_interval{300};
                                                                 const SentFiles& sent);
 
 // One upload step of the sync loop. Decides under the Shared lock (the HUD's lock briefly inside
-// it) whether an upload is due: signed in, and asked for, or the first of the run, or the
-// interval passed in whole seconds since the last one began. Then walks the folders, takes a
-// batch, sends it and records the outcome, without a lock across the walk, the reads or the
-// request. An unreadable file is logged and left out of the batch and of its cap, and is tried
-// again next time. A 2xx records the batch and saves "state.json"; 409 waits 30 s; anything else
-// keeps its text as the sync error. With a listing, the files are its listing rather than a new
-// walk: the same files, each walked again only when something changed in its folder.
+// it) whether an upload is due: signed in, and asked for, or the first of the run, or the interval
+// passed in whole seconds since the last one began. Then walks the folders, takes a batch, sends it
+// and records the outcome, without a lock across the walk, the reads or the request. An unreadable
+// file is left out of the batch and of its cap, and is tried again next time; it is logged once, and
+// again only once its size or time changed. When no candidate could be read, nothing is sent and the
+// step fails with unreadable_text as the sync error (the last success stays as it was). A 2xx
+// records the batch and saves "state.json"; 409 waits 30 s; anything else keeps its text as the sync
+// error. With a listing, the files are its listing rather than a new walk: the same files, each
+// walked again only when something changed in its folder.
 void upload_step(const shell::AppHandle& app, const SyncClocks& clocks, const net::Timeouts& timeouts = {},
                  rooms::HistoryListing* listing = nullptr);
 

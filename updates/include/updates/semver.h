@@ -26,8 +26,8 @@ struct SemVer {
 [[nodiscard]] Result<SemVer> parse_version(std::string_view text);
 
 // Precedence by major, minor, patch, then the pre-release (a release ranks above its
-// pre-releases); versions equal in all of these are ordered by their build metadata, compared
-// like pre-release identifiers (none ranks lowest).
-[[nodiscard]] std::strong_ordering compare(const SemVer& a, const SemVer& b);
+// pre-releases). Build metadata plays no part: "0.1.3+build.7" is no newer than "0.1.3", or a
+// rebuilt release would be offered, and installed on every quit, for ever.
+[[nodiscard]] std::weak_ordering compare(const SemVer& a, const SemVer& b);
 
 }  // namespace selvanite::updates

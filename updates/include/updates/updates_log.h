@@ -1,6 +1,8 @@
 #pragma once
 // The update log: each message as "[updates] MESSAGE" on standard error and, once the update paths
-// are set, as "SECONDS MESSAGE" appended to "updates.log".
+// are set, as "SECONDS MESSAGE" appended to "updates.log". A message carries text from the release
+// server (versions, errors): its control characters are escaped (\n, \r, \t, \u00XX), so each
+// message is one line and none can forge another.
 #include <chrono>
 #include <filesystem>
 #include <string>

@@ -122,15 +122,14 @@ Result<SemVer> parse_version(std::string_view text) {
   return version;
 }
 
-std::strong_ordering compare(const SemVer& a, const SemVer& b) {
+std::weak_ordering compare(const SemVer& a, const SemVer& b) {
   if (const auto order = a.major <=> b.major; std::is_neq(order)) return order;
   if (const auto order = a.minor <=> b.minor; std::is_neq(order)) return order;
   if (const auto order = a.patch <=> b.patch; std::is_neq(order)) return order;
   if (a.pre.empty() != b.pre.empty()) {
     return a.pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   }
-  if (const auto order = compare_identifiers(a.pre, b.pre); std::is_neq(order)) return order;
-  return compare_identifiers(a.build, b.build);
+  return compare_identifiers(a.pre, b.pre);
 }
 
 }  // namespace selvanite::updates

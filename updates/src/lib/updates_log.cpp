@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "updates/updates_paths.h"
 
 namespace selvanite::updates {
@@ -31,7 +32,7 @@ void write_update_log(std::string_view message, const std::filesystem::path& log
   if (log_file.empty()) return;
   std::string entry = std::to_string(whole_unix_seconds(now));
   entry.push_back(' ');
-  entry.append(message);
+  text::append_one_line(entry, message);
   entry.push_back('\n');
   append_line(log_file, entry);
 }

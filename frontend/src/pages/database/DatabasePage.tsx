@@ -4,12 +4,12 @@
 import { Box } from '@mui/material';
 import { useState } from 'react';
 import { PageFrame } from '../../ui/TitleBar';
-import type { SidebarPageProps } from '../track/sidebarPages';
-import { useDashboardScope } from './dataScope';
-import { FilterBar } from './FilterBar';
+import type { SidebarPageProps } from '../../features/sidebarPage';
+import { useDashboardScope } from '../../features/dataFilters/dataScope';
+import { FilterBar } from '../../features/dataFilters/FilterBar';
 import { ResultsDashboard } from './ResultsDashboard';
-import { useDataFilters } from './useDataFilters';
-import { useGamesList, useNumericUserId } from './useGamesList';
+import { useDataFilters } from '../../features/dataFilters/useDataFilters';
+import { useGamesList, useNumericUserId } from '../../features/dataFilters/useGamesList';
 
 export default function DatabasePage({ epoch, rooms, onRooms, period, onPeriod, noHands }: SidebarPageProps) {
   const data = useDataFilters();

@@ -1,7 +1,7 @@
 // The body of the Database page: the player's results for the scope of the filter bar.
 import { Box } from '@mui/material';
-import { PlayerDashboard } from './dashboard';
-import type { DashboardScope } from './dataScope';
+import { PlayerDashboard } from '../../features/results';
+import type { DashboardScope } from '../../features/dataFilters/dataScope';
 
 export interface ResultsDashboardProps {
   scope: DashboardScope;

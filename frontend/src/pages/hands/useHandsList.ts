@@ -1,7 +1,7 @@
 // The Hands page's list: the first page whenever the query or the refresh counter changes, more
 // pages as the player scrolls. A reply for a query that is no longer current changes nothing.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { failedPageText, pagePath, readHandsPage, type HandRow, type PagePosition } from './handQuery';
+import { failedPageText, pagePath, readHandsPage, type HandRow, type PagePosition } from '../../features/handList/handQuery';
 
 export interface HandsList {
   rows: HandRow[];

@@ -3,8 +3,8 @@
 import { Box } from '@mui/material';
 import { useCallback, useState } from 'react';
 import { FORMAT_OPTIONS, GAME_OPTIONS, severalText, tableSizeOptions, tableSizeText, type TokenOption } from '../../lib/filterTokens';
-import { MultiChoiceList } from '../database/ChoiceLists';
-import { FilterToken } from '../database/FilterToken';
+import { MultiChoiceList } from '../../features/dataFilters/ChoiceLists';
+import { FilterToken } from '../../features/dataFilters/FilterToken';
 import { values_of, type Scope } from './editorModel';
 
 type Field = keyof Scope;

@@ -4,11 +4,11 @@ process.env.TZ = 'Europe/Paris';
 
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { UNAVAILABLE } from '../../../lib/errorText';
-import { freshSupabase } from '../../../testing/freshSupabase';
+import { UNAVAILABLE } from '../../lib/errorText';
+import { freshSupabase } from '../../testing/freshSupabase';
 import { PlayerDashboard, type PlayerDashboardScope } from './PlayerDashboard';
 
-vi.mock('../../../lib/supabase', () => import('../../../testing/supabaseStub').then((m) => m.supabaseModule));
+vi.mock('../../lib/supabase', () => import('../../testing/supabaseStub').then((m) => m.supabaseModule));
 
 type Answer = { status?: number; body: unknown } | { text: string; status?: number } | 'reject';
 let answer: (path: string) => Answer | Promise<Answer>;

@@ -6,7 +6,7 @@ import { ChartsContainer, ChartsGrid, chartsGridClasses, ChartsReferenceLine, Ch
 import { memo, useEffect, useMemo, useState } from 'react';
 import { rangeOf, rates, SERIES, thinnedSeries, unitOf, type Curve, type SeriesKey, type Unit } from './curve';
 import { shortNumber, yTick } from './formats';
-import { useElementWidth } from '../../../lib/useElementWidth';
+import { useElementWidth } from '../../lib/useElementWidth';
 
 export const CURVE_HEIGHT = 300;
 const MARGIN = { top: 8, right: 0, bottom: 0, left: 8 };

@@ -2,11 +2,11 @@
 // one tab at a time (the tab chosen is stored), each row able to limit the curve or list its hands.
 import { Box, Button, ListItemIcon, Menu, MenuItem, ToggleButton, ToggleButtonGroup, Tooltip } from '@mui/material';
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { readViewerPref, saveViewerPref } from '../../../lib/viewerPrefs';
+import { readViewerPref, saveViewerPref } from '../../lib/viewerPrefs';
 import { sessionLevels, sessionTable, stakeTable, type Mode } from './breakdown';
 import type { ChartRow, HandsFilter, ResultNode, ResultRow } from './breakdownTypes';
 import { amountColour, evWinRate, handsText, nodeTooltip, percentText, rateText, winRate, wonText } from './formats';
-import { HierarchicalTreeGrid, type TreeColumn, type TreeView } from '../../../ui/HierarchicalTreeGrid';
+import { HierarchicalTreeGrid, type TreeColumn, type TreeView } from '../../ui/HierarchicalTreeGrid';
 
 export type Tab = 'stakes' | 'stacks' | 'sessions';
 

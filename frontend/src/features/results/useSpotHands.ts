@@ -1,7 +1,7 @@
 // The hands drawer's list: pages by offset, each hand once, the latest request's reply only.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText } from '../../../lib/errorText';
-import { appendRows, failedPageText, readHandRow, uniqueRows, type HandRow, type SortKey } from '../../hands/handQuery';
+import { errorText } from '../../lib/errorText';
+import { appendRows, failedPageText, readHandRow, uniqueRows, type HandRow, type SortKey } from '../handList/handQuery';
 import type { HandsFilter } from './breakdownTypes';
 import { handsPath, type ScopeQuery } from './queries';
 

@@ -2,7 +2,7 @@
 // the hands the player played against them, at the table size of the statistic clicked.
 import { Box } from '@mui/material';
 import { useMemo } from 'react';
-import { PlayerDashboard, type PlayerDashboardScope } from '../database/dashboard';
+import { PlayerDashboard, type PlayerDashboardScope } from '../results';
 import { useLeakFinderFilters } from './leakFinderFilters';
 import type { Game } from './OpponentPreflop';
 

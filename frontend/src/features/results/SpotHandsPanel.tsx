@@ -1,9 +1,9 @@
 // The hands drawer: the hands behind a breakdown row, page by page, in the hand list.
 import { Box, Button, CircularProgress, Drawer, IconButton, Typography } from '@mui/material';
-import { compactCount } from '../../../lib/filterTokens';
-import { keyOfSort, nextSort, sortOfKey } from '../../hands/handQuery';
-import { HandList } from '../../hands/HandList';
-import { EndMarker } from '../../../ui/EndMarker';
+import { compactCount } from '../../lib/filterTokens';
+import { keyOfSort, nextSort, sortOfKey } from '../handList/handQuery';
+import { HandList } from '../handList/HandList';
+import { EndMarker } from '../../ui/EndMarker';
 import type { HandsFilter } from './breakdownTypes';
 import type { SpotHands } from './useSpotHands';
 

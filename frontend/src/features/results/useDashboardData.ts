@@ -3,7 +3,7 @@
 // it was fetched for: a load for another scope starts from nothing, and a failed reply keeps held
 // data only for the same scope.
 import { useEffect, useRef, useState } from 'react';
-import { errorText } from '../../../lib/errorText';
+import { errorText } from '../../lib/errorText';
 import { readResultRows } from './breakdown';
 import type { ChartRow, ResultRow } from './breakdownTypes';
 import { readCurveText, type Curve } from './curve';

@@ -1,0 +1,48 @@
+#pragma once
+// "marks.json": the hand marks that wait for delivery, kept beside "state.json" so that a mark
+// outlives a kill or a close of the program and is delivered after the next start. Rewritten
+// whole as a kept file (kept_file.h) each time a mark is queued, delivered or dropped; read once
+// at start-up by a strict rule.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sync/shared.h"
+
+namespace selvanite::sync {
+
+inline constexpr std::string_view marks_file_name = "marks.json";
+// A larger "marks.json" is not read (a mark takes some hundred bytes).
+inline constexpr std::size_t max_marks_file_size = std::size_t{16} << 20;
+
+// The compact form, marks in queue order: {"marks":[{"title":"...","marked_at":1700000000.25}]}.
+// marked_at is written so that it reads back to the very same double (a mark is found by it).
+[[nodiscard]] std::string marks_json(const std::vector<Mark>& marks);
+
+// Strict: valid UTF-8 JSON, an object whose "marks" (exactly once; other members skipped) is an
+// array of objects each with "title" (a text) and "marked_at" (a finite number of seconds, not
+// negative), each exactly once, other members skipped; only whitespace after the value. Each mark
+// is first tried as a newly queued one is. None when anything is off.
+[[nodiscard]] std::optional<std::vector<Mark>> parse_marks(std::string_view bytes);
+
+struct MarksFileRead {
+  std::vector<Mark> marks;  // empty unless the file held a valid record
+  // Something stands at the path that is not a valid record: it is moved aside before the first
+  // save of the marks.
+  bool unreadable = false;
+};
+
+// Reads the file as read_state_file does "state.json": nothing there is no mark; a file that
+// cannot be read is logged ("[selvanite] marks file unreadable: PATH | Error: WHY") and
+// unreadable, as is a malformed one (not logged).
+[[nodiscard]] MarksFileRead read_marks_file(const std::filesystem::path& path);
+
+// Saves the pending marks as they stand, with the caller holding the Shared lock: after a mark is
+// queued, delivered or dropped. Written on the writer's thread like "state.json"; nothing when
+// marks_path is not set.
+void save_marks(Shared& shared);
+
+}  // namespace selvanite::sync
