@@ -1,5 +1,6 @@
 // The HUD editor in Chromium, signed in against the hosted-service stand-in: the preview follows a
-// chip while it is dragged, and the line builder's layout on both sides of the narrow width.
+// chip while it is dragged, the line builder's layout on both sides of the narrow width, the add
+// menu's text field and rows, and a preview panel wider than its stage.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { fakeCalls } from './support/browser';
@@ -20,7 +21,21 @@ const NODES = {
   'RC-XBC-': { X: 1, B: 1 },
 };
 const PREVIEW = {
-  opponent: { name: 'Sample', opp: 'sample', site: 'winamax', hands: 300, stats: { vpip: [31, 93, 300], pfr: [22, 66, 300] } },
+  opponent: {
+    name: 'Sample',
+    opp: 'sample',
+    site: 'winamax',
+    hands: 300,
+    stats: {
+      vpip: [31, 93, 300],
+      pfr: [22, 66, 300],
+      threeb_pct: [8.5, 9, 106],
+      fourbet_pct: [2.4, 1, 41],
+      cbet_pct: [61.5, 24, 39],
+      af: [2.7, 27, 10],
+      wtsd: [28.1, 18, 64],
+    },
+  },
   reference: { vpip: 0.25 },
 };
 
@@ -32,12 +47,14 @@ function answer(call: ApiCall) {
   return { json: [] };
 }
 
-async function openEditor(viewport = { width: 1280, height: 860 }): Promise<Page> {
-  // The player's default HUD has two rows.
+const DEFAULT_HUD = { id: 'default', name: 'Default', format: '', card_game: '', table_size: '', stats: [], rows: [['vpip', 'pfr'], ['hands']] };
+
+async function openEditor(viewport = { width: 1280, height: 860 }, hud: Record<string, unknown> = DEFAULT_HUD): Promise<Page> {
+  // The player's default HUD has two rows unless the test gives another.
   suite.service.tables.user_viewer_prefs.push({
     user_id: suite.service.userId(PLAYER.email),
     key: 'track_huds',
-    payload: [{ id: 'default', name: 'Default', format: '', card_game: '', table_size: '', stats: [], rows: [['vpip', 'pfr'], ['hands']] }],
+    payload: [hud],
     updated_at: '2026-01-01T00:00:00Z',
   });
   suite.opened = await openWithApi(suite.browser, `${suite.served.origin}/track.html`, suite.service.url, mainScript(), answer, viewport);
@@ -55,6 +72,35 @@ const previewRows = (page: Page) =>
     .getByTestId('hud-preview')
     .locator('.hud-row')
     .evaluateAll((rows) => rows.map((r) => [...r.querySelectorAll<HTMLElement>('[data-stat]')].map((e) => e.dataset.stat)));
+
+/**
+ * The definitions handed to the native side by each save of the editor, in order: the default and
+ * the scope's own (the main window's hand-over of the stored list at start holds the default alone).
+ */
+const savedLists = async (page: Page) =>
+  (await fakeCalls(page))
+    .filter((c) => c.name === 'hud_defs')
+    .map((c) => (c.args as { huds: Array<Record<string, unknown>> }).huds)
+    .filter((huds) => huds.length === 2);
+
+/** The open add menu's top-left corner, or null while none is open. */
+const menuCorner = (page: Page) =>
+  page.evaluate(() => {
+    const paper = document.querySelector('[role=menu]')?.closest('.MuiPaper-root');
+    if (!paper) return null;
+    const box = paper.getBoundingClientRect();
+    return { x: Math.round(box.left), y: Math.round(box.top) };
+  });
+
+/** The bottom-left corner of the add button of a row (counted from 0). */
+const addButtonCorner = async (page: Page, row: number) => {
+  // By its label: while the menu is open, the page under it is hidden from the accessibility tree.
+  const box = (await page.locator('[aria-label="Add"]').nth(row).boundingBox())!;
+  return { x: Math.round(box.x), y: Math.round(box.y + box.height) };
+};
+
+/** Whether anything of a menu (its paper or its clear backdrop) is left in the page. */
+const menuLeft = (page: Page) => page.evaluate(() => document.querySelectorAll('.MuiMenu-root, .MuiModal-root, .MuiBackdrop-root').length > 0);
 
 const centre = async (page: Page, selector: string) => {
   const box = (await page.locator(selector).boundingBox())!;
@@ -149,6 +195,127 @@ describe('the HUD editor in the browser', () => {
     const dealt = await layout();
     expect(dealt.pathScrolls).toBe(true);
     await expect.poll(async () => (await layout()).pathAtEnd).toBe(true);
+    expect(suite.opened!.problems).toEqual([]);
+  }, 60_000);
+
+  it('opens a focused text field from the add menu that stays until left, and stores nothing for an empty one', async () => {
+    const page = await openEditor();
+    const field = page.getByPlaceholder('Text');
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute('placeholder') ?? null);
+
+    // Left empty: the field goes and nothing is stored, not even the scope's own copy of the default.
+    await page.getByRole('button', { name: 'Add', exact: true }).first().click();
+    await page.getByRole('menuitem', { name: 'Text' }).click();
+    await field.waitFor();
+    await expect.poll(() => menuLeft(page)).toBe(false);
+    expect(await focused()).toBe('Text');
+    await page.getByText('Panel', { exact: true }).click();
+    await field.waitFor({ state: 'detached' });
+
+    // A double click on "Text" as the menu goes: one field, focused, which keeps what is typed.
+    await page.getByRole('button', { name: 'Add', exact: true }).nth(1).click();
+    await page.getByRole('menuitem', { name: 'Text' }).dblclick();
+    await field.waitFor();
+    await expect.poll(() => menuLeft(page)).toBe(false);
+    expect(await field.count()).toBe(1);
+    expect(await focused()).toBe('Text');
+    await page.keyboard.type('Fish');
+    await page.keyboard.press('Enter');
+    await field.waitFor({ state: 'detached' });
+    await page.locator('[data-chip]', { hasText: 'Fish' }).waitFor();
+
+    // Every save holds the typed text, the first one included; none holds an empty text cell.
+    const lists = await savedLists(page);
+    expect(lists.length).toBeGreaterThan(0);
+    for (const huds of lists) {
+      const texts = Object.values(huds[1].texts as Record<string, string>);
+      expect(texts).toHaveLength(1);
+      expect('Fish'.startsWith(texts[0]) && texts[0] !== '').toBe(true);
+    }
+    const last = lists.at(-1)![1] as { rows: string[][]; texts: Record<string, string> };
+    const [id] = Object.keys(last.texts);
+    expect(last.rows).toEqual([
+      ['vpip', 'pfr'],
+      ['hands', id],
+    ]);
+    expect(last.texts[id]).toBe('Fish');
+    expect(suite.opened!.problems).toEqual([]);
+  }, 60_000);
+
+  it('keeps the add menu open on a row inserted above or below, and leaves nothing behind when that row goes', async () => {
+    const page = await openEditor();
+    const rows = page.getByTestId('chip-row');
+
+    // Below the last row: the menu stands at the new row's add button.
+    await page.getByRole('button', { name: 'Add', exact: true }).nth(1).click();
+    await page.getByRole('menuitem', { name: 'Row below' }).click();
+    await expect.poll(() => rows.count()).toBe(3);
+    await expect.poll(() => menuCorner(page)).toEqual(await addButtonCorner(page, 2));
+
+    // Above the new row: the menu moves to the row inserted there.
+    await page.getByRole('menuitem', { name: 'Row above' }).click();
+    await expect.poll(() => rows.count()).toBe(4);
+    await expect.poll(() => menuCorner(page)).toEqual(await addButtonCorner(page, 2));
+
+    // Dismissed, then both empty rows removed: no menu opens by itself and nothing takes the clicks.
+    await page.keyboard.press('Escape');
+    await expect.poll(() => menuLeft(page)).toBe(false);
+    await page.getByRole('button', { name: 'Remove the row' }).nth(1).click();
+    await expect.poll(() => rows.count()).toBe(3);
+    await page.getByRole('button', { name: 'Remove the row' }).click();
+    await expect.poll(() => rows.count()).toBe(2);
+    expect(await menuLeft(page)).toBe(false);
+    await page.getByRole('button', { name: 'Add', exact: true }).first().click({ timeout: 5_000 });
+    await expect.poll(() => menuCorner(page)).toEqual(await addButtonCorner(page, 0));
+    await page.keyboard.press('Escape');
+
+    const lists = await savedLists(page);
+    expect(lists.map((huds) => huds[1].rows)).toEqual([
+      [['vpip', 'pfr'], ['hands'], []],
+      [['vpip', 'pfr'], ['hands'], [], []],
+      [['vpip', 'pfr'], ['hands'], []],
+      [['vpip', 'pfr'], ['hands']],
+    ]);
+    expect(suite.opened!.problems).toEqual([]);
+  }, 60_000);
+
+  it('shows a preview panel wider than its stage whole, drawn smaller, and a narrow one at its size', async () => {
+    const wide = ['vpip', 'pfr', 'threeb_pct', 'fourbet_pct', 'cbet_pct', 'af', 'wtsd', 'hands'];
+    const looks = Object.fromEntries(wide.filter((c) => c !== 'hands').map((c) => [c, { label: true }]));
+    const page = await openEditor(undefined, { ...DEFAULT_HUD, rows: [['name'], wide], looks });
+    const panel = page.getByTestId('hud-preview').locator('.hud-panel');
+    await expect.poll(() => panel.locator('[data-stat]').count()).toBe(8);
+    await page.evaluate(() => document.fonts.ready);
+
+    const fit = () =>
+      page.getByTestId('hud-preview').evaluate((stage) => {
+        const panelElement = stage.querySelector<HTMLElement>('.hud-panel')!;
+        const s = stage.getBoundingClientRect();
+        const p = panelElement.getBoundingClientRect();
+        return {
+          inside: p.left >= s.left - 0.5 && p.right <= s.right + 0.5 && p.top >= s.top - 0.5 && p.bottom <= s.bottom + 0.5,
+          laidOut: panelElement.offsetWidth,
+          drawn: p.width,
+          centred: Math.abs(p.left - s.left - (s.right - p.right)) <= 1,
+        };
+      });
+    await expect.poll(async () => (await fit()).inside).toBe(true);
+    const scaled = await fit();
+    // Wider than the stage: drawn smaller, whole, in the middle.
+    expect(scaled.laidOut).toBeGreaterThan(250);
+    expect(scaled.drawn).toBeLessThan(scaled.laidOut);
+    expect(scaled.centred).toBe(true);
+
+    // A narrow panel keeps its size.
+    await page.getByRole('button', { name: 'Templates' }).click();
+    await page.getByRole('menuitem', { name: 'Basic' }).click();
+    await expect.poll(() => panel.locator('[data-stat]').count()).toBe(3);
+    await expect
+      .poll(async () => {
+        const narrow = await fit();
+        return narrow.inside && Math.abs(narrow.drawn - narrow.laidOut) < 0.5;
+      })
+      .toBe(true);
     expect(suite.opened!.problems).toEqual([]);
   }, 60_000);
 });

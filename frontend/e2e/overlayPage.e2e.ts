@@ -316,7 +316,7 @@ describe('the overlay page', () => {
     expect(await callsOf(page, 'hud_move')).toEqual([]);
   });
 
-  it('marks a hand once, even on a second click before the answer', async () => {
+  it('marks a hand again on a second click before the answer, and no more once it is marked', async () => {
     const page = await openOverlay(script(payload(), { hud_mark: { ok: null, delayMs: 400 } }));
     const star = page.locator('.hud-star').first();
     await expect.poll(() => star.innerText()).toBe('☆');
@@ -325,11 +325,16 @@ describe('the overlay page', () => {
     await expect.poll(() => star.innerText()).toBe('★');
     await star.click();
     await expect.poll(async () => (await callsOf(page, 'hud_drag')).length).toBe(2);
-    expect(await callsOf(page, 'hud_mark')).toEqual([{ label: LABEL, handId: '17' }]);
+    expect(await callsOf(page, 'hud_mark')).toEqual([
+      { label: LABEL, handId: '17' },
+      { label: LABEL, handId: '17' },
+    ]);
+    expect(await star.innerText()).toBe('★');
     await emitEvent(page, 'hud', payload({}, { marked: ['17'] }));
     await expect.poll(() => star.getAttribute('title')).toBe('Marked for review');
     await star.click();
-    expect(await callsOf(page, 'hud_mark')).toHaveLength(1);
+    await expect.poll(async () => (await callsOf(page, 'hud_drag')).length).toBe(3);
+    expect(await callsOf(page, 'hud_mark')).toHaveLength(2);
   });
 
   it('clears the star when the mark is refused', async () => {

@@ -3,6 +3,7 @@
 // read from outside, as the window server has it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -606,24 +607,53 @@ TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
     const auto area = screen->client_rect(opponent->id);
     return area && area->width == 660 && area->height == 620;
   })) << describe(screen->client_rect(opponent->id));
-  const Rect frame = *screen->frame(opponent->id);
-  EXPECT_LE(frame.x + frame.width, 1900 - 12 + 16) << "left of the cursor: " << describe(frame);
-  EXPECT_GE(frame.x + frame.width, 1900 - 12 - 16) << describe(frame);
+  // The frame's right edge, its outer size counted, 12 pixels left of the cursor.
+  EXPECT_TRUE(eventually([&] {
+    const auto frame = screen->frame(opponent->id);
+    return frame && frame->x + frame->width == 1900 - 12;
+  })) << "left of the cursor: "
+      << describe(screen->frame(opponent->id));
   // The focus arrives after the map; a loaded machine shows the gap.
   ASSERT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "it takes the focus";
 
-  ASSERT_TRUE(screen->focus(table));
-  EXPECT_TRUE(eventually([&] { return !find("Bob \u00b7 Winamax"); })) << "hidden when it loses the focus";
-
-  hand->move_pointer({100, 100});
-  invoke("open_opponent", {{"target", {{"label", "Al"}, {"site", "iPoker"}, {"results", true}}}});
-  std::optional<desktop::WindowInfo> reused;
-  ASSERT_TRUE(eventually([&] { return (reused = find("Al \u00b7 iPoker")).has_value(); }));
-  EXPECT_EQ(reused->id, opponent->id) << "the same window, shown again";
-  EXPECT_TRUE(eventually([&] {
-    const auto area = screen->client_rect(reused->id);
-    return area && area->width == 1040 && area->height == 760;
-  }));
+  // Hidden by the loss of its focus, then opened again elsewhere: the same window, retitled,
+  // resized and framed beside the new cursor position each time.
+  struct Reopen {
+    desktop::Point cursor;
+    json target;
+    std::string title;
+    int width, height;
+  };
+  const std::vector<Reopen> reopens = {
+      {{100, 100}, {{"label", "Al"}, {"site", "iPoker"}, {"results", true}}, "Al \u00b7 iPoker", 1040, 760},
+      {{400, 300}, {{"label", "Cy"}, {"site", "Winamax"}}, "Cy \u00b7 Winamax", 660, 620},
+      {{1000, 200},
+       {{"label", "Di"}, {"site", "Winamax"}, {"postflop", json::object()}},
+       "Di \u00b7 Winamax",
+       900,
+       430},
+  };
+  for (const Reopen& reopen : reopens) {
+    ASSERT_TRUE(screen->focus(table));
+    ASSERT_TRUE(eventually([&] {
+      return std::ranges::none_of(screen->windows(), [&](const auto& w) { return w.id == opponent->id && w.visible; });
+    })) << "hidden when it loses the focus";
+    hand->move_pointer(reopen.cursor);
+    invoke("open_opponent", {{"target", reopen.target}});
+    std::optional<desktop::WindowInfo> reused;
+    ASSERT_TRUE(eventually([&] { return (reused = find(reopen.title)).has_value() && reused->visible; }))
+        << reopen.title;
+    EXPECT_EQ(reused->id, opponent->id) << "the same window, shown again";
+    EXPECT_TRUE(eventually([&] {
+      const auto area = screen->client_rect(reused->id);
+      const auto frame = screen->frame(reused->id);
+      return area && area->width == reopen.width && area->height == reopen.height && frame &&
+             frame->x == reopen.cursor.x + 12 && frame->y == reopen.cursor.y + 12;
+    })) << reopen.title
+        << ": " << describe(screen->frame(reused->id)) << " for the cursor at " << reopen.cursor.x << ","
+        << reopen.cursor.y;
+    ASSERT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "it takes the focus";
+  }
 }
 
 }  // namespace

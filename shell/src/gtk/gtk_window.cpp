@@ -41,6 +41,11 @@ gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) { self_of(data)->destroyed(); }
 
+gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
+  self_of(data)->mapped();
+  return FALSE;
+}
+
 gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   return self_of(data)->edge_motion(event) ? TRUE : FALSE;
 }
@@ -260,10 +265,17 @@ Result<void> AppWindow::build() {
   g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(m_window, "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(m_window, "map-event", G_CALLBACK(on_map), this);
   g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
 
   if (o.maximized) gtk_window_maximize(m_window);
-  if (o.visible) gtk_widget_show(GTK_WIDGET(m_window));
+  if (o.visible) {
+    gtk_widget_show(GTK_WIDGET(m_window));
+  } else if (o.decorations && o.focusable) {
+    // Placed before it is first shown: its outer size needs the frame the window manager will give.
+    gtk_widget_realize(GTK_WIDGET(m_window));
+    request_frame_extents(gtk_widget_get_window(GTK_WIDGET(m_window)));
+  }
   webkit_web_view_load_uri(m_view, page_url(o.page).c_str());
   return {};
 }
@@ -274,7 +286,10 @@ Result<void> AppWindow::apply(WindowOp op) {
   if (m_window == nullptr) return selvanite::fail("window not found");
   switch (op) {
     case WindowOp::Show: gtk_widget_show(GTK_WIDGET(m_window)); break;
-    case WindowOp::Hide: gtk_widget_hide(GTK_WIDGET(m_window)); break;
+    case WindowOp::Hide:
+      keep_frame();
+      gtk_widget_hide(GTK_WIDGET(m_window));
+      break;
     case WindowOp::Minimize: gtk_window_iconify(m_window); break;
     case WindowOp::Unminimize: gtk_window_deiconify(m_window); break;
     case WindowOp::Maximize: gtk_window_maximize(m_window); break;
@@ -331,8 +346,33 @@ Result<void> AppWindow::set_title(std::string title) {
 Result<void> AppWindow::set_position(Position position) {
   if (m_window == nullptr) return selvanite::fail("window not found");
   const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(m_window)));
-  gtk_window_move(m_window, floor_div(position.x, scale), floor_div(position.y, scale));
+  const int x = floor_div(position.x, scale);
+  const int y = floor_div(position.y, scale);
+  gtk_window_move(m_window, x, y);
+  if (!gtk_widget_get_mapped(GTK_WIDGET(m_window))) m_place_on_map = std::pair{x, y};
   return {};
+}
+
+void AppWindow::mapped() {
+  if (!m_place_on_map) return;
+  const auto [x, y] = *m_place_on_map;
+  m_place_on_map.reset();
+  // A move of a shown window is a request the window manager follows.
+  gtk_window_move(m_window, x, y);
+}
+
+void AppWindow::keep_frame() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
+  if (gdk == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(m_window))) return;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdk, &frame);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdk, &x, &y);
+  const int width = gdk_window_get_width(gdk);
+  const int height = gdk_window_get_height(gdk);
+  m_frame =
+      FrameInsets{std::max(0, x - frame.x), std::max(0, y - frame.y), std::max(0, frame.x + frame.width - x - width),
+                  std::max(0, frame.y + frame.height - y - height)};
 }
 
 Result<void> AppWindow::set_size(Size size) {
@@ -372,12 +412,13 @@ Bounds AppWindow::outer_bounds() const {
   if (m_window == nullptr) return {};
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
   if (gdk == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(m_window))) {
-    // Not shown yet: the frame is unknown, so the inner area stands for it.
+    // Not shown: the inner size it will have, in the frame it had when last shown (none before).
     int x = 0, y = 0, width = 0, height = 0;
     gtk_window_get_position(m_window, &x, &y);
     gtk_window_get_size(m_window, &width, &height);
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
-    return {x * scale, y * scale, width * scale, height * scale};
+    const FrameInsets f = m_frame ? *m_frame : announced_frame(gdk).value_or(FrameInsets{});
+    return {x * scale, y * scale, (width + f.left + f.right) * scale, (height + f.top + f.bottom) * scale};
   }
   GdkRectangle frame{};
   gdk_window_get_frame_extents(gdk, &frame);

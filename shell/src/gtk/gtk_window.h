@@ -5,9 +5,12 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "gtk/frame_extents.h"
 #include "shell/app.h"
 #include "shell/app_core.h"
 
@@ -53,6 +56,7 @@ class AppWindow {
   void destroyed();
   bool edge_motion(GdkEventMotion* event);
   bool edge_press(GdkEventButton* event);
+  void mapped();
   void load_started();
   void page_message(JSCValue* value, WebKitScriptMessageReply* reply);
 
@@ -62,6 +66,7 @@ class AppWindow {
   void build_view();
   void destroy_now();
   [[nodiscard]] bool edge_resizable() const;
+  void keep_frame();
 
   GtkApp& m_app;
   WindowOptions m_options;
@@ -71,6 +76,12 @@ class AppWindow {
   std::vector<WindowEventHandler> m_handlers;
   GdkWindowState m_state = static_cast<GdkWindowState>(0);
   bool m_edge_cursor = false;
+  // The window manager's frame around the inner area as last seen while the window was shown: a
+  // hidden window is framed the same way when it is shown again.
+  std::optional<FrameInsets> m_frame;
+  // Where a hidden window goes (logical pixels) once shown: the window manager places a window it
+  // maps again by its own rules, so the move is repeated after the map.
+  std::optional<std::pair<int, int>> m_place_on_map;
   std::vector<gulong> m_content_signals;
 
   friend gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);

@@ -7,17 +7,17 @@ import { errorText as userErrorText } from '../../lib/errorText';
 import {
   ACTION_COLOURS,
   cell_numbers,
-  failure_text,
   grid_positions,
   grid_size,
   matrix_path,
   matrix_start,
-  read_families,
+  read_matrix_reply,
   region_data,
   region_of,
   SCENARIO_CHOICES,
   type Families,
   type MatrixOpponent,
+  type MatrixRead,
   type Region,
   type RegionData,
 } from './preflopMatrix';
@@ -54,18 +54,10 @@ export function OpponentPreflop({ opponent, size, game, spot }: { opponent: Matr
 
 type Load = { state: 'loading' } | { state: 'failed'; text: string } | { state: 'done'; families: Families };
 
-async function loadMatrix(path: string, signal: AbortSignal): Promise<Families> {
+async function loadMatrix(path: string, signal: AbortSignal): Promise<MatrixRead> {
   const reply = await fetch(path, { signal });
-  let body: unknown = null;
-  try {
-    body = await reply.json();
-  } catch {
-    if (reply.ok) throw new Error('the matrix reply is not JSON');
-  }
-  if (!reply.ok) throw new Error(failure_text(reply.status, body));
-  const families = read_families(body);
-  if (!families) throw new Error('the matrix reply has no families');
-  return families;
+  const body: unknown = await reply.json().catch(() => undefined);
+  return read_matrix_reply(reply.status, body);
 }
 
 export function OpponentPreflopMatrix({
@@ -87,13 +79,18 @@ export function OpponentPreflopMatrix({
 
   useEffect(() => {
     const controller = new AbortController();
+    const fail = (error: unknown, text: string) => {
+      console.error('[OpponentPreflopMatrix] load failed:', error);
+      setLoad({ path, load: { state: 'failed', text } });
+    };
     setLoad({ path, load: { state: 'loading' } });
     loadMatrix(path, controller.signal).then(
-      (families) => setLoad({ path, load: { state: 'done', families } }),
+      (read) => {
+        if ('families' in read) setLoad({ path, load: { state: 'done', families: read.families } });
+        else fail(new Error(read.detail), read.shown);
+      },
       (error) => {
-        if (controller.signal.aborted) return;
-        console.error('[OpponentPreflopMatrix] load failed:', error);
-        setLoad({ path, load: { state: 'failed', text: userErrorText(error) } });
+        if (!controller.signal.aborted) fail(error, userErrorText(error));
       },
     );
     return () => controller.abort();

@@ -1,6 +1,17 @@
 import { describe, expect, it } from 'vitest';
 import { postflop_layout, shown_rows } from './postflop';
-import { cell_numbers, grid_positions, grid_size, matrix_path, matrix_start, region_data, region_of, read_families, failure_text } from './preflopMatrix';
+import {
+  cell_numbers,
+  grid_positions,
+  grid_size,
+  matrix_path,
+  matrix_start,
+  region_data,
+  region_of,
+  read_families,
+  failure_text,
+  read_matrix_reply,
+} from './preflopMatrix';
 import { read_bounds, read_scale, scale_geometry, scale_path, written_share } from './statScale';
 
 describe('the statistic scale', () => {
@@ -115,5 +126,29 @@ describe('the preflop matrix', () => {
     expect(failure_text(502, 'x')).toBe('HTTP 502');
     expect(read_families({ families: { VS_OPEN: 'x', UNOPENED: [{ matchup: 'CO' }, 3] } })).toEqual({ UNOPENED: [{ matchup: 'CO' }] });
     expect(read_families([])).toBeNull();
+  });
+
+  const UNAVAILABLE = 'Data temporarily unavailable — try again in a minute.';
+  it.each([
+    ['a server failure with its own detail', 503, { detail: 'Unknown opponent' }, 'Unknown opponent', UNAVAILABLE],
+    ['a server failure with an error text', 500, { error: 'opponent not found' }, 'opponent not found', UNAVAILABLE],
+    ['a server failure with an unreadable body', 502, undefined, 'HTTP 502', UNAVAILABLE],
+    ['a success without families', 200, { rows: [] }, 'the matrix reply has no families', UNAVAILABLE],
+    ['a success whose families are no object', 200, { families: [] }, 'the matrix reply has no families', UNAVAILABLE],
+    ['a success with an unreadable body', 200, undefined, 'the matrix reply is not JSON', UNAVAILABLE],
+    ['a refusal with the service’s text', 404, { detail: 'Unknown opponent' }, 'Unknown opponent', 'Unknown opponent'],
+    ['a refusal without a text', 404, {}, 'HTTP 404', 'HTTP 404'],
+    [
+      'a refusal whose text is the inside of a server',
+      400,
+      { detail: 'Connection refused to 127.0.0.1:8123' },
+      'Connection refused to 127.0.0.1:8123',
+      UNAVAILABLE,
+    ],
+  ])('reads %s', (_, status, body, detail, shown) => expect(read_matrix_reply(status, body)).toEqual({ detail, shown }));
+
+  it('reads a success’s families', () => {
+    expect(read_matrix_reply(200, { families: { UNOPENED: [{ matchup: 'CO' }] } })).toEqual({ families: { UNOPENED: [{ matchup: 'CO' }] } });
+    expect(read_matrix_reply(200, { families: {} })).toEqual({ families: {} });
   });
 });

@@ -1,5 +1,6 @@
 // The opponent's preflop matrix as data: its request, the grid's positions, each region's rows and
 // the numbers of a cell, and where the choosers and the focus start for a statistic's spot.
+import { errorText, UNAVAILABLE } from '../../lib/errorText';
 import { finite, isRecord } from '../../lib/hud/model';
 import type { PreflopAction, PreflopScenario, PreflopSpot } from '../../lib/hud/lineStats';
 
@@ -148,4 +149,22 @@ export function failure_text(status: number, body: unknown): string {
     if (typeof body.detail === 'string' && body.detail !== '') return body.detail;
   }
   return `HTTP ${status}`;
+}
+
+/** A matrix reply: its families, or what went wrong for the console and the text the player reads. */
+export type MatrixRead = { families: Families } | { detail: string; shown: string };
+
+/**
+ * Reads a matrix reply (its body undefined when unreadable). A server's failure and a success
+ * without families both mean the data did not come, whatever the reply says about its inside; a
+ * refusal shows the service's text unless it reads like the inside of a server.
+ */
+export function read_matrix_reply(status: number, body: unknown): MatrixRead {
+  if (status >= 200 && status < 300) {
+    const families = read_families(body);
+    if (families) return { families };
+    return { detail: body === undefined ? 'the matrix reply is not JSON' : 'the matrix reply has no families', shown: UNAVAILABLE };
+  }
+  const detail = failure_text(status, body);
+  return { detail, shown: status >= 500 ? UNAVAILABLE : errorText(detail) };
 }

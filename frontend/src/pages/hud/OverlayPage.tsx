@@ -283,8 +283,9 @@ export function OverlayPage({ label }: { label: string }) {
     [],
   );
 
+  // A second click on a pending star asks again: the first request may be the one that is lost.
   const mark = (id: string, marked: boolean) => {
-    if (!marked && pendingMark !== id) {
+    if (!marked) {
       setPendingMark(id);
       invoke('hud_mark', { label, handId: id }).catch((error) => {
         console.error('[hud] mark', errorText(error));

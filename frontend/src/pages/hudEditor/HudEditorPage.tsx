@@ -42,11 +42,13 @@ import {
   rename_stat,
   resolve_scope,
   rows_after_drop,
+  rows_with_draft,
   save_template,
   scope_game,
   scope_size,
   set_look,
   set_popup,
+  type DraftText,
   type Patch,
   type Scope,
 } from './editorModel';
@@ -55,6 +57,7 @@ import type { Nodes } from './lineBuilder';
 import { NewStatCard } from './NewStatCard';
 import { PanelCard, type Selection } from './PanelCard';
 import { ScopeBar } from './ScopeBar';
+import { ShrinkToFit } from './ShrinkToFit';
 
 interface Preview {
   seat: Seat;
@@ -99,6 +102,9 @@ export default function HudEditorPage() {
   const [serverStats, setServerStats] = useState<string[]>([]);
   const [selection, setSelection] = useState<Selection>(null);
   const [editing, setEditing] = useState<string | null>(null);
+  // A text cell added from the menu is stored only once it holds text: an add left empty leaves
+  // the definitions as they were.
+  const [draft, setDraft] = useState<DraftText | null>(null);
   const [addMenu, setAddMenu] = useState<number | null>(null);
   const [preview, setPreview] = useState<Preview | null>(null);
   const [popup, setPopup] = useState<{ at: HTMLElement; target: PopupTarget; size: readonly [number, number] } | null>(null);
@@ -185,6 +191,9 @@ export default function HudEditorPage() {
   const changeScope = (next: Scope) => {
     setScope(next);
     setSelection(null);
+    setDraft(null);
+    setEditing(null);
+    setAddMenu(null);
   };
 
   const name = (cell: string) => cell_name(cell, shown, list);
@@ -261,10 +270,10 @@ export default function HudEditorPage() {
       >
         <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 2, width: '100%' }}>
           <PanelCard
-            rows={shown.rows}
+            rows={rows_with_draft(shown.rows, draft)}
             selection={selection}
             editing={editing}
-            texts={shown.texts ?? {}}
+            texts={draft ? { ...shown.texts, [draft.id]: draft.text } : (shown.texts ?? {})}
             addMenu={addMenu}
             cellName={name}
             chipValue={(cell) => chip_value(cell, seat)}
@@ -286,7 +295,7 @@ export default function HudEditorPage() {
             onText={(row) => {
               setAddMenu(null);
               const id = new_cell_id('txt');
-              edit(add_text(shown, row, id));
+              setDraft({ row, id, text: '' });
               setSelection(null);
               setEditing(id);
             }}
@@ -295,15 +304,26 @@ export default function HudEditorPage() {
               setSelection(null);
               setAddMenu(index);
             }}
-            onRemoveRow={(index) => edit(remove_row(shown, index))}
+            onRemoveRow={(index) => {
+              edit(remove_row(shown, index));
+              setAddMenu(null);
+            }}
             onAddRow={() => {
               edit(add_row(shown));
               setSelection(null);
             }}
-            onTextChange={(cell, text) => edit({ texts: { ...shown.texts, [cell]: text } })}
+            onTextChange={(cell, text) => {
+              if (draft?.id !== cell) edit({ texts: { ...shown.texts, [cell]: text } });
+              else if (text.trim() === '') setDraft({ ...draft, text });
+              else {
+                edit(add_text(shown, { ...draft, text }));
+                setDraft(null);
+              }
+            }}
             onTextDone={(cell) => {
               setEditing(null);
-              if ((shown.texts?.[cell] ?? '').trim() === '') edit(remove_cell(shown, cell));
+              if (draft?.id === cell) setDraft(null);
+              else if ((shown.texts?.[cell] ?? '').trim() === '') edit(remove_cell(shown, cell));
             }}
             onDrop={(rows) => edit({ rows: rows_after_drop(shown, rows) })}
             onDragRows={setDragRows}
@@ -356,13 +376,15 @@ export default function HudEditorPage() {
             onClick={openPreviewPopup}
             sx={{ background: '#2b2b30', minHeight: 96, p: 2, borderRadius: '6px', display: 'flex', alignItems: 'center', justifyContent: 'center' }}
           >
-            <HudPanel
-              seat={seat ?? EMPTY_SEAT}
-              rows={(dragRows ?? shown.rows).filter((r) => r.length > 0)}
-              definition={shown}
-              clickable={clickable}
-              style={{ position: 'static', transform: 'none', cursor: 'default' }}
-            />
+            <ShrinkToFit>
+              <HudPanel
+                seat={seat ?? EMPTY_SEAT}
+                rows={(dragRows ?? shown.rows).filter((r) => r.length > 0)}
+                definition={shown}
+                clickable={clickable}
+                style={{ position: 'static', transform: 'none', cursor: 'default' }}
+              />
+            </ShrinkToFit>
           </Box>
         </Card>
       </Box>

@@ -231,6 +231,16 @@ export function PanelCard(props: PanelCardProps) {
   };
 
   const addLit = (r: number) => addMenu === r || (selection !== null && 'add' in selection && selection.add === r);
+  // The menu stands at its row's add button, looked up when it is placed: a row inserted below
+  // has its button only once drawn. The toolkit's own focus handling would hand the focus back to
+  // the add button after the menu has gone, taking it from a text field that the choice opened;
+  // the focus returns here instead, when the menu is dismissed or opens the New stat card.
+  const menuOpen = addMenu !== null && addMenu < rows.length;
+  const closeMenu = () => {
+    if (addMenu === null) return;
+    props.onAddMenu(null);
+    addButtons.current[addMenu]?.focus();
+  };
 
   return (
     <Card sx={{ p: 2, flex: 1, minWidth: 0 }} onPointerMove={move} onPointerUp={up} onPointerCancel={cancel} onLostPointerCapture={() => drag && cancel()}>
@@ -281,12 +291,27 @@ export function PanelCard(props: PanelCardProps) {
         </Box>
       </Box>
       <Menu
-        anchorEl={addMenu !== null ? addButtons.current[addMenu] : null}
-        open={addMenu !== null && !!addButtons.current[addMenu]}
-        onClose={() => props.onAddMenu(null)}
+        anchorEl={() => (addMenu !== null ? addButtons.current[addMenu] : null) ?? null}
+        open={menuOpen}
+        onClose={closeMenu}
+        disableRestoreFocus
+        disableEnforceFocus
+        // A press on the menu as it goes (the second click of a double click) takes nothing: the
+        // focus stays in the text field that the first click opened.
+        onMouseDown={(event) => {
+          if (!menuOpen) event.preventDefault();
+        }}
         anchorOrigin={{ vertical: 'bottom', horizontal: 'left' }}
       >
-        <MenuItem onClick={() => addMenu !== null && props.onStat(addMenu)}>Stat</MenuItem>
+        <MenuItem
+          onClick={() => {
+            if (addMenu === null) return;
+            props.onStat(addMenu);
+            addButtons.current[addMenu]?.focus();
+          }}
+        >
+          Stat
+        </MenuItem>
         <MenuItem onClick={() => addMenu !== null && props.onText(addMenu)}>Text</MenuItem>
         <MenuItem onClick={() => addMenu !== null && props.onInsertRow(addMenu)}>Row above</MenuItem>
         <MenuItem onClick={() => addMenu !== null && props.onInsertRow(addMenu + 1)}>Row below</MenuItem>

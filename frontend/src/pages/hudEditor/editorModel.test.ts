@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { HudDefinition } from '../../lib/hud/model';
 import {
   add_cell,
+  add_text,
   apply_template,
   change_conditions,
   edit_list,
@@ -9,6 +10,7 @@ import {
   remove_own,
   resolve_scope,
   rows_after_drop,
+  rows_with_draft,
   save_template,
   scope_name,
   type Scope,
@@ -105,6 +107,25 @@ describe('editing the rows', () => {
     const shown = def('d', { rows: [['a'], [], ['b']] });
     expect(rows_after_drop(shown, [[], [], ['b', 'a']])).toEqual([[], ['b', 'a']]);
     expect(rows_after_drop(shown, [['a'], [], [], ['b']])).toEqual([['a'], [], ['b']]);
+  });
+});
+
+describe('a text cell being begun', () => {
+  const rows = [['vpip'], ['hands']];
+  it.each([
+    ['at the end of its row', 0, [['vpip', 'txt1'], ['hands']]],
+    ['in a new last row past the end', 2, [['vpip'], ['hands'], ['txt1']]],
+    ['in a new last row when the rows shrank under it', 7, [['vpip'], ['hands'], ['txt1']]],
+    ['in the first row for an odd index', -3, [['vpip', 'txt1'], ['hands']]],
+  ])('is shown %s', (_, row, shown) => {
+    expect(rows_with_draft(rows, { row, id: 'txt1', text: '' })).toEqual(shown);
+    expect(rows).toEqual([['vpip'], ['hands']]);
+  });
+
+  it('is shown nowhere without a draft, and stored where it was shown with its text', () => {
+    expect(rows_with_draft(rows, null)).toBe(rows);
+    const shown = def('d', { rows, texts: { txt0: 'Reg' } });
+    expect(add_text(shown, { row: 1, id: 'txt1', text: 'F' })).toEqual({ rows: [['vpip'], ['hands', 'txt1']], texts: { txt0: 'Reg', txt1: 'F' } });
   });
 });
 

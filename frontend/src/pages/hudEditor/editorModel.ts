@@ -147,11 +147,30 @@ export function change_conditions(shown: HudDefinition, old: string, next: strin
   return { rows, stats, popups: renamed(shown.popups, old, next), looks: renamed(shown.looks, old, next) };
 }
 
-export function add_text(shown: HudDefinition, row: number, id: string): Patch {
-  const rows = shown.rows.map((r, i) => (i === row ? [...r, id] : r));
-  if (row === rows.length) rows.push([id]);
-  return { rows, texts: { ...shown.texts, [id]: '' } };
+/**
+ * A text cell the player has only begun: shown in its row while its field is open, stored with its
+ * first character, dropped when the field is left empty.
+ */
+export interface DraftText {
+  row: number;
+  id: string;
+  text: string;
 }
+
+/** The rows as the panel shows them, with the draft text cell where add_text would store it. */
+export function rows_with_draft(rows: string[][], draft: DraftText | null): string[][] {
+  if (!draft) return rows;
+  const at = Math.min(Math.max(0, draft.row), rows.length);
+  const shown = rows.map((r, i) => (i === at ? [...r, draft.id] : r));
+  if (at === shown.length) shown.push([draft.id]);
+  return shown;
+}
+
+/** The draft text cell stored once it holds text: appended to its row (a new last row past the end). */
+export const add_text = (shown: HudDefinition, draft: DraftText): Patch => ({
+  rows: rows_with_draft(shown.rows, draft),
+  texts: { ...shown.texts, [draft.id]: draft.text },
+});
 
 export const insert_row = (shown: HudDefinition, index: number): Patch => ({
   rows: [...shown.rows.slice(0, index), [], ...shown.rows.slice(index)],

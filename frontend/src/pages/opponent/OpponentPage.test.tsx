@@ -98,6 +98,18 @@ describe('the opponent page', () => {
     expect(error).toHaveBeenCalledWith('[OpponentPreflopMatrix] load failed:', expect.anything());
   });
 
+  it.each([
+    ['a server failure, whatever its detail', () => json({ detail: 'Unknown opponent' }, 503)],
+    ['a success without families', () => json({ rows: [] })],
+  ])('shows the calm text for %s', async (_, reply) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    replies['/api/stats/user-hands/opponents/preflop-matrix'] = reply();
+    show();
+    expect(await screen.findByText('Data temporarily unavailable — try again in a minute.')).toBeInTheDocument();
+    expect(screen.queryByText('Unknown opponent')).toBeNull();
+    expect(screen.queryByText(/families/)).toBeNull();
+  });
+
   it('takes each "opponent" event as the new target, and draws again after a target that failed', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     show();
