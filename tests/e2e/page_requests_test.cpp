@@ -30,7 +30,8 @@ class PageRequests : public ::testing::Test {
     env["SELVANITE_API"] = service->base_url();
     driver = std::make_unique<selv_test::WebDriver>(env, home->root() / "webdriver.log");
     driver->start_session(SELV_PROGRAM, {"--automation"});
-    driver->set_script_timeout(std::chrono::seconds(110));
+    // Reading half a gigabyte up to the cap takes minutes on a loaded two-core machine.
+    driver->set_script_timeout(std::chrono::seconds(300));
     // The main page diverts "/api/" requests once its start-up has installed the transport.
     const json ready = driver->execute_async(R"JS(
       const done = arguments[0];

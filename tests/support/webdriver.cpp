@@ -46,7 +46,9 @@ std::optional<std::pair<long, std::string>> http(const std::string& method, cons
   if (method != "GET") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+  // Above every script timeout the tests set: only a hung driver ends an exchange. A session's
+  // start (the program, its web and network processes) takes minutes on a loaded machine.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 600L);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   const CURLcode code = curl_easy_perform(curl);
   long status = 0;
