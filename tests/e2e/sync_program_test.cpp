@@ -264,7 +264,8 @@ TEST_F(SyncProgram, AnAnsweredFolderEditSurvivesAKill) {
   std::string state = "{\"custom\":[],\"sent\":{";
   for (int i = 0; i < 300'000; ++i) {
     if (i > 0) state += ",";
-    state += "\"/home/player/hands/PokerStars/HH20240101 Table " + std::to_string(i) + " No Limit.txt\":[1234,1700000000]";
+    state +=
+        "\"/home/player/hands/PokerStars/HH20240101 Table " + std::to_string(i) + " No Limit.txt\":[1234,1700000000]";
   }
   state += "}}";
   std::filesystem::create_directories(state_file().parent_path());
@@ -297,8 +298,8 @@ TEST_F(SyncProgram, AQueuedMarkOutlivesTheProgram) {
     SCOPED_TRACE(killed ? "killed" : "closed");
     std::filesystem::remove(marks_file());
     const std::size_t posted_before = posted("/api/hand-marks").size();
-    const auto before = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto before =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     write_file(hands, "Hand #1\n", before - 60);  // as the table left it: the marked hand is not in it yet
     {
       auto driver = start();

@@ -15,7 +15,8 @@ using selvanite::testing::write_file;
 
 TEST(MarksFile, CompactFormReadsBackToTheSameTimes) {
   EXPECT_EQ(marks_json({}), R"({"marks":[]})");
-  EXPECT_EQ(marks_json({{"NL \"7\"", 1700000000.25, 0}}), R"({"marks":[{"title":"NL \"7\"","marked_at":1700000000.25}]})");
+  EXPECT_EQ(marks_json({{"NL \"7\"", 1700000000.25, 0}}),
+            R"({"marks":[{"title":"NL \"7\"","marked_at":1700000000.25}]})");
   const std::vector<Mark> marks = {
       {"Tavelrune", 1700000000.1234567, 0},
       {"T\u00e9l\u00e9 \u2605 \x01\n", 1766012345.0000001, 0},

@@ -127,9 +127,7 @@ TEST(StateWriter, AnswersEachSaveOnceItIsOnDisk) {
   const auto path = dir.path() / "kept.json";
   std::mutex mutex;
   std::vector<std::string> seen;  // the file as each waiter found it
-  const auto save_of = [&](std::string text) {
-    return FileSave{"kept", path, false, [text] { return text; }};
-  };
+  const auto save_of = [&](std::string text) { return FileSave{"kept", path, false, [text] { return text; }}; };
   const auto waiter = [&] {
     return [&] {
       const std::lock_guard lock(mutex);

@@ -17,9 +17,8 @@ std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Jso
 // The edit is answered with the status once it is on disk (or its save failed and was logged), so
 // that an answered edit survives a kill; the event loop does not wait for the disk meanwhile.
 void edit_folder(const shell::AppHandle& app, const std::string& path, bool add, shell::Responder responder) {
-  sync::set_custom_folder(app, path, add, [app, responder = std::move(responder)]() mutable {
-    responder.answer_text(status(app));
-  });
+  sync::set_custom_folder(app, path, add,
+                          [app, responder = std::move(responder)]() mutable { responder.answer_text(status(app)); });
 }
 
 }  // namespace

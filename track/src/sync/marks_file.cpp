@@ -123,7 +123,8 @@ MarksFileRead read_marks_file(const std::filesystem::path& path) {
 
 void save_marks(Shared& shared) {
   if (shared.marks_path.empty()) return;
-  save_kept_file(shared.writer, {"marks", shared.marks_path, false, [marks = shared.marks] { return marks_json(marks); }},
+  save_kept_file(shared.writer,
+                 {"marks", shared.marks_path, false, [marks = shared.marks] { return marks_json(marks); }},
                  shared.keep_unreadable_marks, {});
 }
 

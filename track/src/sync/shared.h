@@ -1,7 +1,7 @@
 #pragma once
 // The sync and session state: custom folders and files already uploaded (both kept in
-// "state.json"), pending hand marks (kept in "marks.json" beside it) and delivered ones, the session token, the last sync failure, the
-// upload's times and counters and its flags. One record behind one lock, registered by setup before
+// "state.json"), pending hand marks (kept in "marks.json" beside it) and delivered ones, the session token, the last
+// sync failure, the upload's times and counters and its flags. One record behind one lock, registered by setup before
 // any worker runs; every field is read and written under that lock.
 #include <chrono>
 #include <cstdint>
@@ -48,7 +48,7 @@ struct Shared {
   // The file at state_path could not be read as the saved record: it is moved aside before the
   // first save replaces it.
   bool keep_unreadable_file = false;
-  std::filesystem::path marks_path;  // "marks.json" beside state_path: the marks that wait
+  std::filesystem::path marks_path;    // "marks.json" beside state_path: the marks that wait
   bool keep_unreadable_marks = false;  // as keep_unreadable_file, for marks_path
   // Writes the kept files in the background (setup gives one); without it saves are written at once.
   std::shared_ptr<StateWriter> writer;
