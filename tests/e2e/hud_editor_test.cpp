@@ -47,7 +47,8 @@ class HudEditorTest : public ::testing::Test {
     return driver->execute("return document.querySelector(arguments[0]) !== null;", json::array({selector})) == true;
   }
   [[nodiscard]] int count(const std::string& selector) {
-    return driver->execute("return document.querySelectorAll(arguments[0]).length;", json::array({selector})).get<int>();
+    return driver->execute("return document.querySelectorAll(arguments[0]).length;", json::array({selector}))
+        .get<int>();
   }
   // A WebDriver click: at the element's centre, refused when something else covers that point.
   void click(const std::string& selector) { driver->click(driver->find_css(selector)); }
