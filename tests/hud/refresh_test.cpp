@@ -396,7 +396,9 @@ TEST_F(Refresh, AStalledRequestHoldsNoPassUp) {
 TEST_F(Refresh, AnAnswerAfterTheHudWentOffIsDropped) {
   const std::string a = write("a.txt", "hand 1");
   service.hold("/api/stats/hud");
-  service.script({answer(200, answer_all())});
+  // A held request takes its answer only once released, which may be after the next request took
+  // one: both answers are alike, so the order does not matter.
+  service.script({answer(200, answer_all()), answer(200, answer_all())});
   refresh.pass(app, desk);
   ASSERT_EQ(service.wait_held(1), 1u);
   lock_hud(app)->on = false;
@@ -404,11 +406,10 @@ TEST_F(Refresh, AnAnswerAfterTheHudWentOffIsDropped) {
   EXPECT_FALSE(refresh.answer_fd());
   service.release();
   lock_hud(app)->on = true;
-  service.clear();
-  service.script({answer(200, answer_all())});
-  const auto again = run();
-  ASSERT_TRUE(again) << "switched on again: the file is asked anew";
-  EXPECT_EQ(sent_paths(*again), std::vector<std::string>{a});
+  settle();
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 2u) << "switched on again: the file is asked anew";
+  EXPECT_EQ(sent_paths(requests.back()), std::vector<std::string>{a});
   EXPECT_EQ(cached(), std::set<std::string>{a});
 }
 
