@@ -1,12 +1,19 @@
 // Hover focus on a real X server (Xvfb + openbox) with fake Winamax tables: the hover thread runs
 // in this process as setup starts it, and the pointer is put in place by XWarpPointer, as a
 // program, a remote desktop or a tool that injects absolute motion does: no raw motion comes.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include "hud/hud_state.h"
 #include "table_moves_fixture.h"
 #include "tiles/hover_focus.h"
 #include "tiles/tiles_state.h"
+
+// After GoogleTest, whose names Xlib's macros (Bool, None) would take.
+#include <X11/Xlib.h>
 
 namespace selvanite::tiles::testing {
 namespace {
@@ -23,8 +30,12 @@ class HoverX11 : public MoveHookX11 {
     app.manage(std::move(tiles));
     app.manage(hud::HudState{});
   }
-  // The thread never ends; it lives on with the test process.
+  // The thread never ends; it lives on with the test process and keeps its connection to the
+  // display, which the environment's tear-down takes away. A write on it then ends the process with
+  // the tests' verdict, not with SIGPIPE or Xlib's exit(1).
   void start_hover() {
+    std::signal(SIGPIPE, SIG_IGN);
+    XSetIOErrorHandler([](Display*) -> int { std::_Exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1); });
     std::thread([app = app] { hover_loop(app); }).detach();
   }
   bool active(WindowId window) {
