@@ -48,14 +48,20 @@ void edit_custom_folders(Shared& shared, const std::string& folder, bool add) {
 }
 
 void set_custom_folder(const shell::AppHandle& app, const std::string& folder, bool add, SaveDone saved) {
-  bool written = false;
+  SaveDone after_lock;
   {
     auto shared = lock_shared(app);
     edit_custom_folders(*shared, folder, add);
-    written = !shared->writer;  // then the save is written here, under the lock
-    save_state(*shared, written ? SaveDone() : std::move(saved));
+    if (shared->writer) {
+      save_state(*shared, std::move(saved));
+    } else {
+      // Without a writer thread the save is written here, under the lock; its answer waits for the
+      // lock's end.
+      save_state(*shared, SaveDone());
+      after_lock = std::move(saved);
+    }
   }
-  if (written && saved) saved();
+  if (after_lock) after_lock();
 }
 
 }  // namespace selvanite::sync
