@@ -11,18 +11,17 @@ import globals from 'globals';
 import tseslint from 'typescript-eslint';
 import { defineConfig } from 'eslint/config';
 
-// The pages' layers, each importing only those before it: lib (bridge, data, models), ui (pieces
-// of any window), features (what two pages share), pages (leaves), and the main frame
-// (pages/track), which alone mounts pages, by their page modules.
+// The pages' layers, each importing only those before it: lib (bridge, data, models and the logic
+// two pages share), ui (pieces of any window and the views two pages share), pages (leaves), and
+// the main frame (pages/track), which alone mounts pages, by their page modules.
 const PAGES = join(import.meta.dirname, 'src/pages');
 const pageFolders = readdirSync(PAGES, { withFileTypes: true })
   .filter((entry) => entry.isDirectory())
   .map((entry) => entry.name);
-const LEAF = 'Pages are leaves: what two pages share lives in a module of src/features/.';
+const LEAF = 'Pages are leaves: what two pages share lives in a module of src/ui/ or src/lib/.';
 const layerZones = [
-  { target: './src/lib', from: ['./src/ui', './src/features', './src/pages'], message: 'lib/ sits below ui/, features/ and pages/.' },
-  { target: './src/ui', from: ['./src/features', './src/pages'], message: 'ui/ sits below features/ and pages/.' },
-  { target: './src/features', from: './src/pages', message: 'features/ sits below pages/: a shared module never reaches into a page.' },
+  { target: './src/lib', from: ['./src/ui', './src/pages'], message: 'lib/ sits below ui/ and pages/.' },
+  { target: './src/ui', from: './src/pages', message: 'ui/ sits below pages/: a shared module never reaches into a page.' },
   ...pageFolders
     .filter((name) => name !== 'track')
     .map((name) => ({ target: `./src/pages/${name}`, from: './src/pages', except: [`./${name}`], message: LEAF })),
@@ -32,7 +31,7 @@ const layerZones = [
       target: './src/pages/track',
       from: `./src/pages/${name}`,
       except: readdirSync(join(PAGES, name)).filter((file) => /Page\.tsx$/.test(file)),
-      message: 'The main frame mounts a page by its page module only; what they share lives in src/features/.',
+      message: 'The main frame mounts a page by its page module only; what they share lives in src/ui/ or src/lib/.',
     })),
 ];
 

@@ -2,9 +2,9 @@
 // fed a large chart reply by a stand-in fetch, and the breakdown tables fed many session rows.
 import { lineClasses } from '@mui/x-charts';
 import { createRoot, type Root } from 'react-dom/client';
-import { BreakdownGrid } from '../src/features/results/BreakdownGrid';
-import type { ResultRow } from '../src/features/results/breakdownTypes';
-import { PlayerDashboard } from '../src/features/results/PlayerDashboard';
+import { BreakdownGrid } from '../src/ui/results/BreakdownGrid';
+import type { ResultRow } from '../src/ui/results/breakdownTypes';
+import { PlayerDashboard } from '../src/ui/results/PlayerDashboard';
 import { makeApiFetch } from '../src/lib/apiTransport';
 
 const pageFetch = window.fetch.bind(window);

@@ -4,9 +4,9 @@
 import { Box } from '@mui/material';
 import { useState } from 'react';
 import { flushSync } from 'react-dom';
-import type { HandRow } from '../features/handList/handQuery';
-import { HandList } from '../features/handList/HandList';
-import { ReplayerV2 } from '../features/handList/replayer/ReplayerV2';
+import type { HandRow } from '../ui/handList/handQuery';
+import { HandList } from '../ui/handList/HandList';
+import { ReplayerV2 } from '../ui/handList/replayer/ReplayerV2';
 import type { HandAction, ParsedHand } from '../lib/replay/types';
 import { renderPage } from '../ui/PageRoot';
 

@@ -4,12 +4,12 @@
 import { Box } from '@mui/material';
 import { useState } from 'react';
 import { PageFrame } from '../../ui/TitleBar';
-import type { SidebarPageProps } from '../../features/sidebarPage';
-import { useDashboardScope } from '../../features/dataFilters/dataScope';
-import { FilterBar } from '../../features/dataFilters/FilterBar';
+import type { SidebarPageProps } from '../../ui/sidebarPage';
+import { useDashboardScope } from '../../ui/dataFilters/dataScope';
+import { FilterBar } from '../../ui/dataFilters/FilterBar';
 import { ResultsDashboard } from './ResultsDashboard';
-import { useDataFilters } from '../../features/dataFilters/useDataFilters';
-import { useGamesList, useNumericUserId } from '../../features/dataFilters/useGamesList';
+import { useDataFilters } from '../../ui/dataFilters/useDataFilters';
+import { useGamesList, useNumericUserId } from '../../ui/dataFilters/useGamesList';
 
 export default function DatabasePage({ epoch, rooms, onRooms, period, onPeriod, noHands }: SidebarPageProps) {
   const data = useDataFilters();

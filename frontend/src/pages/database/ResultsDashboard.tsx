@@ -1,7 +1,7 @@
 // The body of the Database page: the player's results for the scope of the filter bar.
 import { Box } from '@mui/material';
-import { PlayerDashboard } from '../../features/results';
-import type { DashboardScope } from '../../features/dataFilters/dataScope';
+import { PlayerDashboard } from '../../ui/results';
+import type { DashboardScope } from '../../ui/dataFilters/dataScope';
 
 export interface ResultsDashboardProps {
   scope: DashboardScope;

@@ -4,7 +4,7 @@ import { Box, ButtonBase, IconButton, Paper, TextField, Tooltip, Typography } fr
 import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
 import { appVersion } from '../../lib/shell';
 import { TitleBar } from '../../ui/TitleBar';
-import type { SidebarPageProps } from '../../features/sidebarPage';
+import type { SidebarPageProps } from '../../ui/sidebarPage';
 import { failureText, listFeedback, sendFeedback, STATUS_LABELS, type FeedbackItem } from './feedbackApi';
 import { ArrowUpIcon, ImagePlusIcon, SmallCrossIcon } from './icons';
 import { ImageViewer } from './ImageViewer';

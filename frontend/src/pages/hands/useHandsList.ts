@@ -2,7 +2,7 @@
 // pages as the player scrolls. A reply for a query that is no longer current changes nothing.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText } from '../../lib/errorText';
-import { failedPageText, pagePath, readHandsPage, type HandRow, type PagePosition } from '../../features/handList/handQuery';
+import { failedPageText, pagePath, readHandsPage, type HandRow, type PagePosition } from '../../ui/handList/handQuery';
 
 export interface HandsList {
   rows: HandRow[];

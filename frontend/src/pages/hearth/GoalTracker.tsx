@@ -2,9 +2,9 @@
 // the four-month calendar, all computed from the player's sessions under their settings.
 import { Box, Chip, IconButton, LinearProgress, Paper, Tooltip, Typography } from '@mui/material';
 import { useMemo, useState, type ReactNode } from 'react';
-import { formatDay, formatLongMonth, formatMonth, formatNumericDay } from '../../features/goals/dates';
+import { formatDay, formatLongMonth, formatMonth, formatNumericDay } from '../../lib/goals/dates';
 import { CloudDoneIcon, DollarIcon, FlameIcon, GearIcon } from './icons';
-import type { TrackerSession } from '../../features/goals/sessions';
+import type { TrackerSession } from '../../lib/goals/sessions';
 import { HearthSettingsDialog } from './HearthSettingsDialog';
 import { trackerView, type CalendarMonth, type ChallengeView, type Record_, type TrackerView } from './tracker';
 import { useTrackerSettings } from './useTrackerSettings';

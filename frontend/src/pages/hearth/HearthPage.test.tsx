@@ -7,8 +7,8 @@ import { installFakeBridge, type FakeBridge } from '../../lib/testing/fakeBridge
 import { authError, type FakeSupabase } from '../../lib/testing/fakeSupabase';
 import { freshSupabase } from '../../testing/freshSupabase';
 import HearthPage from './HearthPage';
-import { RESULTS_BASE } from '../../features/goals/sessions';
-import { useGoalWatcher } from '../../features/goals/useGoalWatcher';
+import { RESULTS_BASE } from '../../lib/goals/sessions';
+import { useGoalWatcher } from '../../lib/goals/useGoalWatcher';
 
 vi.mock('../../lib/supabase', () => import('../../testing/supabaseStub').then((m) => m.supabaseModule));
 

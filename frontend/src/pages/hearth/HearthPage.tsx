@@ -3,9 +3,9 @@
 import { Box } from '@mui/material';
 import { useEffect, useRef, useState } from 'react';
 import { TitleBar } from '../../ui/TitleBar';
-import type { SidebarPageProps } from '../../features/sidebarPage';
+import type { SidebarPageProps } from '../../ui/sidebarPage';
 import { GoalTracker } from './GoalTracker';
-import { resultsAddress, sessionsFromResults, SESSIONS_COUNT, type TrackerSession } from '../../features/goals/sessions';
+import { resultsAddress, sessionsFromResults, SESSIONS_COUNT, type TrackerSession } from '../../lib/goals/sessions';
 
 /** The sessions of the latest fetch to answer for the latest epoch; null before the first. */
 export function useTrackerSessions(epoch: number): TrackerSession[] | null {

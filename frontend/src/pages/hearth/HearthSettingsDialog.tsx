@@ -14,7 +14,7 @@ import {
   Typography,
 } from '@mui/material';
 import { useState, type ReactNode } from 'react';
-import { newChallenge, type Challenge, type TrackerSettings } from '../../features/goals/settings';
+import { newChallenge, type Challenge, type TrackerSettings } from '../../lib/goals/settings';
 
 type GoalKey = Exclude<keyof TrackerSettings, 'theoretical_value' | 'hearth_schedule' | 'micro_goal_size' | 'micro_goal_size_hours' | 'challenges'>;
 

@@ -2,10 +2,10 @@
 process.env.TZ = 'Europe/Paris';
 
 import { describe, expect, it } from 'vitest';
-import { addDays, dateKey, dateOfSeconds, mondayOf } from '../../features/goals/dates';
-import { goalNotice } from '../../features/goals/goalNotice';
-import { bestDayBefore, sessionsFromResults, type TrackerSession } from '../../features/goals/sessions';
-import { blockSize, DEFAULT_SETTINGS, defaultSettings, normaliseSettings, type TrackerSettings } from '../../features/goals/settings';
+import { addDays, dateKey, dateOfSeconds, mondayOf } from '../../lib/goals/dates';
+import { goalNotice } from '../../lib/goals/goalNotice';
+import { bestDayBefore, sessionsFromResults, type TrackerSession } from '../../lib/goals/sessions';
+import { blockSize, DEFAULT_SETTINGS, defaultSettings, normaliseSettings, type TrackerSettings } from '../../lib/goals/settings';
 import { currentStreak, dailyBlocks, longestStreak, MAX_BLOCKS_DRAWN, trackerView } from './tracker';
 
 const settingsWith = (change: Partial<TrackerSettings>): TrackerSettings => ({ ...defaultSettings(), ...change });

@@ -1,7 +1,7 @@
 // What the goal tracker shows, computed from the sessions and the settings at a given moment.
-import { addDays, dateKey, dateOf, mondayOf, monthOf, weekdayOf, yearOf } from '../../features/goals/dates';
-import type { TrackerSession } from '../../features/goals/sessions';
-import { blockSize, theoreticalValue, type Challenge, type TrackerSettings } from '../../features/goals/settings';
+import { addDays, dateKey, dateOf, mondayOf, monthOf, weekdayOf, yearOf } from '../../lib/goals/dates';
+import type { TrackerSession } from '../../lib/goals/sessions';
+import { blockSize, theoreticalValue, type Challenge, type TrackerSettings } from '../../lib/goals/settings';
 
 export const MAX_BLOCKS_DRAWN = 100;
 const STREAK_DAYS = 366;

@@ -2,8 +2,8 @@
 // the signed-in player, written back after a good load and after every save.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { onUserChange, userGeneration } from '../../lib/currentUser';
-import { readTrackerSettings, trackerStoreReachable, writeTrackerSettings } from '../../features/goals/hearthlogStore';
-import { defaultSettings, type TrackerSettings } from '../../features/goals/settings';
+import { readTrackerSettings, trackerStoreReachable, writeTrackerSettings } from '../../lib/goals/hearthlogStore';
+import { defaultSettings, type TrackerSettings } from '../../lib/goals/settings';
 
 export interface TrackerSettingsState {
   /** Null until the first load has answered. */

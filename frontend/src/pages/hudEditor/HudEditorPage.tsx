@@ -22,7 +22,7 @@ import {
 } from '../../lib/hud/model';
 import { loadHudDefinitions, loadHudTemplates, saveHudDefinitions, saveHudTemplates } from '../../lib/hudDefinitions';
 import { PageTopBar, TitleBar } from '../../ui/TitleBar';
-import { OpponentPopup } from '../../features/opponentStats/OpponentPopup';
+import { OpponentPopup } from '../../ui/opponentStats/OpponentPopup';
 import {
   add_cell,
   add_row,

@@ -14,8 +14,8 @@ import {
   type PopupKind,
   type Seat,
 } from '../../lib/hud/model';
-import { PopupContent } from '../../features/opponentStats/OpponentPopup';
-import { StatScale } from '../../features/opponentStats/StatScale';
+import { PopupContent } from '../../ui/opponentStats/OpponentPopup';
+import { StatScale } from '../../ui/opponentStats/StatScale';
 import { line_of, scope_game, type Scope } from './editorModel';
 import { CAPTION, ConditionsEditor, ToggleChip } from './NewStatCard';
 

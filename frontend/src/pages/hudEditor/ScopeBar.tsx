@@ -3,8 +3,8 @@
 import { Box } from '@mui/material';
 import { useCallback, useState } from 'react';
 import { FORMAT_OPTIONS, GAME_OPTIONS, severalText, tableSizeOptions, tableSizeText, type TokenOption } from '../../lib/filterTokens';
-import { MultiChoiceList } from '../../features/dataFilters/ChoiceLists';
-import { FilterToken } from '../../features/dataFilters/FilterToken';
+import { MultiChoiceList } from '../../ui/dataFilters/ChoiceLists';
+import { FilterToken } from '../../ui/dataFilters/FilterToken';
 import { values_of, type Scope } from './editorModel';
 
 type Field = keyof Scope;

@@ -5,7 +5,7 @@ import { freshSupabase } from '../../testing/freshSupabase';
 import { OpponentPage, PageErrorBoundary } from './OpponentPage';
 
 vi.mock('../../lib/supabase', () => import('../../testing/supabaseStub').then((m) => m.supabaseModule));
-vi.mock('../../features/opponentStats/OpponentResults', () => ({
+vi.mock('../../ui/opponentStats/OpponentResults', () => ({
   OpponentResults: ({ opponent }: { opponent: { name: string } }) => {
     if (opponent.name === 'boom') throw new Error('drawing failed');
     return <div>results of {opponent.name}</div>;

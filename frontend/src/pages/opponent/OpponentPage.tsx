@@ -3,7 +3,7 @@
 // table). The window is reused all run: each new target arrives by the event "opponent".
 import { Box } from '@mui/material';
 import { Component, useEffect, useState, type ReactNode } from 'react';
-import { OpponentPopup } from '../../features/opponentStats/OpponentPopup';
+import { OpponentPopup } from '../../ui/opponentStats/OpponentPopup';
 import { errorText, invoke, listen, type Unlisten } from '../../lib/bridge';
 import { isRecord, type PopupTarget } from '../../lib/hud/model';
 

@@ -10,7 +10,7 @@ import { asSyncStatus, newUnsupportedRooms, sessionFigures, statusLine, type Syn
 import { getSupabase } from '../../lib/supabase';
 import { readViewerPref, saveViewerPref } from '../../lib/viewerPrefs';
 import { ErrorBoundary } from '../../ui/ErrorBoundary';
-import { useGoalWatcher } from '../../features/goals/useGoalWatcher';
+import { useGoalWatcher } from '../../lib/goals/useGoalWatcher';
 import { frameCount } from '../../ui/frameCount';
 import { TitleBar } from '../../ui/TitleBar';
 import { useWindowWidth } from '../../ui/useWindowSize';

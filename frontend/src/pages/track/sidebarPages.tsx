@@ -2,7 +2,7 @@
 // player opens it, so the signed-in frame's own code stays small. A page module default-exports
 // its page component; every page gets the same props and takes what it needs.
 import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
-import type { SidebarPageProps } from '../../features/sidebarPage';
+import type { SidebarPageProps } from '../../ui/sidebarPage';
 import type { PageKey } from './Sidebar';
 
 export type SidebarPage = LazyExoticComponent<ComponentType<SidebarPageProps>>;

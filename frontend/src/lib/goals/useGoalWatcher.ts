@@ -1,8 +1,8 @@
 // Watches today's hands for the frame: answers the daily goal and raises a desktop notification
 // when a rise of the count passes a record day, the daily goal or a new block.
 import { useEffect, useRef, useState } from 'react';
-import { invoke } from '../../lib/bridge';
-import { userGeneration } from '../../lib/currentUser';
+import { invoke } from '../bridge';
+import { userGeneration } from '../currentUser';
 import { dateKey } from './dates';
 import { goalNotice } from './goalNotice';
 import { readTrackerSettings } from './hearthlogStore';

@@ -6,7 +6,7 @@ import { aggregate, readResultRows, sessionLevels, sessionTable, splitRow, stake
 import type { ResultNode, ResultRow } from './breakdownTypes';
 import { handsText, rateText, shortNumber, winRate, wonText, yTick } from './formats';
 import { curvePath, groupingsOf, handsPath, resultsPath, type ScopeQuery } from './queries';
-import { columnWidths, deepestLevel, nextSort, openDownTo } from '../../ui/treeLayout';
+import { columnWidths, deepestLevel, nextSort, openDownTo } from '../treeLayout';
 
 const labels = (nodes: ResultNode[]): unknown[] => nodes.map((n) => (n.children.length ? [n.label, labels(n.children)] : n.label));
 const row = (stake: string, hands: number, extra: Partial<ResultRow> = {}): ResultRow => ({ stake, site: 'Winamax', hands, won_bb: hands / 10, ...extra });

@@ -1,6 +1,6 @@
 // The goal-tracker settings in the hosted table hearthlog_settings, one row per player.
-import { userGeneration } from '../../lib/currentUser';
-import { getSupabase } from '../../lib/supabase';
+import { userGeneration } from '../currentUser';
+import { getSupabase } from '../supabase';
 import { defaultSettings, normaliseSettings, type TrackerSettings } from './settings';
 
 const TABLE = 'hearthlog_settings';

@@ -2,7 +2,7 @@
 // it), the breakdown tables below, and the drawer of the hands behind a row.
 import { Box, CircularProgress, Typography } from '@mui/material';
 import { useCallback, useMemo, useState } from 'react';
-import { useWindowWidth } from '../../ui/useWindowSize';
+import { useWindowWidth } from '../useWindowSize';
 import { BreakdownGrid } from './BreakdownGrid';
 import type { ChartRow, HandsFilter } from './breakdownTypes';
 import { readCurve, type SeriesKey, type Unit } from './curve';

@@ -6,7 +6,7 @@ import { readViewerPref, saveViewerPref } from '../../lib/viewerPrefs';
 import { sessionLevels, sessionTable, stakeTable, type Mode } from './breakdown';
 import type { ChartRow, HandsFilter, ResultNode, ResultRow } from './breakdownTypes';
 import { amountColour, evWinRate, handsText, nodeTooltip, percentText, rateText, winRate, wonText } from './formats';
-import { HierarchicalTreeGrid, type TreeColumn, type TreeView } from '../../ui/HierarchicalTreeGrid';
+import { HierarchicalTreeGrid, type TreeColumn, type TreeView } from '../HierarchicalTreeGrid';
 
 export type Tab = 'stakes' | 'stacks' | 'sessions';
 

@@ -3,7 +3,7 @@ import { Box, Button, CircularProgress, Drawer, IconButton, Typography } from '@
 import { compactCount } from '../../lib/filterTokens';
 import { keyOfSort, nextSort, sortOfKey } from '../handList/handQuery';
 import { HandList } from '../handList/HandList';
-import { EndMarker } from '../../ui/EndMarker';
+import { EndMarker } from '../EndMarker';
 import type { HandsFilter } from './breakdownTypes';
 import type { SpotHands } from './useSpotHands';
 

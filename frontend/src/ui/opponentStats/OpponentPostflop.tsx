@@ -2,7 +2,7 @@
 import { Box } from '@mui/material';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { read_triple } from '../../lib/hud/model';
-import { HierarchicalTreeGrid, type TreeColumn } from '../../ui/HierarchicalTreeGrid';
+import { HierarchicalTreeGrid, type TreeColumn } from '../HierarchicalTreeGrid';
 import { postflop_layout, shown_rows, type PostflopLayout, type PostflopRow } from './postflop';
 
 const STREETS = ['Flop', 'Turn', 'River'] as const;
