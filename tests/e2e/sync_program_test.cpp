@@ -327,7 +327,9 @@ TEST_F(SyncProgram, AQueuedMarkOutlivesTheProgram) {
     ASSERT_TRUE(driver->invoke("set_session", {{"token", "t"}}).contains("answer"));
     write_file(hands, "Hand #1\nHand #2\n", before + 600);  // the hand is written
     ASSERT_TRUE(eventually([&] { return pending() == 0; }, 60s));
-    EXPECT_EQ(read_file(marks_file()), "{\"marks\":[]}");
+    // The delivered mark leaves the file with the writer's next save, just after it leaves the queue.
+    EXPECT_TRUE(eventually([&] { return read_file(marks_file()) == "{\"marks\":[]}"; }, 30s))
+        << read_file(marks_file());
     const auto marks = posted("/api/hand-marks");
     ASSERT_EQ(marks.size(), posted_before + 1);
     EXPECT_EQ(marks.back().header("authorization"), "Bearer t");
