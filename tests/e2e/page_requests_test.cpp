@@ -104,8 +104,9 @@ TEST_F(PageRequests, LargeRepliesArriveWholeThroughFetchXhrAndInvoke) {
 }
 
 // The page's bridge reads a large answer in slices of 4 MiB, asking for the next one while one
-// arrives: a character cut at a slice's edge, an answer of exactly one or two slices (its last
-// slice empty) and one a byte past a slice arrive whole.
+// arrives: a character cut at a slice's edge, a U+FEFF that begins a slice (only at the start of
+// the answer is it a byte order mark), an answer of exactly one or two slices (its last slice
+// empty) and one a byte past a slice arrive whole.
 TEST_F(PageRequests, RepliesCutAtTheEdgesOfTheirSlicesArriveWhole) {
   constexpr std::size_t slice = std::size_t{4} << 20;
   const std::string characters = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // 2, 3 and 4 bytes
@@ -117,6 +118,7 @@ TEST_F(PageRequests, RepliesCutAtTheEdgesOfTheirSlicesArriveWhole) {
       {slice - 1, characters},  // the first character across the edge
       {slice - 4, characters},  // the second
       {slice - 7, characters},  // the third
+      {slice, "\xEF\xBB\xBFy"},
       {slice, ""},
       {2 * slice, ""},
       {slice + 1, ""},

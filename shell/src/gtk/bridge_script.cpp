@@ -147,35 +147,20 @@ constexpr std::string_view bridge_world_body = R"JS(
         response.catch(() => {}); // a slice asked for ahead and never read
         return response;
       };
+      // One decoder for the whole answer: a character cut at a slice's edge waits in it for the
+      // rest of its bytes, and only the answer's first bytes can be a byte order mark.
       const decoder = new TextDecoder();
       let text = '';
-      let carry = null;
       let next = slice(0);
       for (let from = 0; ; from += REPLY_SLICE) {
         const response = await next;
         if (!response.ok) throw new Error('the answer could not be read (' + response.status + ')');
         const announced = Number(response.headers.get('content-length'));
         if (announced === REPLY_SLICE) next = slice(from + REPLY_SLICE);
-        let bytes = new Uint8Array(await response.arrayBuffer());
-        const last = bytes.length < REPLY_SLICE;
+        const bytes = await response.arrayBuffer();
+        const last = bytes.byteLength < REPLY_SLICE;
         if (!last && announced !== REPLY_SLICE) next = slice(from + REPLY_SLICE);
-        if (carry) {
-          const joined = new Uint8Array(carry.length + bytes.length);
-          joined.set(carry);
-          joined.set(bytes, carry.length);
-          bytes = joined;
-        }
-        let cut = bytes.length;
-        if (!last && cut > 0) {
-          // A character cut short waits for the rest of its bytes.
-          let lead = cut - 1;
-          while (lead > 0 && cut - lead < 4 && (bytes[lead] & 0xc0) === 0x80) lead -= 1;
-          const first = bytes[lead];
-          const length = first >= 0xf0 ? 4 : first >= 0xe0 ? 3 : first >= 0xc0 ? 2 : 1;
-          if (lead + length > cut) cut = lead;
-        }
-        text += decoder.decode(bytes.subarray(0, cut));
-        carry = cut < bytes.length ? bytes.slice(cut) : null;
+        text += decoder.decode(bytes, { stream: !last });
         if (last) return text;
       }
     };
