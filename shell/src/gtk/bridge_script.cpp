@@ -161,6 +161,8 @@ constexpr std::string_view bridge_world_body = R"JS(
         const last = bytes.byteLength < REPLY_SLICE;
         if (!last && announced !== REPLY_SLICE) next = slice(from + REPLY_SLICE);
         text += decoder.decode(bytes, { stream: !last });
+        // The slice's bytes go now, not at the next collection, which a fast answer outruns.
+        if (typeof bytes.transfer === 'function') bytes.transfer(0);
         if (last) return text;
       }
     };
