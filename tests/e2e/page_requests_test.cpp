@@ -103,12 +103,12 @@ TEST_F(PageRequests, LargeRepliesArriveWholeThroughFetchXhrAndInvoke) {
     "invoked":[200,"text/plain",true,["status","content_type","body"]]})"));
 }
 
-// The page's bridge reads a large answer in slices of 4 MiB, asking for the next one while one
+// The page's bridge reads a large answer in slices of 2 MiB, asking for the next one while one
 // arrives: a character cut at a slice's edge, a U+FEFF that begins a slice (only at the start of
 // the answer is it a byte order mark), an answer of exactly one or two slices (its last slice
 // empty) and one a byte past a slice arrive whole.
 TEST_F(PageRequests, RepliesCutAtTheEdgesOfTheirSlicesArriveWhole) {
-  constexpr std::size_t slice = std::size_t{4} << 20;
+  constexpr std::size_t slice = std::size_t{2} << 20;
   const std::string characters = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // 2, 3 and 4 bytes
   struct Case {
     std::size_t fill;
