@@ -115,13 +115,13 @@ TEST_F(PageRequests, RepliesCutAtTheEdgesOfTheirSlicesArriveWhole) {
     std::string tail;
   };
   const std::vector<Case> cases = {
-      {slice - 1, characters},  // the first character across the edge
-      {slice - 4, characters},  // the second
-      {slice - 7, characters},  // the third
-      {slice, "\xEF\xBB\xBFy"},
-      {slice, ""},
-      {2 * slice, ""},
-      {slice + 1, ""},
+      {slice - 1, characters},   // the first character across the edge
+      {slice - 4, characters},   // the second
+      {slice - 7, characters},   // the third
+      {slice, "\xEF\xBB\xBFy"},  // U+FEFF begins the second slice
+      {slice, ""},               // one slice, then an empty one
+      {2 * slice, ""},           // two, then an empty one
+      {slice + 1, ""},           // one byte in the second
   };
   std::vector<ScriptedAnswer> answers;
   json expected = json::array();

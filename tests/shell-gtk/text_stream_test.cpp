@@ -55,8 +55,8 @@ struct AsyncReader {
 };
 
 TEST(TextStream, HandsOutTheWholeTextInPiecesThatStayWithinOneMessage) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, text_stream_piece, text_stream_piece + 1,
-                                 std::size_t{3} << 20}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, text_stream_piece, text_stream_piece + 1, std::size_t{3} << 20}) {
     std::string text(size, '\0');
     for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
     GInputStream* stream = text_stream_new(text);
