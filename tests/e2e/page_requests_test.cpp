@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "support/temp_home.h"
 #include "support/webdriver.h"
@@ -99,6 +101,50 @@ TEST_F(PageRequests, LargeRepliesArriveWholeThroughFetchXhrAndInvoke) {
   EXPECT_EQ(seen, json::parse(R"({"status":200,"type":"text/plain","fetched":true,"again":[true,"TypeError"],
     "bytes":[true,true],"xhr":[200,true],
     "invoked":[200,"text/plain",true,["status","content_type","body"]]})"));
+}
+
+// The page's bridge reads a large answer in slices of 2 MiB, asking for the next one while one
+// arrives: a character cut at a slice's edge, a U+FEFF that begins a slice (only at the start of
+// the answer is it a byte order mark), an answer of exactly one or two slices (its last slice
+// empty) and one a byte past a slice arrive whole.
+TEST_F(PageRequests, RepliesCutAtTheEdgesOfTheirSlicesArriveWhole) {
+  constexpr std::size_t slice = std::size_t{2} << 20;
+  const std::string characters = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // 2, 3 and 4 bytes
+  struct Case {
+    std::size_t fill;
+    std::string tail;
+  };
+  const std::vector<Case> cases = {
+      {slice - 1, characters},   // the first character across the edge
+      {slice - 4, characters},   // the second
+      {slice - 7, characters},   // the third
+      {slice, "\xEF\xBB\xBFy"},  // U+FEFF begins the second slice
+      {slice, ""},               // one slice, then an empty one
+      {2 * slice, ""},           // two, then an empty one
+      {slice + 1, ""},           // one byte in the second
+  };
+  std::vector<ScriptedAnswer> answers;
+  json expected = json::array();
+  for (const Case& c : cases) {
+    ScriptedAnswer answer = filled(c.fill);
+    answer.fill_tail = c.tail;
+    answers.push_back(answer);
+    expected.push_back({c.fill, c.tail});
+  }
+  service->script(answers);
+  const json seen = driver->execute_async(R"JS(
+    const [cases, done] = arguments;
+    (async () => {
+      const seen = [];
+      for (const [fill, tail] of cases) {
+        const text = await (await fetch('/api/hand-stats/text?id=' + fill)).text();
+        seen.push([text.length === fill + tail.length, text === 'x'.repeat(fill) + tail]);
+      }
+      done(seen);
+    })().catch((error) => done({ error: String(error) }));
+  )JS",
+                                          json::array({expected}));
+  EXPECT_EQ(seen, json(std::vector<std::vector<bool>>(cases.size(), {true, true})));
 }
 
 TEST_F(PageRequests, AReplyPastTheCapFailsCleanlyWhileTheProgramAnswers) {

@@ -68,6 +68,8 @@ void finish_with_stream(WebKitURISchemeRequest* request, int status, const char*
   webkit_uri_scheme_response_set_content_type(response, content_type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
+  // The page's bridge asks for a parked answer's next slice once it sees this one is whole.
+  if (size >= 0) soup_message_headers_set_content_length(headers, size);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -137,34 +137,32 @@ constexpr std::string_view bridge_world_body = R"JS(
     // Read slice by slice, each decoded when it has landed and the slices joined lazily (the engine
     // keeps them apart until the text is first read through), so that no step holds the page's
     // thread for long: WebKit takes seconds to decode a body of hundreds of megabytes at once, and
-    // a stream read piece by piece floods the page's thread with the engine's small pieces.
+    // a stream read piece by piece floods the page's thread with the engine's small pieces. The
+    // next slice is asked for as soon as the length of this one shows it is not the last, so that
+    // the program sends without a pause between two slices.
     const readParked = async (name) => {
+      const slice = (from) => {
+        const address = ORIGIN + REPLY_PATH + encodeURIComponent(name) + '/' + from;
+        const response = fetch(address, { headers: { [KEY_HEADER]: KEY } });
+        response.catch(() => {}); // a slice asked for ahead and never read
+        return response;
+      };
+      // One decoder for the whole answer: a character cut at a slice's edge waits in it for the
+      // rest of its bytes, and only the answer's first bytes can be a byte order mark.
       const decoder = new TextDecoder();
       let text = '';
-      let carry = null;
+      let next = slice(0);
       for (let from = 0; ; from += REPLY_SLICE) {
-        const address = ORIGIN + REPLY_PATH + encodeURIComponent(name) + '/' + from;
-        const response = await fetch(address, { headers: { [KEY_HEADER]: KEY } });
+        const response = await next;
         if (!response.ok) throw new Error('the answer could not be read (' + response.status + ')');
-        let bytes = new Uint8Array(await response.arrayBuffer());
-        const last = bytes.length < REPLY_SLICE;
-        if (carry) {
-          const joined = new Uint8Array(carry.length + bytes.length);
-          joined.set(carry);
-          joined.set(bytes, carry.length);
-          bytes = joined;
-        }
-        let cut = bytes.length;
-        if (!last && cut > 0) {
-          // A character cut short waits for the rest of its bytes.
-          let lead = cut - 1;
-          while (lead > 0 && cut - lead < 4 && (bytes[lead] & 0xc0) === 0x80) lead -= 1;
-          const first = bytes[lead];
-          const length = first >= 0xf0 ? 4 : first >= 0xe0 ? 3 : first >= 0xc0 ? 2 : 1;
-          if (lead + length > cut) cut = lead;
-        }
-        text += decoder.decode(bytes.subarray(0, cut));
-        carry = cut < bytes.length ? bytes.slice(cut) : null;
+        const announced = Number(response.headers.get('content-length'));
+        if (announced === REPLY_SLICE) next = slice(from + REPLY_SLICE);
+        const bytes = await response.arrayBuffer();
+        const last = bytes.byteLength < REPLY_SLICE;
+        if (!last && announced !== REPLY_SLICE) next = slice(from + REPLY_SLICE);
+        text += decoder.decode(bytes, { stream: !last });
+        // The slice's bytes go now, not at the next collection, which a fast answer outruns.
+        if (typeof bytes.transfer === 'function') bytes.transfer(0);
         if (last) return text;
       }
     };

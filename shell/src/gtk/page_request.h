@@ -22,8 +22,10 @@ inline constexpr std::string_view key_header = "x-selvanite-key";
 inline constexpr std::string_view reply_path = "/__reply/";
 // A parked answer is read in slices of this size ("/__reply/NAME/FROM"): each lands in the page as
 // one burst of the engine's small pieces and is decoded at once, and the page's thread is free
-// between two of them. A shorter slice is the last.
-inline constexpr std::size_t reply_slice = std::size_t{4} << 20;
+// between two of them. A shorter slice is the last. The page asks for the next slice while one
+// arrives, and what the page still has to take in of the two comes before an answer to anything
+// else the page asked meanwhile: larger slices make that wait longer, smaller ones more requests.
+inline constexpr std::size_t reply_slice = std::size_t{2} << 20;
 
 // The address of an embedded page ("track.html" -> "selvanite://localhost/track.html").
 [[nodiscard]] std::string page_url(std::string_view page);

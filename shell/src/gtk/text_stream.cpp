@@ -24,7 +24,12 @@ struct TextStreamClass {
   GInputStreamClass parent_class;
 };
 
-G_DEFINE_TYPE(TextStream, text_stream, G_TYPE_INPUT_STREAM)
+void text_stream_pollable_init(GPollableInputStreamInterface* iface);
+
+// Pollable: GIO answers an asynchronous read of a stream that is not on a worker thread, a thread
+// hop for each of the tens of thousands of reads of a large answer.
+G_DEFINE_TYPE_WITH_CODE(TextStream, text_stream, G_TYPE_INPUT_STREAM,
+                        G_IMPLEMENT_INTERFACE(G_TYPE_POLLABLE_INPUT_STREAM, text_stream_pollable_init))
 
 // The whole pages of [from, to) within the text go back to the system. They are never read again;
 // the text's allocation stays until the stream goes.
@@ -40,12 +45,33 @@ void release(TextStream* stream, std::size_t to) {
 
 gssize text_stream_read(GInputStream* input, void* buffer, gsize count, GCancellable*, GError**) {
   auto* stream = reinterpret_cast<TextStream*>(input);
-  const std::size_t left = stream->text->size() - stream->read;
-  const std::size_t n = std::min<std::size_t>(count, left);
+  const std::size_t size = stream->text->size();  // none once closed
+  const std::size_t left = stream->read < size ? size - stream->read : 0;
+  const std::size_t n = std::min({static_cast<std::size_t>(count), left, text_stream_piece});
   std::memcpy(buffer, stream->text->data() + stream->read, n);
   stream->read += n;
   if (stream->read - stream->released >= release_step) release(stream, stream->read);
   return static_cast<gssize>(n);
+}
+
+// The text is all there: a read never waits.
+gboolean text_stream_is_readable(GPollableInputStream*) { return TRUE; }
+
+GSource* text_stream_create_source(GPollableInputStream* input, GCancellable* cancellable) {
+  GSource* ready = g_timeout_source_new(0);
+  GSource* source = g_pollable_source_new_full(input, ready, cancellable);
+  g_source_unref(ready);
+  return source;
+}
+
+gssize text_stream_read_nonblocking(GPollableInputStream* input, void* buffer, gsize count, GError** error) {
+  return text_stream_read(G_INPUT_STREAM(input), buffer, count, nullptr, error);
+}
+
+void text_stream_pollable_init(GPollableInputStreamInterface* iface) {
+  iface->is_readable = text_stream_is_readable;
+  iface->create_source = text_stream_create_source;
+  iface->read_nonblocking = text_stream_read_nonblocking;
 }
 
 gboolean text_stream_close(GInputStream* input, GCancellable*, GError**) {
