@@ -1,5 +1,5 @@
 // The signed-in user, looked up once and shared by every caller, and the signal of a user change.
-import type { User } from '@supabase/supabase-js';
+import type { User } from '@supabase/auth-js';
 import { getSupabase } from './supabase';
 
 let cached: User | null = null;

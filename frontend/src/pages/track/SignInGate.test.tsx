@@ -1,6 +1,7 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { SelvaniteBridge } from '../../lib/bridge';
 import { installFakeBridge, type FakeBridge } from '../../lib/testing/fakeBridge';
 import { authError, type FakeSupabase } from '../../lib/testing/fakeSupabase';
 import { freshSupabase } from '../../testing/freshSupabase';
@@ -11,15 +12,19 @@ vi.mock('../../lib/supabase', () => import('../../testing/supabaseStub').then((m
 let hosted: FakeSupabase;
 let bridge: FakeBridge;
 
-function renderGate(script: Parameters<typeof installFakeBridge>[1] = {}) {
+type Listen = SelvaniteBridge['listen'];
+
+function renderGate(script: Parameters<typeof installFakeBridge>[1] = {}, loaded?: Promise<unknown>, wrapListen?: (listen: Listen) => Listen) {
   bridge = installFakeBridge(window, script);
+  const fake = window.__SELVANITE__!;
+  if (wrapListen) window.__SELVANITE__ = { ...fake, listen: wrapListen((event, callback) => fake.listen(event, callback)) };
   const seen = new Set<string>();
   const observer = new MutationObserver(() => {
     for (const id of ['loading-card', 'login-card', 'content']) if (document.querySelector(`[data-testid=${id}]`)) seen.add(id);
   });
   observer.observe(document.body, { childList: true, subtree: true });
   render(
-    <SignInGate app="track">
+    <SignInGate app="track" loaded={loaded}>
       <div data-testid="content">signed in</div>
     </SignInGate>,
   );
@@ -36,6 +41,23 @@ describe('the gate’s phases', () => {
     hosted.session = { access_token: 't', user: { id: 'u1', email: 'p@example.org' } };
     const seen = renderGate();
     expect(screen.getByTestId('loading-card')).toHaveTextContent('TavelruneChecking your access…');
+    await screen.findByTestId('content');
+    expect([...seen]).toEqual(['loading-card', 'content']);
+  });
+
+  it.each([
+    ['is there', (load: () => void) => load()],
+    ['failed to load (the content shows its error)', (_load: () => void, fail: () => void) => fail()],
+  ])('keeps the loading card for a stored session until the content’s code %s, then shows the content', async (_case, settle) => {
+    hosted.session = { access_token: 't', user: { id: 'u1', email: 'p@example.org' } };
+    let load = () => undefined as void;
+    let fail = () => undefined as void;
+    const seen = renderGate({}, new Promise<void>((resolve, reject) => ((load = resolve), (fail = () => reject(new Error('no chunk'))))));
+    await waitFor(() => expect(hosted.requests.map((r) => r.op)).toContain('getSession'));
+    // The session's answer reaches the gate through promises alone: one flush and it is taken.
+    await act(async () => undefined);
+    expect(screen.getByTestId('loading-card')).toBeInTheDocument();
+    await act(async () => settle(load, fail));
     await screen.findByTestId('content');
     expect([...seen]).toEqual(['loading-card', 'content']);
   });
@@ -61,6 +83,19 @@ describe('the gate’s phases', () => {
     renderGate({ answers: { 'plugin:deep-link|get_current': { ok: ['tavelrune://auth-callback?code=abc'] } } });
     await screen.findByTestId('content');
     expect(hosted.requests[0]).toEqual({ op: 'exchangeCodeForSession', detail: 'abc' });
+  });
+
+  it('asks for the link that started the program while the deep-link listener is still being set up', async () => {
+    let listening: () => void = () => undefined;
+    renderGate(
+      { answers: { 'plugin:deep-link|get_current': { ok: ['tavelrune://auth-callback?code=abc'] } } },
+      undefined,
+      (listen) => (event, callback) => new Promise((resolve) => (listening = () => resolve(listen(event, callback)))),
+    );
+    await waitFor(() => expect(bridge.callsOf('plugin:deep-link|get_current')).toHaveLength(1));
+    act(() => listening());
+    await screen.findByTestId('content');
+    expect(bridge.listenerCount('deep-link://new-url')).toBe(1);
   });
 
   it('takes a failed current-link query as no link', async () => {

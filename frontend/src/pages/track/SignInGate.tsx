@@ -22,8 +22,15 @@ function LoadingCard() {
   );
 }
 
-export function SignInGate({ app, children }: { app: 'track'; children: ReactNode }) {
+const NOTHING_TO_LOAD = Promise.resolve();
+
+/**
+ * `loaded` settles once the signed-in content's code is there: a signed-in player sees the loading
+ * card until then, and the content as soon as it shows, with no empty screen in between.
+ */
+export function SignInGate({ app, loaded = NOTHING_TO_LOAD, children }: { app: 'track'; loaded?: Promise<unknown>; children: ReactNode }) {
   const [phase, setPhase] = useState<Phase>('loading');
+  const [contentLoaded, setContentLoaded] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const localSite = useRef(false);
@@ -48,19 +55,17 @@ export function SignInGate({ app, children }: { app: 'track'; children: ReactNod
         setPhase('signin');
         return;
       }
-      try {
-        const end = await listen<string[]>('deep-link://new-url', (urls) => void handleDeepLinks(urls).then(showLinkError));
-        if (live) ends.push(end);
-        else end();
-      } catch (failure) {
-        console.error('[selvanite] deep links not followed', failure);
-      }
-      try {
-        const links = await currentDeepLinks();
-        if (Array.isArray(links)) showLinkError(await handleDeepLinks(links));
-      } catch {
-        // No current link to finish.
-      }
+      // Both bridge calls go out together, the listener's first: a link that arrives between them
+      // is in the current links or reaches the listener.
+      const [listening, current] = await Promise.allSettled([
+        listen<string[]>('deep-link://new-url', (urls) => void handleDeepLinks(urls).then(showLinkError)),
+        currentDeepLinks(),
+      ]);
+      if (listening.status === 'rejected') console.error('[selvanite] deep links not followed', listening.reason);
+      else if (live) ends.push(listening.value);
+      else listening.value();
+      // A failed query means no current link to finish.
+      if (current.status === 'fulfilled' && Array.isArray(current.value)) showLinkError(await handleDeepLinks(current.value));
       if (!live) return;
       const { data } = client.auth.onAuthStateChange((_event, session) => {
         if (live) setPhase(session ? 'ok' : 'signin');
@@ -79,6 +84,15 @@ export function SignInGate({ app, children }: { app: 'track'; children: ReactNod
       for (const end of ends) end();
     };
   }, [app]);
+
+  useEffect(() => {
+    let live = true;
+    const done = () => live && setContentLoaded(true);
+    void loaded.then(done, done);
+    return () => {
+      live = false;
+    };
+  }, [loaded]);
 
   const onProvider = useCallback(async (provider: Provider) => {
     setBusy(true);
@@ -102,10 +116,10 @@ export function SignInGate({ app, children }: { app: 'track'; children: ReactNod
     }
   }, []);
 
-  if (phase === 'ok') return <>{children}</>;
+  if (phase === 'ok' && contentLoaded) return <>{children}</>;
   return (
     <Box className="sv-frame-surface" sx={{ position: 'fixed', inset: 0, display: 'grid', placeItems: 'center', background: '#f3f3f5', p: 2 }}>
-      {phase === 'loading' ? (
+      {phase !== 'signin' ? (
         <LoadingCard />
       ) : (
         <LoginCard onProvider={onProvider} onCredentials={onCredentials} error={error} busy={busy} brand={<BrandLockup />} />
