@@ -16,7 +16,16 @@ endfunction()
 # at the same time.
 function(selv_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # Where a sanitized build runs the unit tests, this build leaves them out of `all` and registers
+  # none: they are compiled and linked once, in the build that runs them. They stay in
+  # compile_commands.json, so clang-tidy still reads them.
+  set(left_out FALSE)
+  if(T_LABEL STREQUAL "unit" AND NOT SELV_UNIT_TESTS)
+    set(left_out TRUE)
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+  else()
+    add_executable(${name} ${T_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   selv_warnings(${name})
   # A test file is checks and fixtures around code that its libraries build optimised; unoptimised,
@@ -28,6 +37,9 @@ function(selv_test name)
       add_custom_target(selv_unit_tests)
     endif()
     add_dependencies(selv_unit_tests ${name})
+  endif()
+  if(left_out)
+    return()
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)

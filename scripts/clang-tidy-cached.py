@@ -31,8 +31,8 @@ from pathlib import Path
 # Debian 12's clang-tidy (14), or the one SELV_CLANG_TIDY names.
 CLANG_TIDY = os.environ.get("SELV_CLANG_TIDY", "clang-tidy")
 
-# clang-tidy 14 (Debian 12's) knows C++23 only as c++2b.
-EXTRA_ARGS = ["-std=c++2b"]
+# clang-tidy 14 (Debian 12's) knows C++23 only as c++2b; GCC's own warning switches are nothing to it.
+EXTRA_ARGS = ["-std=c++2b", "-Wno-unknown-warning-option"]
 
 
 def expected_for_clang14(compiler, folder):
@@ -120,6 +120,35 @@ def ninja_dependants(deps, headers):
     return {inputs[0] for inputs in deps.values() if inputs and wanted.intersection(inputs[1:])}
 
 
+UNITY_SOURCE = re.compile(r"/Unity/unity_[^/]*\.cxx$")
+UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
+
+
+def per_source(database):
+    """The compile commands with each batch of a unity build (one generated file that includes
+    several sources) replaced by one command per source: the batch's flags, that source alone. The
+    object stays the batch's, whose recorded inputs cover the source's. Also which sources each
+    batch holds."""
+    entries, batches = [], {}
+    for entry in database:
+        path = str((Path(entry["directory"]) / entry["file"]).resolve())
+        if not UNITY_SOURCE.search(path):
+            entries.append(entry)
+            continue
+        try:
+            members = UNITY_INCLUDE.findall(Path(path).read_text())
+        except OSError:
+            members = []
+        batches[path] = [str(Path(m).resolve()) for m in members]
+        args = compile_args(entry)
+        for member in members:
+            one = {k: v for k, v in entry.items() if k not in ("command", "arguments", "file")}
+            one["file"] = member
+            one["arguments"] = [member if a == entry["file"] or a == path else a for a in args]
+            entries.append(one)
+    return entries, batches
+
+
 def object_of(args):
     return next((args[i + 1] for i, a in enumerate(args[:-1]) if a == "-o"), None)
 
@@ -188,13 +217,18 @@ def main():
     sources = {str((root / s).resolve()) for s in options.sources}
     header_filter = options.header_filter
     deps = ninja_deps(build)
+    database, batches = per_source(json.loads((build / "compile_commands.json").read_text()))
     if options.changed:
         headers = sorted(s for s in sources if s.endswith(".h"))
-        sources |= ninja_dependants(deps, headers)
+        for dependant in ninja_dependants(deps, headers):
+            sources.update(batches.get(dependant, [dependant]))
         # Only the changed headers report; a unit including an unchanged one leaves it to a full run.
         header_filter = "^(" + "|".join(posix_escape(h) for h in headers) + ")$" if headers else "^$"
 
-    database = json.loads((build / "compile_commands.json").read_text())
+    # clang-tidy reads each source's command from a database of its own, one command per source.
+    commands = build / "clang-tidy-commands"
+    commands.mkdir(exist_ok=True)
+    (commands / "compile_commands.json").write_text(json.dumps(database))
     units = {}
     for entry in database:
         path = str((Path(entry["directory"]) / entry["file"]).resolve())
@@ -261,7 +295,7 @@ def main():
         key = unit_key(entry, compile_args(entry))
         if key is not None and remembered_clean(key):
             return path, True, 0, "", 0.0
-        command = [CLANG_TIDY, "--quiet", "-p", str(build), f"--header-filter={header_filter}"]
+        command = [CLANG_TIDY, "--quiet", "-p", str(commands), f"--header-filter={header_filter}"]
         command += [f"--extra-arg={a}" for a in extra_args] + [path]
         started = time.monotonic()
         tidy = subprocess.run(command, capture_output=True, text=True)

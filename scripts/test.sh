@@ -3,7 +3,8 @@
 # unit, X11 and end-to-end tests (each X11 test starts its own virtual display), then the pages'
 # format, lint, type, unit and browser checks. SELV_LINT_CHANGED=1 checks the format and clang-tidy
 # only of the files changed since main (and the units including a changed header).
-# SELV_SANITIZE=1 also builds the native unit tests with ASan + UBSan and runs them.
+# SELV_SANITIZE=1 builds and runs the native unit tests with ASan + UBSan instead, in a build of their
+# own (build-sanitize) beside the main one, which then leaves them out.
 #
 # Each stage's wall time is printed as it ends, and at the end the whole run's wall and CPU time.
 # What can be kept between runs lives outside the clone, under ${XDG_CACHE_HOME:-~/.cache}: compiled
@@ -79,15 +80,19 @@ timed "packages" "$root/scripts/deps.sh"
 
 # The sanitized build and its unit tests start at once, beside everything: the main build keeps the
 # CPU it wants, and the sanitized build takes whatever the build's serial steps (npm, the page
-# builds, links) and the tests that wait on displays and browsers leave idle.
-if [[ "${SELV_SANITIZE:-0}" == 1 ]]; then
+# builds, links) and the tests that wait on displays and browsers leave idle. The unit tests are
+# then compiled once, sanitized, and the main build leaves them out.
+sanitize=${SELV_SANITIZE:-0}
+unit_tests_here=ON
+if [[ "$sanitize" == 1 ]]; then
+  unit_tests_here=OFF
   mkdir -p "$root/build-sanitize"
   sanitized_log="$root/build-sanitize/sanitized.log"
   failed_tests "$root/build-sanitize" >/dev/null
   beside "$sanitized_log" bash -c '
     start=$SECONDS; status=0
     SELV_BUILD_DIR="$1/build-sanitize" SELV_BUILD_TARGET=selv_unit_tests \
-      "$1/scripts/build.sh" -DSELV_SANITIZE=ON -DSELV_EMBED_PAGES=OFF || status=$?
+      "$1/scripts/build.sh" -DSELV_SANITIZE=ON -DSELV_UNIT_TESTS=ON -DSELV_EMBED_PAGES=OFF || status=$?
     echo "(the sanitized build took $((SECONDS - start)) s beside the other stages)"
     if ((status == 0)); then
       ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -97,7 +102,7 @@ if [[ "${SELV_SANITIZE:-0}" == 1 ]]; then
   sanitized_pid=$lane
 fi
 
-timed "build" "$root/scripts/build.sh"
+timed "build" "$root/scripts/build.sh" -DSELV_UNIT_TESTS=$unit_tests_here
 failed_tests "$build" >/dev/null
 
 # clang-tidy needs the build's generated sources and its record of each unit's inputs; it runs
@@ -112,8 +117,10 @@ tidy_pid=$lane
 
 # Findings name file and line; scripts/format.sh rewrites what the format check rejects.
 stage "native format" "$root/scripts/lint-native.sh" format
-stage "native unit tests" ctest --test-dir "$build" --output-on-failure -j "$cores" -LE 'bench|x11|e2e'
-unit_failures=$(failed_tests "$build")
+if [[ "$sanitize" != 1 ]]; then
+  stage "native unit tests" ctest --test-dir "$build" --output-on-failure -j "$cores" -LE 'bench|x11|e2e'
+  unit_failures=$(failed_tests "$build")
+fi
 # Tests that drive real windows run two binaries at a time: each owns a display, but they share the CPU.
 stage "X11 and end-to-end tests" ctest --test-dir "$build" --output-on-failure -j 2 -L 'x11|e2e'
 x11_failures=$(failed_tests "$build")
@@ -133,9 +140,9 @@ if [[ -f "$root/frontend/package.json" ]]; then
   stage "page browser tests" bash -c "cd '$root/frontend' && npm run test:e2e"
 fi
 
-if [[ "${SELV_SANITIZE:-0}" == 1 ]]; then
-  stage "sanitized unit tests" beside_result "$sanitized_pid" "$sanitized_log"
-  sanitized_failures=$(failed_tests "$root/build-sanitize")
+if [[ "$sanitize" == 1 ]]; then
+  stage "native unit tests (sanitized)" beside_result "$sanitized_pid" "$sanitized_log"
+  unit_failures=$(failed_tests "$root/build-sanitize")
 fi
 
 stage "native clang-tidy" beside_result "$tidy_pid" "$tidy_log"
@@ -145,7 +152,6 @@ if ((${#failed[@]} == 0)); then
   exit 0
 fi
 echo "FAILED: ${failed[*]}" >&2
-[[ -n "$unit_failures" ]] && printf 'Unit test failures:\n%s\n' "$unit_failures" >&2
+[[ -n "${unit_failures:-}" ]] && printf 'Unit test failures:\n%s\n' "$unit_failures" >&2
 [[ -n "$x11_failures" ]] && printf 'X11 and end-to-end failures:\n%s\n' "$x11_failures" >&2
-[[ -n "${sanitized_failures:-}" ]] && printf 'Sanitized unit test failures:\n%s\n' "$sanitized_failures" >&2
 exit 1

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/error.h"
+
 namespace selvanite {
 namespace {
-
-std::string errno_text(int error) { return std::generic_category().message(error); }
 
 std::unexpected<FileReadError> unreadable(std::string text) {
   return std::unexpected(FileReadError{false, std::move(text)});

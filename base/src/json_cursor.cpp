@@ -39,7 +39,7 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 // A text quoted the way the messages show it: quotes, backslashes and control bytes escaped.
-std::string quoted(std::string_view s) {
+std::string quoted_text(std::string_view s) {
   std::string out = "\"";
   for (const char c : s) {
     switch (c) {
@@ -144,7 +144,7 @@ JsonScalar number_scalar(const JsonNumber& number) {
 
 std::string describe(const JsonScalar& value) {
   switch (value.kind) {
-    case JsonScalar::Kind::text: return "string " + quoted(value.text);
+    case JsonScalar::Kind::text: return "string " + quoted_text(value.text);
     case JsonScalar::Kind::boolean: return std::string("boolean `") + (value.boolean ? "true" : "false") + "`";
     case JsonScalar::Kind::null: return "null";
     case JsonScalar::Kind::number: break;

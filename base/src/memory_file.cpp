@@ -9,14 +9,12 @@
 #include <system_error>
 #include <utility>
 
+#include "base/error.h"
+
 namespace selvanite {
 namespace {
 
 constexpr std::size_t piece_size = std::size_t{1} << 20;
-
-std::string errno_text(int error) {
-  return std::generic_category().message(error) + " (os error " + std::to_string(error) + ")";
-}
 
 }  // namespace
 
@@ -45,7 +43,7 @@ Result<MemoryFile> MemoryFile::from(std::span<const std::uint8_t> bytes) {
 Result<void> MemoryFile::append(std::span<const std::uint8_t> bytes) {
   if (m_fd < 0) {
     m_fd = ::memfd_create("selvanite", MFD_CLOEXEC);
-    if (m_fd < 0) return fail("no in-memory file: " + errno_text(errno));
+    if (m_fd < 0) return fail("no in-memory file: " + os_error_text(errno));
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -54,7 +52,7 @@ Result<void> MemoryFile::append(std::span<const std::uint8_t> bytes) {
       if (errno == EINTR) continue;
       const int error = errno;
       (void)::ftruncate(m_fd, static_cast<off_t>(m_size));  // no half-added piece stays
-      return fail("out of memory for " + std::to_string(m_size + bytes.size()) + " bytes: " + errno_text(error));
+      return fail("out of memory for " + std::to_string(m_size + bytes.size()) + " bytes: " + os_error_text(error));
     }
     done += static_cast<std::size_t>(wrote);
   }
@@ -63,7 +61,7 @@ Result<void> MemoryFile::append(std::span<const std::uint8_t> bytes) {
 }
 
 Result<void> MemoryFile::clear() {
-  if (m_fd >= 0 && ::ftruncate(m_fd, 0) != 0) return fail(errno_text(errno));
+  if (m_fd >= 0 && ::ftruncate(m_fd, 0) != 0) return fail(os_error_text(errno));
   m_size = 0;
   return {};
 }
@@ -73,7 +71,7 @@ Result<void> MemoryFile::for_each_piece(const std::function<void(std::span<const
   for (std::size_t at = 0; at < m_size;) {
     const ssize_t got = ::pread(m_fd, buffer.data(), std::min(buffer.size(), m_size - at), static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return fail("cannot read the in-memory file: " + errno_text(got < 0 ? errno : EIO));
+    if (got <= 0) return fail("cannot read the in-memory file: " + os_error_text(got < 0 ? errno : EIO));
     piece(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
     at += static_cast<std::size_t>(got);
   }
@@ -86,7 +84,7 @@ Result<void> MemoryFile::with_view(const std::function<void(std::span<const std:
     return {};
   }
   void* mapped = ::mmap(nullptr, m_size, PROT_READ, MAP_SHARED, m_fd, 0);
-  if (mapped == MAP_FAILED) return fail("cannot map the in-memory file: " + errno_text(errno));
+  if (mapped == MAP_FAILED) return fail("cannot map the in-memory file: " + os_error_text(errno));
   whole(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(mapped), m_size));
   ::munmap(mapped, m_size);
   return {};
@@ -107,7 +105,7 @@ Result<void> MemoryFile::copy_to(int fd) const {
     const ssize_t sent = ::sendfile(fd, m_fd, &at, m_size - static_cast<std::size_t>(at));
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EINVAL || errno == ENOSYS) && at == 0) break;  // no kernel copy: by pieces below
-    if (sent <= 0) return fail(errno_text(sent < 0 ? errno : EIO));
+    if (sent <= 0) return fail(os_error_text(sent < 0 ? errno : EIO));
   }
   if (static_cast<std::size_t>(at) == m_size) return {};
   Result<void> written;
@@ -116,7 +114,7 @@ Result<void> MemoryFile::copy_to(int fd) const {
       const ssize_t wrote = ::write(fd, piece.data() + done, piece.size() - done);
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) {
-        written = fail(errno_text(wrote < 0 ? errno : EIO));
+        written = fail(os_error_text(wrote < 0 ? errno : EIO));
         return;
       }
       done += static_cast<std::size_t>(wrote);

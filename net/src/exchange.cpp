@@ -10,8 +10,6 @@
 namespace selvanite::net {
 namespace {
 
-std::unexpected<WebFailure> failure(std::string text) { return std::unexpected(WebFailure{std::move(text), false, 0}); }
-
 bool append_header(curl_slist*& list, const std::string& line) {
   curl_slist* grown = curl_slist_append(list, line.c_str());
   if (!grown) return false;

@@ -8,10 +8,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "net/web_client.h"
 
 namespace selvanite::net {
+
+// A request that failed; with the status, when one arrived before the body could be read.
+[[nodiscard]] inline std::unexpected<WebFailure> failure(std::string text, long status = 0) {
+  return std::unexpected(WebFailure{std::move(text), status != 0, static_cast<std::uint16_t>(status)});
+}
 
 class Exchange {
  public:

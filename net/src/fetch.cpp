@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "exchange.h"
+
 namespace selvanite::net {
 namespace {
 
@@ -166,10 +168,6 @@ bool append_header(HeaderList& list, const std::string& line) {
   (void)list.release();
   list.reset(grown);
   return true;
-}
-
-std::unexpected<WebFailure> failure(std::string text, long status = 0) {
-  return std::unexpected(WebFailure{std::move(text), status != 0, static_cast<std::uint16_t>(status)});
 }
 
 // A body cut off mid-way: the connection broke after the body had begun.

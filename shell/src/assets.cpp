@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+#include "shell/url.h"
+
 namespace shell {
 
 namespace {
@@ -112,32 +114,6 @@ constexpr std::string_view k_unknown_type = "application/octet-stream";
   const auto by_signature = type_from_signature(body);
   if (by_signature && *by_signature != "text/plain") return *by_signature;
   return type_from_extension(path);
-}
-
-[[nodiscard]] int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XY" becomes the byte XY; a "%" not followed by two hexadecimal digits stays as it is.
-[[nodiscard]] std::string percent_decode(std::string_view text) {
-  std::string decoded;
-  decoded.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        decoded.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    decoded.push_back(text[i]);
-  }
-  return decoded;
 }
 
 // The path as looked up: without query or fragment, percent-decoded, one trailing "/" dropped,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "labelled_window.h"
 #include "scene.h"
 #include "shell/testing/fake_notification.h"
 #include "sync/shared.h"
@@ -12,12 +13,6 @@
 
 namespace selvanite::hotkeys {
 namespace {
-
-void add_window(shell::testing::FakeApp& core, const std::string& label) {
-  shell::WindowOptions options;
-  options.label = label;
-  core.add_window(options);
-}
 
 using desktop::MemoryRequest;
 using tiles::testing::Scene;

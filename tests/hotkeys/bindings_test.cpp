@@ -5,18 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "hotkeys/virtual_keys.h"
+#include "labelled_window.h"
 #include "main/dispatcher.h"
 #include "shell/testing/fake_app.h"
 #include "shell/testing/fake_global_shortcut.h"
 
 namespace selvanite::hotkeys {
 namespace {
-
-void add_window(shell::testing::FakeApp& core, const std::string& label) {
-  shell::WindowOptions options;
-  options.label = label;
-  core.add_window(options);
-}
 
 using nlohmann::json;
 

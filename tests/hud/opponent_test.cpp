@@ -58,7 +58,7 @@ TEST(OpponentPosition, BesideTheCursorInsideItsMonitor) {
   for (const auto& c : cases) EXPECT_EQ(opponent_position(c.cursor, c.outer, monitors), c.at) << c.name;
 }
 
-class OpponentWindow : public testing::Test {
+class OpponentWindow : public ::testing::Test {
  protected:
   OpponentWindow() {
     app.manage(HudState{});

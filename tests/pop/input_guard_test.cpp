@@ -8,6 +8,7 @@
 #include "hotkeys/bindings.h"
 #include "scene.h"
 #include "shell/testing/fake_global_shortcut.h"
+#include "start_instant.h"
 #include "tiles/shared_values.h"
 
 namespace selvanite::pop {
@@ -18,7 +19,6 @@ using desktop::DesktopEvent;
 using desktop::EventKind;
 using tiles::testing::Scene;
 
-const tiles::Instant t0 = tiles::Clock::time_point{} + 1000s;
 constexpr std::uint32_t vk_a = 0x41;
 constexpr std::uint32_t vk_u = 0x55;
 constexpr std::uint32_t vk_left_ctrl = 0xA2;

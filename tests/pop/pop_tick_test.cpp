@@ -6,6 +6,7 @@
 #include "pop/pop_loop.h"
 #include "pop/shell_hook.h"
 #include "scene.h"
+#include "start_instant.h"
 #include "tiles/shared_values.h"
 
 namespace selvanite::pop {
@@ -13,8 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using tiles::testing::Scene;
-
-const tiles::Instant t0 = tiles::Clock::time_point{} + 1000s;
 
 class PopTick : public ::testing::Test {
  protected:

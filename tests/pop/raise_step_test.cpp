@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "scene.h"
+#include "start_instant.h"
 #include "tiles/shared_values.h"
 
 namespace selvanite::pop {
@@ -15,8 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using desktop::MemoryRequest;
 using tiles::testing::Scene;
-
-const tiles::Instant t0 = tiles::Clock::time_point{} + 1000s;
 
 class RaiseStep : public ::testing::Test {
  protected:

@@ -15,7 +15,7 @@ namespace {
 
 namespace fixtures = selvanite::testing;
 
-std::vector<std::string> labels(const std::vector<HistoryFile>& files) {
+std::vector<std::string> sorted_labels(const std::vector<HistoryFile>& files) {
   std::vector<std::string> out;
   for (const auto& f : files) out.push_back(f.label);
   std::sort(out.begin(), out.end());
@@ -36,7 +36,7 @@ TEST(HistoryListing, WalksAgainOnlyWhenTheFoldersContentsChanged) {
   fixtures::write_file(hands / "notes.log", "n");
   const std::vector<HistoryFolder> folders{{"hands", "", hands, true}};
   HistoryListing listing(std::chrono::seconds(60));
-  EXPECT_EQ(labels(listing.files(folders)), (std::vector<std::string>{"hands/2024/05/b.txt", "hands/a.txt"}));
+  EXPECT_EQ(sorted_labels(listing.files(folders)), (std::vector<std::string>{"hands/2024/05/b.txt", "hands/a.txt"}));
   EXPECT_EQ(listing.files(folders).size(), 2u);
   EXPECT_EQ(listing.walks(), 1u) << "nothing changed: the last walk stands";
 
@@ -92,7 +92,7 @@ TEST(HistoryListing, WalksAgainOnlyWhenTheFoldersContentsChanged) {
     const auto files = listing.files(folders);
     if (c.walks) ++walks;
     EXPECT_EQ(listing.walks(), walks);
-    EXPECT_EQ(labels(files), c.after);
+    EXPECT_EQ(sorted_labels(files), c.after);
     // Every entry is what a walk of the folders now gives.
     std::vector<HistoryFile> walked;
     walk_history_files(hands, "hands", 0, walked);

@@ -3,6 +3,7 @@
 // that reaches a log line or a page.
 #include <expected>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace selvanite {
@@ -15,5 +16,13 @@ template <class T = void>
 using Result = std::expected<T, Error>;
 
 [[nodiscard]] inline std::unexpected<Error> fail(std::string text) { return std::unexpected(Error{std::move(text)}); }
+
+// What the system says an errno value means ("No such file or directory").
+[[nodiscard]] inline std::string errno_text(int error) { return std::generic_category().message(error); }
+
+// The same with its number, for a log line that a bug report quotes: "… (os error 2)".
+[[nodiscard]] inline std::string os_error_text(int error) {
+  return errno_text(error) + " (os error " + std::to_string(error) + ")";
+}
 
 }  // namespace selvanite

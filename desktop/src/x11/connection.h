@@ -48,6 +48,11 @@ struct FreeReply {
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
+// The X window a desktop window id names; 0 (no window) for an id no X window can have.
+[[nodiscard]] inline xcb_window_t xid(std::uint64_t window) {
+  return window > 0xFFFFFFFFu ? 0 : static_cast<xcb_window_t>(window);
+}
+
 class Connection {
  public:
   // Opens the display (empty: $DISPLAY) and installs the error handler.

@@ -5,8 +5,6 @@
 namespace desktop::x11 {
 namespace {
 
-xcb_window_t xid(WindowId window) { return window > 0xFFFFFFFFu ? 0 : static_cast<xcb_window_t>(window); }
-
 // The root's child that holds the window (the window itself when it is one); 0 when gone.
 xcb_window_t top_of(Connection& c, xcb_window_t window) {
   for (int depth = 0; depth < 8 && window != 0; ++depth) {

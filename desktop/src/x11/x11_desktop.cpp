@@ -41,8 +41,6 @@ constexpr std::uint32_t urgency_hint = 1u << 8;
 constexpr std::chrono::milliseconds restore_wait{500};
 constexpr std::chrono::milliseconds focus_wait{500};
 
-xcb_window_t xid(WindowId window) { return window > 0xFFFFFFFFu ? 0 : static_cast<xcb_window_t>(window); }
-
 WindowId active_window(xcb_connection_t* x, xcb_get_property_cookie_t asked) {
   const Property active = take_property(x, asked);
   return active.cards.empty() ? no_window : active.cards[0];

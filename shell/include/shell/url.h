@@ -37,4 +37,7 @@ struct Url {
 // http, https, ws, wss, ftp and file.
 [[nodiscard]] bool is_special_scheme(std::string_view scheme);
 
+// "%XY" becomes the byte XY; a "%" not followed by two hexadecimal digits stays as it is.
+[[nodiscard]] std::string percent_decode(std::string_view text);
+
 }  // namespace shell

@@ -20,18 +20,18 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/error.h"
 #include "base/log.h"
 
 namespace shell::plugins {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using selvanite::errno_text;
 using selvanite::fail;
 using selvanite::Result;
 
 constexpr char acknowledgement = 1;
-
-std::string errno_text(int error) { return std::generic_category().message(error); }
 
 class Fd {
  public:

@@ -13,6 +13,9 @@
 
 namespace selvanite::rooms {
 
+// How deep under a history folder the walk and the listing's watches reach.
+inline constexpr int deepest_history_folder = 3;
+
 struct HistoryFolder {
   // "Winamax", "ACR", the client's folder name under the local application data folder
   // (PokerStars and the iPoker clients), or a custom folder's own last component.

@@ -8,17 +8,13 @@
 
 #include "base/text.h"
 #include "rooms/history.h"
+#include "rooms/open_dir.h"
 #include "rooms/path_text.h"
 
 namespace selvanite::rooms {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using Dir = std::unique_ptr<DIR, DirCloser>;
 
 bool is_directory_at(const fs::path& path) {
   struct stat st {};

@@ -15,9 +15,6 @@
 namespace selvanite::rooms {
 namespace {
 
-// The walk enters sub-folders three levels deep.
-constexpr int deepest = 3;
-
 constexpr std::uint32_t watched_changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
                                           IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // What a file being written or touched reports; a listed file's entry then only needs a new look.
@@ -35,7 +32,7 @@ bool watch_tree(int fd, const std::filesystem::path& folder, int depth, std::map
   if (watch < 0) return false;
   paths[watch] = without_final_slash(folder.native());
   if (!rewalks && !reports_every_change(folder)) rewalks = true;
-  if (depth >= deepest) return true;
+  if (depth >= deepest_history_folder) return true;
   bool all = true;
   for (const auto& sub : list_subdirs(folder)) all = watch_tree(fd, sub, depth + 1, paths, rewalks) && all;
   return all;

@@ -8,16 +8,11 @@
 #include "base/text.h"
 #include "rooms/file_time.h"
 #include "rooms/history.h"
+#include "rooms/open_dir.h"
 #include "rooms/path_text.h"
 
 namespace selvanite::rooms {
 namespace {
-
-constexpr int deepest = 3;
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
 
 bool is_history_extension(std::string_view name) {
   const std::string_view extension = file_extension(name);
@@ -45,7 +40,7 @@ void append_text(std::string& out, std::string_view name) {
 
 void walk(const std::filesystem::path& folder, std::string_view label, int depth, std::vector<HistoryFile>& out,
           std::vector<std::size_t>* links) {
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  Dir dir(opendir(folder.c_str()));
   if (!dir) return;
   const int fd = dirfd(dir.get());
   std::string prefix = folder.native();
@@ -64,7 +59,7 @@ void walk(const std::filesystem::path& folder, std::string_view label, int depth
     }
     if (type == DT_DIR) {
       // A link is never a directory here, so a loop of links cannot hold the walk.
-      if (depth >= deepest) continue;
+      if (depth >= deepest_history_folder) continue;
       std::string sub_label(label);
       sub_label.push_back('/');
       append_text(sub_label, name);

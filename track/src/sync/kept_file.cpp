@@ -10,12 +10,11 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/error.h"
 #include "base/log.h"
 
 namespace selvanite::sync {
 namespace {
-
-std::string errno_text(int error) { return std::generic_category().message(error); }
 
 // Writes all bytes to a new file beside the target, flushes it and renames it over the target.
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes) {

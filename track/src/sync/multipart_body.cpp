@@ -9,14 +9,13 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/error.h"
 #include "base/text.h"
 
 namespace selvanite::sync {
 namespace {
 
 constexpr std::string_view crlf = "\r\n";
-
-std::string errno_text(int error) { return std::generic_category().message(error); }
 
 // The last component of a path from the walk; empty when the path ends in a separator.
 std::string_view last_component(std::string_view path) {

@@ -41,6 +41,11 @@ std::optional<shell::AppHandle> snap_handle;
 }  // namespace
 
 shell::Locked<PopState> lock_pop_state() { return value_of<PopState>().lock(); }
+
+bool waits_on_player(desktop::WindowId window) {
+  const auto pop = lock_pop_state();
+  return std::ranges::any_of(pop->queue, [&](const WaitingTable& entry) { return entry.hwnd == window; });
+}
 shell::Locked<std::optional<Instant>> lock_last_own_activation() { return instant_of<LastOwnActivation>().lock(); }
 shell::Locked<std::optional<Instant>> lock_last_input() { return instant_of<LastInput>().lock(); }
 shell::Locked<std::vector<RecentTable>> lock_recent_tables() { return value_of<std::vector<RecentTable>>().lock(); }

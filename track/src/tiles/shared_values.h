@@ -48,6 +48,8 @@ struct MoveStart {
 };
 
 [[nodiscard]] shell::Locked<PopState> lock_pop_state();
+// Whether the window is in the pop queue: a table waiting on the player.
+[[nodiscard]] bool waits_on_player(desktop::WindowId window);
 // When the program itself last asked for a table to come to the front; none at start.
 [[nodiscard]] shell::Locked<std::optional<Instant>> lock_last_own_activation();
 // The player's last key or mouse button; none at start.

@@ -17,11 +17,6 @@ using Json = nlohmann::json;
 // nlohmann's default object keeps its members sorted by key, which is the order the view needs.
 static_assert(std::is_same_v<Json::object_t, std::map<std::string, Json, std::less<>>>);
 
-bool waits_on_player(desktop::WindowId window) {
-  const auto pop = lock_pop_state();
-  return std::ranges::any_of(pop->queue, [&](const WaitingTable& entry) { return entry.hwnd == window; });
-}
-
 }  // namespace
 
 Json grid_json(const Grid& grid) {

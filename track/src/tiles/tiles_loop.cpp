@@ -94,11 +94,6 @@ void place_new_tables(const shell::AppHandle& app, desktop::Desktop& desktop, co
   for (const auto& [window, target] : moved) state->kept.insert_or_assign(window, KeptPlace{now, target, 0});
 }
 
-bool waits_on_player(WindowId window) {
-  const auto pop = lock_pop_state();
-  return std::ranges::any_of(pop->queue, [&](const WaitingTable& entry) { return entry.hwnd == window; });
-}
-
 // Sends one played table out of a crowded cell into a cell without a played table.
 void split_a_stack(const shell::AppHandle& app, desktop::Desktop& desktop, const std::vector<TableWindow>& tables,
                    const std::vector<Rect>& cells, const Names& names, WindowId dragged, Instant now) {

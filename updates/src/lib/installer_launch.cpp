@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/error.h"
 #include "updates/semver.h"
 #include "updates/updates_paths.h"
 
@@ -19,16 +20,12 @@ extern char** environ;
 namespace selvanite::updates {
 namespace {
 
-std::string errno_text(int error) {
-  return std::generic_category().message(error) + " (os error " + std::to_string(error) + ")";
-}
-
 // Writes the file into a fresh private folder; on any failure nothing of it stays behind.
 Result<std::filesystem::path> write_installer(const std::filesystem::path& folder, std::string_view stem,
                                               const std::string& version, const MemoryFile& bytes) {
   std::string pattern = (folder / (std::string(stem) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
-    return fail("cannot create a private folder in " + folder.string() + ": " + errno_text(errno));
+    return fail("cannot create a private folder in " + folder.string() + ": " + os_error_text(errno));
   }
   const std::filesystem::path own_folder = pattern;
   const std::filesystem::path file = own_folder / (std::string(stem) + "-" + version + ".run");
@@ -36,11 +33,11 @@ Result<std::filesystem::path> write_installer(const std::filesystem::path& folde
   if (fd < 0) {
     const int error = errno;
     ::rmdir(own_folder.c_str());
-    return fail("cannot create " + file.string() + ": " + errno_text(error));
+    return fail("cannot create " + file.string() + ": " + os_error_text(error));
   }
   // The kernel copies the in-memory file: the bytes do not pass through the program again.
   auto written = bytes.copy_to(fd);
-  if (::close(fd) != 0 && written) written = fail(errno_text(errno));
+  if (::close(fd) != 0 && written) written = fail(os_error_text(errno));
   if (!written) {
     ::unlink(file.c_str());
     ::rmdir(own_folder.c_str());
@@ -82,7 +79,7 @@ Result<void> start_detached(const std::filesystem::path& file, const std::vector
   const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) return fail("cannot start /bin/sh " + file.string() + ": " + errno_text(spawned));
+  if (spawned != 0) return fail("cannot start /bin/sh " + file.string() + ": " + os_error_text(spawned));
   try {
     std::thread([pid] {
       while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
