@@ -127,8 +127,8 @@ UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
 def per_source(database):
     """The compile commands with each batch of a unity build (one generated file that includes
     several sources) replaced by one command per source: the batch's flags, that source alone. The
-    object stays the batch's, whose recorded inputs cover the source's. Also which sources each
-    batch holds."""
+    object stays the batch's, whose recorded inputs cover the source's. Also each batch's sources and
+    its own command."""
     entries, batches = [], {}
     for entry in database:
         path = str((Path(entry["directory"]) / entry["file"]).resolve())
@@ -139,7 +139,8 @@ def per_source(database):
             members = UNITY_INCLUDE.findall(Path(path).read_text())
         except OSError:
             members = []
-        batches[path] = [str(Path(m).resolve()) for m in members]
+        batches[path] = ([str(Path(m).resolve()) for m in members], entry)
+        entries.append(entry)
         args = compile_args(entry)
         for member in members:
             one = {k: v for k, v in entry.items() if k not in ("command", "arguments", "file")}
@@ -221,7 +222,7 @@ def main():
     if options.changed:
         headers = sorted(s for s in sources if s.endswith(".h"))
         for dependant in ninja_dependants(deps, headers):
-            sources.update(batches.get(dependant, [dependant]))
+            sources.update(batches[dependant][0] if dependant in batches else [dependant])
         # Only the changed headers report; a unit including an unchanged one leaves it to a full run.
         header_filter = "^(" + "|".join(posix_escape(h) for h in headers) + ")$" if headers else "^$"
 
@@ -229,11 +230,35 @@ def main():
     commands = build / "clang-tidy-commands"
     commands.mkdir(exist_ok=True)
     (commands / "compile_commands.json").write_text(json.dumps(database))
+    # A batch of test sources is read as the one unit it is built as: gtest's and gmock's headers, whose
+    # declarations every check walks, are read once for the batch rather than once per source, which
+    # takes most of the lint's time off the tests. The tests' checks leave out the path-sensitive
+    # analysis, the one check that looks only at the unit's own file; the others look at every file the
+    # header filter takes, which takes every source. A check that reads only its own file (an include
+    # missing) is still the compiler's business: the batch is what the compiler builds. The program's
+    # sources are read one by one. Checking only the changed files, or a source outside the batches,
+    # reads sources alone.
+    tests = root / "tests"
+    batched = set()
     units = {}
+    if not options.changed:
+        for batch, (members, entry) in batches.items():
+            if members and all(Path(m).is_relative_to(tests) for m in members) and sources.intersection(members):
+                units[batch] = entry
+                batched.update(members)
     for entry in database:
         path = str((Path(entry["directory"]) / entry["file"]).resolve())
-        if path in sources and path not in units:
+        if path in sources and path not in units and path not in batched:
             units[path] = entry
+    # A batch lives in the build folder, where clang-tidy looks for its configuration: each folder's
+    # .clang-tidy goes to the same place there, so a batch of tests is checked as its tests are.
+    for config in subprocess.run(
+        ["git", "ls-files", "--cached", "--others", "--exclude-standard", "*.clang-tidy", ".clang-tidy"],
+        cwd=root, capture_output=True, text=True, check=True
+    ).stdout.split():
+        mirrored = build / config
+        mirrored.parent.mkdir(parents=True, exist_ok=True)
+        mirrored.write_text((root / config).read_text())
 
     version = subprocess.run([CLANG_TIDY, "--version"], capture_output=True, text=True, check=True).stdout
     extra_args = list(EXTRA_ARGS)
@@ -301,6 +326,12 @@ def main():
         tidy = subprocess.run(command, capture_output=True, text=True)
         took = time.monotonic() - started
         output = tidy.stdout + tidy.stderr
+        if path in batches:
+            # The batch's own file is the build's: its includes of sources are how batches are made.
+            made = [b for b in split_findings(output) if b[0].startswith(path + ":") and "[bugprone-suspicious-include" in b[0]]
+            output = "\n".join("\n".join(b) for b in split_findings(output) if b not in made)
+            if tidy.returncode != 0 and not any(DIAGNOSTIC.match(l) for l in output.splitlines()):
+                tidy.returncode = 0
         clean = tidy.returncode == 0 and not any(DIAGNOSTIC.match(l) for l in output.splitlines())
         if clean and key is not None:
             remember_clean(key)
