@@ -73,6 +73,9 @@ function useSize(): [React.RefCallback<HTMLElement>, { width: number; height: nu
   return [ref, size, measure];
 }
 
+const forward = (step: number) => step + 1;
+const back = (step: number) => step - 1;
+
 const isTyping = (target: EventTarget | null) =>
   target instanceof HTMLElement && target.closest('input, textarea, select, [contenteditable]:not([contenteditable=false])') !== null;
 
@@ -136,25 +139,30 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
     return () => clearTimeout(timer);
   }, [playing, step, speed, last]);
 
+  // The controls' actions are kept across steps (a move by one is a function of the step), so the
+  // history pane's hundreds of lines and the bar's buttons are drawn again only when they change.
   const go = useCallback(
-    (target: number, stop: boolean) => {
-      setStep(Math.max(0, Math.min(last, target)));
+    (target: number | ((from: number) => number), stop: boolean) => {
+      setStep((from) => Math.max(0, Math.min(last, typeof target === 'number' ? target : target(from))));
       if (stop) setPlaying(false);
     },
     [last],
   );
-  // Kept across steps: the history pane's hundreds of lines are drawn again only when they change.
   const pick = useCallback((target: number) => go(target, true), [go]);
+  const seek = useCallback((target: number) => go(target, false), [go]);
+  const atEnd = step >= last;
   const togglePlay = useCallback(() => {
-    setPlaying((on) => (on ? false : step < last));
-  }, [step, last]);
+    setPlaying((on) => (on ? false : !atEnd));
+  }, [atEnd]);
+  const togglePane = useCallback(() => setPane((p) => (p === 'history' ? null : 'history')), []);
+  const showActions = useCallback((actions: boolean) => setPref({ ...pref, actions }), [pref, setPref]);
 
   useEffect(() => {
     if (!keyboard) return;
     const onKey = (event: KeyboardEvent) => {
       if (event.defaultPrevented || isTyping(event.target)) return;
-      if (event.key === 'ArrowRight') go(step + 1, true);
-      else if (event.key === 'ArrowLeft') go(step - 1, true);
+      if (event.key === 'ArrowRight') go(forward, true);
+      else if (event.key === 'ArrowLeft') go(back, true);
       else if (event.key === ' ') togglePlay();
       else if (event.key === 'Home') go(0, false);
       else if (event.key === 'End') go(last, false);
@@ -163,7 +171,7 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
-  }, [keyboard, step, last, go, togglePlay]);
+  }, [keyboard, last, go, togglePlay]);
 
   const narrowShell = (rootSize?.width ?? 1000) < 640;
   const paneOverTable = pane === 'history' && (rootSize?.width ?? 1000) < PANE + 620;
@@ -216,95 +224,151 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
           </Box>
         </Box>
         {pane === 'history' && <HistoryPane lines={lines} step={step} amounts={amounts} onPick={pick} />}
-        <Box sx={{ position: 'absolute', top: 0, right: 0, display: 'flex', alignItems: 'center', gap: '4px', zIndex: 3 }}>
-          <ButtonBase
-            aria-label={pane === 'history' ? 'Hide hand history' : 'Hand history'}
-            title={pane === 'history' ? 'Hide hand history' : 'Hand history'}
-            aria-pressed={pane === 'history'}
-            onClick={() => setPane((p) => (p === 'history' ? null : 'history'))}
-            sx={{ width: 32, height: 32, borderRadius: '50%', color: pane === 'history' ? 'primary.main' : '#5c5c66' }}
-          >
-            <HistoryIcon />
-          </ButtonBase>
+        <Corner open={pane === 'history'} onToggle={togglePane}>
           {corner?.right}
-        </Box>
+        </Corner>
       </Box>
-      <Box sx={{ display: 'flex', alignItems: 'center', pt: 1 }}>
-        <FormControlLabel
-          control={<Checkbox size="small" checked={pref.actions} onChange={(event) => setPref({ ...pref, actions: event.target.checked })} />}
-          label={narrowShell ? 'History' : 'Action history'}
-          slotProps={{ typography: { fontSize: 12 } }}
-        />
-      </Box>
-      <ProgressStrip step={step} last={last} onSeek={(target) => go(target, false)} />
-      <Box ref={barRef} data-testid="playback-bar" sx={{ display: 'grid', gridTemplateColumns: '1fr auto 1fr', alignItems: 'center', pt: '6px', gap: 1 }}>
-        <Box sx={{ display: 'flex', gap: '2px' }}>
-          {STREET_BUTTONS.map(([street, label]) => {
-            const start = starts.get(street);
-            const on = currentStreet === street;
-            return (
-              <ButtonBase
-                key={street}
-                data-street={street}
-                aria-pressed={on}
-                disabled={start === undefined}
-                onClick={() => start !== undefined && go(start, true)}
-                sx={{
-                  minWidth: 28,
-                  height: 26,
-                  px: '6px',
-                  borderRadius: '13px',
-                  fontSize: 11,
-                  fontWeight: 700,
-                  color: on ? '#fff' : '#5c5c66',
-                  background: on ? '#fb4e04' : 'transparent',
-                  '&.Mui-disabled': { opacity: 0.35 },
-                }}
-              >
-                {label}
-              </ButtonBase>
-            );
-          })}
-        </Box>
-        <Box sx={{ display: 'flex', alignItems: 'center', gap: '2px' }}>
-          {wideBar && <BarButton label="Start" onClick={() => go(0, false)} icon={<StartIcon />} />}
-          <BarButton label="Previous" onClick={() => go(step - 1, true)} icon={<PreviousIcon />} />
-          <BarButton label={playing ? 'Pause' : 'Play'} onClick={togglePlay} icon={playing ? <PauseIcon /> : <PlayIcon />} big />
-          <BarButton label="Next" onClick={() => go(step + 1, true)} icon={<NextIcon />} />
-          {wideBar && <BarButton label="End" onClick={() => go(last, false)} icon={<EndIcon />} />}
-        </Box>
-        <Box sx={{ display: 'flex', justifyContent: 'flex-end', gap: '4px' }}>
-          <ButtonBase
-            aria-label={`Playback speed ${speed}×`}
-            title="Playback speed"
-            onClick={() => setSpeed((s) => SPEEDS[(SPEEDS.indexOf(s) + 1) % SPEEDS.length])}
-            sx={{
-              height: 26,
-              px: '8px',
-              borderRadius: '13px',
-              fontSize: 12,
-              fontWeight: 700,
-              color: speed !== 1 ? '#fff' : '#5c5c66',
-              background: speed !== 1 ? '#fb4e04' : 'transparent',
-            }}
-          >
-            {`${speed}×`}
-          </ButtonBase>
-          {!options.hide_stakes && (
-            <ButtonBase
-              title="Toggle BB / Currency"
-              aria-label="Toggle BB / Currency"
-              onClick={() => setMode((m) => (m === 'bb' ? 'money' : 'bb'))}
-              sx={{ height: 26, minWidth: 34, px: '8px', borderRadius: '13px', fontSize: 12, fontWeight: 700, color: '#5c5c66', border: '1px solid #e9e9eb' }}
-            >
-              {mode === 'bb' ? 'BB' : symbol.trim() || '$'}
-            </ButtonBase>
-          )}
-        </Box>
-      </Box>
+      <ActionsToggle checked={pref.actions} narrow={narrowShell} onChange={showActions} />
+      <ProgressStrip step={step} last={last} onSeek={seek} />
+      <PlaybackBar
+        barRef={barRef}
+        starts={starts}
+        street={currentStreet}
+        last={last}
+        wide={wideBar}
+        playing={playing}
+        speed={speed}
+        mode={mode}
+        symbol={symbol}
+        hideStakes={options.hide_stakes === true}
+        go={go}
+        togglePlay={togglePlay}
+        setSpeed={setSpeed}
+        setMode={setMode}
+      />
     </Box>
   );
 }
+
+/** The history pane's button and the host's buttons in the top right corner. */
+const Corner = memo(function Corner({ open, onToggle, children }: { open: boolean; onToggle: () => void; children: ReactNode }) {
+  return (
+    <Box sx={{ position: 'absolute', top: 0, right: 0, display: 'flex', alignItems: 'center', gap: '4px', zIndex: 3 }}>
+      <ButtonBase
+        aria-label={open ? 'Hide hand history' : 'Hand history'}
+        title={open ? 'Hide hand history' : 'Hand history'}
+        aria-pressed={open}
+        onClick={onToggle}
+        sx={{ width: 32, height: 32, borderRadius: '50%', color: open ? 'primary.main' : '#5c5c66' }}
+      >
+        <HistoryIcon />
+      </ButtonBase>
+      {children}
+    </Box>
+  );
+});
+
+const ActionsToggle = memo(function ActionsToggle({ checked, narrow, onChange }: { checked: boolean; narrow: boolean; onChange: (on: boolean) => void }) {
+  return (
+    <Box sx={{ display: 'flex', alignItems: 'center', pt: 1 }}>
+      <FormControlLabel
+        control={<Checkbox size="small" checked={checked} onChange={(event) => onChange(event.target.checked)} />}
+        label={narrow ? 'History' : 'Action history'}
+        slotProps={{ typography: { fontSize: 12 } }}
+      />
+    </Box>
+  );
+});
+
+interface PlaybackBarProps {
+  barRef: React.RefCallback<HTMLElement>;
+  starts: Map<string, number>;
+  street: string | null;
+  last: number;
+  wide: boolean;
+  playing: boolean;
+  speed: number;
+  mode: UnitMode;
+  symbol: string;
+  hideStakes: boolean;
+  go: (target: number | ((from: number) => number), stop: boolean) => void;
+  togglePlay: () => void;
+  setSpeed: React.Dispatch<React.SetStateAction<number>>;
+  setMode: React.Dispatch<React.SetStateAction<UnitMode>>;
+}
+
+/** The streets, the playback buttons, the speed and the unit: drawn again when one of them changes,
+ *  not on every step. */
+const PlaybackBar = memo(function PlaybackBar(props: PlaybackBarProps) {
+  const { barRef, starts, street: currentStreet, last, wide, playing, speed, mode, symbol, hideStakes, go, togglePlay, setSpeed, setMode } = props;
+  return (
+    <Box ref={barRef} data-testid="playback-bar" sx={{ display: 'grid', gridTemplateColumns: '1fr auto 1fr', alignItems: 'center', pt: '6px', gap: 1 }}>
+      <Box sx={{ display: 'flex', gap: '2px' }}>
+        {STREET_BUTTONS.map(([street, label]) => {
+          const start = starts.get(street);
+          const on = currentStreet === street;
+          return (
+            <ButtonBase
+              key={street}
+              data-street={street}
+              aria-pressed={on}
+              disabled={start === undefined}
+              onClick={() => start !== undefined && go(start, true)}
+              sx={{
+                minWidth: 28,
+                height: 26,
+                px: '6px',
+                borderRadius: '13px',
+                fontSize: 11,
+                fontWeight: 700,
+                color: on ? '#fff' : '#5c5c66',
+                background: on ? '#fb4e04' : 'transparent',
+                '&.Mui-disabled': { opacity: 0.35 },
+              }}
+            >
+              {label}
+            </ButtonBase>
+          );
+        })}
+      </Box>
+      <Box sx={{ display: 'flex', alignItems: 'center', gap: '2px' }}>
+        {wide && <BarButton label="Start" onClick={() => go(0, false)} icon={<StartIcon />} />}
+        <BarButton label="Previous" onClick={() => go(back, true)} icon={<PreviousIcon />} />
+        <BarButton label={playing ? 'Pause' : 'Play'} onClick={togglePlay} icon={playing ? <PauseIcon /> : <PlayIcon />} big />
+        <BarButton label="Next" onClick={() => go(forward, true)} icon={<NextIcon />} />
+        {wide && <BarButton label="End" onClick={() => go(last, false)} icon={<EndIcon />} />}
+      </Box>
+      <Box sx={{ display: 'flex', justifyContent: 'flex-end', gap: '4px' }}>
+        <ButtonBase
+          aria-label={`Playback speed ${speed}×`}
+          title="Playback speed"
+          onClick={() => setSpeed((s) => SPEEDS[(SPEEDS.indexOf(s) + 1) % SPEEDS.length])}
+          sx={{
+            height: 26,
+            px: '8px',
+            borderRadius: '13px',
+            fontSize: 12,
+            fontWeight: 700,
+            color: speed !== 1 ? '#fff' : '#5c5c66',
+            background: speed !== 1 ? '#fb4e04' : 'transparent',
+          }}
+        >
+          {`${speed}×`}
+        </ButtonBase>
+        {!hideStakes && (
+          <ButtonBase
+            title="Toggle BB / Currency"
+            aria-label="Toggle BB / Currency"
+            onClick={() => setMode((m) => (m === 'bb' ? 'money' : 'bb'))}
+            sx={{ height: 26, minWidth: 34, px: '8px', borderRadius: '13px', fontSize: 12, fontWeight: 700, color: '#5c5c66', border: '1px solid #e9e9eb' }}
+          >
+            {mode === 'bb' ? 'BB' : symbol.trim() || '$'}
+          </ButtonBase>
+        )}
+      </Box>
+    </Box>
+  );
+});
 
 function BarButton({ label, onClick, icon, big }: { label: string; onClick: () => void; icon: ReactNode; big?: boolean }) {
   return (
