@@ -408,6 +408,14 @@ function ProgressStrip({ step, last, onSeek }: { step: number; last: number; onS
 const HistoryPane = memo(function HistoryPane(props: { lines: HistoryLine[]; step: number; amounts: Amounts; onPick: (step: number) => void }) {
   const { lines, step, amounts, onPick } = props;
   const list = useRef<HTMLDivElement>(null);
+  // The current line is marked on the page itself: a step changes two lines' mark, and none of the
+  // hundreds of lines is drawn again for it.
+  useLayoutEffect(() => {
+    const box = list.current;
+    if (!box) return;
+    box.querySelector('[aria-current="step"]')?.removeAttribute('aria-current');
+    box.querySelector(`[data-line="${step}"]`)?.setAttribute('aria-current', 'step');
+  }, [step, lines]);
   useEffect(() => {
     const line = list.current?.querySelector<HTMLElement>(`[data-line="${step}"]`);
     line?.scrollIntoView?.({ block: 'nearest' });
@@ -431,16 +439,18 @@ const HistoryPane = memo(function HistoryPane(props: { lines: HistoryLine[]; ste
     >
       <Box sx={{ height: 40, flex: 'none' }} />
       <Box ref={list} sx={{ flex: 1, overflow: 'auto', px: '6px', pb: '6px' }}>
-        {lines.map((line, i) => (
-          <HistoryRow key={i} index={i} line={line} current={i === step} amounts={amounts} onPick={onPick} />
-        ))}
+        <HistoryLines lines={lines} amounts={amounts} onPick={onPick} />
       </Box>
     </Box>
   );
 });
 
-const HistoryRow = memo(function HistoryRow(props: { index: number; line: HistoryLine; current: boolean; amounts: Amounts; onPick: (step: number) => void }) {
-  const { index, line, current, amounts, onPick } = props;
+const HistoryLines = memo(function HistoryLines({ lines, amounts, onPick }: { lines: HistoryLine[]; amounts: Amounts; onPick: (step: number) => void }) {
+  return lines.map((line, i) => <HistoryRow key={i} index={i} line={line} amounts={amounts} onPick={onPick} />);
+});
+
+const HistoryRow = memo(function HistoryRow(props: { index: number; line: HistoryLine; amounts: Amounts; onPick: (step: number) => void }) {
+  const { index, line, amounts, onPick } = props;
   let content: ReactNode;
   switch (line.kind) {
     case 'deal':
@@ -487,7 +497,6 @@ const HistoryRow = memo(function HistoryRow(props: { index: number; line: Histor
   return (
     <ButtonBase
       data-line={index}
-      aria-current={current ? 'step' : undefined}
       onClick={() => onPick(index)}
       sx={{
         width: '100%',
@@ -498,7 +507,8 @@ const HistoryRow = memo(function HistoryRow(props: { index: number; line: Histor
         borderRadius: '6px',
         fontSize: 12,
         color: '#161616',
-        background: current ? '#ffede4' : 'transparent',
+        background: 'transparent',
+        '&[aria-current="step"]': { background: '#ffede4' },
         display: 'block',
       }}
     >
