@@ -182,33 +182,24 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
   // table's area: measure it again after each such layout.
   useLayoutEffect(measureTable, [measureTable, pane, paneOverTable, tableNarrow, narrowShell, rootSize]);
 
+  // The shell is drawn again on every step: plain elements, which cost no style work.
   return (
-    <Box
+    <div
       ref={rootRef}
       data-testid="replayer"
       data-step={step}
       data-steps={steps.length}
       data-playing={playing}
-      sx={{
-        position: 'relative',
-        display: 'flex',
-        flexDirection: 'column',
-        height: '100%',
-        minHeight: 0,
-        background: '#f2f2f2',
-        p: narrowShell ? '6px' : '16px',
-        boxSizing: 'border-box',
-        overflow: 'hidden',
-      }}
+      style={{ ...shellLook, padding: narrowShell ? 6 : 16 }}
     >
-      <Box sx={{ position: 'relative', flex: 1, minHeight: 0, display: 'flex' }}>
-        <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', pr: pane === 'history' && !paneOverTable ? `${PANE + 8}px` : 0 }}>
-          <Box sx={{ minHeight: 36, pt: tableNarrow ? '36px' : 0, visibility: paneOverTable ? 'hidden' : 'visible' }}>{corner?.left}</Box>
+      <div style={areaLook}>
+        <div style={{ ...columnLook, paddingRight: pane === 'history' && !paneOverTable ? PANE + 8 : 0 }}>
+          <div style={{ minHeight: 36, paddingTop: tableNarrow ? 36 : 0, visibility: paneOverTable ? 'hidden' : 'visible' }}>{corner?.left}</div>
           {/* The drawn table lies in an absolute layer: its fixed size never holds its area open, so
               the area shrinks when the pane opens beside it and the table is drawn again to fit. */}
-          <Box ref={tableRef} sx={{ flex: 1, minHeight: 220, minWidth: 220, position: 'relative' }}>
+          <div ref={tableRef} style={tableAreaLook}>
             {tableSize && tableSize.width > 0 && tableSize.height > 0 && (
-              <Box sx={{ position: 'absolute', inset: 0 }}>
+              <div style={tableLayerLook}>
                 <GameStateTable
                   state={state}
                   width={Math.max(220, tableSize.width)}
@@ -219,15 +210,15 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
                   aliases={aliases ?? options.seat_aliases}
                   strips={strips}
                 />
-              </Box>
+              </div>
             )}
-          </Box>
-        </Box>
+          </div>
+        </div>
         {pane === 'history' && <HistoryPane lines={lines} step={step} amounts={amounts} onPick={pick} />}
         <Corner open={pane === 'history'} onToggle={togglePane}>
           {corner?.right}
         </Corner>
-      </Box>
+      </div>
       <ActionsToggle checked={pref.actions} narrow={narrowShell} onChange={showActions} />
       <ProgressStrip step={step} last={last} onSeek={seek} />
       <PlaybackBar
@@ -246,9 +237,24 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
         setSpeed={setSpeed}
         setMode={setMode}
       />
-    </Box>
+    </div>
   );
 }
+
+const shellLook = {
+  position: 'relative',
+  display: 'flex',
+  flexDirection: 'column',
+  height: '100%',
+  minHeight: 0,
+  background: '#f2f2f2',
+  boxSizing: 'border-box',
+  overflow: 'hidden',
+} as const;
+const areaLook = { position: 'relative', flex: 1, minHeight: 0, display: 'flex' } as const;
+const columnLook = { flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' } as const;
+const tableAreaLook = { flex: 1, minHeight: 220, minWidth: 220, position: 'relative' } as const;
+const tableLayerLook = { position: 'absolute', inset: 0 } as const;
 
 /** The history pane's button and the host's buttons in the top right corner. */
 const Corner = memo(function Corner({ open, onToggle, children }: { open: boolean; onToggle: () => void; children: ReactNode }) {
@@ -420,28 +426,32 @@ const HistoryPane = memo(function HistoryPane(props: { lines: HistoryLine[]; ste
     const line = list.current?.querySelector<HTMLElement>(`[data-line="${step}"]`);
     line?.scrollIntoView?.({ block: 'nearest' });
   }, [step]);
-  return (
-    <Box
-      data-testid="history-pane"
-      sx={{
-        position: 'absolute',
-        top: 0,
-        right: 0,
-        bottom: 0,
-        width: PANE,
-        background: '#f8f8f8',
-        borderRadius: '8px',
-        display: 'flex',
-        flexDirection: 'column',
-        zIndex: 2,
-        boxShadow: '0 0 0 1px #e9e9eb',
-      }}
-    >
-      <Box sx={{ height: 40, flex: 'none' }} />
-      <Box ref={list} sx={{ flex: 1, overflow: 'auto', px: '6px', pb: '6px' }}>
-        <HistoryLines lines={lines} amounts={amounts} onPick={onPick} />
+  // Nothing drawn here follows the step (the effects above do): the same element is handed back.
+  return useMemo(
+    () => (
+      <Box
+        data-testid="history-pane"
+        sx={{
+          position: 'absolute',
+          top: 0,
+          right: 0,
+          bottom: 0,
+          width: PANE,
+          background: '#f8f8f8',
+          borderRadius: '8px',
+          display: 'flex',
+          flexDirection: 'column',
+          zIndex: 2,
+          boxShadow: '0 0 0 1px #e9e9eb',
+        }}
+      >
+        <Box sx={{ height: 40, flex: 'none' }} />
+        <Box ref={list} sx={{ flex: 1, overflow: 'auto', px: '6px', pb: '6px' }}>
+          <HistoryLines lines={lines} amounts={amounts} onPick={onPick} />
+        </Box>
       </Box>
-    </Box>
+    ),
+    [lines, amounts, onPick],
   );
 });
 
