@@ -4,7 +4,12 @@
 //    1.2 times), the longest task (aim: none over 50 ms), the row elements in the page (aim:
 //    under 100), and appending 100 rows (aim: under 10 ms);
 //  - the replayer on a ten-seat hand of 200 actions: the 95th percentile from an arrow key to the
-//    next paint over every step (aim: under one 60 Hz frame, 16.7 ms).
+//    paint of its step over every step (aim: under one 60 Hz frame, 16.7 ms). Each key is pressed
+//    as a frame begins, as held keys come in step with the frames, and the time runs to the task
+//    after that frame's rendering: the step's whole cost (the handler, React's render and commit,
+//    style, layout and paint). A key pressed just after a frame would also wait for the next one,
+//    a whole frame interval that no page can spare: measured so, a step that costs nothing takes
+//    16.7 ms.
 // Usage: node scripts/bench-pages.mjs [--rounds 3]
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
@@ -130,12 +135,16 @@ try {
   const steps = await replayer.page.evaluate(async () => {
     const durations = [];
     const last = Number(document.querySelector('[data-testid=replayer]').getAttribute('data-steps')) - 1;
-    const painted = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
     for (let step = 0; step < last; step += 1) {
-      const start = performance.now();
-      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
-      await painted();
-      durations.push(performance.now() - start);
+      const took = await new Promise((done) =>
+        requestAnimationFrame(() => {
+          const start = performance.now();
+          // Queued before the key: it runs once this frame's rendering is done.
+          setTimeout(() => done(performance.now() - start), 0);
+          document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
+        }),
+      );
+      durations.push(took);
     }
     return durations;
   });

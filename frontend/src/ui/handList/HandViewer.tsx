@@ -32,33 +32,29 @@ export function HandViewer({ hand, handId, pool, marks, onClose, options = VIEWE
   const header = headerLines(hand);
   const badges = useMemo(() => (pool ? undefined : Object.fromEntries(hand.players.map((p) => [p.seat, personBadge]))), [hand, pool]);
   const aliases = pool ? options.seat_aliases : undefined;
-  return (
-    <ReplayerV2
-      key={handId}
-      hand={hand}
-      options={options}
-      badges={badges}
-      aliases={aliases}
-      keyboard
-      onStep={setStep}
-      corner={{
-        left: (
-          <Box data-testid="hand-header" sx={{ minWidth: 0 }}>
-            <Box sx={{ fontSize: 14, fontWeight: 700, color: '#161616' }}>{header.first}</Box>
-            {header.second && <Box sx={{ fontSize: 12, color: '#5c5c66' }}>{header.second}</Box>}
-          </Box>
-        ),
-        right: (
-          <>
-            {pool && <CopyHandButton hand={hand} handId={handId} />}
-            {pool && <ShareButton handId={handId} step={step} />}
-            {marks && <MarkHandButton handId={handId} />}
-            <ButtonBase aria-label="Close" title="Close" onClick={onClose} sx={{ width: 32, height: 32, borderRadius: '50%', color: '#5c5c66' }}>
-              <CloseIcon />
-            </ButtonBase>
-          </>
-        ),
-      }}
-    />
+  // The corners are kept across the replayer's steps (only the share link follows the step), so a
+  // step does not draw the header and the buttons again.
+  const shareStep = pool ? step : 0;
+  const corner = useMemo(
+    () => ({
+      left: (
+        <Box data-testid="hand-header" sx={{ minWidth: 0 }}>
+          <Box sx={{ fontSize: 14, fontWeight: 700, color: '#161616' }}>{header.first}</Box>
+          {header.second && <Box sx={{ fontSize: 12, color: '#5c5c66' }}>{header.second}</Box>}
+        </Box>
+      ),
+      right: (
+        <>
+          {pool && <CopyHandButton hand={hand} handId={handId} />}
+          {pool && <ShareButton handId={handId} step={shareStep} />}
+          {marks && <MarkHandButton handId={handId} />}
+          <ButtonBase aria-label="Close" title="Close" onClick={onClose} sx={{ width: 32, height: 32, borderRadius: '50%', color: '#5c5c66' }}>
+            <CloseIcon />
+          </ButtonBase>
+        </>
+      ),
+    }),
+    [header.first, header.second, pool, hand, handId, shareStep, marks, onClose],
   );
+  return <ReplayerV2 key={handId} hand={hand} options={options} badges={badges} aliases={aliases} keyboard onStep={setStep} corner={corner} />;
 }

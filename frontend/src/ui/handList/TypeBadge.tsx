@@ -1,8 +1,10 @@
 import { Box } from '@mui/material';
+import { memo } from 'react';
 import { badgeLook } from './typeBadge';
 
-/** A player-type badge of a given size; the title names the type unless one is given. */
-export function TypeBadge({ value, size, title }: { value: string; size: number; title?: string }) {
+/** A player-type badge of a given size; the title names the type unless one is given. Drawn again
+ *  only when one of these changes (a replayer's seats draw theirs on many steps). */
+export const TypeBadge = memo(function TypeBadge({ value, size, title }: { value: string; size: number; title?: string }) {
   const look = badgeLook(value);
   return (
     <Box
@@ -23,4 +25,4 @@ export function TypeBadge({ value, size, title }: { value: string; size: number;
       />
     </Box>
   );
-}
+});

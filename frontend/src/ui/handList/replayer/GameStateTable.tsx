@@ -87,26 +87,16 @@ export const GameStateTable = memo(function GameStateTable({ state, width, heigh
   const figures = centreFigures(state);
   return (
     <Box data-testid="game-table" data-scale={scale.toFixed(2)} style={{ width, height }} sx={{ position: 'relative' }}>
-      <Box
-        aria-hidden
-        style={{ left: felt.cx - felt.rx, top: felt.cy - felt.ry, width: felt.rx * 2, height: felt.ry * 2, borderRadius: `${felt.ry}px` }}
-        sx={{
-          position: 'absolute',
-          background: 'radial-gradient(ellipse at center, #f7f7f8 0%, #f2f2f4 100%)',
-          border: '2px solid #e9e9eb',
-          boxShadow: 'inset 0 2px 14px rgba(0,0,0,0.06)',
-          boxSizing: 'border-box',
-        }}
-      />
+      <Felt cx={felt.cx} cy={felt.cy} rx={felt.rx} ry={felt.ry} />
       <Centre state={state} figures={figures} amounts={amounts} box={centre} scale={scale} />
       {state.seats.map((seat) => {
         const at = layout.seats[seat.seatIndex];
         if (!at) return null;
+        // A plain element: ten of them are placed again on every step, most of them unchanged.
         return (
-          <Box
+          <div
             key={`${seat.seat}-${seat.seatIndex}`}
-            style={{ left: at.x, top: at.y, transform: `translate(-50%, -50%) scale(${scale})` }}
-            sx={{ position: 'absolute', transformOrigin: 'center' }}
+            style={{ position: 'absolute', left: at.x, top: at.y, transform: `translate(-50%, -50%) scale(${scale})`, transformOrigin: 'center' }}
           >
             <SeatPlate
               view={seat}
@@ -116,44 +106,82 @@ export const GameStateTable = memo(function GameStateTable({ state, width, heigh
               alias={aliases?.[seat.seat]}
               strip={strips ? (strips.get(seat.seat) ?? []) : null}
             />
-          </Box>
+          </div>
         );
       })}
       {chips.map((chip, i) => (
-        <ChipView key={`${chip.kind}-${chip.seat.seat}`} chip={chip} box={placed[i]} scale={scale} />
+        <ChipView
+          key={`${chip.kind}-${chip.seat.seat}`}
+          kind={chip.kind}
+          seat={chip.seat.seat}
+          text={chip.text}
+          title={chip.title}
+          x={placed[i].x}
+          y={placed[i].y}
+          scale={scale}
+        />
       ))}
     </Box>
   );
 });
 
-function ChipView({ chip, box, scale }: { chip: Chip; box: Rect; scale: number }) {
+const feltLook = {
+  position: 'absolute',
+  background: 'radial-gradient(ellipse at center, #f7f7f8 0%, #f2f2f4 100%)',
+  border: '2px solid #e9e9eb',
+  boxShadow: 'inset 0 2px 14px rgba(0,0,0,0.06)',
+  boxSizing: 'border-box',
+} as const;
+
+/** The felt changes only with the table's size. */
+const Felt = memo(function Felt({ cx, cy, rx, ry }: { cx: number; cy: number; rx: number; ry: number }) {
+  return <Box aria-hidden style={{ left: cx - rx, top: cy - ry, width: rx * 2, height: ry * 2, borderRadius: `${ry}px` }} sx={feltLook} />;
+});
+
+const chipLook = {
+  position: 'absolute',
+  display: 'flex',
+  alignItems: 'center',
+  gap: '4px',
+  whiteSpace: 'nowrap',
+  fontSize: 12,
+  fontWeight: 700,
+  color: '#161616',
+  fontVariantNumeric: 'tabular-nums',
+} as const;
+const winChipLook = { ...chipLook, animation: 'sv-chip-pop 0.32s ease-out', '@keyframes sv-chip-pop': { from: { opacity: 0 }, to: { opacity: 1 } } } as const;
+const chipDotLooks = Object.fromEntries(
+  Object.entries(CHIP_COLOURS).map(([kind, colour]) => [
+    kind,
+    { width: 14, height: 14, borderRadius: '50%', background: colour, boxShadow: 'inset 0 0 0 2px rgba(255,255,255,0.35)' },
+  ]),
+);
+
+interface ChipProps {
+  kind: Chip['kind'];
+  seat: number;
+  text: string;
+  title?: string;
+  x: number;
+  y: number;
+  scale: number;
+}
+
+/** Most chips stay where they are from one step to the next: those are not drawn again. */
+const ChipView = memo(function ChipView({ kind, seat, text, title, x, y, scale }: ChipProps) {
   return (
     <Box
-      data-chip={chip.kind}
-      data-chip-seat={chip.seat.seat}
-      title={chip.title}
-      style={{ left: box.x, top: box.y, transform: `translate(-50%, -50%) scale(${scale})` }}
-      sx={{
-        position: 'absolute',
-        display: 'flex',
-        alignItems: 'center',
-        gap: '4px',
-        whiteSpace: 'nowrap',
-        fontSize: 12,
-        fontWeight: 700,
-        color: '#161616',
-        fontVariantNumeric: 'tabular-nums',
-        ...(chip.kind === 'win' ? { animation: 'sv-chip-pop 0.32s ease-out', '@keyframes sv-chip-pop': { from: { opacity: 0 }, to: { opacity: 1 } } } : {}),
-      }}
+      data-chip={kind}
+      data-chip-seat={seat}
+      title={title}
+      style={{ left: x, top: y, transform: `translate(-50%, -50%) scale(${scale})` }}
+      sx={kind === 'win' ? winChipLook : chipLook}
     >
-      <Box
-        component="span"
-        sx={{ width: 14, height: 14, borderRadius: '50%', background: CHIP_COLOURS[chip.kind], boxShadow: 'inset 0 0 0 2px rgba(255,255,255,0.35)' }}
-      />
-      {chip.text}
+      <Box component="span" sx={chipDotLooks[kind]} />
+      {text}
     </Box>
   );
-}
+});
 
 function Centre(props: { state: TableState; figures: ReturnType<typeof centreFigures>; amounts: Amounts; box: Rect; scale: number }) {
   const { state, figures, amounts, box, scale } = props;
@@ -180,13 +208,7 @@ function Centre(props: { state: TableState; figures: ReturnType<typeof centreFig
           </Box>
         </>
       )}
-      {state.board.length > 0 && (
-        <Box data-testid="board" sx={{ display: 'flex', gap: '3px' }}>
-          {state.board.map((card) => (
-            <PlayingCard key={card} card={card} width={34} />
-          ))}
-        </Box>
-      )}
+      {state.board.length > 0 && <Board cards={state.board} />}
       {pots.length > 1 && (
         <Box data-testid="pots" sx={{ display: 'flex', gap: '10px', fontSize: 11, color: '#5c5c66', fontWeight: 600 }}>
           {pots.map((pot, i) => (
@@ -197,3 +219,17 @@ function Centre(props: { state: TableState; figures: ReturnType<typeof centreFig
     </Box>
   );
 }
+
+/** The board changes on three steps of a hand: it is drawn again only then. */
+const Board = memo(
+  function Board({ cards }: { cards: string[] }) {
+    return (
+      <Box data-testid="board" sx={{ display: 'flex', gap: '3px' }}>
+        {cards.map((card) => (
+          <PlayingCard key={card} card={card} width={34} />
+        ))}
+      </Box>
+    );
+  },
+  (a, b) => a.cards.join() === b.cards.join(),
+);

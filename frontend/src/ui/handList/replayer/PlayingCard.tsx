@@ -1,8 +1,10 @@
 // A card on the table: its face on the suit's colours, or its back.
 import { Box } from '@mui/material';
+import { memo } from 'react';
 import { suitGradient, suitOf } from '../cardLook';
 
-export function PlayingCard({ card, width }: { card: string | null; width: number }) {
+/** A card is the same from step to step: it is drawn again only when its face or size changes. */
+export const PlayingCard = memo(function PlayingCard({ card, width }: { card: string | null; width: number }) {
   const height = Math.round(width * 1.4);
   const base = {
     width,
@@ -71,4 +73,4 @@ export function PlayingCard({ card, width }: { card: string | null; width: numbe
       </Box>
     </Box>
   );
-}
+});

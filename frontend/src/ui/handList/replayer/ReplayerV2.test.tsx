@@ -107,3 +107,41 @@ describe('playback', () => {
     expect(step()).toBe(0);
   });
 });
+
+describe('stepping', () => {
+  it.each([
+    ['the arrow keys', (name: 'Next' | 'Previous') => fireEvent.keyDown(document.body, { key: name === 'Next' ? 'ArrowRight' : 'ArrowLeft' })],
+    ['the bar buttons', (name: 'Next' | 'Previous') => fireEvent.click(screen.getByLabelText(name))],
+  ])('counts every press of %s, even several before the page is drawn again', (_, press) => {
+    render(<ReplayerV2 hand={HAND} options={{}} keyboard />);
+    act(() => {
+      press('Next');
+      press('Next');
+      press('Next');
+    });
+    expect(step()).toBe(3);
+    act(() => {
+      press('Previous');
+      press('Previous');
+    });
+    expect(step()).toBe(1);
+  });
+
+  it("marks the current step's line in the history pane, one line at a time, again when the pane opens", () => {
+    render(<ReplayerV2 hand={HAND} options={{}} keyboard />);
+    const marked = () => [...document.querySelectorAll('[aria-current="step"]')].map((line) => line.getAttribute('data-line'));
+    fireEvent.click(screen.getByLabelText('Hand history'));
+    expect(marked()).toEqual(['0']);
+    key('ArrowRight');
+    key('ArrowRight');
+    expect(marked()).toEqual(['2']);
+    key('ArrowLeft');
+    expect(marked()).toEqual(['1']);
+    fireEvent.click(screen.getByLabelText('Hide hand history'));
+    key('End');
+    fireEvent.click(screen.getByLabelText('Hand history'));
+    expect(marked()).toEqual([String(LAST)]);
+    fireEvent.click(document.querySelector('[data-line="1"]')!);
+    expect([step(), marked()]).toEqual([1, ['1']]);
+  });
+});

@@ -73,6 +73,9 @@ function useSize(): [React.RefCallback<HTMLElement>, { width: number; height: nu
   return [ref, size, measure];
 }
 
+const forward = (step: number) => step + 1;
+const back = (step: number) => step - 1;
+
 const isTyping = (target: EventTarget | null) =>
   target instanceof HTMLElement && target.closest('input, textarea, select, [contenteditable]:not([contenteditable=false])') !== null;
 
@@ -136,25 +139,30 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
     return () => clearTimeout(timer);
   }, [playing, step, speed, last]);
 
+  // The controls' actions are kept across steps (a move by one is a function of the step), so the
+  // history pane's hundreds of lines and the bar's buttons are drawn again only when they change.
   const go = useCallback(
-    (target: number, stop: boolean) => {
-      setStep(Math.max(0, Math.min(last, target)));
+    (target: number | ((from: number) => number), stop: boolean) => {
+      setStep((from) => Math.max(0, Math.min(last, typeof target === 'number' ? target : target(from))));
       if (stop) setPlaying(false);
     },
     [last],
   );
-  // Kept across steps: the history pane's hundreds of lines are drawn again only when they change.
   const pick = useCallback((target: number) => go(target, true), [go]);
+  const seek = useCallback((target: number) => go(target, false), [go]);
+  const atEnd = step >= last;
   const togglePlay = useCallback(() => {
-    setPlaying((on) => (on ? false : step < last));
-  }, [step, last]);
+    setPlaying((on) => (on ? false : !atEnd));
+  }, [atEnd]);
+  const togglePane = useCallback(() => setPane((p) => (p === 'history' ? null : 'history')), []);
+  const showActions = useCallback((actions: boolean) => setPref({ ...pref, actions }), [pref, setPref]);
 
   useEffect(() => {
     if (!keyboard) return;
     const onKey = (event: KeyboardEvent) => {
       if (event.defaultPrevented || isTyping(event.target)) return;
-      if (event.key === 'ArrowRight') go(step + 1, true);
-      else if (event.key === 'ArrowLeft') go(step - 1, true);
+      if (event.key === 'ArrowRight') go(forward, true);
+      else if (event.key === 'ArrowLeft') go(back, true);
       else if (event.key === ' ') togglePlay();
       else if (event.key === 'Home') go(0, false);
       else if (event.key === 'End') go(last, false);
@@ -163,7 +171,7 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
-  }, [keyboard, step, last, go, togglePlay]);
+  }, [keyboard, last, go, togglePlay]);
 
   const narrowShell = (rootSize?.width ?? 1000) < 640;
   const paneOverTable = pane === 'history' && (rootSize?.width ?? 1000) < PANE + 620;
@@ -174,33 +182,24 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
   // table's area: measure it again after each such layout.
   useLayoutEffect(measureTable, [measureTable, pane, paneOverTable, tableNarrow, narrowShell, rootSize]);
 
+  // The shell is drawn again on every step: plain elements, which cost no style work.
   return (
-    <Box
+    <div
       ref={rootRef}
       data-testid="replayer"
       data-step={step}
       data-steps={steps.length}
       data-playing={playing}
-      sx={{
-        position: 'relative',
-        display: 'flex',
-        flexDirection: 'column',
-        height: '100%',
-        minHeight: 0,
-        background: '#f2f2f2',
-        p: narrowShell ? '6px' : '16px',
-        boxSizing: 'border-box',
-        overflow: 'hidden',
-      }}
+      style={{ ...shellLook, padding: narrowShell ? 6 : 16 }}
     >
-      <Box sx={{ position: 'relative', flex: 1, minHeight: 0, display: 'flex' }}>
-        <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', pr: pane === 'history' && !paneOverTable ? `${PANE + 8}px` : 0 }}>
-          <Box sx={{ minHeight: 36, pt: tableNarrow ? '36px' : 0, visibility: paneOverTable ? 'hidden' : 'visible' }}>{corner?.left}</Box>
+      <div style={areaLook}>
+        <div style={{ ...columnLook, paddingRight: pane === 'history' && !paneOverTable ? PANE + 8 : 0 }}>
+          <div style={{ minHeight: 36, paddingTop: tableNarrow ? 36 : 0, visibility: paneOverTable ? 'hidden' : 'visible' }}>{corner?.left}</div>
           {/* The drawn table lies in an absolute layer: its fixed size never holds its area open, so
               the area shrinks when the pane opens beside it and the table is drawn again to fit. */}
-          <Box ref={tableRef} sx={{ flex: 1, minHeight: 220, minWidth: 220, position: 'relative' }}>
+          <div ref={tableRef} style={tableAreaLook}>
             {tableSize && tableSize.width > 0 && tableSize.height > 0 && (
-              <Box sx={{ position: 'absolute', inset: 0 }}>
+              <div style={tableLayerLook}>
                 <GameStateTable
                   state={state}
                   width={Math.max(220, tableSize.width)}
@@ -211,100 +210,171 @@ export function ReplayerV2({ hand, options, badges, aliases, keyboard, onStep, c
                   aliases={aliases ?? options.seat_aliases}
                   strips={strips}
                 />
-              </Box>
+              </div>
             )}
-          </Box>
-        </Box>
+          </div>
+        </div>
         {pane === 'history' && <HistoryPane lines={lines} step={step} amounts={amounts} onPick={pick} />}
-        <Box sx={{ position: 'absolute', top: 0, right: 0, display: 'flex', alignItems: 'center', gap: '4px', zIndex: 3 }}>
-          <ButtonBase
-            aria-label={pane === 'history' ? 'Hide hand history' : 'Hand history'}
-            title={pane === 'history' ? 'Hide hand history' : 'Hand history'}
-            aria-pressed={pane === 'history'}
-            onClick={() => setPane((p) => (p === 'history' ? null : 'history'))}
-            sx={{ width: 32, height: 32, borderRadius: '50%', color: pane === 'history' ? 'primary.main' : '#5c5c66' }}
-          >
-            <HistoryIcon />
-          </ButtonBase>
+        <Corner open={pane === 'history'} onToggle={togglePane}>
           {corner?.right}
-        </Box>
-      </Box>
-      <Box sx={{ display: 'flex', alignItems: 'center', pt: 1 }}>
-        <FormControlLabel
-          control={<Checkbox size="small" checked={pref.actions} onChange={(event) => setPref({ ...pref, actions: event.target.checked })} />}
-          label={narrowShell ? 'History' : 'Action history'}
-          slotProps={{ typography: { fontSize: 12 } }}
-        />
-      </Box>
-      <ProgressStrip step={step} last={last} onSeek={(target) => go(target, false)} />
-      <Box ref={barRef} data-testid="playback-bar" sx={{ display: 'grid', gridTemplateColumns: '1fr auto 1fr', alignItems: 'center', pt: '6px', gap: 1 }}>
-        <Box sx={{ display: 'flex', gap: '2px' }}>
-          {STREET_BUTTONS.map(([street, label]) => {
-            const start = starts.get(street);
-            const on = currentStreet === street;
-            return (
-              <ButtonBase
-                key={street}
-                data-street={street}
-                aria-pressed={on}
-                disabled={start === undefined}
-                onClick={() => start !== undefined && go(start, true)}
-                sx={{
-                  minWidth: 28,
-                  height: 26,
-                  px: '6px',
-                  borderRadius: '13px',
-                  fontSize: 11,
-                  fontWeight: 700,
-                  color: on ? '#fff' : '#5c5c66',
-                  background: on ? '#fb4e04' : 'transparent',
-                  '&.Mui-disabled': { opacity: 0.35 },
-                }}
-              >
-                {label}
-              </ButtonBase>
-            );
-          })}
-        </Box>
-        <Box sx={{ display: 'flex', alignItems: 'center', gap: '2px' }}>
-          {wideBar && <BarButton label="Start" onClick={() => go(0, false)} icon={<StartIcon />} />}
-          <BarButton label="Previous" onClick={() => go(step - 1, true)} icon={<PreviousIcon />} />
-          <BarButton label={playing ? 'Pause' : 'Play'} onClick={togglePlay} icon={playing ? <PauseIcon /> : <PlayIcon />} big />
-          <BarButton label="Next" onClick={() => go(step + 1, true)} icon={<NextIcon />} />
-          {wideBar && <BarButton label="End" onClick={() => go(last, false)} icon={<EndIcon />} />}
-        </Box>
-        <Box sx={{ display: 'flex', justifyContent: 'flex-end', gap: '4px' }}>
-          <ButtonBase
-            aria-label={`Playback speed ${speed}×`}
-            title="Playback speed"
-            onClick={() => setSpeed((s) => SPEEDS[(SPEEDS.indexOf(s) + 1) % SPEEDS.length])}
-            sx={{
-              height: 26,
-              px: '8px',
-              borderRadius: '13px',
-              fontSize: 12,
-              fontWeight: 700,
-              color: speed !== 1 ? '#fff' : '#5c5c66',
-              background: speed !== 1 ? '#fb4e04' : 'transparent',
-            }}
-          >
-            {`${speed}×`}
-          </ButtonBase>
-          {!options.hide_stakes && (
+        </Corner>
+      </div>
+      <ActionsToggle checked={pref.actions} narrow={narrowShell} onChange={showActions} />
+      <ProgressStrip step={step} last={last} onSeek={seek} />
+      <PlaybackBar
+        barRef={barRef}
+        starts={starts}
+        street={currentStreet}
+        last={last}
+        wide={wideBar}
+        playing={playing}
+        speed={speed}
+        mode={mode}
+        symbol={symbol}
+        hideStakes={options.hide_stakes === true}
+        go={go}
+        togglePlay={togglePlay}
+        setSpeed={setSpeed}
+        setMode={setMode}
+      />
+    </div>
+  );
+}
+
+const shellLook = {
+  position: 'relative',
+  display: 'flex',
+  flexDirection: 'column',
+  height: '100%',
+  minHeight: 0,
+  background: '#f2f2f2',
+  boxSizing: 'border-box',
+  overflow: 'hidden',
+} as const;
+const areaLook = { position: 'relative', flex: 1, minHeight: 0, display: 'flex' } as const;
+const columnLook = { flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' } as const;
+const tableAreaLook = { flex: 1, minHeight: 220, minWidth: 220, position: 'relative' } as const;
+const tableLayerLook = { position: 'absolute', inset: 0 } as const;
+
+/** The history pane's button and the host's buttons in the top right corner. */
+const Corner = memo(function Corner({ open, onToggle, children }: { open: boolean; onToggle: () => void; children: ReactNode }) {
+  return (
+    <Box sx={{ position: 'absolute', top: 0, right: 0, display: 'flex', alignItems: 'center', gap: '4px', zIndex: 3 }}>
+      <ButtonBase
+        aria-label={open ? 'Hide hand history' : 'Hand history'}
+        title={open ? 'Hide hand history' : 'Hand history'}
+        aria-pressed={open}
+        onClick={onToggle}
+        sx={{ width: 32, height: 32, borderRadius: '50%', color: open ? 'primary.main' : '#5c5c66' }}
+      >
+        <HistoryIcon />
+      </ButtonBase>
+      {children}
+    </Box>
+  );
+});
+
+const ActionsToggle = memo(function ActionsToggle({ checked, narrow, onChange }: { checked: boolean; narrow: boolean; onChange: (on: boolean) => void }) {
+  return (
+    <Box sx={{ display: 'flex', alignItems: 'center', pt: 1 }}>
+      <FormControlLabel
+        control={<Checkbox size="small" checked={checked} onChange={(event) => onChange(event.target.checked)} />}
+        label={narrow ? 'History' : 'Action history'}
+        slotProps={{ typography: { fontSize: 12 } }}
+      />
+    </Box>
+  );
+});
+
+interface PlaybackBarProps {
+  barRef: React.RefCallback<HTMLElement>;
+  starts: Map<string, number>;
+  street: string | null;
+  last: number;
+  wide: boolean;
+  playing: boolean;
+  speed: number;
+  mode: UnitMode;
+  symbol: string;
+  hideStakes: boolean;
+  go: (target: number | ((from: number) => number), stop: boolean) => void;
+  togglePlay: () => void;
+  setSpeed: React.Dispatch<React.SetStateAction<number>>;
+  setMode: React.Dispatch<React.SetStateAction<UnitMode>>;
+}
+
+/** The streets, the playback buttons, the speed and the unit: drawn again when one of them changes,
+ *  not on every step. */
+const PlaybackBar = memo(function PlaybackBar(props: PlaybackBarProps) {
+  const { barRef, starts, street: currentStreet, last, wide, playing, speed, mode, symbol, hideStakes, go, togglePlay, setSpeed, setMode } = props;
+  return (
+    <Box ref={barRef} data-testid="playback-bar" sx={{ display: 'grid', gridTemplateColumns: '1fr auto 1fr', alignItems: 'center', pt: '6px', gap: 1 }}>
+      <Box sx={{ display: 'flex', gap: '2px' }}>
+        {STREET_BUTTONS.map(([street, label]) => {
+          const start = starts.get(street);
+          const on = currentStreet === street;
+          return (
             <ButtonBase
-              title="Toggle BB / Currency"
-              aria-label="Toggle BB / Currency"
-              onClick={() => setMode((m) => (m === 'bb' ? 'money' : 'bb'))}
-              sx={{ height: 26, minWidth: 34, px: '8px', borderRadius: '13px', fontSize: 12, fontWeight: 700, color: '#5c5c66', border: '1px solid #e9e9eb' }}
+              key={street}
+              data-street={street}
+              aria-pressed={on}
+              disabled={start === undefined}
+              onClick={() => start !== undefined && go(start, true)}
+              sx={{
+                minWidth: 28,
+                height: 26,
+                px: '6px',
+                borderRadius: '13px',
+                fontSize: 11,
+                fontWeight: 700,
+                color: on ? '#fff' : '#5c5c66',
+                background: on ? '#fb4e04' : 'transparent',
+                '&.Mui-disabled': { opacity: 0.35 },
+              }}
             >
-              {mode === 'bb' ? 'BB' : symbol.trim() || '$'}
+              {label}
             </ButtonBase>
-          )}
-        </Box>
+          );
+        })}
+      </Box>
+      <Box sx={{ display: 'flex', alignItems: 'center', gap: '2px' }}>
+        {wide && <BarButton label="Start" onClick={() => go(0, false)} icon={<StartIcon />} />}
+        <BarButton label="Previous" onClick={() => go(back, true)} icon={<PreviousIcon />} />
+        <BarButton label={playing ? 'Pause' : 'Play'} onClick={togglePlay} icon={playing ? <PauseIcon /> : <PlayIcon />} big />
+        <BarButton label="Next" onClick={() => go(forward, true)} icon={<NextIcon />} />
+        {wide && <BarButton label="End" onClick={() => go(last, false)} icon={<EndIcon />} />}
+      </Box>
+      <Box sx={{ display: 'flex', justifyContent: 'flex-end', gap: '4px' }}>
+        <ButtonBase
+          aria-label={`Playback speed ${speed}×`}
+          title="Playback speed"
+          onClick={() => setSpeed((s) => SPEEDS[(SPEEDS.indexOf(s) + 1) % SPEEDS.length])}
+          sx={{
+            height: 26,
+            px: '8px',
+            borderRadius: '13px',
+            fontSize: 12,
+            fontWeight: 700,
+            color: speed !== 1 ? '#fff' : '#5c5c66',
+            background: speed !== 1 ? '#fb4e04' : 'transparent',
+          }}
+        >
+          {`${speed}×`}
+        </ButtonBase>
+        {!hideStakes && (
+          <ButtonBase
+            title="Toggle BB / Currency"
+            aria-label="Toggle BB / Currency"
+            onClick={() => setMode((m) => (m === 'bb' ? 'money' : 'bb'))}
+            sx={{ height: 26, minWidth: 34, px: '8px', borderRadius: '13px', fontSize: 12, fontWeight: 700, color: '#5c5c66', border: '1px solid #e9e9eb' }}
+          >
+            {mode === 'bb' ? 'BB' : symbol.trim() || '$'}
+          </ButtonBase>
+        )}
       </Box>
     </Box>
   );
-}
+});
 
 function BarButton({ label, onClick, icon, big }: { label: string; onClick: () => void; icon: ReactNode; big?: boolean }) {
   return (
@@ -344,39 +414,53 @@ function ProgressStrip({ step, last, onSeek }: { step: number; last: number; onS
 const HistoryPane = memo(function HistoryPane(props: { lines: HistoryLine[]; step: number; amounts: Amounts; onPick: (step: number) => void }) {
   const { lines, step, amounts, onPick } = props;
   const list = useRef<HTMLDivElement>(null);
+  // The current line is marked on the page itself: a step changes two lines' mark, and none of the
+  // hundreds of lines is drawn again for it.
+  useLayoutEffect(() => {
+    const box = list.current;
+    if (!box) return;
+    box.querySelector('[aria-current="step"]')?.removeAttribute('aria-current');
+    box.querySelector(`[data-line="${step}"]`)?.setAttribute('aria-current', 'step');
+  }, [step, lines]);
   useEffect(() => {
     const line = list.current?.querySelector<HTMLElement>(`[data-line="${step}"]`);
     line?.scrollIntoView?.({ block: 'nearest' });
   }, [step]);
-  return (
-    <Box
-      data-testid="history-pane"
-      sx={{
-        position: 'absolute',
-        top: 0,
-        right: 0,
-        bottom: 0,
-        width: PANE,
-        background: '#f8f8f8',
-        borderRadius: '8px',
-        display: 'flex',
-        flexDirection: 'column',
-        zIndex: 2,
-        boxShadow: '0 0 0 1px #e9e9eb',
-      }}
-    >
-      <Box sx={{ height: 40, flex: 'none' }} />
-      <Box ref={list} sx={{ flex: 1, overflow: 'auto', px: '6px', pb: '6px' }}>
-        {lines.map((line, i) => (
-          <HistoryRow key={i} index={i} line={line} current={i === step} amounts={amounts} onPick={onPick} />
-        ))}
+  // Nothing drawn here follows the step (the effects above do): the same element is handed back.
+  return useMemo(
+    () => (
+      <Box
+        data-testid="history-pane"
+        sx={{
+          position: 'absolute',
+          top: 0,
+          right: 0,
+          bottom: 0,
+          width: PANE,
+          background: '#f8f8f8',
+          borderRadius: '8px',
+          display: 'flex',
+          flexDirection: 'column',
+          zIndex: 2,
+          boxShadow: '0 0 0 1px #e9e9eb',
+        }}
+      >
+        <Box sx={{ height: 40, flex: 'none' }} />
+        <Box ref={list} sx={{ flex: 1, overflow: 'auto', px: '6px', pb: '6px' }}>
+          <HistoryLines lines={lines} amounts={amounts} onPick={onPick} />
+        </Box>
       </Box>
-    </Box>
+    ),
+    [lines, amounts, onPick],
   );
 });
 
-const HistoryRow = memo(function HistoryRow(props: { index: number; line: HistoryLine; current: boolean; amounts: Amounts; onPick: (step: number) => void }) {
-  const { index, line, current, amounts, onPick } = props;
+const HistoryLines = memo(function HistoryLines({ lines, amounts, onPick }: { lines: HistoryLine[]; amounts: Amounts; onPick: (step: number) => void }) {
+  return lines.map((line, i) => <HistoryRow key={i} index={i} line={line} amounts={amounts} onPick={onPick} />);
+});
+
+const HistoryRow = memo(function HistoryRow(props: { index: number; line: HistoryLine; amounts: Amounts; onPick: (step: number) => void }) {
+  const { index, line, amounts, onPick } = props;
   let content: ReactNode;
   switch (line.kind) {
     case 'deal':
@@ -423,7 +507,6 @@ const HistoryRow = memo(function HistoryRow(props: { index: number; line: Histor
   return (
     <ButtonBase
       data-line={index}
-      aria-current={current ? 'step' : undefined}
       onClick={() => onPick(index)}
       sx={{
         width: '100%',
@@ -434,7 +517,8 @@ const HistoryRow = memo(function HistoryRow(props: { index: number; line: Histor
         borderRadius: '6px',
         fontSize: 12,
         color: '#161616',
-        background: current ? '#ffede4' : 'transparent',
+        background: 'transparent',
+        '&[aria-current="step"]': { background: '#ffede4' },
         display: 'block',
       }}
     >

@@ -1,6 +1,5 @@
 // One seat: cards above a plate with the name, position and a label, a badge at its left, the
 // dealer button, and the strip of the seat's actions below.
-import { Box } from '@mui/material';
 import { memo, type ReactNode } from 'react';
 import type { LogToken } from '../../../lib/replay/actionLog';
 import { platePosition } from '../../../lib/replay/positions';
@@ -8,6 +7,7 @@ import type { SeatView } from '../../../lib/replay/tableState';
 import { TypeBadge } from '../TypeBadge';
 import { PlayingCard } from './PlayingCard';
 import { seatLabel } from './seatLabel';
+import './seatPlate.css';
 
 export type BadgeDrawer = (size: number) => ReactNode;
 
@@ -30,126 +30,68 @@ function SeatPlateView({ view, amount, narrow, badge, alias, strip }: SeatPlateP
   const showName = view.name !== '' && view.name.toLowerCase() !== view.pos.toLowerCase();
   const cards = view.cards === undefined ? null : view.cards.length === 0 ? [null, null] : view.cards;
   const overlapBy = cards && cards.length > 2 ? Math.round(cardWidth * 0.42) : -3;
+  const plateClass = `sv-seat-plate${view.isWinner ? ' is-winner' : ''}${view.toAct ? ' is-to-act' : ''}`;
+  // Plain elements on the stylesheet's rules: the seats that change are drawn again on every step.
   return (
-    <Box
+    <div
+      className="sv-seat"
       data-seat={view.seat}
       data-folded={view.folded}
       data-to-act={view.toAct}
       data-winner={view.isWinner}
-      sx={{
-        position: 'relative',
+      style={{
         width,
-        // The badge hangs 23 px out to the left: the seat's box includes it.
-        pl: '23px',
-        display: 'flex',
-        flexDirection: 'column',
-        alignItems: 'center',
         opacity: view.folded ? (justFolded ? 0.6 : 0.4) : 1,
         filter: view.folded && !justFolded ? 'grayscale(1)' : 'none',
       }}
     >
-      <Box sx={{ height: cardHeight - 13, position: 'relative', display: 'flex', alignItems: 'flex-start', justifyContent: 'center', width: '100%' }}>
+      <div className="sv-seat-cards" style={{ height: cardHeight - 13 }}>
         {cards && (
-          <Box sx={{ display: 'flex', position: 'relative', zIndex: 0 }}>
+          <div className="sv-seat-hand">
             {cards.map((card, i) => (
-              <Box key={i} sx={{ ml: i === 0 ? 0 : `${-overlapBy}px` }}>
+              <div key={i} style={{ marginLeft: i === 0 ? 0 : -overlapBy }}>
                 <PlayingCard card={card} width={cardWidth} />
-              </Box>
+              </div>
             ))}
             {view.isDealer && <DealerButton />}
-          </Box>
+          </div>
         )}
         {!cards && view.isDealer && (
-          <Box sx={{ position: 'absolute', right: 24, bottom: 2 }}>
+          <div className="sv-seat-dealer-spot">
             <DealerButton inline />
-          </Box>
+          </div>
         )}
-      </Box>
-      <Box
-        sx={{
-          position: 'relative',
-          zIndex: 1,
-          width: '100%',
-          height: 40,
-          boxSizing: 'border-box',
-          borderRadius: '7px',
-          background: view.isWinner ? '#deeeea' : '#f1f1f3',
-          pl: hasBadge ? '26px' : '8px',
-          pr: '8px',
-          display: 'flex',
-          flexDirection: 'column',
-          justifyContent: 'center',
-          outline: view.toAct ? '2px solid #fb4e04' : 'none',
-          boxShadow: view.toAct ? '0 0 14px rgba(251,78,4,0.45)' : view.isWinner ? '0 0 14px rgba(64,146,69,0.5)' : '0 1px 2px rgba(0,0,0,0.08)',
-        }}
-      >
-        <Box
-          sx={{
-            position: 'absolute',
-            left: -23,
-            top: -3,
-            width: 46,
-            height: 46,
-            borderRadius: '50%',
-            background: '#fafafa',
-            boxShadow: '0 1px 3px rgba(0,0,0,0.18)',
-            display: 'grid',
-            placeItems: 'center',
-            overflow: 'hidden',
-          }}
-        >
-          {badge ? badge(46) : <TypeBadge value={view.isHero ? 'HERO' : (alias ?? '')} size={46} />}
-        </Box>
-        {showName && (
-          <Box sx={{ fontSize: 11.5, lineHeight: 1.15, fontWeight: 600, color: '#161616', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>
-            {view.name}
-          </Box>
-        )}
-        <Box sx={{ display: 'flex', alignItems: 'center', gap: '4px', minWidth: 0 }}>
-          {view.pos !== '' && (
-            <Box
-              component="span"
-              sx={{ fontSize: 9.5, fontWeight: 700, color: '#5c5c66', background: '#e1e1e4', borderRadius: '4px', px: '4px', lineHeight: '14px' }}
-            >
-              {platePosition(view.pos)}
-            </Box>
-          )}
-          <Box
-            component="span"
-            data-label
-            sx={{ ml: 'auto', fontSize: label.fontSize, fontWeight: 700, color: label.colour, whiteSpace: 'nowrap', fontVariantNumeric: 'tabular-nums' }}
-          >
+      </div>
+      <div className={plateClass} style={{ paddingLeft: hasBadge ? 26 : 8 }}>
+        <div className="sv-seat-badge">{badge ? badge(46) : <TypeBadge value={view.isHero ? 'HERO' : (alias ?? '')} size={46} />}</div>
+        {showName && <div className="sv-seat-name">{view.name}</div>}
+        <div className="sv-seat-row">
+          {view.pos !== '' && <span className="sv-seat-pos">{platePosition(view.pos)}</span>}
+          <span className="sv-seat-label" data-label style={{ fontSize: label.fontSize, color: label.colour }}>
             {label.text}
-          </Box>
-        </Box>
-      </Box>
+          </span>
+        </div>
+      </div>
       {strip && strip.length > 0 && (
-        <Box
-          data-strip
-          sx={{ mt: '3px', display: 'flex', alignItems: 'center', gap: '2px', background: '#dbdbdf', borderRadius: '4px', px: '4px', height: 14 }}
-        >
+        <div className="sv-seat-strip" data-strip>
           {strip.map((token, i) => (
-            <Box key={`${strip.length}-${i}`} component="span" sx={{ display: 'flex', alignItems: 'center', gap: '2px' }}>
-              {i > 0 && strip[i - 1].street !== token.street && <Box component="span" sx={{ width: '1px', height: 9, background: '#9a9aa3' }} />}
-              <Box
-                component="span"
-                sx={{
-                  fontSize: 9,
-                  fontWeight: 700,
-                  color: '#5c5c66',
-                  ...(i === strip.length - 1 ? { animation: 'sv-fade-in 0.3s ease-out' } : {}),
-                  '@keyframes sv-fade-in': { from: { opacity: 0 }, to: { opacity: 1 } },
-                }}
-              >
-                {token.text}
-              </Box>
-            </Box>
+            <StripToken key={i} text={token.text} separated={i > 0 && strip[i - 1].street !== token.street} fresh={i === strip.length - 1} />
           ))}
-        </Box>
+        </div>
       )}
-    </Box>
+    </div>
   );
 }
+
+/** One action of the strip; the newest fades in. A seat's earlier tokens are not drawn again when it acts. */
+const StripToken = memo(function StripToken({ text, separated, fresh }: { text: string; separated: boolean; fresh: boolean }) {
+  return (
+    <span className="sv-strip-token">
+      {separated && <span className="sv-strip-separator" />}
+      <span className={fresh ? 'sv-strip-text is-fresh' : 'sv-strip-text'}>{text}</span>
+    </span>
+  );
+});
 
 const sameValue = (a: unknown, b: unknown) =>
   a === b ||
@@ -179,25 +121,8 @@ export const SeatPlate = memo(
 
 function DealerButton({ inline }: { inline?: boolean }) {
   return (
-    <Box
-      aria-label="Dealer"
-      sx={{
-        position: inline ? 'static' : 'absolute',
-        right: -8,
-        top: -6,
-        width: 16,
-        height: 16,
-        borderRadius: '50%',
-        background: '#26262b',
-        color: '#fff',
-        fontSize: 9,
-        fontWeight: 800,
-        display: 'grid',
-        placeItems: 'center',
-        zIndex: 2,
-      }}
-    >
+    <div aria-label="Dealer" className={inline ? 'sv-dealer is-inline' : 'sv-dealer'}>
       D
-    </Box>
+    </div>
   );
 }

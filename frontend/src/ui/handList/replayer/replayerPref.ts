@@ -37,12 +37,14 @@ export function useReplayerPref(): [ReplayerPref, (next: ReplayerPref) => void] 
     readOnce();
     return () => void listeners.delete(setPref);
   }, []);
-  const set = (next: ReplayerPref) => {
-    changed = true;
-    publish(next);
-    void saveViewerPref('replayer', next);
-  };
-  return [pref, set];
+  return [pref, store];
+}
+
+/** One function for every replayer, so that what is handed it keeps its identity across renders. */
+function store(next: ReplayerPref) {
+  changed = true;
+  publish(next);
+  void saveViewerPref('replayer', next);
 }
 
 /** Forgets the page's preference (tests only). */
