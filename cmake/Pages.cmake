@@ -18,6 +18,13 @@ add_executable(selv_embed_icon ${CMAKE_CURRENT_LIST_DIR}/tools/embed_icon.cpp)
 target_link_libraries(selv_embed_icon PRIVATE PkgConfig::PNG)
 selv_warnings(selv_embed_icon)
 
+# A generated table of bytes is an object of its own, out of its target's batches: it changes with
+# every page build and recompiles alone, and a program that brings its own table (the test pages)
+# never pulls the library's in beside it.
+function(selv_generated_alone source)
+  set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # selv_page_table(TARGET FUNCTION NAMESPACE::NAME [FOLDER DIR] [AFTER FILE...])
 # Adds to TARGET a generated source defining `shell::PageTable NAMESPACE::NAME()` over the files
 # of DIR (no DIR: an empty table). AFTER names files whose change means DIR has changed.
@@ -35,6 +42,7 @@ function(selv_page_table target)
     DEPENDS selv_embed_pages ${P_AFTER} ${files}
     COMMENT "Embedding the pages of ${P_FUNCTION}"
     VERBATIM)
+  selv_generated_alone(${out})
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
@@ -83,6 +91,7 @@ function(selv_embed_pages target)
     DEPENDS selv_embed_pages ${built}
     COMMENT "Embedding the pages"
     VERBATIM)
+  selv_generated_alone(${out})
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
@@ -130,5 +139,6 @@ function(selv_embed_window_icon target)
     DEPENDS selv_embed_icon ${SELV_ICON_PNG}
     COMMENT "Embedding the window icon"
     VERBATIM)
+  selv_generated_alone(${out})
   target_sources(${target} PRIVATE ${out})
 endfunction()
