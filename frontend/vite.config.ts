@@ -1,9 +1,18 @@
+import { readdirSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
 import { build, type BuildEnvironmentOptions, type InlineConfig, type Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const root = import.meta.dirname;
+
+// The unit test files, relative to this folder: those that replace a module (mocking) or the others.
+function testFiles(mocking: boolean): string[] {
+  return readdirSync(resolve(root, 'src'), { recursive: true, encoding: 'utf8' })
+    .filter((file) => /\.test\.tsx?$/.test(file))
+    .filter((file) => /\bvi\.(do)?mock\(/.test(readFileSync(resolve(root, 'src', file), 'utf8')) === mocking)
+    .map((file) => `src/${file}`);
+}
 
 // Every page's files land in one folder under the same names, whichever build writes them.
 const output = {
@@ -92,9 +101,15 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/testing/setup.ts'],
     restoreMocks: true,
     testTimeout: 20_000,
+    // Most test files share their worker's modules and page: loading React, MUI and a fresh page for
+    // each file was most of the run. A file that replaces a module (vi.mock) runs on its own, where
+    // the replacement reaches every module that imports it.
+    projects: [
+      { extends: true, test: { name: 'shared', include: testFiles(false), isolate: false } },
+      { extends: true, test: { name: 'own', include: testFiles(true) } },
+    ],
   },
 });
