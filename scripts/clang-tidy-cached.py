@@ -230,26 +230,35 @@ def main():
     commands = build / "clang-tidy-commands"
     commands.mkdir(exist_ok=True)
     (commands / "compile_commands.json").write_text(json.dumps(database))
-    # A batch of test sources is read as the one unit it is built as: gtest's and gmock's headers, whose
-    # declarations every check walks, are read once for the batch rather than once per source, which
-    # takes most of the lint's time off the tests. The tests' checks leave out the path-sensitive
-    # analysis, the one check that looks only at the unit's own file; the others look at every file the
-    # header filter takes, which takes every source. A check that reads only its own file (an include
-    # missing) is still the compiler's business: the batch is what the compiler builds. The program's
-    # sources are read one by one. Checking only the changed files, or a source outside the batches,
-    # reads sources alone.
+    # A batch is read as the one unit it is built as: the system headers (gtest, gmock, GTK, WebKit,
+    # nlohmann), whose declarations every check walks, are read once for the batch rather than once
+    # per source, which takes most of the lint's time. The checks report in every file the header
+    # filter takes, which takes every source. The path-sensitive analysis (clang-analyzer-*) looks only
+    # at the unit's own file: for the program's sources it runs on each source alone, and the batch
+    # runs everything else; the tests' checks leave it out. A check that reads only its own file (an
+    # include missing) is the compiler's business: the batch is what the compiler builds. Checking
+    # only the changed files, or a source outside the batches, reads sources alone with every check.
+    # A unit is a file and what it adds to the configuration's checks.
     tests = root / "tests"
+    analysis = "clang-analyzer-*"
     batched = set()
     units = {}
     if not options.changed:
         for batch, (members, entry) in batches.items():
-            if members and all(Path(m).is_relative_to(tests) for m in members) and sources.intersection(members):
-                units[batch] = entry
-                batched.update(members)
+            if not members or not sources.intersection(members):
+                continue
+            batched.update(members)
+            if all(Path(m).is_relative_to(tests) for m in members):
+                units[(batch, "")] = entry
+            else:
+                units[(batch, "-" + analysis)] = entry
+                by_path = {str((Path(e["directory"]) / e["file"]).resolve()): e for e in database}
+                for member in members:
+                    units[(member, "-*," + analysis)] = by_path[member]
     for entry in database:
         path = str((Path(entry["directory"]) / entry["file"]).resolve())
-        if path in sources and path not in units and path not in batched:
-            units[path] = entry
+        if path in sources and (path, "") not in units and path not in batched:
+            units[(path, "")] = entry
     # A batch lives in the build folder, where clang-tidy looks for its configuration: each folder's
     # .clang-tidy goes to the same place there, so a batch of tests is checked as its tests are.
     for config in subprocess.run(
@@ -315,12 +324,14 @@ def main():
         key = digest.hexdigest()
         return cache / key[:2] / key
 
-    def lint(path):
-        entry = units[path]
-        key = unit_key(entry, compile_args(entry))
+    def lint(unit):
+        path, checks = unit
+        entry = units[unit]
+        key = unit_key(entry, compile_args(entry) + ([f"--checks={checks}"] if checks else []))
         if key is not None and remembered_clean(key):
             return path, True, 0, "", 0.0
         command = [CLANG_TIDY, "--quiet", "-p", str(commands), f"--header-filter={header_filter}"]
+        command += [f"--checks={checks}"] if checks else []
         command += [f"--extra-arg={a}" for a in extra_args] + [path]
         started = time.monotonic()
         tidy = subprocess.run(command, capture_output=True, text=True)
@@ -343,7 +354,7 @@ def main():
     findings = []
     times = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
-        running = [pool.submit(lint, path) for path in sorted(units, key=lambda p: ("/tests/" in p, p))]
+        running = [pool.submit(lint, unit) for unit in sorted(units, key=lambda u: ("/tests/" in u[0], u))]
         for done in concurrent.futures.as_completed(running):
             path, from_cache, code, output, took = done.result()
             times.append((took, path))
