@@ -296,8 +296,9 @@ def main():
 
     @functools.lru_cache(maxsize=None)
     def file_digest(path):
+        # A batch of a unity build names its sources by their full path: relocated like the rest.
         try:
-            return hashlib.sha256(Path(path).read_bytes()).digest()
+            return hashlib.sha256(relocatable(Path(path).read_bytes())).digest()
         except OSError:
             return None
 
