@@ -243,6 +243,9 @@ def main():
     analysis = "clang-analyzer-*"
     batched = set()
     units = {}
+    by_path = {}  # each source's first command
+    for entry in database:
+        by_path.setdefault(str((Path(entry["directory"]) / entry["file"]).resolve()), entry)
     if not options.changed:
         for batch, (members, entry) in batches.items():
             if not members or not sources.intersection(members):
@@ -252,11 +255,9 @@ def main():
                 units[(batch, "")] = entry
             else:
                 units[(batch, "-" + analysis)] = entry
-                by_path = {str((Path(e["directory"]) / e["file"]).resolve()): e for e in database}
                 for member in members:
                     units[(member, "-*," + analysis)] = by_path[member]
-    for entry in database:
-        path = str((Path(entry["directory"]) / entry["file"]).resolve())
+    for path, entry in by_path.items():
         if path in sources and (path, "") not in units and path not in batched:
             units[(path, "")] = entry
     # A batch lives in the build folder, where clang-tidy looks for its configuration: each folder's
