@@ -127,9 +127,9 @@ describe('the frame', () => {
       fake.emit('hud-toggle');
     });
     await expect.poll(() => page.getByRole('checkbox', { name: 'HUD' }).isChecked()).toBe(true);
-    await page.waitForTimeout(1000);
-    const rows = suite.service.tables.user_grid_settings.filter((r) => r.grid_key === 'track_hud');
-    expect(rows.map((r) => r.column_ids)).toEqual([['__gto_true__']]);
+    // The setting is written once the toggles have been still for a while; only the last one lands.
+    const stored = () => suite.service.tables.user_grid_settings.filter((r) => r.grid_key === 'track_hud').map((r) => r.column_ids);
+    await expect.poll(stored).toEqual([['__gto_true__']]);
   });
 });
 
