@@ -79,7 +79,11 @@ Result<void> GtkApp::init_web() {
                                                   "memory-pressure-settings", pressure, nullptr));
   webkit_memory_pressure_settings_free(pressure);
   g_object_unref(data);
-  webkit_web_context_set_cache_model(m_web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // A page announces its entry's static imports ahead (modulepreload) and then imports them. With
+  // no cache of loaded resources (the document viewer's model) WebKit drops each preloaded module
+  // before the import asks for it, so the page's start fetched every one of them twice, the largest
+  // (its libraries) among them. The pages' files never change while the program runs.
+  webkit_web_context_set_cache_model(m_web_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   register_page_scheme(*this, m_web_context);
   if (m_context.automation) allow_automation(*this, m_web_context);
   return {};
