@@ -30,7 +30,10 @@ void set_default_icon(const Icon& icon) {
 }  // namespace
 
 GtkApp::GtkApp(Context context, std::vector<std::string> args, std::string invoke_key)
-    : m_context(std::move(context)), m_args(std::move(args)), m_invoke_key(std::move(invoke_key)) {
+    : m_context(std::move(context)),
+      m_args(std::move(args)),
+      m_invoke_key(std::move(invoke_key)),
+      m_assets_ahead(std::make_shared<AssetsAhead>(m_context.pages)) {
   m_routes.permissions = &m_context.permissions;
   m_routes.events = &m_events;
 }
@@ -56,6 +59,10 @@ void GtkApp::adopt_plugins(std::vector<Builder::Registered> plugins, InvokeHandl
 }
 
 Result<void> GtkApp::init_web() {
+  // The windows' pages are asked for once the web process has started, a while from now.
+  for (const WindowOptions& window : m_context.windows) {
+    m_tasks.spawn([ahead = m_assets_ahead, page = window.page] { ahead->make(page); });
+  }
   g_set_application_name(m_context.product_name.c_str());
   if (m_context.default_icon) set_default_icon(*m_context.default_icon);
 
