@@ -52,7 +52,7 @@ std::optional<AssetAnswer> AssetsAhead::take(std::string_view request_path) {
   return answer;
 }
 
-void AssetsAhead::keep(std::string path, AssetAnswer answer) {
+void AssetsAhead::keep(std::string path, AssetAnswer&& answer) {
   const std::lock_guard lock(m_mutex);
   if (!m_asked.contains(path)) m_made.try_emplace(std::move(path), std::move(answer));
 }

@@ -31,7 +31,7 @@ class AssetsAhead {
   [[nodiscard]] std::optional<AssetAnswer> take(std::string_view request_path);
 
  private:
-  void keep(std::string path, AssetAnswer answer);
+  void keep(std::string path, AssetAnswer&& answer);
 
   PageTable m_table;
   std::mutex m_mutex;
