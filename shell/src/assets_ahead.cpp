@@ -29,6 +29,7 @@ std::vector<std::string> named_files(std::string_view html) {
 }
 
 void AssetsAhead::make(std::string_view page) {
+  while (page.starts_with('/')) page.remove_prefix(1);  // as the window's address is made
   std::string path = "/" + std::string(page);
   AssetAnswer answer = answer_asset(m_table, path);
   const bool html = answer.status == 200 && answer.content_type == "text/html";

@@ -58,6 +58,12 @@ TEST(AssetsAhead, MakesThePageAndTheFilesItNamesEachHandedOutOnce) {
   EXPECT_FALSE(ahead.take("/assets/plain.txt"));  // not named by the page
 }
 
+TEST(AssetsAhead, TakesAPageNamedFromTheRootAsTheWindowsAddressDoes) {
+  shell::AssetsAhead ahead(selvanite::test::fixture_pages());
+  ahead.make("/track.html");
+  EXPECT_TRUE(ahead.take("/track.html"));
+}
+
 TEST(AssetsAhead, KeepsNothingForAPathAskedBeforeItsAnswerIsMade) {
   shell::AssetsAhead ahead(selvanite::test::fixture_pages());
   EXPECT_FALSE(ahead.take("/assets/track-Ab12Cd34.js"));
