@@ -75,20 +75,34 @@ void finish_with_stream(WebKitURISchemeRequest* request, int status, const char*
   g_object_unref(response);
 }
 
+// Takes the bytes' reference.
+void finish_with_bytes(WebKitURISchemeRequest* request, int status, const char* content_type, GBytes* bytes,
+                       const std::string& allow_origin) {
+  const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  finish_with_stream(request, status, content_type, stream, size, allow_origin);
+}
+
 }  // namespace
 
 void finish_scheme_request(WebKitURISchemeRequest* request, int status, const char* content_type, std::string_view body,
                            const std::string& allow_origin) {
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  finish_with_stream(request, status, content_type, stream, static_cast<gint64>(body.size()), allow_origin);
+  finish_with_bytes(request, status, content_type, g_bytes_new(body.data(), body.size()), allow_origin);
 }
 
 void finish_scheme_request_with(WebKitURISchemeRequest* request, int status, const char* content_type,
                                 std::string&& body, const std::string& allow_origin) {
   const auto size = static_cast<gint64>(body.size());
   finish_with_stream(request, status, content_type, text_stream_new(std::move(body)), size, allow_origin);
+}
+
+void finish_scheme_request_with(WebKitURISchemeRequest* request, int status, const char* content_type,
+                                std::vector<std::uint8_t>&& body, const std::string& allow_origin) {
+  auto* owned = new std::vector<std::uint8_t>(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
+  finish_with_bytes(request, status, content_type, bytes, allow_origin);
 }
 
 void AppWindow::page_message(JSCValue* value, WebKitScriptMessageReply* reply) {

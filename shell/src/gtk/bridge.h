@@ -4,8 +4,10 @@
 // page's origin from the web view itself, never from the request.
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shell::gtk {
 
@@ -23,5 +25,7 @@ void finish_scheme_request(WebKitURISchemeRequest* request, int status, const ch
                            const std::string& allow_origin);
 void finish_scheme_request_with(WebKitURISchemeRequest* request, int status, const char* content_type,
                                 std::string&& body, const std::string& allow_origin);
+void finish_scheme_request_with(WebKitURISchemeRequest* request, int status, const char* content_type,
+                                std::vector<std::uint8_t>&& body, const std::string& allow_origin);
 
 }  // namespace shell::gtk

@@ -30,7 +30,10 @@ void set_default_icon(const Icon& icon) {
 }  // namespace
 
 GtkApp::GtkApp(Context context, std::vector<std::string> args, std::string invoke_key)
-    : m_context(std::move(context)), m_args(std::move(args)), m_invoke_key(std::move(invoke_key)) {
+    : m_context(std::move(context)),
+      m_args(std::move(args)),
+      m_invoke_key(std::move(invoke_key)),
+      m_assets_ahead(std::make_shared<AssetsAhead>(m_context.pages)) {
   m_routes.permissions = &m_context.permissions;
   m_routes.events = &m_events;
 }
@@ -56,6 +59,10 @@ void GtkApp::adopt_plugins(std::vector<Builder::Registered> plugins, InvokeHandl
 }
 
 Result<void> GtkApp::init_web() {
+  // The windows' pages are asked for once the web process has started, a while from now.
+  for (const WindowOptions& window : m_context.windows) {
+    m_tasks.spawn([ahead = m_assets_ahead, page = window.page] { ahead->make(page); });
+  }
   g_set_application_name(m_context.product_name.c_str());
   if (m_context.default_icon) set_default_icon(*m_context.default_icon);
 
@@ -79,7 +86,11 @@ Result<void> GtkApp::init_web() {
                                                   "memory-pressure-settings", pressure, nullptr));
   webkit_memory_pressure_settings_free(pressure);
   g_object_unref(data);
-  webkit_web_context_set_cache_model(m_web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // A page announces its entry's static imports ahead (modulepreload) and then imports them. With
+  // no cache of loaded resources (the document viewer's model) WebKit drops each preloaded module
+  // before the import asks for it, so the page's start fetched every one of them twice, the largest
+  // (its libraries) among them. The pages' files never change while the program runs.
+  webkit_web_context_set_cache_model(m_web_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   register_page_scheme(*this, m_web_context);
   if (m_context.automation) allow_automation(*this, m_web_context);
   return {};

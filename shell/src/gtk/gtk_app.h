@@ -19,6 +19,7 @@
 #include "gtk/task_pool.h"
 #include "gtk/ui_queue.h"
 #include "shell/app_core.h"
+#include "shell/assets_ahead.h"
 #include "shell/builder.h"
 #include "shell/context.h"
 #include "shell/plugin.h"
@@ -82,6 +83,7 @@ class GtkApp final : public AppCore {
   [[nodiscard]] EventHub& events() { return m_events; }
   [[nodiscard]] UiQueue& ui() { return m_ui; }
   [[nodiscard]] ParkedReplies& parked() { return m_parked; }
+  [[nodiscard]] AssetsAhead& assets_ahead() { return *m_assets_ahead; }
   // A live web view showing the same page, to share its web process.
   [[nodiscard]] WebKitWebView* related_view(std::string_view page) const;
   [[nodiscard]] AppWindow* window_of(WebKitWebView* view) const;
@@ -107,6 +109,8 @@ class GtkApp final : public AppCore {
   UiQueue m_ui;
   TaskPool m_tasks;
   ParkedReplies m_parked;
+  // Shared with the task that makes them, which may outlive the application.
+  std::shared_ptr<AssetsAhead> m_assets_ahead;
 
   WebKitWebContext* m_web_context = nullptr;
   // Event-loop thread only.

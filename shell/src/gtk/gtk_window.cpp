@@ -179,6 +179,8 @@ void AppWindow::build_view() {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, m_app.context().automation);
+  // A page here never navigates away and back: keeping a left page alive for that costs memory.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   // An overlay draws a few small panels on a clear page: software drawing keeps it to a few MB,
   // where a composited page costs some 50 MB in the web process that all overlays share.
   if (!m_options.focusable) {

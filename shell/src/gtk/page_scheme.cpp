@@ -1,11 +1,12 @@
 #include "gtk/page_scheme.h"
 
+#include <optional>
 #include <string>
 
 #include "gtk/bridge.h"
 #include "gtk/gtk_app.h"
 #include "gtk/page_request.h"
-#include "shell/assets.h"
+#include "shell/assets_ahead.h"
 
 namespace shell::gtk {
 namespace {
@@ -36,9 +37,10 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     answer_parked_reply(app, request);
     return;
   }
-  const AssetAnswer answer = answer_asset(app.context().pages, path);
-  const std::string_view body(reinterpret_cast<const char*>(answer.body.data()), answer.body.size());
-  finish_scheme_request(request, answer.status, answer.content_type.c_str(), body, requesting_origin(request));
+  std::optional<AssetAnswer> ahead = app.assets_ahead().take(path);
+  AssetAnswer answer = ahead ? std::move(*ahead) : answer_asset(app.context().pages, path);
+  finish_scheme_request_with(request, answer.status, answer.content_type.c_str(), std::move(answer.body),
+                             requesting_origin(request));
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+import { answer } from './library.js';
+
+window.answer = answer;
