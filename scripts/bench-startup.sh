@@ -9,8 +9,10 @@ build=${SELV_BUILD_DIR:-$root/build}
 cmake --build "$build" -j "$(nproc)" --target e2e_startup_bench
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-"$build/tests/e2e/e2e_startup_bench" --benchmark_filter="${1:-.}" --benchmark_format=json --benchmark_out="$out" \
-  --benchmark_out_format=json >/dev/null
+# The program's and the bare window's runs are shuffled together: run in two blocks, a change in the
+# machine's load between the blocks moved their ratio by a tenth for one and the same binary.
+"$build/tests/e2e/e2e_startup_bench" --benchmark_filter="${1:-.}" --benchmark_enable_random_interleaving=true \
+  --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null
 python3 - "$out" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))
