@@ -9,6 +9,29 @@ function(selv_add_subfolders dir)
   endforeach()
 endfunction()
 
+# selv_paths(TARGET NAME PATH [NAME PATH]...)
+# Each NAME becomes a `const char[]` holding PATH (generator expressions allowed) in TARGET's sources:
+# where a test finds a built program or a file of the clone. A compile definition would write the
+# clone's path into every batch of the target's unity build, and a clone elsewhere would find none of
+# them in the compiler cache; here the paths live in one small source of their own, outside the
+# batches, and the batches see only the names (a header included before each source).
+function(selv_paths target)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.paths)
+  set(header "#pragma once\n")
+  set(source "")
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    string(APPEND header "extern const char selv_path_${name}[];\n#define ${name} selv_path_${name}\n")
+    string(APPEND source "extern const char selv_path_${name}[] = \"${path}\";\n")
+  endwhile()
+  file(CONFIGURE OUTPUT ${dir}/paths.h CONTENT "${header}" @ONLY)
+  file(GENERATE OUTPUT ${dir}/paths.cpp CONTENT "${source}")
+  target_sources(${target} PRIVATE ${dir}/paths.cpp)
+  set_source_files_properties(${dir}/paths.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  target_compile_options(${target} PRIVATE -include ${dir}/paths.h)
+endfunction()
+
 # selv_test(NAME LABEL <unit|x11|e2e|bench> SOURCES ... LIBS ... [TIMEOUT S] [ENVIRONMENT ...]
 #           [RESOURCE_LOCK NAME])
 # One GoogleTest executable, its cases registered with CTest under the label (in the sanitized build,

@@ -56,10 +56,10 @@ FakeWebService::FakeWebService(std::uint16_t port) {
   posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
   // The system's interpreter when there is one: wrappers such as pyenv's add seconds per start.
   char python[] = "python3";
-  char script[] = FAKE_WEB_SERVICE_SCRIPT;
+  std::string script = FAKE_WEB_SERVICE_SCRIPT;
   char port_option[] = "--port";
   std::string port_text = std::to_string(port);
-  char* argv[] = {python, script, port_option, port_text.data(), nullptr};
+  char* argv[] = {python, script.data(), port_option, port_text.data(), nullptr};
   const char* program = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   const int spawned = ::posix_spawnp(&m_pid, program, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
