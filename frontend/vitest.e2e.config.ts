@@ -6,7 +6,8 @@ export default defineConfig({
     environment: 'node',
     include: ['e2e/**/*.e2e.ts'],
     globalSetup: ['e2e/support/globalSetup.ts'],
-    testTimeout: 30_000,
+    // A test of many steps took 15 s on two idle cores and over 30 s with the other lanes beside it.
+    testTimeout: 60_000,
     hookTimeout: 60_000,
     // Each file starts its own Chromium and serves on ports of its own, so files run side by side;
     // the browsers mostly wait, and three at once halve the run.
