@@ -1,6 +1,5 @@
 // The signed-in main window: sidebar, the selected page, the status footer, and everything the
 // native side is given at mount and kept told of while the frame lives.
-import { Box } from '@mui/material';
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, listen } from '../../lib/bridge';
 import { useGtoToggle } from '../../lib/gridSettings';
@@ -20,6 +19,7 @@ import { handOverSettings } from './handOver';
 import { NoHandsYet } from './NoHandsYet';
 import { Sidebar, sidebarExpanded, type PageKey } from './Sidebar';
 import { SIDEBAR_PAGES } from './sidebarPages';
+import styles from './frame.module.css';
 import { StatusFooter } from './StatusFooter';
 import { useHandsCorpusActions } from './import/useHandsCorpusActions';
 import { UpdateButton } from './UpdateButton';
@@ -280,14 +280,14 @@ export function MainApp() {
   );
 
   return (
-    <Box data-testid="main-app" className="sv-frame" data-epoch={epoch} sx={{ position: 'fixed', inset: 0, display: 'flex' }}>
+    <div data-testid="main-app" className={`sv-frame ${styles.frame}`} data-epoch={epoch}>
       {sidebar}
-      <Box className="sv-frame-surface" sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}>
-        <Box sx={{ flex: 1, minHeight: 0, display: 'flex' }}>
+      <div className={`sv-frame-surface ${styles.frameColumn}`}>
+        <div className={styles.framePage}>
           <ErrorBoundary resetKey={pageKey}>
             <Suspense fallback={<TitleBar />}>{shownPage}</Suspense>
           </ErrorBoundary>
-        </Box>
+        </div>
         <StatusFooter
           status={status}
           line={statusLine(status, upload, job)}
@@ -299,7 +299,7 @@ export function MainApp() {
           onSync={() => void invoke('sync_now').catch(ignore)}
           onStar={showMarkedHands}
         />
-      </Box>
+      </div>
       <AutoImportPopover
         anchor={popoverAnchor}
         onClose={() => setPopoverAnchor(null)}
@@ -309,6 +309,6 @@ export function MainApp() {
         onAdd={() => void addFolder()}
       />
       {corpus.overlays}
-    </Box>
+    </div>
   );
 }

@@ -5,7 +5,10 @@ import { liveSessionText, trackPercent, syncText, type StatusLine, type SyncStat
 import { SyncIcon } from '../../ui/icons';
 
 const turn = keyframes`from { transform: rotate(0deg); } to { transform: rotate(360deg); }`;
-const grouped = new Intl.NumberFormat('en-US');
+// Made on first use: the page's first number formatter costs the start-up of the locale data,
+// and the footer shows no count before the day's figures are in.
+let groupedFormat: Intl.NumberFormat | null = null;
+const grouped = (n: number) => (groupedFormat ??= new Intl.NumberFormat('en-US')).format(n);
 
 export interface StatusFooterProps {
   status: SyncStatus | null;
@@ -54,7 +57,7 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
       {today && (
         <Tooltip title="Today">
           <Typography data-testid="today" sx={{ fontSize: 12, flex: 'none' }}>
-            Today <b>{grouped.format(today.hands)}</b> / <b>{grouped.format(today.goal)}</b>
+            Today <b>{grouped(today.hands)}</b> / <b>{grouped(today.goal)}</b>
           </Typography>
         </Tooltip>
       )}
