@@ -1,8 +1,9 @@
 // The status footer: what sync and import are doing, the running session, and the tools.
-import { Box, ButtonBase, IconButton, Switch, Tooltip, Typography } from '@mui/material';
+import { Box, ButtonBase, IconButton, Switch, Tooltip } from '@mui/material';
 import { keyframes } from '@mui/material/styles';
 import { liveSessionText, trackPercent, syncText, type StatusLine, type SyncStatus } from '../../lib/status';
 import { SyncIcon } from '../../ui/icons';
+import styles from './frame.module.css';
 
 const turn = keyframes`from { transform: rotate(0deg); } to { transform: rotate(360deg); }`;
 // Made on first use: the page's first number formatter costs the start-up of the locale data,
@@ -27,16 +28,11 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
   const busy = status?.busy === true;
   const figure = live ? liveSessionText(live, nowSeconds) : null;
   return (
-    <Box
-      component="footer"
-      className="sv-frame-surface"
-      data-testid="status-footer"
-      sx={{ height: 40, flex: 'none', display: 'flex', alignItems: 'center', gap: 2, px: 2, fontSize: 12, minWidth: 0 }}
-    >
+    <footer className={`sv-frame-surface ${styles.footer}`} data-testid="status-footer">
       <Tooltip title={line.text}>
-        <Typography data-testid="status-line" noWrap sx={{ fontSize: 12, minWidth: 0, flex: '0 1 auto', color: line.error ? 'error.main' : 'text.primary' }}>
+        <p data-testid="status-line" className={`${styles.text} ${styles.statusLine}${line.error ? ` ${styles.statusLineError}` : ''}`}>
           {line.text}
-        </Typography>
+        </p>
       </Tooltip>
       {line.share !== null && (
         <Box data-testid="progress-track" sx={{ width: 110, height: 6, flex: 'none', borderRadius: 3, background: '#e9e9eb', overflow: 'hidden' }}>
@@ -49,19 +45,19 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
       )}
       {figure && (
         <Tooltip title="Session">
-          <Typography data-testid="live-session" sx={{ fontSize: 12, flex: 'none' }}>
+          <p data-testid="live-session" className={`${styles.text} ${styles.footerText}`}>
             <b>{figure.hands}</b> hands · {figure.duration} · <b>{figure.rate}</b>/h
-          </Typography>
+          </p>
         </Tooltip>
       )}
       {today && (
         <Tooltip title="Today">
-          <Typography data-testid="today" sx={{ fontSize: 12, flex: 'none' }}>
+          <p data-testid="today" className={`${styles.text} ${styles.footerText}`}>
             Today <b>{grouped(today.hands)}</b> / <b>{grouped(today.goal)}</b>
-          </Typography>
+          </p>
         </Tooltip>
       )}
-      <Box sx={{ ml: 'auto', display: 'flex', alignItems: 'center', gap: 1, flex: 'none' }}>
+      <div className={styles.footerTools}>
         <Box component="label" sx={{ display: 'flex', alignItems: 'center', fontSize: 12 }}>
           <Switch size="small" checked={hud} onChange={onHud} slotProps={{ input: { 'aria-label': 'HUD' } }} />
           HUD
@@ -79,7 +75,7 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
             {status && status.marks_pending !== 0 && <Box component="span" sx={{ color: '#7b7b85' }}>{`+${status.marks_pending}`}</Box>}
           </ButtonBase>
         </Tooltip>
-      </Box>
-    </Box>
+      </div>
+    </footer>
   );
 }
