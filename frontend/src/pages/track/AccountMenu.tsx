@@ -1,4 +1,5 @@
-import { Avatar, Box, ButtonBase, Divider, Menu, MenuItem, Tooltip, Typography } from '@mui/material';
+import { Avatar, Box, ButtonBase, Divider, Menu, MenuItem, Typography } from '@mui/material';
+import { LateTooltip } from '../../ui/LateTooltip';
 import { useState } from 'react';
 import { siteAddress } from '../../lib/config';
 import { openUrl } from '../../lib/shell';
@@ -17,11 +18,11 @@ export function AccountMenu(props: { email: string; expanded: boolean; signingOu
       >
         <Avatar sx={{ width: 34, height: 34, fontSize: 15, bgcolor: '#FC4C02' }}>{initial}</Avatar>
         {props.expanded && (
-          <Tooltip title={props.email}>
+          <LateTooltip title={props.email}>
             <Typography variant="body2" noWrap sx={{ minWidth: 0 }}>
               {props.email}
             </Typography>
-          </Tooltip>
+          </LateTooltip>
         )}
       </ButtonBase>
       {menuMounted && (

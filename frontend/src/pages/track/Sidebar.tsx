@@ -1,5 +1,6 @@
 // The sidebar: brand, page entries, import entries, account, version and the collapse button.
-import { ButtonBase, Tooltip } from '@mui/material';
+import { ButtonBase } from '@mui/material';
+import { LateTooltip } from '../../ui/LateTooltip';
 import { useRef, type ComponentType, type ReactNode } from 'react';
 import { BrandLockup } from '../../ui/Brand';
 import {
@@ -66,9 +67,9 @@ function Entry(props: {
   return props.expanded ? (
     button
   ) : (
-    <Tooltip title={props.label} placement="right">
+    <LateTooltip title={props.label} placement="right">
       {button}
-    </Tooltip>
+    </LateTooltip>
   );
 }
 
@@ -121,7 +122,7 @@ export function Sidebar(props: SidebarProps) {
               {props.update}
             </div>
           )}
-          <Tooltip title={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'} placement="right">
+          <LateTooltip title={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'} placement="right">
             <ButtonBase
               aria-label={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'}
               title={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'}
@@ -130,7 +131,7 @@ export function Sidebar(props: SidebarProps) {
             >
               {props.expanded ? <ChevronLeftIcon fontSize="small" /> : <ChevronRightIcon fontSize="small" />}
             </ButtonBase>
-          </Tooltip>
+          </LateTooltip>
         </div>
       </div>
     </nav>

@@ -1,5 +1,6 @@
 // The status footer: what sync and import are doing, the running session, and the tools.
-import { Box, ButtonBase, IconButton, Switch, Tooltip } from '@mui/material';
+import { Box, ButtonBase, IconButton, Switch } from '@mui/material';
+import { LateTooltip } from '../../ui/LateTooltip';
 import { keyframes } from '@mui/material/styles';
 import { liveSessionText, trackPercent, syncText, type StatusLine, type SyncStatus } from '../../lib/status';
 import { SyncIcon } from '../../ui/icons';
@@ -29,11 +30,11 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
   const figure = live ? liveSessionText(live, nowSeconds) : null;
   return (
     <footer className={`sv-frame-surface ${styles.footer}`} data-testid="status-footer">
-      <Tooltip title={line.text}>
+      <LateTooltip title={line.text}>
         <p data-testid="status-line" className={`${styles.text} ${styles.statusLine}${line.error ? ` ${styles.statusLineError}` : ''}`}>
           {line.text}
         </p>
-      </Tooltip>
+      </LateTooltip>
       {line.share !== null && (
         <Box data-testid="progress-track" sx={{ width: 110, height: 6, flex: 'none', borderRadius: 3, background: '#e9e9eb', overflow: 'hidden' }}>
           <Box
@@ -44,37 +45,37 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
         </Box>
       )}
       {figure && (
-        <Tooltip title="Session">
+        <LateTooltip title="Session">
           <p data-testid="live-session" className={`${styles.text} ${styles.footerText}`}>
             <b>{figure.hands}</b> hands · {figure.duration} · <b>{figure.rate}</b>/h
           </p>
-        </Tooltip>
+        </LateTooltip>
       )}
       {today && (
-        <Tooltip title="Today">
+        <LateTooltip title="Today">
           <p data-testid="today" className={`${styles.text} ${styles.footerText}`}>
             Today <b>{grouped(today.hands)}</b> / <b>{grouped(today.goal)}</b>
           </p>
-        </Tooltip>
+        </LateTooltip>
       )}
       <div className={styles.footerTools}>
         <Box component="label" sx={{ display: 'flex', alignItems: 'center', fontSize: 12 }}>
           <Switch size="small" checked={hud} onChange={onHud} slotProps={{ input: { 'aria-label': 'HUD' } }} />
           HUD
         </Box>
-        <Tooltip title={`${sync.text} · Sync now`}>
+        <LateTooltip title={`${sync.text} · Sync now`}>
           <span>
             <IconButton size="small" aria-label="Sync now" disabled={busy} onClick={onSync}>
               <SyncIcon fontSize="small" sx={busy ? { animation: `${turn} 1s linear infinite` } : undefined} />
             </IconButton>
           </span>
-        </Tooltip>
-        <Tooltip title="Marked hands (F9)">
+        </LateTooltip>
+        <LateTooltip title="Marked hands (F9)">
           <ButtonBase data-testid="marked-hands" onClick={onStar} sx={{ fontSize: 12, px: 1, py: 0.5, borderRadius: 999 }}>
             {`★ ${status?.marks_today ?? 0}`}
             {status && status.marks_pending !== 0 && <Box component="span" sx={{ color: '#7b7b85' }}>{`+${status.marks_pending}`}</Box>}
           </ButtonBase>
-        </Tooltip>
+        </LateTooltip>
       </div>
     </footer>
   );
