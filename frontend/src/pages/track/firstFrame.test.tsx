@@ -1,7 +1,7 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { useEffect, useLayoutEffect } from 'react';
 import { createRoot } from 'react-dom/client';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { afterFirstPaint } from '../../lib/firstPaint';
 import { AccountMenu } from './AccountMenu';
 import { Sidebar } from './Sidebar';
@@ -41,12 +41,19 @@ function Frame(props: { expanded: boolean }) {
 }
 
 let unmount = ignore;
-afterEach(() => act(() => unmount()));
+afterEach(() => {
+  act(() => unmount());
+  // The frame is drawn at last: what waits for it goes on.
+  if (vi.isFakeTimers()) vi.advanceTimersToNextFrame();
+  vi.useRealTimers();
+});
 
 describe('the main frame’s first drawing', () => {
-  it.each([true, false])('sets no state while it is committed, so start-up effects wait until it is drawn (sidebar expanded: %s)', async (expanded) => {
+  it('sets no state while it is committed, so start-up effects wait until it is drawn', async () => {
     // Outside act, as in the window: an update made during the commit would make React run the
     // passive effects at once, in the commit's own task.
+    // No frame is drawn meanwhile: this is the frame's first drawing.
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame'] });
     const actEnvironment = (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT;
     (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = false;
     let effectsRan = false;
@@ -60,7 +67,8 @@ describe('the main frame’s first drawing', () => {
       const root = createRoot(host);
       root.render(
         <>
-          <Frame expanded={expanded} />
+          <Frame expanded />
+          <Frame expanded={false} />
           <Probe />
         </>,
       );
