@@ -1,5 +1,4 @@
 import { act, fireEvent, screen } from '@testing-library/react';
-import { useEffect, useLayoutEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { afterFirstPaint } from '../../lib/firstPaint';
@@ -10,22 +9,25 @@ import { StatusFooter } from './StatusFooter';
 const ignore = () => undefined;
 const STATUS = { api: '', signed_in: true, folders: [], synced_ago_s: 30, busy: false, error: null, marks_today: 2, marks_pending: 0, uploads: 0 };
 
-function Frame(props: { expanded: boolean }) {
+type Parts = { Sidebar: typeof Sidebar; StatusFooter: typeof StatusFooter; AccountMenu: typeof AccountMenu };
+
+function Frame({ expanded, parts = { Sidebar, StatusFooter, AccountMenu } }: { expanded: boolean; parts?: Parts }) {
+  const props = { expanded };
   return (
     <>
-      <Sidebar
+      <parts.Sidebar
         expanded={props.expanded}
         page="database"
         onPage={ignore}
         autoImportOpen={false}
         onAutoImport={ignore}
         onImport={ignore}
-        account={<AccountMenu email="player@example.org" expanded={props.expanded} signingOut={false} onLogOut={ignore} />}
+        account={<parts.AccountMenu email="player@example.org" expanded={props.expanded} signingOut={false} onLogOut={ignore} />}
         version="0.1.3"
         update={null}
         onToggle={ignore}
       />
-      <StatusFooter
+      <parts.StatusFooter
         status={STATUS}
         line={{ text: 'Synced 30 s ago', error: false, share: null }}
         live={{ hands: 12, start: 0 }}
@@ -56,6 +58,15 @@ describe('the main frame’s first drawing', () => {
     vi.useFakeTimers({ toFake: ['requestAnimationFrame'] });
     const actEnvironment = (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT;
     (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = false;
+    // Modules of their own: no frame of this window has been drawn for them yet, whatever ran before.
+    vi.resetModules();
+    const { useEffect, useLayoutEffect } = await import('react');
+    const { createRoot: freshRoot } = await import('react-dom/client');
+    const parts: Parts = {
+      Sidebar: (await import('./Sidebar')).Sidebar,
+      StatusFooter: (await import('./StatusFooter')).StatusFooter,
+      AccountMenu: (await import('./AccountMenu')).AccountMenu,
+    };
     let effectsRan = false;
     const seen = new Promise<boolean>((resolve) => {
       function Probe() {
@@ -64,11 +75,11 @@ describe('the main frame’s first drawing', () => {
         return null;
       }
       const host = document.body.appendChild(document.createElement('div'));
-      const root = createRoot(host);
+      const root = freshRoot(host);
       root.render(
         <>
-          <Frame expanded />
-          <Frame expanded={false} />
+          <Frame expanded parts={parts} />
+          <Frame expanded={false} parts={parts} />
           <Probe />
         </>,
       );
