@@ -177,7 +177,7 @@ async function measure() {
   const site = await serve();
   const browser = await launchChromium();
   try {
-    const storage = await signedInStorage(browser, site.origin, service, BRIDGE);
+    const storage = await signedInStorage(browser, site.origin, BRIDGE, (context) => routeToStandIn(context, service));
     const context = await browser.newContext({ viewport: VIEWPORT, storageState: storage });
     await context.addInitScript({ content: BRIDGE });
     await routeToStandIn(context, service);

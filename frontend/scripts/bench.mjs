@@ -1,9 +1,28 @@
 // Measures the main page (run "npm run build" first):
 //  - the gzipped size of its initial code (the entry script, its preloaded modules and style sheets);
 //  - the time from navigation to the first frame of the signed-in main page in Debian's Chromium,
-//    as the median of repeated runs, with a stand-in bridge and a local hosted-service stand-in.
+//    as the median of repeated runs, each a cold load (a fresh browser context: no cache, no
+//    compiled code kept) that starts with the same stored session, with a stand-in bridge and a
+//    local hosted-service stand-in.
+// What is timed is the page alone. The stand-in is a real HTTPS server on a free loopback port,
+// which Chromium's resolver puts behind every host name: the pages' requests to the address they
+// were built with go over the network stack as they would to the service, where intercepting them
+// in the driver (a round trip through it per request, and its script in the page) added its own
+// time. The page reports its first frame on the console, so the driver runs nothing in the page
+// while it loads.
 // Usage: node scripts/bench.mjs [--runs 15] [--dist DIR]   (DIR: another build to measure, for comparisons)
-import { fileSize, initialFiles, launchChromium, median, option, routeToStandIn, serve, signedInStorage, VIEWPORT } from './benchSupport.mjs';
+import {
+  fileSize,
+  initialFiles,
+  launchChromium,
+  median,
+  option,
+  resolveToStandIn,
+  selfSignedCertificate,
+  serve,
+  signedInStorage,
+  VIEWPORT,
+} from './benchSupport.mjs';
 import { startFakeHostedService } from './fake-hosted-service.mjs';
 
 const AIM_KB = 300;
@@ -30,27 +49,28 @@ const BRIDGE = `(() => {
   new MutationObserver((_, observer) => {
     if (!document.querySelector('[data-testid=main-app]')) return;
     observer.disconnect();
-    requestAnimationFrame(() => requestAnimationFrame((t) => { window.__firstFrame = t; }));
+    requestAnimationFrame(() => requestAnimationFrame((t) => console.log(\`first-frame \${t}\`)));
   }).observe(document, { childList: true, subtree: true });
 })();`;
 
+const FIRST_FRAME = /^first-frame (\d+(?:\.\d+)?)$/;
+
 async function firstFrameTimes() {
-  const service = await startFakeHostedService();
+  const service = await startFakeHostedService({ tls: await selfSignedCertificate() });
   const site = await serve();
-  const browser = await launchChromium();
+  const browser = await launchChromium(resolveToStandIn(service));
   try {
     // Sign in once; every measured run starts with that stored session, as the program does.
-    const storage = await signedInStorage(browser, site.origin, service, BRIDGE);
+    const storage = await signedInStorage(browser, site.origin, BRIDGE);
 
     const times = [];
     for (let run = 0; run < RUNS; run += 1) {
       const context = await browser.newContext({ viewport: VIEWPORT, storageState: storage });
       await context.addInitScript({ content: BRIDGE });
-      await routeToStandIn(context, service);
       const measured = await context.newPage();
+      const reported = measured.waitForEvent('console', { predicate: (message) => FIRST_FRAME.test(message.text()), timeout: 30_000 });
       await measured.goto(`${site.origin}/track.html`, { waitUntil: 'commit' });
-      await measured.waitForFunction(() => typeof window.__firstFrame === 'number', null, { timeout: 30_000 });
-      times.push(await measured.evaluate(() => window.__firstFrame));
+      times.push(Number(FIRST_FRAME.exec((await reported).text())[1]));
       await context.close();
     }
     return times;

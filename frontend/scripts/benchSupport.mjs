@@ -1,6 +1,8 @@
 // What the page benchmarks share: the built pages' sizes, serving them on loopback, Debian's
 // Chromium, the hosted-service stand-in behind the pages' requests, and a stored session.
-import { readFile } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { createServer } from 'node:http';
 import { extname, join, normalize, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -73,6 +75,47 @@ export function launchChromium(extraArgs = []) {
   });
 }
 
+/** A throwaway self-signed key and certificate (Debian's openssl), for a stand-in that speaks TLS. */
+export async function selfSignedCertificate() {
+  const folder = await mkdtemp(join(tmpdir(), 'selvanite-bench-'));
+  try {
+    const [key, cert] = [join(folder, 'key.pem'), join(folder, 'cert.pem')];
+    execFileSync(
+      'openssl',
+      [
+        'req',
+        '-x509',
+        '-newkey',
+        'ec',
+        '-pkeyopt',
+        'ec_paramgen_curve:prime256v1',
+        '-nodes',
+        '-days',
+        '1',
+        '-subj',
+        '/CN=stand-in',
+        '-keyout',
+        key,
+        '-out',
+        cert,
+      ],
+      {
+        stdio: 'ignore',
+      },
+    );
+    return { key: await readFile(key), cert: await readFile(cert) };
+  } finally {
+    await rm(folder, { recursive: true, force: true });
+  }
+}
+
+/**
+ * Chromium's arguments that send every host name to a stand-in on loopback, so the pages reach it
+ * at the address they were built with (https) as a real service: over the network stack, without
+ * the driver stepping into each request. The pages' own server is reached by its address.
+ */
+export const resolveToStandIn = (service) => [`--host-resolver-rules=MAP * 127.0.0.1:${service.port}, EXCLUDE 127.0.0.1`, '--ignore-certificate-errors'];
+
 /** Sends the pages' requests for the hosted service to the stand-in. */
 export function routeToStandIn(context, service) {
   return context.route(
@@ -90,11 +133,14 @@ export function routeToStandIn(context, service) {
 
 export const VIEWPORT = { width: 1280, height: 860 };
 
-/** Signs in once by password with the given bridge; the stored session, for contexts that start signed in. */
-export async function signedInStorage(browser, origin, service, bridge) {
+/**
+ * Signs in once by password with the given bridge; the stored session, for contexts that start
+ * signed in. `reachStandIn` points a new context at the stand-in, where the browser does not.
+ */
+export async function signedInStorage(browser, origin, bridge, reachStandIn = async () => {}) {
   const first = await browser.newContext({ viewport: VIEWPORT });
   await first.addInitScript({ content: bridge });
-  await routeToStandIn(first, service);
+  await reachStandIn(first);
   const page = await first.newPage();
   await page.goto(`${origin}/track.html`);
   await page.locator('#login-email').fill('player@example.org');

@@ -8,6 +8,7 @@ export interface RecordedRequest {
 }
 export interface FakeHostedService {
   url: string;
+  port: number;
   tables: Record<'user_viewer_prefs' | 'user_grid_settings' | 'hearthlog_settings', Array<Record<string, unknown>>>;
   requests: RecordedRequest[];
   addUser(email: string, password: string): void;
@@ -16,4 +17,9 @@ export interface FakeHostedService {
   fault(prefix: string, answer?: { status?: number; body?: unknown; delayMs?: number; drop?: boolean }): void;
   close(): Promise<void>;
 }
-export function startFakeHostedService(options?: { port?: number; host?: string; tokenLifetimeSeconds?: number }): Promise<FakeHostedService>;
+export function startFakeHostedService(options?: {
+  port?: number;
+  host?: string;
+  tokenLifetimeSeconds?: number;
+  tls?: { key: string | Buffer; cert: string | Buffer } | null;
+}): Promise<FakeHostedService>;

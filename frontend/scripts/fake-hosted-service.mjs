@@ -1,5 +1,6 @@
 // A local stand-in for the hosted authentication and database service: the auth routes and the
-// table routes the pages' client uses, on 127.0.0.1, with a record of every request.
+// table routes the pages' client uses, on 127.0.0.1, with a record of every request. Given a key and
+// certificate (`tls`), it answers over HTTPS, as the hosted service does.
 //
 //   node scripts/fake-hosted-service.mjs [--port 54321]
 //
@@ -7,6 +8,7 @@
 // codes handed out by issueCode() (a fixed "good-code" is always accepted). ID tokens: any text
 // beginning "google-id-token", with any nonce.
 import { createServer } from 'node:http';
+import { createServer as createTlsServer } from 'node:https';
 import { pathToFileURL } from 'node:url';
 
 const encode = (value) => Buffer.from(JSON.stringify(value)).toString('base64url');
@@ -35,7 +37,7 @@ function publicUser(user) {
   };
 }
 
-export async function startFakeHostedService({ port = 0, host = '127.0.0.1', tokenLifetimeSeconds = 3600 } = {}) {
+export async function startFakeHostedService({ port = 0, host = '127.0.0.1', tokenLifetimeSeconds = 3600, tls = null } = {}) {
   const users = new Map([['player@example.org', { id: '11111111-1111-4111-8111-111111111111', email: 'player@example.org', password: 'correct-horse' }]]);
   const tokens = new Map();
   const refreshTokens = new Map();
@@ -166,7 +168,7 @@ export async function startFakeHostedService({ port = 0, host = '127.0.0.1', tok
     return send(response, 404, { message: `no route ${method} ${path}` });
   }
 
-  const server = createServer((request, response) => {
+  const receive = (request, response) => {
     const chunks = [];
     request.on('data', (chunk) => chunks.push(chunk));
     request.on('end', () => {
@@ -190,11 +192,13 @@ export async function startFakeHostedService({ port = 0, host = '127.0.0.1', tok
       }
       handle(request, response, body).catch((error) => send(response, 500, { message: String(error) }));
     });
-  });
+  };
+  const server = tls ? createTlsServer(tls, receive) : createServer(receive);
   await new Promise((resolve) => server.listen(port, host, resolve));
   const address = server.address();
   return {
-    url: `http://${host}:${address.port}`,
+    url: `${tls ? 'https' : 'http'}://${host}:${address.port}`,
+    port: address.port,
     tables,
     requests,
     addUser: (email, password) => users.set(email, { id: crypto.randomUUID(), email, password }),

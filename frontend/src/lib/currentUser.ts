@@ -65,6 +65,11 @@ export async function currentUser(): Promise<User | null> {
   }
 }
 
+/** The signed-in user's id, or null: the shared answer above, for every read and write of a player's rows. */
+export async function currentUserId(): Promise<string | null> {
+  return (await currentUser())?.id ?? null;
+}
+
 /** Calls the listener whenever the signed-in user's id changes; answers the end of listening. */
 export function onUserChange(listener: () => void): () => void {
   installListener();

@@ -18,7 +18,7 @@ describe('reading a viewer preference', () => {
   it('answers null without reading the table while nobody is signed in', async () => {
     hosted.tables.user_viewer_prefs.push(row('k', 1));
     await expect(loadViewerPref('k')).resolves.toBeNull();
-    expect(hosted.requests.map((r) => r.op)).toEqual(['getUser']);
+    expect(hosted.requests.map((r) => r.op)).toEqual(['getSession', 'getUser']);
   });
 
   it.each<[string, unknown[], unknown]>([
@@ -30,7 +30,15 @@ describe('reading a viewer preference', () => {
     hosted.signIn(USER);
     hosted.tables.user_viewer_prefs.push(...(rows as never[]));
     await expect(readViewerPref('track_tables')).resolves.toEqual({ ok: true, value: payload });
-    expect(hosted.requests.map((r) => r.op)).toEqual(['getUser', 'select:user_viewer_prefs']);
+    expect(hosted.requests.map((r) => r.op)).toEqual(['getSession', 'select:user_viewer_prefs']);
+  });
+
+  it('takes the player from the session in memory once for reads and writes asked together, never from the service', async () => {
+    hosted.signIn(USER);
+    hosted.tables.user_viewer_prefs.push(row('a', 1), row('b', 2));
+    const reads = await Promise.all([readViewerPref('a'), readViewerPref('b'), loadViewerPref('c'), saveViewerPref('d', 4)]);
+    expect(reads.slice(0, 3)).toEqual([{ ok: true, value: 1 }, { ok: true, value: 2 }, null]);
+    expect(hosted.requests.filter((r) => r.op.startsWith('get')).map((r) => r.op)).toEqual(['getSession']);
   });
 
   it.each([

@@ -1,15 +1,9 @@
 // Per-player JSON settings in the hosted table user_viewer_prefs, one value per key.
-import { userGeneration } from './currentUser';
+import { currentUserId, userGeneration } from './currentUser';
 import { serialWrites } from './serialWrites';
 import { getSupabase } from './supabase';
 
 export type PrefRead = { ok: true; value: unknown } | { ok: false; error: unknown };
-
-async function signedInUserId(): Promise<string | null> {
-  const { data, error } = await getSupabase().auth.getUser();
-  if (error || !data.user) return null;
-  return data.user.id;
-}
 
 /**
  * Reads a stored value, telling a failed read apart from "nothing stored" (null), so a caller
@@ -17,7 +11,7 @@ async function signedInUserId(): Promise<string | null> {
  */
 export async function readViewerPref(key: string): Promise<PrefRead> {
   try {
-    const userId = await signedInUserId();
+    const userId = await currentUserId();
     if (!userId) return { ok: true, value: null };
     const { data, error } = await getSupabase().from('user_viewer_prefs').select('payload').eq('user_id', userId).eq('key', key).maybeSingle();
     if (error) {
@@ -42,7 +36,7 @@ export async function loadViewerPref(key: string): Promise<unknown> {
 const writeInOrder = serialWrites<{ payload: unknown; generation: number }>(async (key, { payload, generation }) => {
   try {
     if (generation !== userGeneration()) return;
-    const userId = await signedInUserId();
+    const userId = await currentUserId();
     if (!userId || generation !== userGeneration()) return;
     const { error } = await getSupabase()
       .from('user_viewer_prefs')

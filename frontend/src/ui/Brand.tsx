@@ -1,5 +1,5 @@
 // The product mark and the lockup of mark, name and "Beta" badge.
-import { Box } from '@mui/material';
+import styles from './Brand.module.css';
 
 export function ProductMark({ size }: { size: number }) {
   return (
@@ -17,35 +17,14 @@ export function ProductMark({ size }: { size: number }) {
 
 export function BrandLockup({ collapsed = false }: { collapsed?: boolean }) {
   return (
-    <Box
-      role="img"
-      aria-label="Tavelrune"
-      sx={{ display: 'flex', alignItems: 'center', gap: '10px', width: collapsed ? 41 : 204, height: 44, boxSizing: 'border-box' }}
-    >
+    <div role="img" aria-label="Tavelrune" className={`${styles.lockup}${collapsed ? ` ${styles.collapsed}` : ''}`}>
       <ProductMark size={41} />
       {!collapsed && (
         <>
-          <Box component="span" sx={{ fontSize: 19, fontWeight: 700, color: '#222226', letterSpacing: '-0.02em' }}>
-            Tavelrune
-          </Box>
-          <Box
-            component="span"
-            sx={{
-              textTransform: 'uppercase',
-              fontSize: 10,
-              fontWeight: 700,
-              lineHeight: '14px',
-              letterSpacing: '0.06em',
-              color: '#dc4403',
-              background: '#fb4e0429',
-              borderRadius: 999,
-              padding: '2px 7px',
-            }}
-          >
-            Beta
-          </Box>
+          <span className={styles.name}>Tavelrune</span>
+          <span className={styles.badge}>Beta</span>
         </>
       )}
-    </Box>
+    </div>
   );
 }

@@ -1,13 +1,13 @@
 // Thin handles along the undecorated window's edges and corners; a press hands the resize to the
 // window manager. Hidden while maximised (a maximised window is not resized from its edges).
-import { Box } from '@mui/material';
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type CSSProperties } from 'react';
 import { windowControls, type ResizeEdge } from '../lib/shell';
 
 const EDGE = 5;
 const CORNER = 10;
 
-const handles: Array<{ edge: ResizeEdge; cursor: string; place: Record<string, number | string> }> = [
+// Plain styles: the handles are drawn in the window's first frame, before the theme's components.
+const handles: Array<{ edge: ResizeEdge; cursor: string; place: CSSProperties }> = [
   { edge: 'North', cursor: 'n-resize', place: { top: 0, left: CORNER, right: CORNER, height: EDGE } },
   { edge: 'South', cursor: 's-resize', place: { bottom: 0, left: CORNER, right: CORNER, height: EDGE } },
   { edge: 'West', cursor: 'w-resize', place: { left: 0, top: CORNER, bottom: CORNER, width: EDGE } },
@@ -38,15 +38,16 @@ export function ResizeEdges() {
   return (
     <>
       {handles.map(({ edge, cursor, place }) => (
-        <Box
+        <div
           key={edge}
+          role="presentation"
           data-resize-edge={edge}
           onMouseDown={(event) => {
             if (event.button !== 0) return;
             event.preventDefault();
             windowControls.startResizeDragging(edge).catch(() => undefined);
           }}
-          sx={{ position: 'fixed', zIndex: 1500, cursor, ...place }}
+          style={{ position: 'fixed', zIndex: 1500, cursor, ...place }}
         />
       ))}
     </>

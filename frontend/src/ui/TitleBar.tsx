@@ -1,7 +1,7 @@
 // The frame every page of the main window is built in: a title bar row (the page's bar and the
 // window buttons; its free surface drags the window) above a scrolling well holding the page.
-import { Box } from '@mui/material';
 import { useRef, type ReactNode } from 'react';
+import styles from './TitleBar.module.css';
 import { useWindowHeight, useWindowWidth } from './useWindowSize';
 import { startWindowDrag } from './windowDrag';
 import { WindowControls } from './WindowControls';
@@ -9,21 +9,19 @@ import { WindowControls } from './WindowControls';
 export function TitleBar({ bar, children }: { bar?: ReactNode; children?: ReactNode }) {
   const row = useRef<HTMLDivElement>(null);
   return (
-    <Box sx={{ display: 'flex', flexDirection: 'column', flex: 1, minHeight: 0, minWidth: 0 }}>
-      <Box
+    <div className={styles.frame}>
+      <div
         ref={row}
-        className="sv-frame-surface sv-title-bar"
+        role="presentation"
+        className={`sv-frame-surface sv-title-bar ${styles.row}`}
         data-testid="title-bar"
         onMouseDown={(event) => row.current && startWindowDrag(event, row.current)}
-        sx={{ display: 'flex', alignItems: 'stretch', minHeight: 44, flex: 'none' }}
       >
-        <Box sx={{ flex: 1, minWidth: 0, display: 'flex', alignItems: 'center' }}>{bar}</Box>
+        <div className={styles.bar}>{bar}</div>
         <WindowControls />
-      </Box>
-      <Box className="sv-page-well" sx={{ flex: 1, minHeight: 0, overflow: 'auto' }}>
-        {children}
-      </Box>
-    </Box>
+      </div>
+      <div className={`sv-page-well ${styles.well}`}>{children}</div>
+    </div>
   );
 }
 
@@ -54,18 +52,18 @@ export function PageTopBar({ center, centerAlign = 'center', right, help }: Page
   if (columns === null) return null;
   const spacer = !compact && !(hasCenter && centerAlign === 'start');
   return (
-    <Box data-testid="page-top-bar" sx={{ display: 'grid', gridTemplateColumns: columns, alignItems: 'center', width: '100%', px: 1.5, gap: 1 }}>
-      {spacer && <Box />}
+    <div data-testid="page-top-bar" className={styles.topBar} style={{ gridTemplateColumns: columns }}>
+      {spacer && <div />}
       {/* Without centre content its column stays, empty, so the right content keeps to the right. */}
-      {hasCenter ? <Box sx={{ minWidth: 0, justifySelf: centerAlign === 'start' ? 'start' : 'center' }}>{center}</Box> : <Box />}
+      {hasCenter ? <div className={`${styles.topBarCenter}${centerAlign === 'start' ? ` ${styles.topBarStart}` : ''}`}>{center}</div> : <div />}
       {(hasRight || !compact) && (
-        <Box sx={{ display: 'flex', alignItems: 'center', justifyContent: 'flex-end', gap: 1 }}>
+        <div className={styles.topBarRight}>
           {right}
           {help}
-          <Box />
-        </Box>
+          <div />
+        </div>
       )}
-    </Box>
+    </div>
   );
 }
 
@@ -80,13 +78,9 @@ export interface PageFrameProps {
 export function PageFrame({ title, bar, body, className }: PageFrameProps) {
   return (
     <TitleBar bar={<PageTopBar center={bar} centerAlign="start" />}>
-      <Box
-        data-page-title={title}
-        className={['sv-page-body', className].filter(Boolean).join(' ')}
-        sx={{ flex: 1, display: 'flex', flexDirection: 'column', minHeight: 0 }}
-      >
+      <div data-page-title={title} className={['sv-page-body', styles.body, className].filter(Boolean).join(' ')}>
         {body}
-      </Box>
+      </div>
     </TitleBar>
   );
 }

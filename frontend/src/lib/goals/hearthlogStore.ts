@@ -1,5 +1,5 @@
 // The goal-tracker settings in the hosted table hearthlog_settings, one row per player.
-import { userGeneration } from '../currentUser';
+import { currentUserId, userGeneration } from '../currentUser';
 import { getSupabase } from '../supabase';
 import { defaultSettings, normaliseSettings, type TrackerSettings } from './settings';
 
@@ -12,16 +12,10 @@ const TABLE = 'hearthlog_settings';
  */
 export type SettingsRead = { ok: true; settings: TrackerSettings; generation: number } | { ok: false; error: unknown; generation: number };
 
-async function signedInUserId(): Promise<string | null> {
-  const { data, error } = await getSupabase().auth.getUser();
-  if (error || !data.user) return null;
-  return data.user.id;
-}
-
 export async function readTrackerSettings(): Promise<SettingsRead> {
   const generation = userGeneration();
   try {
-    const userId = await signedInUserId();
+    const userId = await currentUserId();
     if (!userId) return { ok: true, settings: defaultSettings(), generation };
     const { data, error } = await getSupabase().from(TABLE).select('payload').eq('user_id', userId).maybeSingle();
     if (error) return { ok: false, error, generation };
@@ -35,7 +29,7 @@ export async function readTrackerSettings(): Promise<SettingsRead> {
 export async function writeTrackerSettings(settings: TrackerSettings, generation: number): Promise<void> {
   try {
     if (generation !== userGeneration()) return;
-    const userId = await signedInUserId();
+    const userId = await currentUserId();
     if (!userId || generation !== userGeneration()) return;
     await getSupabase().from(TABLE).upsert({ user_id: userId, payload: settings, updated_at: new Date().toISOString() }, { onConflict: 'user_id' });
   } catch {
@@ -46,7 +40,7 @@ export async function writeTrackerSettings(settings: TrackerSettings, generation
 /** Whether the service answers for the signed-in player (a row or none); never without a player. */
 export async function trackerStoreReachable(): Promise<boolean> {
   try {
-    const userId = await signedInUserId();
+    const userId = await currentUserId();
     if (!userId) return false;
     const { error } = await getSupabase().from(TABLE).select('user_id').eq('user_id', userId).limit(1);
     return !error;

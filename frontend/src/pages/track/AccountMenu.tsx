@@ -1,10 +1,13 @@
-import { Avatar, Box, ButtonBase, Divider, Menu, MenuItem, Tooltip, Typography } from '@mui/material';
+import { Avatar, Box, ButtonBase, Divider, Menu, MenuItem, Typography } from '@mui/material';
+import { LateTooltip } from '../../ui/LateTooltip';
 import { useState } from 'react';
 import { siteAddress } from '../../lib/config';
 import { openUrl } from '../../lib/shell';
+import { useOpenedOnce } from '../../ui/useOpenedOnce';
 
 export function AccountMenu(props: { email: string; expanded: boolean; signingOut: boolean; onLogOut: () => void }) {
   const [anchor, setAnchor] = useState<HTMLElement | null>(null);
+  const menuMounted = useOpenedOnce(anchor !== null);
   const initial = props.email.charAt(0).toUpperCase() || '?';
   return (
     <>
@@ -15,40 +18,42 @@ export function AccountMenu(props: { email: string; expanded: boolean; signingOu
       >
         <Avatar sx={{ width: 34, height: 34, fontSize: 15, bgcolor: '#FC4C02' }}>{initial}</Avatar>
         {props.expanded && (
-          <Tooltip title={props.email}>
+          <LateTooltip title={props.email}>
             <Typography variant="body2" noWrap sx={{ minWidth: 0 }}>
               {props.email}
             </Typography>
-          </Tooltip>
+          </LateTooltip>
         )}
       </ButtonBase>
-      <Menu
-        open={anchor !== null}
-        anchorEl={anchor}
-        onClose={() => setAnchor(null)}
-        anchorOrigin={{ vertical: 'top', horizontal: 'right' }}
-        transformOrigin={{ vertical: 'bottom', horizontal: 'left' }}
-        slotProps={{ paper: { sx: { minWidth: 232 } } }}
-      >
-        <Box sx={{ px: 2, py: 1 }}>
-          <Typography variant="body2" fontWeight={700}>
-            {props.email}
-          </Typography>
-        </Box>
-        <Divider />
-        <MenuItem
-          onClick={() => {
-            setAnchor(null);
-            openUrl(`${siteAddress}/account`).catch(() => undefined);
-          }}
+      {menuMounted && (
+        <Menu
+          open={anchor !== null}
+          anchorEl={anchor}
+          onClose={() => setAnchor(null)}
+          anchorOrigin={{ vertical: 'top', horizontal: 'right' }}
+          transformOrigin={{ vertical: 'bottom', horizontal: 'left' }}
+          slotProps={{ paper: { sx: { minWidth: 232 } } }}
         >
-          Account and billing
-        </MenuItem>
-        <Divider />
-        <MenuItem disabled={props.signingOut} onClick={props.onLogOut}>
-          {props.signingOut ? 'Signing out…' : 'Log out'}
-        </MenuItem>
-      </Menu>
+          <Box sx={{ px: 2, py: 1 }}>
+            <Typography variant="body2" fontWeight={700}>
+              {props.email}
+            </Typography>
+          </Box>
+          <Divider />
+          <MenuItem
+            onClick={() => {
+              setAnchor(null);
+              openUrl(`${siteAddress}/account`).catch(() => undefined);
+            }}
+          >
+            Account and billing
+          </MenuItem>
+          <Divider />
+          <MenuItem disabled={props.signingOut} onClick={props.onLogOut}>
+            {props.signingOut ? 'Signing out…' : 'Log out'}
+          </MenuItem>
+        </Menu>
+      )}
     </>
   );
 }

@@ -2,6 +2,7 @@
 import { Box, Button, IconButton, Popover, Tooltip, Typography } from '@mui/material';
 import { groupFolders, sameRoom, type SyncStatus } from '../../lib/status';
 import { CrossIcon, FolderIcon, PlusIcon } from '../../ui/icons';
+import { useOpenedOnce } from '../../ui/useOpenedOnce';
 
 export interface AutoImportPopoverProps {
   anchor: HTMLElement | null;
@@ -13,10 +14,12 @@ export interface AutoImportPopoverProps {
 }
 
 export function AutoImportPopover({ anchor, onClose, status, unsupportedRooms, onRemove, onAdd }: AutoImportPopoverProps) {
+  const open = anchor !== null;
+  if (!useOpenedOnce(open)) return null;
   const groups = groupFolders(status?.folders ?? []);
   return (
     <Popover
-      open={anchor !== null}
+      open={open}
       anchorEl={anchor}
       onClose={onClose}
       anchorOrigin={{ vertical: 'bottom', horizontal: 'right' }}

@@ -4,7 +4,7 @@ import { installFakeBridge, type FakeBridge } from '../../lib/testing/fakeBridge
 import { authError, type FakeSupabase } from '../../lib/testing/fakeSupabase';
 import { freshSupabase } from '../../testing/freshSupabase';
 import { frameCount } from '../../ui/frameCount';
-import { MainApp, STATUS_POLL_MS } from './MainApp';
+import { MainApp, RESULTS_ROUTE, STATUS_POLL_MS } from './MainApp';
 
 vi.mock('../../lib/supabase', () => import('../../testing/supabaseStub').then((m) => m.supabaseModule));
 
@@ -40,6 +40,8 @@ beforeEach(() => {
   );
 });
 afterEach(() => {
+  // A frame still to come is drawn: what waits for it goes on.
+  if (vi.isFakeTimers()) vi.advanceTimersToNextFrame();
   vi.unstubAllGlobals();
   vi.useRealTimers();
 });
@@ -48,6 +50,23 @@ const hudSent = () => bridge.callsOf('set_hud').map((c) => (c.args as { on: bool
 const tokensSent = () => bridge.callsOf('set_session').map((c) => (c.args as { token: unknown }).token);
 
 describe('the main page', () => {
+  // First of the file: no frame of this page has been drawn yet.
+  it('starts its reads once the frame is drawn, and none while it waits to be', async () => {
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame'] });
+    const fetched = vi.mocked(fetch);
+    render(<MainApp />);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(bridge.callsOf('status')).toHaveLength(0);
+    expect(bridge.callsOf('set_session')).toHaveLength(0);
+    expect(bridge.callsOf('plugin:app|version')).toHaveLength(0);
+    expect(fetched).not.toHaveBeenCalledWith(RESULTS_ROUTE);
+    await act(async () => vi.advanceTimersToNextFrame());
+    await waitFor(() => expect(bridge.callsOf('status')).toHaveLength(1));
+    await waitFor(() => expect(tokensSent()).toEqual(['token-1']));
+    await waitFor(() => expect(fetched).toHaveBeenCalledWith(RESULTS_ROUTE));
+    await waitFor(() => expect(hudSent()).toEqual([true]));
+  });
+
   it('pushes the session at mount and again on every change', async () => {
     render(<MainApp />);
     await waitFor(() => expect(tokensSent()).toEqual(['token-1']));
@@ -88,9 +107,10 @@ describe('the main page', () => {
   });
 
   it('stops its polls and listeners when it goes away', async () => {
-    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'setTimeout', 'clearTimeout'] });
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'setTimeout', 'clearTimeout', 'requestAnimationFrame'] });
     const { unmount } = render(<MainApp />);
-    await act(() => vi.advanceTimersByTimeAsync(STATUS_POLL_MS * 2));
+    // The first poll goes once the frame is drawn (within two frames of 16 ms).
+    await act(() => vi.advanceTimersByTimeAsync(32 + STATUS_POLL_MS * 2));
     const polls = bridge.callsOf('status').length;
     expect(polls).toBe(3);
     expect(frameCount.value).toBe(1);

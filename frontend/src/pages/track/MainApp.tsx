@@ -1,8 +1,8 @@
 // The signed-in main window: sidebar, the selected page, the status footer, and everything the
 // native side is given at mount and kept told of while the frame lives.
-import { Box } from '@mui/material';
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, listen } from '../../lib/bridge';
+import { afterFirstPaint } from '../../lib/firstPaint';
 import { useGtoToggle } from '../../lib/gridSettings';
 import { ALL_TIME, parsePeriod, periodText, type Period } from '../../lib/period';
 import { appVersion, openDialog } from '../../lib/shell';
@@ -20,6 +20,7 @@ import { handOverSettings } from './handOver';
 import { NoHandsYet } from './NoHandsYet';
 import { Sidebar, sidebarExpanded, type PageKey } from './Sidebar';
 import { SIDEBAR_PAGES } from './sidebarPages';
+import styles from './frame.module.css';
 import { StatusFooter } from './StatusFooter';
 import { useHandsCorpusActions } from './import/useHandsCorpusActions';
 import { UpdateButton } from './UpdateButton';
@@ -94,22 +95,20 @@ export function MainApp() {
       );
     frameCount.raise();
 
-    void readViewerPref('database_period').then((read) => {
-      if (!read.ok) console.error('[selvanite] dates not read', read.error);
-      // A period the player picked while the read ran wins over the stored one.
-      else if (mounted && !periodChosen.current) setPeriod(parsePeriod(read.value));
-    });
-
-    appVersion().then((v) => mounted && setVersion(typeof v === 'string' ? v : ''), ignore);
-
+    // The reads start once the frame is drawn: starting them, and their answers when they come
+    // quickly, would hold back its first drawing. The session push is waited on from now on.
+    let pushSession: () => void = ignore;
+    const sessionWanted = new Promise<void>((resolve) => (pushSession = resolve));
     const client = getSupabase();
-    sessionPushed.current = client.auth.getSession().then(({ data }) => {
-      if (!mounted) return;
-      invoke('set_session', { token: data.session?.access_token ?? null }).catch(ignore);
-      setEmail(data.session?.user.email ?? null);
-    }, ignore);
+    sessionPushed.current = sessionWanted.then(() =>
+      client.auth.getSession().then(({ data }) => {
+        if (!mounted) return;
+        invoke('set_session', { token: data.session?.access_token ?? null }).catch(ignore);
+        setEmail(data.session?.user.email ?? null);
+      }, ignore),
+    );
     const { data: subscription } = client.auth.onAuthStateChange((event, session) => {
-      // The client replays the current session to a new subscriber; it was pushed above.
+      // The client replays the current session to a new subscriber; it is pushed above.
       if (!mounted || event === 'INITIAL_SESSION') return;
       invoke('set_session', { token: session?.access_token ?? null }).catch(ignore);
       setEmail(session?.user.email ?? null);
@@ -117,31 +116,44 @@ export function MainApp() {
     });
     ends.push(() => subscription.subscription.unsubscribe());
 
-    const askStatus = () => invoke('status').then((reply) => mounted && takeStatus(reply), ignore);
-    void askStatus();
-    const statusTimer = setInterval(() => void askStatus(), STATUS_POLL_MS);
-    ends.push(() => clearInterval(statusTimer));
-
     keep(listen('hud-toggle', () => setHud((on) => !on)));
-    void handOverSettings(() => mounted);
     keep(listen('hud-defs-save', (payload) => void saveViewerPref('track_huds', payload)));
     keep(listen('hud-layout-save', (payload) => void saveViewerPref('track_hud_layout', payload)));
-
-    void readViewerPref('track_unsupported_rooms').then((read) => {
-      if (!read.ok) {
-        unsupportedRead.current = 'failed';
-        console.error('[selvanite] unsupported rooms not read', read.error);
-        return;
-      }
-      unsupportedRead.current = 'read';
-      if (mounted && Array.isArray(read.value)) setUnsupportedRooms(read.value.filter((r): r is string => typeof r === 'string'));
-    });
-
     const onVisible = () => document.visibilityState === 'visible' && setEpoch((e) => e + 1);
     document.addEventListener('visibilitychange', onVisible);
     ends.push(() => document.removeEventListener('visibilitychange', onVisible));
     const clock = setInterval(() => setNow(nowSeconds()), 30_000);
     ends.push(() => clearInterval(clock));
+
+    const startReads = () => {
+      pushSession();
+
+      void readViewerPref('database_period').then((read) => {
+        if (!read.ok) console.error('[selvanite] dates not read', read.error);
+        // A period the player picked while the read ran wins over the stored one.
+        else if (mounted && !periodChosen.current) setPeriod(parsePeriod(read.value));
+      });
+
+      appVersion().then((v) => mounted && setVersion(typeof v === 'string' ? v : ''), ignore);
+
+      const askStatus = () => invoke('status').then((reply) => mounted && takeStatus(reply), ignore);
+      void askStatus();
+      const statusTimer = setInterval(() => void askStatus(), STATUS_POLL_MS);
+      ends.push(() => clearInterval(statusTimer));
+
+      void handOverSettings(() => mounted);
+
+      void readViewerPref('track_unsupported_rooms').then((read) => {
+        if (!read.ok) {
+          unsupportedRead.current = 'failed';
+          console.error('[selvanite] unsupported rooms not read', read.error);
+          return;
+        }
+        unsupportedRead.current = 'read';
+        if (mounted && Array.isArray(read.value)) setUnsupportedRooms(read.value.filter((r): r is string => typeof r === 'string'));
+      });
+    };
+    ends.push(afterFirstPaint(startReads));
 
     return () => {
       mounted = false;
@@ -179,11 +191,12 @@ export function MainApp() {
         if (running) console.error('[selvanite] session', error);
       }
     };
-    void ask();
+    const cancelFirst = afterFirstPaint(() => void ask());
     const timers = RESULTS_EXTRA_MS.map((delay) => setTimeout(() => void ask(), delay));
     const every = setInterval(() => void ask(), RESULTS_POLL_MS);
     return () => {
       running = false;
+      cancelFirst();
       timers.forEach(clearTimeout);
       clearInterval(every);
     };
@@ -280,14 +293,14 @@ export function MainApp() {
   );
 
   return (
-    <Box data-testid="main-app" className="sv-frame" data-epoch={epoch} sx={{ position: 'fixed', inset: 0, display: 'flex' }}>
+    <div data-testid="main-app" className={`sv-frame ${styles.frame}`} data-epoch={epoch}>
       {sidebar}
-      <Box className="sv-frame-surface" sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}>
-        <Box sx={{ flex: 1, minHeight: 0, display: 'flex' }}>
+      <div className={`sv-frame-surface ${styles.frameColumn}`}>
+        <div className={styles.framePage}>
           <ErrorBoundary resetKey={pageKey}>
             <Suspense fallback={<TitleBar />}>{shownPage}</Suspense>
           </ErrorBoundary>
-        </Box>
+        </div>
         <StatusFooter
           status={status}
           line={statusLine(status, upload, job)}
@@ -299,7 +312,7 @@ export function MainApp() {
           onSync={() => void invoke('sync_now').catch(ignore)}
           onStar={showMarkedHands}
         />
-      </Box>
+      </div>
       <AutoImportPopover
         anchor={popoverAnchor}
         onClose={() => setPopoverAnchor(null)}
@@ -309,6 +322,6 @@ export function MainApp() {
         onAdd={() => void addFolder()}
       />
       {corpus.overlays}
-    </Box>
+    </div>
   );
 }

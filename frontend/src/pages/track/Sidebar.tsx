@@ -1,5 +1,6 @@
 // The sidebar: brand, page entries, import entries, account, version and the collapse button.
-import { Box, ButtonBase, Tooltip, Typography } from '@mui/material';
+import { ButtonBase } from '@mui/material';
+import { LateTooltip } from '../../ui/LateTooltip';
 import { useRef, type ComponentType, type ReactNode } from 'react';
 import { BrandLockup } from '../../ui/Brand';
 import {
@@ -15,6 +16,7 @@ import {
   TrophyIcon,
 } from '../../ui/icons';
 import { startWindowDrag } from '../../ui/windowDrag';
+import styles from './frame.module.css';
 
 export type PageKey = 'database' | 'hands' | 'tables' | 'hud' | 'hearth' | 'feedback';
 
@@ -58,18 +60,16 @@ function Entry(props: {
     >
       {props.icon}
       {props.expanded && (
-        <Typography className="sv-nav-label" sx={{ fontSize: 14, fontWeight: props.selected ? 600 : 500, color: 'text.primary' }}>
-          {props.label}
-        </Typography>
+        <p className={`sv-nav-label ${styles.text} ${styles.navLabel}${props.selected ? ` ${styles.navLabelSelected}` : ''}`}>{props.label}</p>
       )}
     </ButtonBase>
   );
   return props.expanded ? (
     button
   ) : (
-    <Tooltip title={props.label} placement="right">
+    <LateTooltip title={props.label} placement="right">
       {button}
-    </Tooltip>
+    </LateTooltip>
   );
 }
 
@@ -89,38 +89,11 @@ export interface SidebarProps {
 export function Sidebar(props: SidebarProps) {
   const brand = useRef<HTMLDivElement>(null);
   return (
-    <Box
-      component="nav"
-      data-testid="sidebar"
-      data-expanded={props.expanded}
-      className="sv-frame-surface"
-      sx={{
-        width: props.expanded ? 252 : 64,
-        transition: 'width 0.2s',
-        flex: 'none',
-        display: 'flex',
-        flexDirection: 'column',
-        px: 1,
-        boxSizing: 'border-box',
-        overflow: 'hidden',
-      }}
-    >
-      <Box
-        ref={brand}
-        onMouseDown={(event) => brand.current && startWindowDrag(event, brand.current)}
-        sx={{
-          pt: '24px',
-          height: 44,
-          boxSizing: 'content-box',
-          display: 'flex',
-          justifyContent: props.expanded ? 'flex-start' : 'center',
-          px: props.expanded ? 1 : 0,
-          mb: 2,
-        }}
-      >
+    <nav data-testid="sidebar" data-expanded={props.expanded} className={`sv-frame-surface ${styles.sidebar}`}>
+      <div ref={brand} role="presentation" onMouseDown={(event) => brand.current && startWindowDrag(event, brand.current)} className={styles.sidebarBrand}>
         <BrandLockup collapsed={!props.expanded} />
-      </Box>
-      <Box sx={{ display: 'flex', flexDirection: 'column', gap: 0.5 }}>
+      </div>
+      <div className={styles.sidebarEntries}>
         {ENTRIES.map(({ key, label, icon: Icon }) => (
           <Entry
             key={key}
@@ -131,8 +104,8 @@ export function Sidebar(props: SidebarProps) {
             onClick={() => props.onPage(key)}
           />
         ))}
-      </Box>
-      <Box sx={{ display: 'flex', flexDirection: 'column', gap: 0.5, mt: 'auto', pt: 2 }}>
+      </div>
+      <div className={`${styles.sidebarEntries} ${styles.sidebarTools}`}>
         <Entry
           label="Auto import"
           icon={<FolderIcon fontSize="small" color={props.autoImportOpen ? 'primary' : undefined} />}
@@ -142,14 +115,14 @@ export function Sidebar(props: SidebarProps) {
         />
         <Entry label="Import hands" icon={<CloudUpIcon fontSize="small" />} selected={false} expanded={props.expanded} onClick={props.onImport} />
         {props.account}
-        <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, py: 1, justifyContent: props.expanded ? 'space-between' : 'center' }}>
+        <div className={styles.sidebarFoot}>
           {props.expanded && (
-            <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, pl: 1, minWidth: 0 }}>
-              {props.version !== '' && <Typography data-testid="version" sx={{ fontSize: 12, color: '#7b7b85' }}>{`v${props.version}`}</Typography>}
+            <div className={styles.sidebarVersionRow}>
+              {props.version !== '' && <p data-testid="version" className={`${styles.text} ${styles.version}`}>{`v${props.version}`}</p>}
               {props.update}
-            </Box>
+            </div>
           )}
-          <Tooltip title={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'} placement="right">
+          <LateTooltip title={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'} placement="right">
             <ButtonBase
               aria-label={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'}
               title={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'}
@@ -158,9 +131,9 @@ export function Sidebar(props: SidebarProps) {
             >
               {props.expanded ? <ChevronLeftIcon fontSize="small" /> : <ChevronRightIcon fontSize="small" />}
             </ButtonBase>
-          </Tooltip>
-        </Box>
-      </Box>
-    </Box>
+          </LateTooltip>
+        </div>
+      </div>
+    </nav>
   );
 }

@@ -1,24 +1,24 @@
 // Fills the main window with the loading card, the login card, or the signed-in content.
-import { Box, Paper, Typography } from '@mui/material';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { invoke, listen } from '../../lib/bridge';
 import { handleDeepLinks, passwordSignIn, startGoogleDesktopSignIn, startOAuthSignIn, nameAndMessage } from '../../lib/signIn';
 import { currentDeepLinks } from '../../lib/shell';
 import { getSupabase } from '../../lib/supabase';
 import { BrandLockup, ProductMark } from '../../ui/Brand';
+import styles from './frame.module.css';
 import { LoginCard, type Provider } from './LoginCard';
 
 export type Phase = 'loading' | 'signin' | 'ok';
 
 function LoadingCard() {
   return (
-    <Paper data-testid="loading-card" sx={{ width: 420, maxWidth: '90%', boxSizing: 'border-box', p: '36px', textAlign: 'center' }}>
-      <Box sx={{ display: 'flex', justifyContent: 'center', mb: 2 }}>
+    <div data-testid="loading-card" className={styles.loadingCard}>
+      <div className={styles.loadingMark}>
         <ProductMark size={56} />
-      </Box>
-      <Typography sx={{ fontSize: 22, fontWeight: 800 }}>Tavelrune</Typography>
-      <Typography sx={{ fontSize: 12, color: '#7b7b85' }}>Checking your access…</Typography>
-    </Paper>
+      </div>
+      <p className={styles.loadingName}>Tavelrune</p>
+      <p className={styles.loadingText}>Checking your access…</p>
+    </div>
   );
 }
 
@@ -118,12 +118,12 @@ export function SignInGate({ app, loaded = NOTHING_TO_LOAD, children }: { app: '
 
   if (phase === 'ok' && contentLoaded) return <>{children}</>;
   return (
-    <Box className="sv-frame-surface" sx={{ position: 'fixed', inset: 0, display: 'grid', placeItems: 'center', background: '#f3f3f5', p: 2 }}>
+    <div className={`sv-frame-surface ${styles.gate}`}>
       {phase !== 'signin' ? (
         <LoadingCard />
       ) : (
         <LoginCard onProvider={onProvider} onCredentials={onCredentials} error={error} busy={busy} brand={<BrandLockup />} />
       )}
-    </Box>
+    </div>
   );
 }

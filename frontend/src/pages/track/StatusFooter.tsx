@@ -1,11 +1,16 @@
 // The status footer: what sync and import are doing, the running session, and the tools.
-import { Box, ButtonBase, IconButton, Switch, Tooltip, Typography } from '@mui/material';
+import { Box, ButtonBase, IconButton, Switch } from '@mui/material';
+import { LateTooltip } from '../../ui/LateTooltip';
 import { keyframes } from '@mui/material/styles';
 import { liveSessionText, trackPercent, syncText, type StatusLine, type SyncStatus } from '../../lib/status';
 import { SyncIcon } from '../../ui/icons';
+import styles from './frame.module.css';
 
 const turn = keyframes`from { transform: rotate(0deg); } to { transform: rotate(360deg); }`;
-const grouped = new Intl.NumberFormat('en-US');
+// Made on first use: the page's first number formatter costs the start-up of the locale data,
+// and the footer shows no count before the day's figures are in.
+let groupedFormat: Intl.NumberFormat | null = null;
+const grouped = (n: number) => (groupedFormat ??= new Intl.NumberFormat('en-US')).format(n);
 
 export interface StatusFooterProps {
   status: SyncStatus | null;
@@ -24,17 +29,12 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
   const busy = status?.busy === true;
   const figure = live ? liveSessionText(live, nowSeconds) : null;
   return (
-    <Box
-      component="footer"
-      className="sv-frame-surface"
-      data-testid="status-footer"
-      sx={{ height: 40, flex: 'none', display: 'flex', alignItems: 'center', gap: 2, px: 2, fontSize: 12, minWidth: 0 }}
-    >
-      <Tooltip title={line.text}>
-        <Typography data-testid="status-line" noWrap sx={{ fontSize: 12, minWidth: 0, flex: '0 1 auto', color: line.error ? 'error.main' : 'text.primary' }}>
+    <footer className={`sv-frame-surface ${styles.footer}`} data-testid="status-footer">
+      <LateTooltip title={line.text}>
+        <p data-testid="status-line" className={`${styles.text} ${styles.statusLine}${line.error ? ` ${styles.statusLineError}` : ''}`}>
           {line.text}
-        </Typography>
-      </Tooltip>
+        </p>
+      </LateTooltip>
       {line.share !== null && (
         <Box data-testid="progress-track" sx={{ width: 110, height: 6, flex: 'none', borderRadius: 3, background: '#e9e9eb', overflow: 'hidden' }}>
           <Box
@@ -45,38 +45,38 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
         </Box>
       )}
       {figure && (
-        <Tooltip title="Session">
-          <Typography data-testid="live-session" sx={{ fontSize: 12, flex: 'none' }}>
+        <LateTooltip title="Session">
+          <p data-testid="live-session" className={`${styles.text} ${styles.footerText}`}>
             <b>{figure.hands}</b> hands · {figure.duration} · <b>{figure.rate}</b>/h
-          </Typography>
-        </Tooltip>
+          </p>
+        </LateTooltip>
       )}
       {today && (
-        <Tooltip title="Today">
-          <Typography data-testid="today" sx={{ fontSize: 12, flex: 'none' }}>
-            Today <b>{grouped.format(today.hands)}</b> / <b>{grouped.format(today.goal)}</b>
-          </Typography>
-        </Tooltip>
+        <LateTooltip title="Today">
+          <p data-testid="today" className={`${styles.text} ${styles.footerText}`}>
+            Today <b>{grouped(today.hands)}</b> / <b>{grouped(today.goal)}</b>
+          </p>
+        </LateTooltip>
       )}
-      <Box sx={{ ml: 'auto', display: 'flex', alignItems: 'center', gap: 1, flex: 'none' }}>
+      <div className={styles.footerTools}>
         <Box component="label" sx={{ display: 'flex', alignItems: 'center', fontSize: 12 }}>
           <Switch size="small" checked={hud} onChange={onHud} slotProps={{ input: { 'aria-label': 'HUD' } }} />
           HUD
         </Box>
-        <Tooltip title={`${sync.text} · Sync now`}>
+        <LateTooltip title={`${sync.text} · Sync now`}>
           <span>
             <IconButton size="small" aria-label="Sync now" disabled={busy} onClick={onSync}>
               <SyncIcon fontSize="small" sx={busy ? { animation: `${turn} 1s linear infinite` } : undefined} />
             </IconButton>
           </span>
-        </Tooltip>
-        <Tooltip title="Marked hands (F9)">
+        </LateTooltip>
+        <LateTooltip title="Marked hands (F9)">
           <ButtonBase data-testid="marked-hands" onClick={onStar} sx={{ fontSize: 12, px: 1, py: 0.5, borderRadius: 999 }}>
             {`★ ${status?.marks_today ?? 0}`}
             {status && status.marks_pending !== 0 && <Box component="span" sx={{ color: '#7b7b85' }}>{`+${status.marks_pending}`}</Box>}
           </ButtonBase>
-        </Tooltip>
-      </Box>
-    </Box>
+        </LateTooltip>
+      </div>
+    </footer>
   );
 }
