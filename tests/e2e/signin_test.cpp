@@ -39,9 +39,9 @@ class SignInTest : public ::testing::Test {
     return env;
   }
 
-  void start() {
+  void start(std::vector<std::string> args = {"--automation"}) {
     driver = std::make_unique<WebDriver>(environment(), home.root() / "webdriver.log");
-    driver->start_session(program, {"--automation"});
+    driver->start_session(program, args);
   }
 
   [[nodiscard]] bool page_shows(const std::string& selector) {
@@ -142,6 +142,22 @@ TEST_F(SignInTest, PasswordSignInHandsTheIssuedTokenToTheProgram) {
     }
   }
   EXPECT_TRUE(carried);
+}
+
+// Started at logon the program comes up minimized, and its page draws nothing until the player opens
+// the window: the session signed in on an earlier run still reaches the program at once, so hands
+// are uploaded from the start.
+TEST_F(SignInTest, AProgramStartedMinimizedTakesTheStoredSessionWithoutBeingOpened) {
+  start();
+  ASSERT_TRUE(eventually([&] { return page_shows("#login-email"); }, 60s)) << stand_in.dump();
+  sign_in(email, password);
+  ASSERT_TRUE(eventually([&] { return status().value("signed_in", false); }, 60s)) << stand_in.dump();
+  driver->end_session();
+
+  start({"--automation", "--minimized"});
+  ASSERT_EQ(driver->invoke("plugin:window|is_minimized").value("answer", false), true);
+  EXPECT_TRUE(eventually([&] { return status().value("signed_in", false); }, 30s)) << stand_in.dump();
+  EXPECT_EQ(driver->invoke("plugin:window|is_minimized").value("answer", false), true);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ let painted = false;
 const waiting = new Set<() => void>();
 
 function markPainted() {
+  if (painted) return;
   painted = true;
   for (const run of [...waiting]) run();
   waiting.clear();
@@ -17,9 +18,15 @@ let watching = false;
 function watch() {
   if (watching) return;
   watching = true;
+  // A hidden window (the program started minimized at logon) draws no frame until the player opens
+  // it, which may be hours later: what waits for the frame goes at once, or when the window hides.
+  if (typeof requestAnimationFrame !== 'function' || document.visibilityState === 'hidden') {
+    setTimeout(markPainted, 0);
+    return;
+  }
+  document.addEventListener('visibilitychange', markPainted, { once: true });
   // A task posted from the frame's animation callback runs once that frame has been drawn.
-  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(markPainted, 0));
-  else setTimeout(markPainted, 0);
+  requestAnimationFrame(() => setTimeout(markPainted, 0));
 }
 
 /** Runs `run` once that first frame is drawn (at once if it already is); the result cancels it. */
