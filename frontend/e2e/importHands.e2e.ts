@@ -9,7 +9,7 @@ import { useSignInSuite } from './support/suite';
 
 const suite = useSignInSuite();
 // A loaded machine answers slowly; waiting longer costs nothing when it is quick.
-const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000 });
+const poll = <T>(read: () => T | Promise<T>, timeout = 15_000) => expect.poll(read, { timeout });
 const MiB = 1024 * 1024;
 const folders: string[] = [];
 afterAll(() => folders.forEach((folder) => rmSync(folder, { recursive: true, force: true })));
@@ -44,7 +44,7 @@ async function open(serve: (call: ServiceCall) => Reply) {
 }
 
 describe('importing a folder', () => {
-  it('sends the hand histories in chunks under one batch id, then polls the job in a burst', async () => {
+  it('sends the hand histories in chunks under one batch id, then polls the job in a burst', { timeout: 150_000 }, async () => {
     const opened = await open(service(() => ({ json: { ok: true } })));
     const folder = handsFolder({
       'a.txt': MiB,
@@ -57,7 +57,8 @@ describe('importing a folder', () => {
     });
     await poll(() => statusPolls(opened).length).toBe(1); // at start
     await pickFolder(opened.page, folder);
-    await poll(() => uploads(opened).length).toBe(3);
+    // Five MiB cross to the stand-in as text through the driver: on two busy cores that took over 15 s.
+    await poll(() => uploads(opened).length, 60_000).toBe(3);
     const chunks = uploads(opened).map((call) => call.parts);
     expect(chunks.map((parts) => parts.length)).toEqual([3, 3, 3]); // the id, then 2, 2 and finalize + 1
     const ids = new Set(chunks.map((parts) => parts[0].name === 'upload_batch_id' && parts[0].text));

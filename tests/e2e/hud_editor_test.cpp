@@ -67,6 +67,15 @@ class HudEditorTest : public ::testing::Test {
                "return Math.abs(p.left - a.left) < 1 && Math.abs(p.top - a.bottom) < 1;",
                json::array({row})) == true;
   }
+  // Whether the menu has finished growing in. WebDriver clicks where an item stands when it is
+  // asked to; while the menu still grows, the item under that point a moment later is another one.
+  [[nodiscard]] bool menu_settled() {
+    return driver->execute(
+               "const paper = document.querySelector('[role=menu]')?.closest('.MuiPaper-root');"
+               "if (!paper) return false;"
+               "const style = getComputedStyle(paper);"
+               "return style.transform === 'none' && style.opacity === '1';") == true;
+  }
   [[nodiscard]] bool menu_left() { return count(".MuiMenu-root, .MuiModal-root, .MuiBackdrop-root") > 0; }
 
   TempHome home;
@@ -82,7 +91,7 @@ TEST_F(HudEditorTest, TheAddMenuOpensAFocusedTextFieldAndFollowsNewRows) {
 
   // Add → Text: the field has the focus once the menu has gone, and keeps it.
   click("[data-row-area=\"0\"] [aria-label=Add]");
-  ASSERT_TRUE(eventually([&] { return shows("[role=menu]"); }, 10s));
+  ASSERT_TRUE(eventually([&] { return menu_settled(); }, 10s));
   click("[role=menu] li:nth-child(2)");
   ASSERT_TRUE(eventually([&] { return !menu_left() && focused_placeholder() == "Text"; }, 10s))
       << "focused: " << focused_placeholder();
@@ -94,7 +103,7 @@ TEST_F(HudEditorTest, TheAddMenuOpensAFocusedTextFieldAndFollowsNewRows) {
   // Row below: the menu stays open, at the new row's add button.
   const std::string last = "[data-row-area=\"" + std::to_string(rows - 1) + "\"] [aria-label=Add]";
   click(last);
-  ASSERT_TRUE(eventually([&] { return shows("[role=menu]"); }, 10s));
+  ASSERT_TRUE(eventually([&] { return menu_settled(); }, 10s));
   click("[role=menu] li:nth-child(4)");
   ASSERT_TRUE(eventually([&] { return count("[data-testid=chip-row]") == rows + 1 && menu_at_row(rows); }, 10s));
 
