@@ -340,11 +340,13 @@ describe('the hand dialog', () => {
   });
 
   it('shows only the hand opened last when one is closed while it loads', async () => {
+    let answerFirst = () => {};
+    const firstHeld = new Promise<void>((done) => (answerFirst = done));
     const opened = await openHands(
       service({
         over: (call) => {
           const route = routeOf(call.path);
-          if (route === '/api/stats/hand/parsed/h1') return { delayMs: 1500, json: { ...PARSED_HAND, table_name: 'First table' } };
+          if (route === '/api/stats/hand/parsed/h1') return { until: firstHeld, json: { ...PARSED_HAND, table_name: 'First table' } };
           if (route === '/api/stats/hand/parsed/h2') return { json: { ...PARSED_HAND, table_name: 'Second table' } };
           return undefined;
         },
@@ -356,7 +358,11 @@ describe('the hand dialog', () => {
     await page.keyboard.press('Escape');
     await page.locator('[data-hand="h2"]').click();
     await page.getByTestId('replayer').waitFor();
-    await page.waitForTimeout(1800);
+    expect(await page.getByTestId('hand-header').innerText()).toContain('Second table');
+    // The first hand's answer comes last: once the page has had it and drawn again, nothing changed.
+    answerFirst();
+    await new Promise((done) => setImmediate(done));
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
     expect(await page.getByTestId('hand-header').innerText()).toContain('Second table');
   });
 

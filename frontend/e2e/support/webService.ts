@@ -12,8 +12,12 @@ export interface ApiCall {
   token: string | null;
 }
 
+// `until`: the answer is held until the test lets it go, so that a state the page shows while it
+// waits is there to be seen however slow the machine is.
 export type ApiAnswer =
-  { status?: number; json?: unknown; text?: string; delayMs?: number; contentType?: string } | { refuse: string; delayMs?: number } | { hang: true };
+  | { status?: number; json?: unknown; text?: string; delayMs?: number; until?: Promise<unknown>; contentType?: string }
+  | { refuse: string; delayMs?: number }
+  | { hang: true };
 
 export type ApiHandler = (call: ApiCall) => ApiAnswer | undefined;
 
@@ -42,6 +46,7 @@ export async function openWithApi(
     apiCalls.push(call);
     const answer = current(call) ?? { status: 404, json: { detail: 'Not Found' } };
     if ('delayMs' in answer && answer.delayMs) await wait(answer.delayMs);
+    if ('until' in answer) await answer.until;
     if ('hang' in answer) return { hang: true };
     if ('refuse' in answer) return { refuse: answer.refuse };
     const body = answer.text ?? (answer.json === undefined ? '' : JSON.stringify(answer.json));
