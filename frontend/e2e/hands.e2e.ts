@@ -235,25 +235,31 @@ describe('the hand list', () => {
   }, 90_000);
 
   it('keeps the rows dimmed while only the sort changes, and clears them when a filter changes', async () => {
-    let slow = false;
-    // The reply in the new order is held long enough that a loaded machine still sees the rows
-    // dimmed meanwhile (the check that the request went out polls at growing intervals).
+    // From `held` on, each reply is held until the test has seen the rows meanwhile.
+    let held: Promise<void> | null = null;
+    let answer = () => {};
+    const hold = () => {
+      held = new Promise<void>((done) => (answer = done));
+    };
     const opened = await openHands(
-      service({ over: (call) => (slow && routeOf(call.path) === '/api/hand-stats/hands' ? { delayMs: 5000, json: { hands: [handRow(500)] } } : undefined) }),
+      service({ over: (call) => (held && routeOf(call.path) === '/api/hand-stats/hands' ? { until: held, json: { hands: [handRow(500)] } } : undefined) }),
     );
     const { page } = opened;
     await page.locator('[data-hand="h0"]').waitFor();
-    slow = true;
+    hold();
     await page.locator('[role=columnheader][data-column="date"] button').click();
     await expect.poll(() => lastList(opened).sort).toBe('oldest');
     // The request can reach the stand-in before the page has drawn the dimmed rows.
     await expect.poll(() => page.getByTestId('hands-card').getAttribute('data-dimmed')).toBe('true');
     expect(await shownRows(page)).toBeGreaterThan(0);
-    await expect.poll(() => page.locator('[data-hand="h500"]').count(), { timeout: 15_000 }).toBe(1);
+    answer();
+    await expect.poll(() => page.locator('[data-hand="h500"]').count()).toBe(1);
     expect(await page.locator('[role=columnheader][data-column="date"]').getAttribute('aria-sort')).toBe('ascending');
+    hold();
     await choose(page, 'card_game', 'PLO');
     await expect.poll(() => lastList(opened).variant).toBe('CASH_PLO');
-    expect(await shownRows(page)).toBe(0);
+    await expect.poll(() => shownRows(page)).toBe(0);
+    answer();
   });
 
   it('shows a failed next page with a way to try again, and does not ask again by itself', async () => {

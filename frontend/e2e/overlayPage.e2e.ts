@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { FakeCall, FakeScript } from '../src/lib/testing/fakeBridge';
-import { emitEvent, fakeCalls, newPageWithFakeBridge, type OpenedPage } from './support/browser';
+import { emitEvent, fakeCalls, newPageWithFakeBridge, releaseAnswers, type OpenedPage } from './support/browser';
 import { useBuiltPages } from './support/suite';
 
 const suite = useBuiltPages();
@@ -317,7 +317,7 @@ describe('the overlay page', () => {
   });
 
   it('marks a hand again on a second click before the answer, and no more once it is marked', async () => {
-    const page = await openOverlay(script(payload(), { hud_mark: { ok: null, delayMs: 400 } }));
+    const page = await openOverlay(script(payload(), { hud_mark: { ok: null, until: 'marked' } }));
     const star = page.locator('.hud-star').first();
     await expect.poll(() => star.innerText()).toBe('☆');
     expect(await star.getAttribute('title')).toBe('Mark for review');
@@ -330,6 +330,7 @@ describe('the overlay page', () => {
       { label: LABEL, handId: '17' },
     ]);
     expect(await star.innerText()).toBe('★');
+    await releaseAnswers(page, 'marked');
     await emitEvent(page, 'hud', payload({}, { marked: ['17'] }));
     await expect.poll(() => star.getAttribute('title')).toBe('Marked for review');
     await star.click();

@@ -62,6 +62,11 @@ export function emitEvent(page: Page, event: string, payload?: unknown): Promise
   return page.evaluate(([e, p]) => (window as unknown as FakeWindow).__SELVANITE_FAKE__.emit(e as string, p), [event, payload]);
 }
 
+/** Gives the fake bridge's answers held under this name. */
+export function releaseAnswers(page: Page, name: string): Promise<void> {
+  return page.evaluate((n) => (window as unknown as FakeWindow).__SELVANITE_FAKE__.release(n), name);
+}
+
 /** Replaces the fake bridge's answers to one command, from the next call on. */
 export function answerWith(page: Page, name: string, answer: FakeAnswer | FakeAnswer[]): Promise<void> {
   return page.evaluate(([n, a]) => (window as unknown as FakeWindow).__SELVANITE_FAKE__.answer(n, a), [name, answer] as const);

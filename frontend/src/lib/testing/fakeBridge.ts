@@ -2,8 +2,11 @@
 // end-to-end tests (passed to Chromium as an init script, so the installer must not use anything
 // from outside its own body).
 
-/** One scripted answer: a value, a rejection, or no answer at all. */
-export type FakeAnswer = { ok: unknown; delayMs?: number } | { error: unknown; delayMs?: number } | { hang: true };
+/**
+ * One scripted answer: a value, a rejection, or no answer at all. `until` holds the answer until
+ * the test calls `release` with that name, for states the page shows only while it waits.
+ */
+export type FakeAnswer = { ok: unknown; delayMs?: number; until?: string } | { error: unknown; delayMs?: number; until?: string } | { hang: true };
 
 export interface FakeScript {
   /** The window label the page reads from the bridge. */
@@ -26,6 +29,8 @@ export interface FakeBridge {
   calls: FakeCall[];
   /** Sends a native event to the page's listeners. */
   emit(event: string, payload?: unknown): void;
+  /** Gives the answers held under `until` names this name. */
+  release(name: string): void;
   /** Replaces the answers of one command. */
   answer(name: string, answer: FakeAnswer | FakeAnswer[]): void;
   /** Answers a command with a function (unit tests only: functions do not cross to a browser). */
@@ -40,6 +45,7 @@ export function installFakeBridge(target: Window, script: FakeScript = {}): Fake
   const used: Record<string, number> = {};
   const listeners: Record<string, Set<(payload: unknown) => void>> = {};
   const calls: FakeCall[] = [];
+  const held: Record<string, (() => void)[]> = {};
 
   const setAnswer = (name: string, answer: FakeAnswer | FakeAnswer[]) => {
     answers[name] = Array.isArray(answer) ? answer : [answer];
@@ -71,7 +77,8 @@ export function installFakeBridge(target: Window, script: FakeScript = {}): Fake
     const delay = answer.delayMs ?? 0;
     return new Promise((resolve, reject) => {
       const finish = () => ('error' in answer ? reject(answer.error) : resolve(structuredClone(answer.ok)));
-      if (delay > 0) setTimeout(finish, delay);
+      if (answer.until !== undefined) (held[answer.until] ??= []).push(finish);
+      else if (delay > 0) setTimeout(finish, delay);
       else queueMicrotask(finish);
     });
   };
@@ -80,6 +87,9 @@ export function installFakeBridge(target: Window, script: FakeScript = {}): Fake
     calls,
     emit(event, payload = null) {
       for (const listener of [...(listeners[event] ?? [])]) listener(structuredClone(payload));
+    },
+    release(name) {
+      for (const finish of held[name]?.splice(0) ?? []) finish();
     },
     answer: setAnswer,
     handle(name, handler) {
