@@ -1,7 +1,10 @@
 import { fireEvent, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { createRef } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { PlainButton, rippleCircle } from './PlainButton';
+import { PlainButton, PlainIconButton } from './PlainButton';
+import { PlainSwitch } from './PlainSwitch';
+import { centredCircle, rippleCircle } from './ripple';
 
 const ripples = (button: HTMLElement) => button.querySelectorAll(':scope > span > span');
 
@@ -58,6 +61,24 @@ describe('the plain button', () => {
     expect(clicked).not.toHaveBeenCalled();
   });
 
+  it('as an icon button, pulses while the keyboard holds the focus and stops when it leaves', async () => {
+    const user = userEvent.setup();
+    render(
+      <>
+        <PlainIconButton aria-label="Sync now">x</PlainIconButton>
+        <PlainButton aria-label="Next">y</PlainButton>
+      </>,
+    );
+    const button = screen.getByRole('button', { name: 'Sync now' });
+    await user.tab();
+    expect(button).toHaveFocus();
+    expect(ripples(button)).toHaveLength(1);
+    await user.tab();
+    expect(screen.getByRole('button', { name: 'Next' })).toHaveFocus();
+    // The pulse fades out; the button that just took the focus does not pulse.
+    expect(ripples(screen.getByRole('button', { name: 'Next' }))).toHaveLength(0);
+  });
+
   it.each([
     ['a press in a corner reaches the far corner', 100, 40, 0, 0, { size: Math.hypot(202, 82), left: -Math.hypot(202, 82) / 2, top: -Math.hypot(202, 82) / 2 }],
     ['a press in the middle', 100, 40, 50, 20, { size: Math.hypot(102, 42), left: 50 - Math.hypot(102, 42) / 2, top: 20 - Math.hypot(102, 42) / 2 }],
@@ -66,5 +87,31 @@ describe('the plain button', () => {
     expect(got.size).toBeCloseTo(circle.size);
     expect(got.left).toBeCloseTo(circle.left);
     expect(got.top).toBeCloseTo(circle.top);
+  });
+
+  it.each([
+    ['a whole even size is made odd', 24, 24, 25],
+    ['another size is kept', 30, 20, Math.sqrt((2 * 30 ** 2 + 20 ** 2) / 3)],
+  ])('ripples from the middle with the circle of the theme: %s', (_, width, height, size) => {
+    const got = centredCircle(width, height);
+    expect(got.size).toBeCloseTo(size);
+    expect(got.left).toBeCloseTo(width / 2 - size / 2);
+    expect(got.top).toBeCloseTo(height / 2 - size / 2);
+  });
+});
+
+describe('the plain switch', () => {
+  it('is a named checkbox that the pointer and the keyboard turn', async () => {
+    const user = userEvent.setup();
+    const changed = vi.fn();
+    const { rerender } = render(<PlainSwitch checked={false} onChange={changed} label="HUD" />);
+    const field = screen.getByRole('checkbox', { name: 'HUD' });
+    expect(field).not.toBeChecked();
+    await user.click(field);
+    expect(changed).toHaveBeenCalledTimes(1);
+    rerender(<PlainSwitch checked onChange={changed} label="HUD" />);
+    expect(field).toBeChecked();
+    await user.keyboard(' ');
+    expect(changed).toHaveBeenCalledTimes(2);
   });
 });

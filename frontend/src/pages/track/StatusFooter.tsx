@@ -1,9 +1,10 @@
 // The status footer: what sync and import are doing, the running session, and the tools.
-import { Box, IconButton, Switch } from '@mui/material';
+import { Box } from '@mui/material';
 import { liveSessionText, trackPercent, syncText, type StatusLine, type SyncStatus } from '../../lib/status';
 import { SyncIcon } from '../../ui/icons';
 import { LateTooltip } from '../../ui/LateTooltip';
-import { PlainButton } from '../../ui/PlainButton';
+import { PlainButton, PlainIconButton } from '../../ui/PlainButton';
+import { PlainSwitch } from '../../ui/PlainSwitch';
 import styles from './frame.module.css';
 
 // Made on first use: the page's first number formatter costs the start-up of the locale data,
@@ -59,14 +60,14 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
       )}
       <div className={styles.footerTools}>
         <label className={styles.hudLabel}>
-          <Switch size="small" checked={hud} onChange={onHud} slotProps={{ input: { 'aria-label': 'HUD' } }} />
+          <PlainSwitch checked={hud} onChange={onHud} label="HUD" />
           HUD
         </label>
         <LateTooltip title={`${sync.text} · Sync now`}>
           <span>
-            <IconButton size="small" aria-label="Sync now" disabled={busy} onClick={onSync}>
+            <PlainIconButton aria-label="Sync now" disabled={busy} onClick={onSync}>
               <SyncIcon fontSize="small" className={busy ? styles.turning : undefined} />
-            </IconButton>
+            </PlainIconButton>
           </span>
         </LateTooltip>
         <LateTooltip title="Marked hands (F9)">
