@@ -88,6 +88,8 @@ export default defineConfig(
       // MUI's menus and inline editors take focus on opening, as the WAI-ARIA menu and edit
       // patterns ask; a bare DOM element still may not.
       'jsx-a11y/no-autofocus': ['error', { ignoreNonDOM: true }],
+      // A label may wrap a switch, whose element is a checkbox input.
+      'jsx-a11y/label-has-associated-control': ['error', { controlComponents: ['Switch', 'PlainSwitch'] }],
     },
   },
   {

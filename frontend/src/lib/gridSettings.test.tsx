@@ -10,9 +10,10 @@ let hosted: FakeSupabase;
 const USER = { id: 'u1', email: 'p@example.org' };
 const grid = (grid_key: string, column_ids: string[] | null, user_id = USER.id) => ({ user_id, grid_key, column_ids, updated_at: 'then' });
 const writes = () => hosted.requests.filter((r) => r.op === 'upsert:user_grid_settings').map((r) => r.detail as Record<string, unknown>);
+// The stored values are read once the window's first frame is drawn (within two frames of 16 ms).
 const settle = () =>
   act(async () => {
-    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(2 * 16);
   });
 
 beforeEach(() => {

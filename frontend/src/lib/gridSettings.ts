@@ -2,6 +2,7 @@
 // keys, served from memory, written 800 ms after the last change.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { currentUser, onUserChange, userGeneration } from './currentUser';
+import { afterFirstPaint } from './firstPaint';
 import { serialWrites } from './serialWrites';
 import { getSupabase } from './supabase';
 
@@ -149,9 +150,12 @@ export function useGtoToggle(key: string, fallback = true): [boolean, Setter<boo
       read();
     };
     rereaders.add(reread);
-    read();
+    // The stored value is read once the window's first frame is drawn: the read and its answer
+    // would hold that frame back, which shows the fallback either way.
+    const cancelFirst = afterFirstPaint(read);
     return () => {
       live = false;
+      cancelFirst();
       rereaders.delete(reread);
     };
   }, [key, fallback]);

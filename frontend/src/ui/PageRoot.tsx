@@ -1,9 +1,10 @@
-// Every page renders under the shared theme, inside an error boundary.
-import { CssBaseline, ThemeProvider } from '@mui/material';
+// Every page renders under the shared theme, inside an error boundary, on the plain baseline.
+import { ThemeProvider } from '@mui/material';
 import { StrictMode, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { ErrorBoundary } from './ErrorBoundary';
 import { theme } from './theme';
+import './baseline.css';
 import './styles.css';
 
 export function renderPage(content: ReactNode): void {
@@ -12,7 +13,6 @@ export function renderPage(content: ReactNode): void {
   createRoot(root).render(
     <StrictMode>
       <ThemeProvider theme={theme}>
-        <CssBaseline />
         <ErrorBoundary>{content}</ErrorBoundary>
       </ThemeProvider>
     </StrictMode>,

@@ -1,28 +1,24 @@
 // Minimise, maximise or restore, and close, drawn by the page on the undecorated window.
-import { Box, ButtonBase } from '@mui/material';
 import { memo, useEffect, useState, type ReactNode } from 'react';
 import { windowControls } from '../lib/shell';
 import { CloseGlyph, MaximiseGlyph, MinimiseGlyph, RestoreGlyph } from './icons';
+import { PlainButton } from './PlainButton';
 import { useWindowWidth } from './useWindowSize';
+import styles from './WindowControls.module.css';
 
 const ignore = () => undefined;
 
 function ControlButton(props: { name: string; onClick: () => void; danger?: boolean; children: ReactNode }) {
   const narrow = useWindowWidth() < 1200;
   return (
-    <ButtonBase
+    <PlainButton
       aria-label={props.name}
       title={props.name}
       onClick={props.onClick}
-      sx={{
-        width: narrow ? 40 : 46,
-        alignSelf: 'stretch',
-        color: '#161616',
-        '&:hover': props.danger ? { background: '#ef3f3f', color: '#fff' } : { background: '#e9e9eb', color: '#161616' },
-      }}
+      className={[styles.control, narrow && styles.narrow, props.danger && styles.danger].filter(Boolean).join(' ')}
     >
       {props.children}
-    </ButtonBase>
+    </PlainButton>
   );
 }
 
@@ -42,7 +38,7 @@ export const WindowControls = memo(function WindowControls() {
   }, []);
 
   return (
-    <Box sx={{ display: 'flex', alignSelf: 'stretch', flex: 'none' }} data-selvanite-drag-region="false">
+    <div className={styles.controls} data-selvanite-drag-region="false">
       <ControlButton name="Minimize" onClick={() => void windowControls.minimize().catch(ignore)}>
         <MinimiseGlyph />
       </ControlButton>
@@ -58,6 +54,6 @@ export const WindowControls = memo(function WindowControls() {
       <ControlButton name="Close" danger onClick={() => void windowControls.close().catch(ignore)}>
         <CloseGlyph />
       </ControlButton>
-    </Box>
+    </div>
   );
 });

@@ -1,14 +1,24 @@
-// Line icons of the frame, drawn on a 24-unit grid.
-import { SvgIcon, type SvgIconProps } from '@mui/material';
+// Line icons of the frame, drawn on a 24-unit grid in the theme's icon box. Plain elements: the
+// frame's first drawing shows a dozen, and as theme icons each one's styles were made then.
+import type { CSSProperties } from 'react';
+import styles from './icons.module.css';
+
+export interface LineIconProps {
+  fontSize?: 'small' | 'medium' | 'inherit';
+  color?: 'primary';
+  className?: string;
+  style?: CSSProperties;
+}
 
 const line = (paths: string[]) =>
-  function Icon(props: SvgIconProps) {
+  function Icon({ fontSize = 'medium', color, className, style }: LineIconProps) {
+    const classes = [styles.icon, fontSize !== 'medium' && styles[fontSize], color && styles[color], className].filter(Boolean).join(' ');
     return (
-      <SvgIcon {...props} viewBox="0 0 24 24" fill="none">
+      <svg className={classes} style={style} viewBox="0 0 24 24" fill="none" focusable="false" aria-hidden="true">
         {paths.map((d) => (
           <path key={d} d={d} fill="none" stroke="currentColor" strokeWidth={1.8} strokeLinecap="round" strokeLinejoin="round" />
         ))}
-      </SvgIcon>
+      </svg>
     );
   };
 

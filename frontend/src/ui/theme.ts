@@ -1,4 +1,4 @@
-// The shared look of every page, in MUI's terms.
+// The shared look of every page, in MUI's terms (the pages' baseline is plain CSS: baseline.css).
 import { createTheme, type Shadows } from '@mui/material/styles';
 
 const surfaces = {
@@ -110,15 +110,6 @@ export const theme = createTheme({
           whiteSpace: 'pre-line',
           margin: '0 !important',
         },
-      },
-    },
-    MuiCssBaseline: {
-      styleOverrides: {
-        '*': { scrollbarWidth: 'thin', scrollbarColor: '#e9e9eb transparent' },
-        '*::-webkit-scrollbar': { width: 6, height: 6 },
-        '*::-webkit-scrollbar-track': { background: 'transparent' },
-        '*::-webkit-scrollbar-thumb': { background: '#e9e9eb', borderRadius: 4 },
-        '*::-webkit-scrollbar-thumb:hover': { background: '#c9c9ce' },
       },
     },
   },

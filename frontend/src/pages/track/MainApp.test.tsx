@@ -60,8 +60,12 @@ describe('the main page', () => {
     expect(bridge.callsOf('set_session')).toHaveLength(0);
     expect(bridge.callsOf('plugin:app|version')).toHaveLength(0);
     expect(fetched).not.toHaveBeenCalledWith(RESULTS_ROUTE);
+    expect(fetched).not.toHaveBeenCalledWith('/api/user-hand-import/status');
+    expect(hosted.requests.filter((r) => r.op === 'select:user_grid_settings')).toHaveLength(0);
     await act(async () => vi.advanceTimersToNextFrame());
     await waitFor(() => expect(bridge.callsOf('status')).toHaveLength(1));
+    await waitFor(() => expect(fetched).toHaveBeenCalledWith('/api/user-hand-import/status'));
+    await waitFor(() => expect(hosted.requests.filter((r) => r.op === 'select:user_grid_settings')).not.toHaveLength(0));
     await waitFor(() => expect(tokensSent()).toEqual(['token-1']));
     await waitFor(() => expect(fetched).toHaveBeenCalledWith(RESULTS_ROUTE));
     await waitFor(() => expect(hudSent()).toEqual([true]));

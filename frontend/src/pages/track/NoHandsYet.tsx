@@ -6,7 +6,7 @@ export function NoHandsYet({ onImport, onAddFolder }: { onImport: () => void; on
   return (
     <Box data-testid="no-hands-yet" sx={{ flex: 1, display: 'grid', placeItems: 'center', p: 3 }}>
       <Box sx={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 1.5, textAlign: 'center' }}>
-        <CloudIcon sx={{ fontSize: 44, color: '#7b7b85' }} />
+        <CloudIcon style={{ fontSize: 44, color: '#7b7b85' }} />
         <Typography variant="h5">No hands yet</Typography>
         <Box sx={{ display: 'flex', gap: 1, flexWrap: 'wrap', justifyContent: 'center' }}>
           <Button variant="contained" startIcon={<CloudUpIcon />} onClick={onImport}>

@@ -1,6 +1,4 @@
 // The sidebar: brand, page entries, import entries, account, version and the collapse button.
-import { ButtonBase } from '@mui/material';
-import { LateTooltip } from '../../ui/LateTooltip';
 import { useRef, type ComponentType, type ReactNode } from 'react';
 import { BrandLockup } from '../../ui/Brand';
 import {
@@ -15,6 +13,8 @@ import {
   SlidersIcon,
   TrophyIcon,
 } from '../../ui/icons';
+import { LateTooltip } from '../../ui/LateTooltip';
+import { PlainButton } from '../../ui/PlainButton';
 import { startWindowDrag } from '../../ui/windowDrag';
 import styles from './frame.module.css';
 
@@ -41,28 +41,18 @@ function Entry(props: {
   onClick: (event: React.MouseEvent<HTMLElement>) => void;
 }) {
   const button = (
-    <ButtonBase
-      className={`sv-nav-entry${props.selected ? ' Mui-selected' : ''}`}
+    <PlainButton
+      className={`sv-nav-entry ${styles.navEntry}${props.expanded ? '' : ` ${styles.navEntryCollapsed}`}${props.selected ? ` Mui-selected ${styles.navEntrySelected}` : ''}`}
       aria-label={props.label}
       aria-current={props.selected ? 'page' : undefined}
       disabled={props.disabled}
       onClick={props.onClick}
-      sx={{
-        minHeight: 48,
-        width: '100%',
-        justifyContent: props.expanded ? 'flex-start' : 'center',
-        gap: 1.5,
-        px: props.expanded ? 2 : 0,
-        borderRadius: 2,
-        color: props.selected ? 'primary.main' : 'text.primary',
-        '&.Mui-disabled': { opacity: 0.45 },
-      }}
     >
       {props.icon}
       {props.expanded && (
         <p className={`sv-nav-label ${styles.text} ${styles.navLabel}${props.selected ? ` ${styles.navLabelSelected}` : ''}`}>{props.label}</p>
       )}
-    </ButtonBase>
+    </PlainButton>
   );
   return props.expanded ? (
     button
@@ -123,14 +113,14 @@ export function Sidebar(props: SidebarProps) {
             </div>
           )}
           <LateTooltip title={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'} placement="right">
-            <ButtonBase
+            <PlainButton
               aria-label={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'}
               title={props.expanded ? 'Collapse sidebar' : 'Expand sidebar'}
               onClick={props.onToggle}
-              sx={{ width: 32, height: 32, borderRadius: 2 }}
+              className={styles.sidebarToggle}
             >
               {props.expanded ? <ChevronLeftIcon fontSize="small" /> : <ChevronRightIcon fontSize="small" />}
-            </ButtonBase>
+            </PlainButton>
           </LateTooltip>
         </div>
       </div>

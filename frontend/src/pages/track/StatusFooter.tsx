@@ -1,12 +1,12 @@
 // The status footer: what sync and import are doing, the running session, and the tools.
-import { Box, ButtonBase, IconButton, Switch } from '@mui/material';
-import { LateTooltip } from '../../ui/LateTooltip';
-import { keyframes } from '@mui/material/styles';
+import { Box } from '@mui/material';
 import { liveSessionText, trackPercent, syncText, type StatusLine, type SyncStatus } from '../../lib/status';
 import { SyncIcon } from '../../ui/icons';
+import { LateTooltip } from '../../ui/LateTooltip';
+import { PlainButton, PlainIconButton } from '../../ui/PlainButton';
+import { PlainSwitch } from '../../ui/PlainSwitch';
 import styles from './frame.module.css';
 
-const turn = keyframes`from { transform: rotate(0deg); } to { transform: rotate(360deg); }`;
 // Made on first use: the page's first number formatter costs the start-up of the locale data,
 // and the footer shows no count before the day's figures are in.
 let groupedFormat: Intl.NumberFormat | null = null;
@@ -59,22 +59,22 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
         </LateTooltip>
       )}
       <div className={styles.footerTools}>
-        <Box component="label" sx={{ display: 'flex', alignItems: 'center', fontSize: 12 }}>
-          <Switch size="small" checked={hud} onChange={onHud} slotProps={{ input: { 'aria-label': 'HUD' } }} />
+        <label className={styles.hudLabel}>
+          <PlainSwitch checked={hud} onChange={onHud} label="HUD" />
           HUD
-        </Box>
+        </label>
         <LateTooltip title={`${sync.text} · Sync now`}>
           <span>
-            <IconButton size="small" aria-label="Sync now" disabled={busy} onClick={onSync}>
-              <SyncIcon fontSize="small" sx={busy ? { animation: `${turn} 1s linear infinite` } : undefined} />
-            </IconButton>
+            <PlainIconButton aria-label="Sync now" disabled={busy} onClick={onSync}>
+              <SyncIcon fontSize="small" className={busy ? styles.turning : undefined} />
+            </PlainIconButton>
           </span>
         </LateTooltip>
         <LateTooltip title="Marked hands (F9)">
-          <ButtonBase data-testid="marked-hands" onClick={onStar} sx={{ fontSize: 12, px: 1, py: 0.5, borderRadius: 999 }}>
+          <PlainButton data-testid="marked-hands" onClick={onStar} className={styles.markedHands}>
             {`★ ${status?.marks_today ?? 0}`}
-            {status && status.marks_pending !== 0 && <Box component="span" sx={{ color: '#7b7b85' }}>{`+${status.marks_pending}`}</Box>}
-          </ButtonBase>
+            {status && status.marks_pending !== 0 && <span className={styles.markedPending}>{`+${status.marks_pending}`}</span>}
+          </PlainButton>
         </LateTooltip>
       </div>
     </footer>

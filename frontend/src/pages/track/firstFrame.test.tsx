@@ -95,6 +95,62 @@ describe('the main frame’s first drawing', () => {
     }
   });
 
+  it('makes and inserts no theme styles while it is drawn', async () => {
+    // No frame is drawn meanwhile, and modules of their own: the theme's style cache starts empty,
+    // so a theme component drawn here would insert its styles again, whatever ran before.
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame'] });
+    vi.resetModules();
+    const { createRoot: freshRoot } = await import('react-dom/client');
+    const { act: freshAct } = await import('react');
+    const { Sidebar: FreshSidebar } = await import('./Sidebar');
+    const { StatusFooter: FreshFooter } = await import('./StatusFooter');
+    const { TitleBar } = await import('../../ui/TitleBar');
+    const styles = () => document.querySelectorAll('style').length;
+    const before = styles();
+    const host = document.body.appendChild(document.createElement('div'));
+    const root = freshRoot(host);
+    unmount = () => {
+      root.unmount();
+      host.remove();
+    };
+    // What the frame shows first: the player's account and the page come later.
+    await freshAct(async () =>
+      root.render(
+        <>
+          {[true, false].map((expanded) => (
+            <FreshSidebar
+              key={String(expanded)}
+              expanded={expanded}
+              page="database"
+              onPage={ignore}
+              autoImportOpen={false}
+              onAutoImport={ignore}
+              onImport={ignore}
+              account={null}
+              version=""
+              update={null}
+              onToggle={ignore}
+            />
+          ))}
+          <TitleBar />
+          <FreshFooter
+            status={null}
+            line={{ text: 'Starting', error: false, share: null }}
+            live={null}
+            today={null}
+            nowSeconds={0}
+            hud
+            onHud={ignore}
+            onSync={ignore}
+            onStar={ignore}
+          />
+        </>,
+      ),
+    );
+    expect(host.querySelectorAll('button')).not.toHaveLength(0);
+    expect(styles()).toBe(before);
+  });
+
   it('names its tooltip elements by their tooltips, and shows each once drawn and hovered', async () => {
     const host = document.body.appendChild(document.createElement('div'));
     const root = createRoot(host);

@@ -1,6 +1,7 @@
 // Follows the web service's import job: once at start, every 2 s while a job runs, and in bursts
 // of five polls after files were uploaded (by the program, or from the import dialog).
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { afterFirstPaint } from '../../lib/firstPaint';
 import { asImportJob, jobHasNotices, type ImportJob } from '../../lib/status';
 
 const ACTIVE = new Set(['queued', 'uploading', 'scanning', 'parsing', 'building_stats', 'deleting']);
@@ -74,9 +75,11 @@ export function useImportStatus(onImported: () => void) {
   useEffect(() => {
     const s = state.current;
     s.live = true;
-    void poll().then(() => s.active && startPolling());
+    // The first look waits for the window's first frame, which neither it nor its answer shows.
+    const cancelFirst = afterFirstPaint(() => void poll().then(() => s.active && startPolling()));
     return () => {
       s.live = false;
+      cancelFirst();
       if (timer.current) clearInterval(timer.current);
       if (completion.current) clearTimeout(completion.current);
       timer.current = null;

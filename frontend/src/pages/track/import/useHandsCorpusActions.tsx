@@ -3,6 +3,7 @@
 import { createElement, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { errorText as userErrorText } from '../../../lib/errorText';
 import type { ImportJob, UploadProgress } from '../../../lib/status';
+import { useOpenedOnce } from '../../../ui/useOpenedOnce';
 import { useImportStatus } from '../useImportStatus';
 import { leaveGuard } from './leaveGuard';
 import { uploadFiles, type SendChunk } from './uploadFiles';
@@ -83,12 +84,14 @@ export function useHandsCorpusActions({ onImported, send }: HandsCorpusOptions):
   );
 
   const openImport = useCallback(() => setOpen(true), []);
-  const overlays = createElement(UserHandImportModal, {
-    open,
-    onClose: () => setOpen(false),
-    onFiles: startUpload,
-    isAdmin,
-  });
+  const overlays = useOpenedOnce(open)
+    ? createElement(UserHandImportModal, {
+        open,
+        onClose: () => setOpen(false),
+        onFiles: startUpload,
+        isAdmin,
+      })
+    : null;
   const progress =
     upload?.status === 'uploading'
       ? upload.bytesTotal !== 0

@@ -2,6 +2,7 @@
 import { useEffect, useState } from 'react';
 import { adminEmails } from '../../../lib/config';
 import { currentUser, onUserChange } from '../../../lib/currentUser';
+import { afterFirstPaint } from '../../../lib/firstPaint';
 
 export function useIsAdmin(admins: readonly string[] = adminEmails): boolean {
   const [admin, setAdmin] = useState(false);
@@ -12,10 +13,12 @@ export function useIsAdmin(admins: readonly string[] = adminEmails): boolean {
         (user) => live && setAdmin(!!user?.email && admins.includes(user.email.toLowerCase())),
         () => live && setAdmin(false),
       );
-    void check();
+    // Asked once the window's first frame is drawn: that frame shows nothing of it.
+    const cancelFirst = afterFirstPaint(() => void check());
     const stop = onUserChange(() => void check());
     return () => {
       live = false;
+      cancelFirst();
       stop();
     };
   }, [admins]);
