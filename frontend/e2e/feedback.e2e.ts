@@ -2,6 +2,7 @@
 // encoding, and the requests the page makes of a loopback web service.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { textsOutside } from './support/boxes';
 import { mainScript, signInByPassword } from './support/mainPage';
 import { openWithLoopbackService, startLoopbackWebService, type LoopbackWebService, type ServiceHandler } from './support/loopbackWebService';
 import { useSignInSuite } from './support/suite';
@@ -195,5 +196,19 @@ describe('the Feedback page in the browser', () => {
     await page.getByTestId('image-viewer').waitFor();
     await page.keyboard.press('Escape');
     await page.getByTestId('image-viewer').waitFor({ state: 'detached' });
+  });
+
+  it('says in plain words that the service could not be reached, keeps the text, and holds the technical text in the tooltip', async () => {
+    const page = await feedbackPage(() => ({ json: { items: [] } }));
+    await page.getByPlaceholder('Bug, idea, request…').fill('the HUD lags');
+    await service.close();
+    await page.getByRole('button', { name: 'Send' }).click();
+    const error = page.getByTestId('feedback-error');
+    await expect.poll(() => error.textContent()).toBe("Can't reach the Tavelrune service. Check your connection and try again.");
+    expect(await page.getByPlaceholder('Bug, idea, request…').inputValue()).toBe('the HUD lags');
+    await error.hover();
+    await expect.poll(() => page.getByRole('tooltip').textContent()).toMatch(/^Can't reach the Tavelrune service\..*POST \/api\/feedback: /);
+    await page.setViewportSize({ width: 720, height: 480 });
+    expect(await textsOutside(page.getByTestId('feedback-composer'))).toEqual([]);
   });
 });

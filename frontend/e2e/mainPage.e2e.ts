@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { emitEvent, fakeCalls } from './support/browser';
+import { textsOutside } from './support/boxes';
 import { mainScript, openMainPage, PLAYER, signInByPassword, STATUS } from './support/mainPage';
 import { useSignInSuite } from './support/suite';
 
@@ -103,6 +104,17 @@ describe('the frame', () => {
     await expect.poll(() => rows.allTextContents()).toEqual(['Winamaxacc1 · acc2', 'my hands']);
     await rows.nth(1).getByRole('button', { name: 'Remove' }).click();
     await expect.poll(async () => (await fakeCalls(page)).filter((c) => c.name === 'remove_folder').map((c) => c.args)).toEqual([{ path: '/home/p/my hands' }]);
+  });
+
+  it('says in plain words that sync could not reach the service, the technical text in the tooltip, inside the footer at the smallest width', async () => {
+    const offline = "Offline (Failed to connect to 127.0.0.1 port 39481 after 0 ms: Couldn't connect to server)";
+    const { page } = await signedIn(mainScript({ status: { ok: { ...STATUS, error: offline } } }));
+    const line = page.getByTestId('status-line');
+    await expect.poll(() => line.textContent()).toBe("Can't reach the Tavelrune service. Check your connection and try again.");
+    await page.setViewportSize({ width: 720, height: 480 });
+    expect(await textsOutside(page.getByTestId('status-footer'))).toEqual([]);
+    await line.hover();
+    await expect.poll(() => page.getByRole('tooltip').textContent()).toBe(`Can't reach the Tavelrune service. Check your connection and try again.${offline}`);
   });
 
   it('keeps the last status when a reply has the wrong shape, and shows a busy sync', async () => {

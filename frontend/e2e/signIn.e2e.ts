@@ -1,6 +1,7 @@
 import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { emitEvent, fakeCalls } from './support/browser';
+import { textsOutside } from './support/boxes';
 import { mainScript, openMainPage, PLAYER, signInByPassword } from './support/mainPage';
 import { useSignInSuite } from './support/suite';
 
@@ -153,5 +154,61 @@ describe('sign-in', () => {
     const tokens = (await callsNamed('set_session')).map((c) => (c.args as { token: unknown }).token);
     expect(tokens.at(-1)).toBeNull();
     expect(await page.getByTestId('window-gate-bar').count()).toBe(1);
+  });
+
+  it.each([
+    { width: 1280, height: 860 },
+    { width: 360, height: 640 },
+  ])('says in plain words that no browser opened, the opener’s text behind Details and inside the banner at $width px', async (viewport) => {
+    const refusal = `Failed to open url https://tavelrune.app/auth/google/desktop?nonce=${'c0ffee'.repeat(11).slice(0, 64)}&app=tavelrune: Operation not supported`;
+    suite.opened = await openMainPage(
+      suite.browser,
+      suite.served.origin,
+      suite.service.url,
+      mainScript({ 'plugin:opener|open_url': { error: refusal } }),
+      viewport,
+    );
+    const { page } = suite.opened;
+    await page.locator('#oauth-card-google').click();
+    const banner = page.getByRole('alert');
+    await banner.waitFor();
+    const details = banner.getByRole('group');
+    expect(await banner.evaluate((alert) => alert.firstChild?.textContent)).toBe("Couldn't open your web browser. Set a default web browser, then try again.");
+    expect(await banner.getByText(refusal).isVisible()).toBe(false);
+    await banner.getByText('Details').click();
+    expect(await details.getAttribute('open')).toBe('');
+    expect(await banner.getByText(refusal).isVisible()).toBe(true);
+    expect(await textsOutside(banner)).toEqual([]);
+    expect(await page.locator('#oauth-card-google').isEnabled()).toBe(true);
+  });
+});
+
+describe('a sign-in the service takes and never answers', () => {
+  it.each([
+    { end: 'the bound', shown: "The sign-in service didn't answer. Check your connection and try again." },
+    { end: 'Cancel', shown: null },
+  ])('ends at $end with the form usable again, and its late answer signs nobody in', async ({ end, shown }) => {
+    let answer = () => undefined as void;
+    suite.service.fault('POST /auth/v1/token', { until: new Promise<void>((resolve) => (answer = resolve)) });
+    const { page } = await open();
+    const aborted: string[] = [];
+    page.on('requestfailed', (request) => aborted.push(new URL(request.url()).pathname));
+    await page.clock.install();
+    await signInByPassword(page);
+    await page.getByLabel('Signing in').waitFor();
+    await expect.poll(() => suite.service.requests.filter((r) => r.path === '/auth/v1/token').length).toBe(1);
+    expect(await page.locator('#login-email').isDisabled()).toBe(true);
+    if (end === 'Cancel') await page.locator('#login-cancel').click();
+    else await page.clock.fastForward(30_000);
+    await page.locator('#login-submit:not([disabled])').waitFor();
+    expect(await page.locator('#login-submit').textContent()).toBe('Sign In');
+    expect(await page.locator('#login-email').isEnabled()).toBe(true);
+    expect(await page.locator('#login-cancel').count()).toBe(0);
+    expect(await page.getByRole('alert').count()).toBe(shown === null ? 0 : 1);
+    if (shown !== null) expect(await page.getByRole('alert').textContent()).toBe(shown);
+    // The attempt's request ended with it: an answer that comes later cannot sign the player in.
+    await expect.poll(() => aborted).toContain('/auth/v1/token');
+    answer();
+    expect(await page.getByTestId('main-app').count()).toBe(0);
   });
 });

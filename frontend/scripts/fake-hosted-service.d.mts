@@ -14,7 +14,7 @@ export interface FakeHostedService {
   addUser(email: string, password: string): void;
   issueCode(): string;
   userId(email: string): string | null;
-  fault(prefix: string, answer?: { status?: number; body?: unknown; delayMs?: number; drop?: boolean }): void;
+  fault(prefix: string, answer?: { status?: number; body?: unknown; delayMs?: number; until?: Promise<unknown>; drop?: boolean }): void;
   close(): Promise<void>;
 }
 export function startFakeHostedService(options?: {

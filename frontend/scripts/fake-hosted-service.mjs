@@ -44,7 +44,7 @@ export async function startFakeHostedService({ port = 0, host = '127.0.0.1', tok
   const codes = new Set(['good-code']);
   const tables = { user_viewer_prefs: [], user_grid_settings: [], hearthlog_settings: [] };
   const requests = [];
-  const faults = new Map(); // "METHOD /path" prefix -> { status, body, delayMs }
+  const faults = new Map(); // "METHOD /path" prefix -> { status, body, delayMs, until, drop }
 
   const session = (user) => {
     const access_token = makeToken(user, tokenLifetimeSeconds);
@@ -97,7 +97,8 @@ export async function startFakeHostedService({ port = 0, host = '127.0.0.1', tok
 
     const fault = [...faults.entries()].find(([prefix]) => `${method} ${path}${url.search}`.startsWith(prefix));
     if (fault) {
-      const [, { status, body: faultBody, delayMs, drop }] = fault;
+      const [, { status, body: faultBody, delayMs, until, drop }] = fault;
+      if (until) await until;
       if (delayMs) await new Promise((resolve) => setTimeout(resolve, delayMs));
       if (drop) return request.socket.destroy();
       if (status) return send(response, status, faultBody ?? { message: 'stand-in fault', msg: 'stand-in fault' });
@@ -208,7 +209,11 @@ export async function startFakeHostedService({ port = 0, host = '127.0.0.1', tok
       return code;
     },
     userId: (email) => users.get(email)?.id ?? null,
-    /** Makes requests starting with "METHOD /path?query" fail with a status, wait first, or drop the connection. */
+    /**
+     * Makes requests starting with "METHOD /path?query" fail with a status, wait first (for a time,
+     * or until a promise settles: a request held so, then answered as usual without a status), or
+     * drop the connection.
+     */
     fault: (prefix, answer) => (answer ? faults.set(prefix, answer) : faults.delete(prefix)),
     close: () =>
       new Promise((resolve) => {

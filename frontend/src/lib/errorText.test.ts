@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest';
-import { errorText, SOMETHING_WRONG, UNAVAILABLE } from './errorText';
+import { errorText, playerError, SOMETHING_WRONG, UNAVAILABLE, UNREACHABLE } from './errorText';
 
 it.each<[unknown, string]>([
   [new TypeError('[selvanite] GET /api/x: connection refused'), UNAVAILABLE],
@@ -36,4 +36,36 @@ it.each<[unknown, string]>([
 
 it('takes the caller fallback for an empty message', () => {
   expect(errorText(new Error(''), 'Failed to load hand')).toBe('Failed to load hand');
+});
+
+const REFUSED = "POST /api/feedback: Failed to connect to 127.0.0.1 port 39481 after 0 ms: Couldn't connect to server";
+
+it.each<[string, unknown, string, string | null]>([
+  ['a proxied request the service never answered', new TypeError(`[selvanite] POST /api/feedback: ${REFUSED}`), UNREACHABLE, REFUSED],
+  ['one whose answer broke off', new TypeError('[selvanite] GET /api/x?y=1: GET /api/x?y=1: Recv failure'), UNREACHABLE, 'GET /api/x?y=1: Recv failure'],
+  ["the program's sync text for no answer", "Offline (Couldn't connect to server)", UNREACHABLE, "Offline (Couldn't connect to server)"],
+  ["the webview's own fetch failing", new TypeError('Failed to fetch'), UNREACHABLE, 'Failed to fetch'],
+  [
+    'a route the program does not send',
+    new TypeError('[selvanite] GET /api/x: /api/x: not a route Selvanite reads'),
+    UNAVAILABLE,
+    '[selvanite] GET /api/x: /api/x: not a route Selvanite reads',
+  ],
+  [
+    'a method the program does not send',
+    new TypeError('[selvanite] GET /api/x: GET /api/x: method not sent'),
+    UNAVAILABLE,
+    '[selvanite] GET /api/x: GET /api/x: method not sent',
+  ],
+  [
+    'a reply too large to hand over',
+    new TypeError('[selvanite] GET /api/x: GET /api/x: the reply is too large'),
+    UNAVAILABLE,
+    '[selvanite] GET /api/x: GET /api/x: the reply is too large',
+  ],
+  ['a server text from inside', new Error('ECONNREFUSED 127.0.0.1:8123'), UNAVAILABLE, 'ECONNREFUSED 127.0.0.1:8123'],
+  ["the service's own words", new Error('No hands in this scope'), 'No hands in this scope', null],
+  ['nothing at all', new Error(''), SOMETHING_WRONG, null],
+])('%s reads in plain words, the technical text kept aside', (_, failure, text, detail) => {
+  expect(playerError(failure)).toEqual({ text, detail });
 });

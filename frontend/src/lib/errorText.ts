@@ -1,9 +1,18 @@
-// The text a data page shows for a failed load: the service's own message when it speaks to the
-// player, a calm "try again" when the failure is the network's or reads like the inside of a
-// server (addresses, stack traces, database errors), which means nothing to a player.
+// What a player reads for a failure: the service's own message when it speaks to the player, a
+// plain sentence of what happened and what to do when the failure is the connection's or reads like
+// the inside of a program (addresses, stack traces, database errors). The technical text goes with
+// it as the detail, for the log and for a player who opens it.
 
 export const UNAVAILABLE = 'Data temporarily unavailable — try again in a minute.';
 export const SOMETHING_WRONG = 'Something went wrong. Please try again.';
+export const UNREACHABLE = "Can't reach the Tavelrune service. Check your connection and try again.";
+
+export interface PlayerError {
+  /** One plain sentence. */
+  text: string;
+  /** The technical text behind it, or null when the sentence is all there is. */
+  detail: string | null;
+}
 
 const FIVE_XX = '5\\d\\d';
 const TECHNICAL: RegExp[] = [
@@ -41,13 +50,51 @@ export function looksTechnical(message: string): boolean {
   return SERVICE_EXCUSES.some((excuse) => message.includes(excuse)) || TECHNICAL.some((pattern) => pattern.test(message));
 }
 
+// The page transport rejects with "[selvanite] METHOD PATH: " and the program's text; the program
+// says "METHOD PATH: ERROR" for an exchange that got no answer (or lost it midway), and words of
+// its own for a request it would not send or a reply it would not hand over.
+const TRANSPORT = /^\[selvanite\] (\S+ \S+): /;
+const PROXY_REFUSALS = [
+  'not a route Selvanite reads',
+  'method not sent',
+  'only a text body crosses',
+  'the reply is too large',
+  'not valid UTF-8',
+  'control character',
+];
+// The webview's own fetch, failing to reach a host.
+const BROWSER_NO_ANSWER = /^(Failed to fetch|Load failed|NetworkError when attempting to fetch resource\.?)$/;
+// The native side's text for an exchange that got no answer.
+const OFFLINE = 'Offline (';
+
+/** The technical text of a failure the service never answered, or null for any other failure. */
+function unanswered(failure: unknown, message: string): string | null {
+  if (message.startsWith(OFFLINE)) return message;
+  if (failure instanceof TypeError && BROWSER_NO_ANSWER.test(message)) return message;
+  const transport = TRANSPORT.exec(message);
+  if (!transport) return null;
+  const rest = message.slice(transport[0].length);
+  const exchange = `${transport[1]}: `;
+  if (!rest.startsWith(exchange) || PROXY_REFUSALS.some((refusal) => rest.includes(refusal))) return null;
+  return rest;
+}
+
+const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : typeof failure === 'string' ? failure : '');
+
 /**
  * A failure of the page transport surfaces as a TypeError, an unreadable reply as a SyntaxError:
- * both mean the data did not come, not that the player did something wrong.
+ * both mean the data did not come, not that the player did something wrong; one that never got an
+ * answer says to check the connection.
  */
-export function errorText(failure: unknown, fallback = SOMETHING_WRONG): string {
-  if (failure instanceof TypeError || failure instanceof SyntaxError) return UNAVAILABLE;
-  const message = failure instanceof Error ? failure.message : typeof failure === 'string' ? failure : '';
-  if (message.trim() === '') return fallback;
-  return looksTechnical(message) ? UNAVAILABLE : message;
+export function playerError(failure: unknown, fallback = SOMETHING_WRONG): PlayerError {
+  const message = messageOf(failure);
+  const detail = message.trim() === '' ? null : message;
+  const noAnswer = unanswered(failure, message);
+  if (noAnswer !== null) return { text: UNREACHABLE, detail: noAnswer };
+  if (failure instanceof TypeError || failure instanceof SyntaxError) return { text: UNAVAILABLE, detail };
+  if (detail === null) return { text: fallback, detail: null };
+  return looksTechnical(message) ? { text: UNAVAILABLE, detail } : { text: message, detail: null };
 }
+
+/** The sentence of `playerError` alone. */
+export const errorText = (failure: unknown, fallback = SOMETHING_WRONG): string => playerError(failure, fallback).text;

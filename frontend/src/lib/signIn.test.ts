@@ -8,6 +8,7 @@ import {
   handleDeepLinks,
   messageOf,
   nameAndMessage,
+  NO_BROWSER,
   NONCE_KEY,
   passwordSignIn,
   startGoogleDesktopSignIn,
@@ -74,9 +75,9 @@ describe('the Google sign-in through the web site', () => {
     expect((call.args as { url: string }).url).not.toContain(nonce);
   });
 
-  it('answers the opener’s refusal as name and message', async () => {
-    bridge.answer('plugin:opener|open_url', { error: 'Not allowed to open url x' });
-    await expect(startGoogleDesktopSignIn()).resolves.toBe('Error: Not allowed to open url x');
+  it('answers a browser that cannot be opened in plain words, the opener’s text aside', async () => {
+    bridge.answer('plugin:opener|open_url', { error: 'Failed to open url https://x: Operation not supported' });
+    await expect(startGoogleDesktopSignIn()).resolves.toEqual({ text: NO_BROWSER, detail: 'Failed to open url https://x: Operation not supported' });
   });
 
   it('makes a new 32-character nonce each time', () => {
@@ -99,18 +100,26 @@ describe('OAuth and password', () => {
     expect(bridge.callsOf('plugin:opener|open_url')[0].args).toEqual({ url: 'https://hosted.example/auth/v1/authorize?provider=facebook' });
   });
 
-  it('answers a refused OAuth start as name and message', async () => {
+  it('answers a refused OAuth start in plain words, its name and message aside', async () => {
     hosted.refuse.signInWithOAuth = authError('provider is not enabled', 'AuthApiError');
-    await expect(startOAuthSignIn('google')).resolves.toBe('AuthApiError: provider is not enabled');
+    await expect(startOAuthSignIn('google')).resolves.toEqual({
+      text: "Couldn't start the Google sign-in. Try again.",
+      detail: 'AuthApiError: provider is not enabled',
+    });
     expect(bridge.calls).toEqual([]);
+  });
+
+  it('answers the opener’s refusal of the provider’s address in plain words', async () => {
+    bridge.answer('plugin:opener|open_url', { error: 'Failed to open url x: Operation not supported' });
+    await expect(startOAuthSignIn('facebook')).resolves.toEqual({ text: NO_BROWSER, detail: 'Failed to open url x: Operation not supported' });
   });
 
   it.each([
     [null, null],
-    [authError('Invalid login credentials'), 'Invalid login credentials'],
+    [authError('Invalid login credentials'), { text: 'Invalid login credentials', detail: null }],
   ])('password sign-in answers %j', async (refusal, shown) => {
     if (refusal) hosted.refuse.signInWithPassword = refusal;
-    await expect(passwordSignIn('p@example.org', 'pw')).resolves.toBe(shown);
+    await expect(passwordSignIn('p@example.org', 'pw')).resolves.toEqual(shown);
   });
 
   it.each<[string, unknown, string]>([

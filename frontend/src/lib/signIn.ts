@@ -1,6 +1,8 @@
 // The ways in: e-mail and password, Google through the web site with a nonce and a deep link
 // back, OAuth through the browser with the deep link "tavelrune://auth-callback".
+import { errorText as bridgeText } from './bridge';
 import { siteAddress } from './config';
+import type { PlayerError } from './errorText';
 import { makeNonce, sha256Hex } from './nonce';
 import { openUrl } from './shell';
 import { getSupabase } from './supabase';
@@ -11,6 +13,7 @@ const SCHEME_PREFIX = 'tavelrune://';
 
 export const GOOGLE_EXPIRED = 'Google sign-in expired. Try again.';
 export const GOOGLE_FAILED = 'Google sign-in failed. Try again.';
+export const NO_BROWSER = "Couldn't open your web browser. Set a default web browser, then try again.";
 
 /** "Name: message" of an error, whatever was thrown or rejected. */
 export function nameAndMessage(error: unknown): string {
@@ -84,40 +87,55 @@ export async function handleDeepLinks(urls: unknown): Promise<string | undefined
   return shown;
 }
 
-/** Opens the web site's Google page with the hashed nonce; answers an error text or null. */
-export async function startGoogleDesktopSignIn(): Promise<string | null> {
+const refusal = (error: unknown): PlayerError => ({ text: messageOf(error), detail: null });
+const PROVIDER_NAMES = { google: 'Google', facebook: 'Facebook' } as const;
+const notStarted = (provider: 'google' | 'facebook', error: unknown): PlayerError => ({
+  text: `Couldn't start the ${PROVIDER_NAMES[provider]} sign-in. Try again.`,
+  detail: nameAndMessage(error),
+});
+
+/** The browser page of a sign-in; a browser that cannot be opened is the player's to set up. */
+async function openInBrowser(url: string): Promise<PlayerError | null> {
   try {
-    const nonce = makeNonce();
-    localStorage.setItem(NONCE_KEY, nonce);
-    await openUrl(`${siteAddress}/auth/google/desktop?nonce=${await sha256Hex(nonce)}&app=tavelrune`);
+    await openUrl(url);
     return null;
   } catch (error) {
-    return nameAndMessage(error);
+    return { text: NO_BROWSER, detail: bridgeText(error) };
   }
 }
 
-/** Starts the provider's OAuth sign-in in the browser; answers an error text or null. */
-export async function startOAuthSignIn(provider: 'google' | 'facebook'): Promise<string | null> {
+/** Opens the web site's Google page with the hashed nonce; answers the failure or null. */
+export async function startGoogleDesktopSignIn(): Promise<PlayerError | null> {
+  try {
+    const nonce = makeNonce();
+    localStorage.setItem(NONCE_KEY, nonce);
+    return await openInBrowser(`${siteAddress}/auth/google/desktop?nonce=${await sha256Hex(nonce)}&app=tavelrune`);
+  } catch (error) {
+    return notStarted('google', error);
+  }
+}
+
+/** Starts the provider's OAuth sign-in in the browser; answers the failure or null. */
+export async function startOAuthSignIn(provider: 'google' | 'facebook'): Promise<PlayerError | null> {
   try {
     const { data, error } = await getSupabase().auth.signInWithOAuth({
       provider,
       options: { redirectTo: AUTH_CALLBACK, skipBrowserRedirect: true },
     });
-    if (error) return nameAndMessage(error);
-    if (!data.url) return 'Error: the service gave no sign-in address';
-    await openUrl(data.url);
-    return null;
+    if (error) return notStarted(provider, error);
+    if (!data.url) return notStarted(provider, 'the service gave no sign-in address');
+    return await openInBrowser(data.url);
   } catch (error) {
-    return nameAndMessage(error);
+    return notStarted(provider, error);
   }
 }
 
 /** Signs in with e-mail and password; answers the service's message or null. */
-export async function passwordSignIn(email: string, password: string): Promise<string | null> {
+export async function passwordSignIn(email: string, password: string): Promise<PlayerError | null> {
   try {
     const { error } = await getSupabase().auth.signInWithPassword({ email, password });
-    return error ? messageOf(error) : null;
+    return error ? refusal(error) : null;
   } catch (error) {
-    return messageOf(error);
+    return refusal(error);
   }
 }

@@ -1,3 +1,4 @@
+import { UNAVAILABLE, UNREACHABLE } from './errorText';
 import { describe, expect, it } from 'vitest';
 import {
   asImportJob,
@@ -98,7 +99,21 @@ describe('the status line', () => {
       null,
     ],
   ])('%s', (_, s, upload, j, text, error, share) => {
-    expect(statusLine(s, upload, j)).toEqual({ text, error, share });
+    expect(statusLine(s, upload, j)).toMatchObject({ text, error, share });
+  });
+
+  it.each<[string, SyncStatus, ImportJob | null, string]>([
+    [
+      'a sync that got no answer',
+      status({ error: "Offline (Failed to connect to 127.0.0.1 port 39481 after 0 ms: Couldn't connect to server)" }),
+      null,
+      UNREACHABLE,
+    ],
+    ["an import failed with the service's inside", status(), job({ status: 'failed', error_message: 'Traceback (most recent call last): x' }), UNAVAILABLE],
+  ])('%s reads in plain words, the technical text in the detail', (_, s, j, text) => {
+    const line = statusLine(s, null, j);
+    expect(line).toMatchObject({ text, error: true });
+    expect([s.error, j?.error_message]).toContain(line.detail);
   });
 
   it.each([

@@ -1,4 +1,5 @@
 // The sync status the native side answers, and what the footer and the popover make of it.
+import { playerError } from './errorText';
 import { finite, isRecord } from './shape';
 export interface SyncFolder {
   room: string;
@@ -106,11 +107,16 @@ export interface StatusLine {
   error: boolean;
   /** 0..1 when the line carries a share. */
   share: number | null;
+  /** The technical text behind an error line, for its tooltip. */
+  detail?: string | null;
 }
+
+/** An error line in the player's words. */
+const errorLine = (failure: string, fallback?: string): StatusLine => ({ ...playerError(failure, fallback), error: true, share: null });
 
 export function syncText(status: SyncStatus | null): StatusLine {
   if (status?.busy) return { text: 'Syncing…', error: false, share: null };
-  if (status?.error) return { text: status.error, error: true, share: null };
+  if (status?.error) return errorLine(status.error);
   if (status && status.synced_ago_s !== null) return { text: `Synced ${formatAgo(status.synced_ago_s)}`, error: false, share: null };
   return { text: 'Not synced', error: false, share: null };
 }
@@ -129,7 +135,7 @@ export function statusLine(status: SyncStatus | null, upload: UploadProgress | n
     if (total !== 0) return { text: `Importing hands · ${parsed} / ${total}`, error: false, share: parsed / total };
     return { text: parsed !== 0 ? `Importing hands · ${parsed}` : 'Importing hands', error: false, share: null };
   }
-  if (job?.status === 'failed') return { text: job.error_message || 'Import failed', error: true, share: null };
+  if (job?.status === 'failed') return errorLine(job.error_message ?? '', 'Import failed');
   const unsupported = job?.unsupported_rooms ?? [];
   if (job?.status === 'completed' && unsupported.length > 0 && !job.parsed_hands) {
     return { text: `Not supported yet: ${unsupported.map((r) => r.room).join(', ')}`, error: true, share: null };

@@ -6,6 +6,7 @@
 import { AuthClient, type GoTrueClient } from '@supabase/auth-js';
 import { PostgrestClient } from '@supabase/postgrest-js';
 import { SUPABASE_KEY, SUPABASE_URL } from './config';
+import { attemptFetch } from './signInAttempt';
 
 export interface HostedClient {
   auth: GoTrueClient;
@@ -36,6 +37,7 @@ function createHostedClient(address: string, key: string): HostedClient {
     persistSession: true,
     autoRefreshToken: true,
     detectSessionInUrl: false,
+    fetch: attemptFetch,
   });
   // Table requests carry the session's access token, or the project key before a sign-in.
   const withSession: typeof fetch = async (input, init) => {

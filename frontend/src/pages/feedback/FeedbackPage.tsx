@@ -2,7 +2,9 @@
 // with its status and the product's reply.
 import { Box, ButtonBase, IconButton, Paper, TextField, Tooltip, Typography } from '@mui/material';
 import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import type { PlayerError } from '../../lib/errorText';
 import { appVersion } from '../../lib/shell';
+import { errorTip } from '../../ui/ErrorDetail';
 import { TitleBar } from '../../ui/TitleBar';
 import type { SidebarPageProps } from '../../ui/sidebarPage';
 import { failureText, listFeedback, sendFeedback, STATUS_LABELS, type FeedbackItem } from './feedbackApi';
@@ -64,7 +66,7 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
   const [images, setImages] = useState<string[]>([]);
   const [preparing, setPreparing] = useState(0);
   const [sending, setSending] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<PlayerError | null>(null);
   const [version, setVersion] = useState<string | null>(null);
   const [viewing, setViewing] = useState<string | null>(null);
   const mounted = useRef(true);
@@ -208,9 +210,9 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
                 }}
               />
               {error !== null && (
-                <Tooltip title={error}>
+                <Tooltip title={errorTip(error.text, error.detail)}>
                   <Typography data-testid="feedback-error" noWrap sx={{ color: '#ef3f3f', fontSize: 13, minWidth: 0 }}>
-                    {error}
+                    {error.text}
                   </Typography>
                 </Tooltip>
               )}

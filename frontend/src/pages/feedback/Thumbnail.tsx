@@ -50,7 +50,7 @@ export function StoredScreenshot({ id, onOpen }: { id: string; onOpen: (url: str
       (loaded) => live && setUrl(loaded),
       (failure: unknown) => {
         console.error(`[feedback] screenshot ${id}`, failure);
-        if (live) setError(failureText(failure));
+        if (live) setError(failureText(failure).text);
       },
     );
     return () => {

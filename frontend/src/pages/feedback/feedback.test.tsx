@@ -2,6 +2,7 @@
 // against a stubbed web service.
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { UNREACHABLE } from '../../lib/errorText';
 import { installFakeBridge } from '../../lib/testing/fakeBridge';
 import { failedReplyText, mediaAddress, readItems } from './feedbackApi';
 import FeedbackPage from './FeedbackPage';
@@ -253,9 +254,12 @@ describe('the Feedback page', () => {
     expect(screen.getByLabelText('Feedback')).toHaveValue('bug');
     expect(errors).toHaveBeenCalledWith('[feedback] send', expect.anything());
 
-    routes = () => Promise.reject(new TypeError('[selvanite] POST /api/feedback: connection refused'));
+    // A send the service never answered reads in the player's words.
+    const refused = "POST /api/feedback: Failed to connect to 127.0.0.1 port 39481 after 0 ms: Couldn't connect to server";
+    routes = () => Promise.reject(new TypeError(`[selvanite] POST /api/feedback: ${refused}`));
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Send' })));
-    await waitFor(() => expect(screen.getByTestId('feedback-error')).toHaveTextContent('[selvanite] POST /api/feedback: connection refused'));
+    await waitFor(() => expect(screen.getByTestId('feedback-error')).toHaveTextContent(UNREACHABLE));
+    expect(screen.getByLabelText('Feedback')).toHaveValue('bug');
   });
 
   it('pastes image files as screenshots and leaves other pastes alone', async () => {

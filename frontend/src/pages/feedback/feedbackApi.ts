@@ -1,4 +1,7 @@
 // The feedback routes of the web service: the player's list, a new feedback, one screenshot.
+import { playerError, type PlayerError } from '../../lib/errorText';
+import { ScreenshotError } from './screenshot';
+
 export interface FeedbackItem {
   id: string;
   createdAt: string;
@@ -106,5 +109,6 @@ export async function fetchMedia(id: string): Promise<string> {
   return reply.data;
 }
 
-/** The text a failure shows: the page's own texts, or the transport's message. */
-export const failureText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+/** What a failure shows: the page's own texts as they are, any other failure in the player's words. */
+export const failureText = (error: unknown): PlayerError =>
+  error instanceof FeedbackError || error instanceof ScreenshotError ? { text: error.message, detail: null } : playerError(error);

@@ -1,13 +1,17 @@
 // The login card: provider tiles, then e-mail and password.
 import { Box, ButtonBase, CircularProgress, Divider, Paper, Typography } from '@mui/material';
 import { useState, type FormEvent, type ReactNode } from 'react';
+import type { PlayerError } from '../../lib/errorText';
+import { ErrorDetails } from '../../ui/ErrorDetail';
 
 export type Provider = 'google' | 'facebook';
 
 export interface LoginCardProps {
   onProvider: (provider: Provider) => Promise<void>;
   onCredentials: (email: string, password: string) => Promise<void>;
-  error: string | null;
+  /** Ends the attempt under way. */
+  onCancel: () => void;
+  error: PlayerError | null;
   busy: boolean;
   brand: ReactNode;
 }
@@ -49,7 +53,7 @@ const field = (form: FormData, name: string) => {
   return typeof value === 'string' ? value : '';
 };
 
-export function LoginCard({ onProvider, onCredentials, error, busy, brand }: LoginCardProps) {
+export function LoginCard({ onProvider, onCredentials, onCancel, error, busy, brand }: LoginCardProps) {
   const [submitting, setSubmitting] = useState(false);
   const disabled = busy || submitting;
 
@@ -96,8 +100,12 @@ export function LoginCard({ onProvider, onCredentials, error, busy, brand }: Log
     >
       <Box sx={{ display: 'flex', justifyContent: 'center', mb: 4 }}>{brand}</Box>
       {error && (
-        <Box role="alert" sx={{ color: '#c62828', background: '#fdecec', border: '1px solid #ef3f3f', borderRadius: 1, p: 1.5, mb: 2, fontSize: 13 }}>
-          {error}
+        <Box
+          role="alert"
+          sx={{ color: '#c62828', background: '#fdecec', border: '1px solid #ef3f3f', borderRadius: 1, p: 1.5, mb: 2, fontSize: 13, overflowWrap: 'anywhere' }}
+        >
+          {error.text}
+          <ErrorDetails detail={error.detail} />
         </Box>
       )}
       <Box sx={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: '12px' }}>
@@ -145,6 +153,16 @@ export function LoginCard({ onProvider, onCredentials, error, busy, brand }: Log
         >
           {submitting ? <CircularProgress size={20} sx={{ color: '#fff' }} aria-label="Signing in" /> : 'Sign In'}
         </ButtonBase>
+        {disabled && (
+          <ButtonBase
+            id="login-cancel"
+            type="button"
+            onClick={onCancel}
+            sx={{ alignSelf: 'center', px: 2, py: 0.75, borderRadius: 1, fontSize: 13, color: '#5c5c66' }}
+          >
+            Cancel
+          </ButtonBase>
+        )}
       </Box>
     </Paper>
   );

@@ -1,7 +1,9 @@
 // Fills the main window with the loading card, the login card, or the signed-in content.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { invoke, listen } from '../../lib/bridge';
+import type { PlayerError } from '../../lib/errorText';
 import { handleDeepLinks, passwordSignIn, startGoogleDesktopSignIn, startOAuthSignIn, nameAndMessage } from '../../lib/signIn';
+import { boundedAttempt } from '../../lib/signInAttempt';
 import { currentDeepLinks } from '../../lib/shell';
 import { getSupabase } from '../../lib/supabase';
 import { BrandLockup, ProductMark } from '../../ui/Brand';
@@ -31,15 +33,17 @@ const NOTHING_TO_LOAD = Promise.resolve();
 export function SignInGate({ app, loaded = NOTHING_TO_LOAD, children }: { app: 'track'; loaded?: Promise<unknown>; children: ReactNode }) {
   const [phase, setPhase] = useState<Phase>('loading');
   const [contentLoaded, setContentLoaded] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<PlayerError | null>(null);
   const [busy, setBusy] = useState(false);
   const localSite = useRef(false);
+  // The attempt under way, for its Cancel.
+  const attempt = useRef<AbortController | null>(null);
 
   useEffect(() => {
     let live = true;
     const ends: Array<() => void> = [];
     const showLinkError = (text: string | undefined) => {
-      if (live && text !== undefined) setError(text);
+      if (live && text !== undefined) setError({ text, detail: null });
     };
     void invoke<string>('site').then(
       (answer) => (localSite.current = typeof answer === 'string' && answer.startsWith('http://localhost')),
@@ -51,7 +55,7 @@ export function SignInGate({ app, loaded = NOTHING_TO_LOAD, children }: { app: '
         client = getSupabase();
       } catch (failure) {
         if (!live) return;
-        setError(nameAndMessage(failure));
+        setError({ text: nameAndMessage(failure), detail: null });
         setPhase('signin');
         return;
       }
@@ -94,27 +98,27 @@ export function SignInGate({ app, loaded = NOTHING_TO_LOAD, children }: { app: '
     };
   }, [loaded]);
 
-  const onProvider = useCallback(async (provider: Provider) => {
+  const signIn = useCallback(async (run: () => Promise<PlayerError | null>) => {
+    const cancel = new AbortController();
+    attempt.current = cancel;
     setBusy(true);
     setError(null);
     try {
-      const failure = provider === 'google' && !localSite.current ? await startGoogleDesktopSignIn() : await startOAuthSignIn(provider);
+      const failure = await boundedAttempt(run, cancel.signal);
+      if (failure?.detail) console.warn('[selvanite] sign-in failed:', failure.detail);
       if (failure) setError(failure);
     } finally {
+      if (attempt.current === cancel) attempt.current = null;
       setBusy(false);
     }
   }, []);
 
-  const onCredentials = useCallback(async (email: string, password: string) => {
-    setBusy(true);
-    setError(null);
-    try {
-      const failure = await passwordSignIn(email, password);
-      if (failure) setError(failure);
-    } finally {
-      setBusy(false);
-    }
-  }, []);
+  const onProvider = useCallback(
+    (provider: Provider) => signIn(() => (provider === 'google' && !localSite.current ? startGoogleDesktopSignIn() : startOAuthSignIn(provider))),
+    [signIn],
+  );
+  const onCredentials = useCallback((email: string, password: string) => signIn(() => passwordSignIn(email, password)), [signIn]);
+  const onCancel = useCallback(() => attempt.current?.abort(), []);
 
   if (phase === 'ok' && contentLoaded) return <>{children}</>;
   return (
@@ -122,7 +126,7 @@ export function SignInGate({ app, loaded = NOTHING_TO_LOAD, children }: { app: '
       {phase !== 'signin' ? (
         <LoadingCard />
       ) : (
-        <LoginCard onProvider={onProvider} onCredentials={onCredentials} error={error} busy={busy} brand={<BrandLockup />} />
+        <LoginCard onProvider={onProvider} onCredentials={onCredentials} onCancel={onCancel} error={error} busy={busy} brand={<BrandLockup />} />
       )}
     </div>
   );

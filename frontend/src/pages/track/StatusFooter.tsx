@@ -1,6 +1,7 @@
 // The status footer: what sync and import are doing, the running session, and the tools.
 import { Box } from '@mui/material';
 import { liveSessionText, trackPercent, syncText, type StatusLine, type SyncStatus } from '../../lib/status';
+import { errorTip } from '../../ui/ErrorDetail';
 import { SyncIcon } from '../../ui/icons';
 import { LateTooltip } from '../../ui/LateTooltip';
 import { PlainButton, PlainIconButton } from '../../ui/PlainButton';
@@ -30,7 +31,7 @@ export function StatusFooter({ status, line, live, today, nowSeconds, hud, onHud
   const figure = live ? liveSessionText(live, nowSeconds) : null;
   return (
     <footer className={`sv-frame-surface ${styles.footer}`} data-testid="status-footer">
-      <LateTooltip title={line.text}>
+      <LateTooltip title={errorTip(line.text, line.detail)}>
         <p data-testid="status-line" className={`${styles.text} ${styles.statusLine}${line.error ? ` ${styles.statusLineError}` : ''}`}>
           {line.text}
         </p>
