@@ -1,7 +1,8 @@
 // Hearth and Feedback in the real program (WebKitGTK), signed in against the hosted service's
 // stand-in, with the web service on loopback and a notification daemon on a private session bus:
 // today's hands in the footer and on the page, the goal's notification, screenshots encoded as
-// JPEG by the webview's own canvas (a WebP among them) and one pasted from the X11 clipboard.
+// JPEG by the webview's own canvas (a WebP among them) and one pasted from the X11 clipboard, and a
+// send the service never answers, told in the player's words.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -204,6 +205,43 @@ TEST_F(HearthFeedbackTest, TodaysHandsTheGoalNoticeAndScreenshotsFromTheRealWebv
   // The webview's own canvas encoded the noise at one of the sizes tried, within the budget.
   EXPECT_LE(sent["images"][0].get<std::string>().size(), 1'500'000U);
   EXPECT_TRUE(eventually([&] { return count("[data-testid=feedback-item]") == 1; }, 30s)) << page_text();
+
+  // The service closes the next send without a word: the player reads one plain sentence, in the
+  // composer's box at the window's smallest size, and the text stays to send again.
+  selvanite::testing::ScriptedAnswer silent;
+  silent.drop = true;
+  service.route("/api/feedback", {silent});
+  driver->execute(R"(
+    const field = document.querySelector('textarea[aria-label=Feedback]');
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, 'Once more');
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  )");
+  ASSERT_TRUE(eventually([&] { return text_of("textarea[aria-label=Feedback]") == "Once more"; }, 30s)) << page_text();
+  driver->set_window_size(720, 480);
+  click("[aria-label=Send]");
+  ASSERT_TRUE(eventually([&] { return feedback_posts().size() == 2; }, 30s)) << page_text();
+  EXPECT_TRUE(eventually(
+      [&] {
+        return text_of("[data-testid=feedback-error]") ==
+               "Can't reach the Tavelrune service. Check your connection and try again.";
+      },
+      30s))
+      << text_of("[data-testid=feedback-error]");
+  EXPECT_EQ(text_of("textarea[aria-label=Feedback]"), "Once more");
+  // The sentence's visible part, where its own box clips it, lies within the composer.
+  const json inside = driver->execute(R"(
+    const line = document.querySelector('[data-testid=feedback-error]');
+    const card = document.querySelector('[data-testid=feedback-composer]').getBoundingClientRect();
+    const own = line.getBoundingClientRect();
+    const range = document.createRange();
+    range.selectNodeContents(line);
+    const text = range.getBoundingClientRect();
+    const clips = getComputedStyle(line).overflowX !== 'visible';
+    const right = clips ? Math.min(text.right, own.right) : text.right;
+    return { inside: text.left >= card.left && right <= card.right + 0.5 && own.right <= card.right + 0.5,
+             window: innerWidth, card: [card.left, card.right], text: [text.left, text.right], own: [own.left, own.right] };
+  )");
+  EXPECT_EQ(inside.value("inside", false), true) << inside.dump();
 }
 
 }  // namespace
