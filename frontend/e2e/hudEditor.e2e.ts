@@ -1,6 +1,7 @@
 // The HUD editor in Chromium, signed in against the hosted-service stand-in: the preview follows a
 // chip while it is dragged, the line builder's layout on both sides of the narrow width, the add
-// menu's text field and rows, and a preview panel wider than its stage.
+// menu's text field and rows, its first click however the field was left, and a preview panel
+// wider than its stage.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { fakeCalls } from './support/browser';
@@ -241,6 +242,57 @@ describe('the HUD editor in the browser', () => {
     expect(last.texts[id]).toBe('Fish');
     expect(suite.opened!.problems).toEqual([]);
   }, 60_000);
+
+  it('opens the add menu on the first click after a text field, however the field was left', async () => {
+    const page = await openEditor();
+    const field = page.getByPlaceholder('Text');
+    // By its label: while the menu is open, the page under it is hidden from the accessibility tree.
+    const firstAdd = page.locator('[aria-label="Add"]').first();
+    const cases: Array<{ leave: 'a click on Add' | 'a click elsewhere' | 'Escape' | 'Enter' | 'Tab'; text: string }> = [
+      { leave: 'a click on Add', text: '' },
+      { leave: 'a click on Add', text: 'Fish' },
+      { leave: 'a click elsewhere', text: '' },
+      { leave: 'a click elsewhere', text: 'Reg' },
+      { leave: 'Escape', text: '' },
+      { leave: 'Enter', text: 'Nit' },
+      { leave: 'Tab', text: 'Tag' },
+    ];
+    const opened: Record<string, boolean> = {};
+    for (const { leave, text } of cases) {
+      await firstAdd.click();
+      await page.getByRole('menuitem', { name: 'Text' }).click();
+      await field.waitFor();
+      await expect.poll(() => menuLeft(page)).toBe(false);
+      await page.keyboard.type(text);
+      if (leave === 'a click elsewhere') await page.getByText('Panel', { exact: true }).click();
+      else if (leave !== 'a click on Add') await page.keyboard.press(leave);
+      if (leave !== 'a click on Add') await field.waitFor({ state: 'detached' });
+
+      // One click on the row's Add: the menu opens at the button, wherever the field's going has put it.
+      await firstAdd.click();
+      const corner = async () => JSON.stringify(await menuCorner(page)) === JSON.stringify(await addButtonCorner(page, 0));
+      opened[`${leave}, ${text ? 'typed' : 'empty'}`] = await expect
+        .poll(corner)
+        .toBe(true)
+        .then(
+          () => true,
+          () => false,
+        );
+      await page.keyboard.press('Escape');
+      await expect.poll(() => menuLeft(page)).toBe(false);
+    }
+    expect(opened).toEqual(Object.fromEntries(Object.keys(opened).map((name) => [name, true])));
+    expect(Object.keys(opened)).toHaveLength(cases.length);
+
+    // What was typed is stored, in order, and no empty text.
+    await expect
+      .poll(async () => {
+        const last = (await savedLists(page)).at(-1)?.[1] as { rows: string[][]; texts: Record<string, string> } | undefined;
+        return last ? last.rows[0].slice(2).map((id) => last.texts[id]) : null;
+      })
+      .toEqual(['Fish', 'Reg', 'Nit', 'Tag']);
+    expect(suite.opened!.problems).toEqual([]);
+  }, 120_000);
 
   it('keeps the add menu open on a row inserted above or below, and leaves nothing behind when that row goes', async () => {
     const page = await openEditor();

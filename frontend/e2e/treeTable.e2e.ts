@@ -1,7 +1,7 @@
 // The shared tree table in Chromium, measured: the breakdown's headers over their own columns at
 // the main window's usual widths (a card under 900 px included, its table scrolled sideways
 // under them) with the title bar's controls on one line, and the opponent
-// window's postflop view fitting its window, every row clear of the header.
+// window's postflop view fitting its window, every row clear of the header; both in the pages' one font.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { mainScript, signInByPassword } from './support/mainPage';
@@ -114,6 +114,18 @@ function measure(page: Page, testId: string): Promise<Fit> {
   });
 }
 
+/** The type families of the page's elements other than its body's, each with the class of one element. */
+const strayFonts = (page: Page) =>
+  page.evaluate(() => {
+    const body = getComputedStyle(document.body).fontFamily;
+    const stray: Record<string, string> = {};
+    for (const e of document.body.querySelectorAll('*')) {
+      const family = getComputedStyle(e).fontFamily;
+      if (family !== body) stray[family] ??= e.getAttribute('class') ?? e.tagName;
+    }
+    return stray;
+  });
+
 function expectOverColumns(fit: Fit, columns: string[]) {
   expect(fit.offsets.map((o) => o.id)).toEqual(expect.arrayContaining(columns));
   for (const o of fit.offsets) {
@@ -148,6 +160,9 @@ describe('the breakdown table', () => {
       expect(fit.controlsSpread).toBeLessThanOrEqual(4);
       expect(fit.controlsHeight).toBeLessThanOrEqual(40);
       expect(fit.covered).toEqual([]);
+      // One font: the table's cells and the curve's labels are in the page's own.
+      await page.getByTestId('results-curve').locator('.MuiChartsAxis-tickLabel').first().waitFor();
+      expect(await strayFonts(page)).toEqual({});
       if (fit.sideways) {
         // A table scrolled sideways takes its headers along.
         await page
@@ -204,6 +219,7 @@ describe('the opponent window’s postflop view', () => {
     expect(fit.covered).toEqual([]);
     expect(fit.sideways).toBe(false);
     expect(await page.getByTestId('postflop-table').locator('[data-column-head=river]').innerText()).toMatch(/^river$/i);
+    expect(await strayFonts(page)).toEqual({});
     expect(opened.problems).toEqual([]);
   });
 });

@@ -3,7 +3,7 @@
 // token; a hand is replayed from the room's text when its structured form fails or is refused;
 // the mark goes out as a PUT; the replayer is drawn at several widths with the webview's own
 // fonts; the results curve is drawn from a long chart reply and the breakdown lists the stakes,
-// each header over its own column.
+// each header over its own column, both in the page's own font.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -412,6 +412,18 @@ TEST_F(DataPagesTest, TheDashboardDrawsALongCurveAndTheStakesFromTheService) {
   EXPECT_LE(fit.at("off").get<double>(), 1.0) << fit.dump();
   EXPECT_TRUE(fit.at("cut").empty()) << fit.dump();
   EXPECT_LE(fit.at("spread").get<double>(), 4.0) << fit.dump();
+
+  // One font: the breakdown's cells and the curve's labels ask for the page's own face, which is
+  // loaded, rather than one the webview does not have.
+  const json fonts = driver->execute(R"JS(
+    const body = getComputedStyle(document.body).fontFamily;
+    const drawn = document.querySelectorAll('[data-testid=breakdown] *, [data-testid=results-curve] *');
+    const stray = [...new Set([...drawn].map((e) => getComputedStyle(e).fontFamily))].filter((f) => f !== body);
+    return { body, stray, loaded: document.fonts.check('13px Roboto') && document.fonts.check('bold 13px Roboto') };
+  )JS");
+  EXPECT_TRUE(fonts.at("body").get<std::string>().starts_with("Roboto")) << fonts.dump();
+  EXPECT_EQ(fonts.at("stray"), json::array()) << fonts.dump();
+  EXPECT_TRUE(fonts.at("loaded").get<bool>()) << fonts.dump();
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
-// The HUD editor's add menu in the real program, clicked through WebDriver as the player would:
-// Add → Text opens a text field that keeps the focus once the menu has gone, and an empty one stores
-// nothing; Row below keeps the menu open on the new row, and removing that row leaves no menu and no
-// backdrop that would take the next click.
+// The main window on the way to the HUD editor in the real program, driven through WebDriver as the
+// player would: every control that Tab reaches on the login card and in the signed-in frame shows a
+// focus ring, which a click does not; at the smallest window every sidebar entry can be scrolled
+// to. Then the HUD editor's add menu: Add → Text opens a text field that keeps the focus once the
+// menu has gone, a click on the row's Add leaves an empty one (storing nothing) and opens the menu
+// at once; Row below keeps the menu open on the new row, and removing that row leaves no menu and
+// no backdrop that would take the next click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hosted_stand_in.h"
 #include "support/temp_home.h"
@@ -29,18 +35,57 @@ const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvir
 
 const std::string program = SELV_PROGRAM;
 
+// The focused element's name, whether it takes typed text (such a field shows its own look), and
+// whether it draws a ring: an outline or a shadow, on it or, for a checkbox drawn as a switch, on
+// the switch around it.
+const char* const focused_stop = R"JS(
+  const focused = document.activeElement;
+  if (!focused || focused === document.body) return null;
+  const marked = (e) => {
+    const style = getComputedStyle(e);
+    return (style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0) || style.boxShadow !== 'none';
+  };
+  let ring = marked(focused);
+  const hidden = focused instanceof HTMLInputElement && focused.type === 'checkbox';
+  for (let e = focused.parentElement, up = 0; hidden && !ring && e && up < 3; e = e.parentElement, up++) ring = marked(e);
+  return { name: focused.getAttribute('aria-label') ?? (focused.id || focused.tagName),
+           text: focused.matches('input:not([type=checkbox]), textarea'), ring };
+)JS";
+
 class HudEditorTest : public ::testing::Test {
  protected:
-  void start_on_the_hud_page() {
+  void start_signed_out() {
     Environment env = home.environment(XEnvironment::session().display());
     env["SELVANITE_API"] = web_service.base_url();
     driver = std::make_unique<WebDriver>(env, home.root() / "webdriver.log");
     driver->start_session(program, {"--automation"});
     ASSERT_TRUE(eventually([&] { return shows("#login-email"); }, 60s)) << stand_in.dump();
+  }
+  void sign_in() {
     e2e::sign_in(*driver, e2e::stand_in_email, e2e::stand_in_password);
     ASSERT_TRUE(eventually([&] { return shows("[data-testid=main-app]"); }, 60s)) << stand_in.dump();
+  }
+  void open_the_hud_page() {
     click("button[aria-label=HUD]");
     ASSERT_TRUE(eventually([&] { return shows("[data-testid=panel-rows]"); }, 30s));
+  }
+
+  // Presses Tab until the focus comes back to the first control reached (or `most` times): the
+  // names of the controls reached that take no typed text and show no ring, and of all reached.
+  std::pair<std::vector<std::string>, std::vector<std::string>> tab_through(int most) {
+    driver->execute("document.activeElement?.blur();");
+    std::vector<std::string> unmarked;
+    std::vector<std::string> reached;
+    for (int i = 0; i < most; ++i) {
+      driver->press_key(WebDriver::tab_key);
+      const json stop = driver->execute(focused_stop);
+      if (!stop.is_object()) continue;
+      const std::string name = stop.value("name", "");
+      if (!reached.empty() && name == reached.front()) break;
+      reached.push_back(name);
+      if (!stop.value("text", false) && !stop.value("ring", false)) unmarked.push_back(name);
+    }
+    return {unmarked, reached};
   }
 
   [[nodiscard]] bool shows(const std::string& selector) {
@@ -84,21 +129,64 @@ class HudEditorTest : public ::testing::Test {
   std::unique_ptr<WebDriver> driver;
 };
 
-TEST_F(HudEditorTest, TheAddMenuOpensAFocusedTextFieldAndFollowsNewRows) {
-  start_on_the_hud_page();
+TEST_F(HudEditorTest, TheFrameShowsFocusAndFitsTheSmallestWindowAndTheAddMenuFollowsTheRows) {
+  start_signed_out();
+  // The login card: its tiles, the Sign In button and the window buttons show a ring from the keyboard.
+  const auto [card_unmarked, card] = tab_through(20);
+  EXPECT_TRUE(card_unmarked.empty()) << testing::PrintToString(card_unmarked);
+  EXPECT_GE(card.size(), 8u) << testing::PrintToString(card);
+
+  sign_in();
+  ASSERT_TRUE(eventually([&] { return shows("[data-testid=filter-bar]"); }, 30s));
+  // The frame: sidebar, filter tokens, window buttons and footer.
+  const auto [frame_unmarked, frame] = tab_through(80);
+  EXPECT_TRUE(frame_unmarked.empty()) << testing::PrintToString(frame_unmarked);
+  for (const char* name : {"Database", "Import hands", "Account", "Collapse sidebar", "Close", "Sync now"}) {
+    EXPECT_NE(std::ranges::find(frame, name), frame.end()) << name << " in " << testing::PrintToString(frame);
+  }
+  driver->press_key(WebDriver::escape_key);
+  // A click focuses without a ring.
+  click("button[aria-label=Hands]");
+  const json clicked = driver->execute(focused_stop);
+  EXPECT_EQ(clicked.value("name", ""), "Hands") << clicked.dump();
+  EXPECT_FALSE(clicked.value("ring", true)) << clicked.dump();
+
+  // The smallest window: the sidebar scrolls, and each of its entries can be brought into it whole.
+  driver->set_window_size(720, 480);
+  ASSERT_TRUE(eventually([&] { return driver->execute("return window.innerHeight;") == 480; }, 10s));
+  const json unreachable = driver->execute(R"JS(
+    const sidebar = document.querySelector('[data-testid=sidebar]');
+    const scrolls = ['auto', 'scroll'].includes(getComputedStyle(sidebar).overflowY);
+    return [...sidebar.querySelectorAll('button')].filter((entry) => {
+      if (scrolls) entry.scrollIntoView({ block: 'nearest' });
+      const box = entry.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return box.top < 0 || box.bottom > window.innerHeight || !hit || !entry.contains(hit);
+    }).map((entry) => entry.getAttribute('aria-label'));
+  )JS");
+  EXPECT_EQ(unreachable, json::array()) << unreachable.dump();
+  driver->set_window_size(1280, 860);
+  ASSERT_TRUE(eventually([&] { return driver->execute("return window.innerHeight;") == 860; }, 10s));
+
+  open_the_hud_page();
   const int rows = count("[data-testid=chip-row]");
   ASSERT_GE(rows, 1);
 
   // Add → Text: the field has the focus once the menu has gone, and keeps it.
-  click("[data-row-area=\"0\"] [aria-label=Add]");
+  const std::string first = "[data-row-area=\"0\"] [aria-label=Add]";
+  click(first);
   ASSERT_TRUE(eventually([&] { return menu_settled(); }, 10s));
   click("[role=menu] li:nth-child(2)");
   ASSERT_TRUE(eventually([&] { return !menu_left() && focused_placeholder() == "Text"; }, 10s))
       << "focused: " << focused_placeholder();
   EXPECT_EQ(count("input[placeholder=Text]"), 1);
-  // Left empty: the field goes.
-  click("[data-testid=hud-preview]");
-  ASSERT_TRUE(eventually([&] { return !shows("input[placeholder=Text]"); }, 10s));
+  // Left empty by a click on the row's own Add: the field goes, and that one click opens the menu
+  // at the button, which the field's going has moved.
+  click(first);
+  ASSERT_TRUE(eventually([&] { return !shows("input[placeholder=Text]") && menu_settled() && menu_at_row(0); }, 10s))
+      << "field: " << shows("input[placeholder=Text]") << ", menu: " << menu_left();
+  driver->press_key(WebDriver::escape_key);
+  ASSERT_TRUE(eventually([&] { return !menu_left(); }, 10s));
 
   // Row below: the menu stays open, at the new row's add button.
   const std::string last = "[data-row-area=\"" + std::to_string(rows - 1) + "\"] [aria-label=Add]";

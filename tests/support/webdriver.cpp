@@ -181,6 +181,12 @@ void WebDriver::click(const std::string& element) {
   (void)session_request("POST", "/element/" + element + "/click", json::object());
 }
 
+void WebDriver::press_key(const std::string& key) {
+  const json strokes = json::array({{{"type", "keyDown"}, {"value", key}}, {{"type", "keyUp"}, {"value", key}}});
+  (void)session_request("POST", "/actions",
+                        {{"actions", json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", strokes}}})}});
+}
+
 void WebDriver::set_window_size(int width, int height) {
   (void)session_request("POST", "/window/rect", {{"width", width}, {"height", height}});
 }

@@ -113,7 +113,6 @@ const bodyRows = {
     userSelect: 'none',
     transition: 'background-color 150ms cubic-bezier(0.4, 0, 0.2, 1)',
     '&:hover': { backgroundColor: 'action.hover' },
-    '&:focus-visible': { outline: 0, backgroundColor: 'action.focus' },
   },
 } as const;
 

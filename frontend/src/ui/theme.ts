@@ -22,6 +22,13 @@ declare module '@mui/material/styles' {
 
 const black = (opacity: number) => `rgba(0, 0, 0, ${opacity})`;
 
+/**
+ * The pages' one type family, as the edition's style sheet sets it on every element: what the theme
+ * styles beyond that rule's reach (a table's cells, a chart's labels, text measured before it is
+ * drawn) takes it from here.
+ */
+const pageFont = 'Roboto, "Segoe UI", system-ui, sans-serif';
+
 export const theme = createTheme({
   palette: {
     mode: 'light',
@@ -50,7 +57,7 @@ export const theme = createTheme({
   shape: { borderRadius: 8 },
   shadows: Array(25).fill('none') as Shadows,
   typography: {
-    fontFamily: '"Inter", system-ui, -apple-system, sans-serif',
+    fontFamily: pageFont,
     h1: { fontSize: '1.75rem', fontWeight: 600 },
     h2: { fontSize: '1.5rem', fontWeight: 600 },
     h3: { fontSize: '1.25rem', fontWeight: 600 },

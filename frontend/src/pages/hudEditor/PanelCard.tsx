@@ -2,6 +2,7 @@
 // go, each row with its add menu, and the row of the " Row" button below them.
 import { Box, ButtonBase, Card, IconButton, InputBase, Menu, MenuItem, Typography } from '@mui/material';
 import { useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useAfterPress } from './useAfterPress';
 
 export type Selection = { stat: string } | { add: number } | null;
 
@@ -53,6 +54,7 @@ export function PanelCard(props: PanelCardProps) {
   const pending = useRef<{ cell: string; x: number; y: number; element: HTMLElement } | null>(null);
   const area = useRef<HTMLDivElement>(null);
   const addButtons = useRef<Record<number, HTMLElement | null>>({});
+  const afterPress = useAfterPress();
   const rows = drag ? drag.rows : props.rows;
 
   // The page's preview follows the rows of the drag as the chip moves.
@@ -90,7 +92,9 @@ export function PanelCard(props: PanelCardProps) {
   };
 
   const down = (event: ReactPointerEvent<HTMLElement>, cell: string) => {
-    if (event.button !== 0 || editing === cell) return;
+    // A press that leaves a text field only leaves it: the rows the drag would start from still
+    // hold the field's cell.
+    if (event.button !== 0 || editing !== null) return;
     dropped.current = false;
     pending.current = { cell, x: event.clientX, y: event.clientY, element: event.currentTarget };
   };
@@ -156,7 +160,9 @@ export function PanelCard(props: PanelCardProps) {
           value={text}
           placeholder="Text"
           onChange={(e) => props.onTextChange(cell, e.target.value)}
-          onBlur={() => props.onTextDone(cell)}
+          // Left by a click, the field finishes once the press is released: going at the press, it
+          // moved the row's Add button from under the pointer, and the click opened no menu.
+          onBlur={() => afterPress(() => props.onTextDone(cell))}
           onKeyDown={(e) => {
             if (e.key === 'Enter' || e.key === 'Escape') (e.target as HTMLInputElement).blur();
           }}

@@ -260,7 +260,6 @@ const labelCells = {
     visibility: 'hidden',
     transition: 'background-color 150ms cubic-bezier(0.4, 0, 0.2, 1)',
     '&:hover': { backgroundColor: 'action.hover' },
-    '&:focus-visible': { outline: 0, backgroundColor: 'action.focus' },
     '@media (hover: none)': { visibility: 'visible' },
   },
   '& .node-hands.active': { color: '#bf3b03' },
