@@ -148,8 +148,9 @@ constexpr std::string_view bridge_world_body = R"JS(
         return response;
       };
       // One decoder for the whole answer: a character cut at a slice's edge waits in it for the
-      // rest of its bytes, and only the answer's first bytes can be a byte order mark.
-      const decoder = new TextDecoder();
+      // rest of its bytes. It keeps a U+FEFF at the start, as a small answer's JSON keeps it: the
+      // answer is the command's text, whatever its size.
+      const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
       let text = '';
       let next = slice(0);
       for (let from = 0; ; from += REPLY_SLICE) {
