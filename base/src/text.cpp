@@ -99,14 +99,22 @@ void append_one_line(std::string& out, std::string_view text) {
         out.push_back(digits[c & 0xf]);
     }
   };
+  const auto byte = [&](std::size_t at) -> unsigned char {
+    return at < text.size() ? static_cast<unsigned char>(text[at]) : 0;
+  };
   std::size_t plain = 0;  // start of the bytes not yet appended
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const bool c1 = c == 0xc2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80;
-    if (c >= 0x20 && c != 0x7f && !c1) continue;
+    const bool c1 = c == 0xc2 && (byte(i + 1) & 0xe0) == 0x80;
+    // U+2028 and U+2029: line and paragraph separators, which some readers break lines at.
+    const bool separator = c == 0xe2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xa8 || byte(i + 2) == 0xa9);
+    if (c >= 0x20 && c != 0x7f && !c1 && !separator) continue;
     out.append(text.substr(plain, i - plain));
     if (c1) {
       escape(static_cast<unsigned char>(text[++i]));
+    } else if (separator) {
+      out += byte(i + 2) == 0xa8 ? "\\u2028" : "\\u2029";
+      i += 2;
     } else {
       escape(c);
     }

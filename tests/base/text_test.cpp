@@ -65,7 +65,9 @@ TEST(OneLine, EscapesControlCharactersOnly) {
       {std::string("nul\0end", 7), "nul\\u0000end"},
       {"\x1b[31mred\x7f", "\\u001b[31mred\\u007f"},
       {"next\u0085line \u009f", "next\\u0085line \\u009f"},
-      {"caf\u00e9 \u2014 \u00a0", "caf\u00e9 \u2014 \u00a0"},
+      {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
+      {"cut \xe2\x80", "cut \xe2\x80"},
+      {"caf\u00e9 \u2014 \u00a0 \u2027\u202a", "caf\u00e9 \u2014 \u00a0 \u2027\u202a"},
       {"back\\slash", "back\\slash"},
       {"bad \xff\xc2", "bad \xff\xc2"},
   };

@@ -3,7 +3,8 @@
 // reads it: _NET_WM_PING round trips every 5 ms), and how much its memory peaks (VmHWM) above
 // where it stood before, for the program and for its web process. And the page's side: the
 // longest wait between two answers of `status`, which the page asks every 50 ms while its own
-// fetch(...).then(r => r.text()) receives the reply, and the web process's peak meanwhile.
+// fetch(...).then(r => r.text()) receives the reply, and the web process's peak meanwhile; the
+// same while eight replies of 25 MB arrive at once.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "support/environment.h"
 #include "support/temp_home.h"
@@ -211,20 +213,24 @@ BENCHMARK(ReplyOf300MegabytesToTheMainPage)->UseManualTime()->Iterations(1)->Uni
 
 // The page asks `status` every 50 ms (each call 50 ms after the previous answer) and notes the
 // longest time between two answers: first for 3 s with nothing else going on, then while its own
-// fetch of 300 MB through the page transport arrives and is read as text. The aim: at most
-// 500 ms, and a web process that peaks at most twice the body above where it stood.
-void PageStatusWhileAReplyOf300MegabytesArrives(benchmark::State& state) {
+// fetches through the page transport arrive, all at once, each read as text. The aim: at most
+// 500 ms, and a web process that peaks at most twice the bodies above where it stood.
+void status_while_replies_arrive(benchmark::State& state, int replies, std::size_t size) {
   Program p;
   if (!p.start() || p.web == 0) {
     state.SkipWithError("no main window or no web process");
     return;
   }
+  const double bodies = static_cast<double>(size) * replies;
   for (auto _ : state) {
-    p.script_big_reply();
+    selvanite::testing::ScriptedAnswer answer;
+    answer.fill = size;
+    answer.content_type = "text/plain";
+    p.service.script(std::vector<selvanite::testing::ScriptedAnswer>(static_cast<std::size_t>(replies), answer));
     const double web_before = status_kb(p.web, "VmRSS");
     reset_peak(p.web);
     const json seen = p.driver->execute_async(R"JS(
-      const done = arguments[0];
+      const [replies, done] = arguments;
       const bridge = window.__SELVANITE__;
       const poll = (stop) => {
         const seen = { longest: 0, calls: 0 };
@@ -250,32 +256,51 @@ void PageStatusWhileAReplyOf300MegabytesArrives(benchmark::State& state) {
         const busyStop = { now: false };
         const busy = poll(busyStop);
         const start = performance.now();
-        let length = -1;
+        let lengths = [];
         let failure = null;
         try {
-          length = (await fetch('/api/hand-stats/text?id=big').then((r) => r.text())).length;
+          const texts = [];
+          for (let i = 0; i < replies; i += 1) {
+            texts.push(fetch('/api/hand-stats/text?id=big' + i).then((r) => r.text()));
+          }
+          lengths = (await Promise.all(texts)).map((text) => text.length);
         } catch (e) {
           failure = String(e);
         }
         const ms = performance.now() - start;
         busyStop.now = true;
         await busy.finished;
-        done({ length, failure, ms, idle: idle.seen, busy: busy.seen });
+        done({ lengths, failure, ms, idle: idle.seen, busy: busy.seen });
       })();
-    )JS");
-    if (seen.value("length", -1) != static_cast<long>(reply_size)) {
-      state.SkipWithError(("the reply did not arrive whole: " + seen.dump()).c_str());
+    )JS",
+                                              json::array({replies}));
+    if (seen.value("lengths", json::array()) !=
+        json(std::vector<std::size_t>(static_cast<std::size_t>(replies), size))) {
+      state.SkipWithError(("the replies did not arrive whole: " + seen.dump()).c_str());
       return;
     }
     state.SetIterationTime(seen["ms"].get<double>() / 1000.0);
     state.counters["status_longest_gap_ms"] = seen["busy"]["longest"].get<double>();
     state.counters["status_calls"] = seen["busy"]["calls"].get<double>();
     state.counters["idle_longest_gap_ms"] = seen["idle"]["longest"].get<double>();
-    state.counters["web_process_peak_over_body"] =
-        (status_kb(p.web, "VmHWM") - web_before) * 1024.0 / static_cast<double>(reply_size);
+    state.counters["web_process_peak_over_body"] = (status_kb(p.web, "VmHWM") - web_before) * 1024.0 / bodies;
   }
 }
+
+void PageStatusWhileAReplyOf300MegabytesArrives(benchmark::State& state) {
+  status_while_replies_arrive(state, 1, reply_size);
+}
 BENCHMARK(PageStatusWhileAReplyOf300MegabytesArrives)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Several large replies at once: the page reads their slices in turn, never more slices in flight
+// than for one reply, so that it answers as often as while one arrives.
+void PageStatusWhileEightRepliesOf25MegabytesArrive(benchmark::State& state) {
+  status_while_replies_arrive(state, 8, 25'000'000);
+}
+BENCHMARK(PageStatusWhileEightRepliesOf25MegabytesArrive)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -147,6 +147,62 @@ TEST_F(PageRequests, RepliesCutAtTheEdgesOfTheirSlicesArriveWhole) {
   EXPECT_EQ(seen, json(std::vector<std::vector<bool>>(cases.size(), {true, true})));
 }
 
+// A reply that begins with a byte order mark loses it, as in a browser's fetch, at every size:
+// small ones come in the bridge's message, large ones are read in slices. Only the first goes.
+TEST_F(PageRequests, ALeadingByteOrderMarkIsDroppedAtEverySize) {
+  const std::string mark = "\xEF\xBB\xBF";
+  constexpr std::size_t large = 300'000;  // parked: over 256 KiB
+  ScriptedAnswer small_json;
+  small_json.body = mark + R"({"a":1})";
+  ScriptedAnswer large_json = filled(large);
+  large_json.fill_head = mark + R"([")";
+  large_json.fill_tail = R"("])";
+  ScriptedAnswer small_twice;
+  small_twice.body = mark + mark + "x";
+  small_twice.content_type = "text/plain";
+  ScriptedAnswer large_twice = filled(large);
+  large_twice.fill_head = mark + mark;
+  ScriptedAnswer small_upload;
+  small_upload.body = mark + "[]";
+  ScriptedAnswer large_upload = filled(large);
+  large_upload.fill_head = mark;
+  service->script({small_json, large_json, small_twice, large_twice, small_upload, large_upload});
+  const json seen = driver->execute_async(R"JS(
+    const [large, done] = arguments;
+    // How many U+FEFF begin the text, and its length without them.
+    const marks = (text) => {
+      const rest = text.replace(/^\uFEFF*/, '');
+      return [text.length - rest.length, rest.length];
+    };
+    const upload = () => new Promise((resolve, reject) => {
+      const xhr = new XMLHttpRequest();
+      xhr.open('POST', '/api/user-hand-import');
+      xhr.onload = () => resolve(xhr.responseText);
+      xhr.onerror = () => reject(new Error('upload failed'));
+      xhr.send('hands');
+    });
+    (async () => {
+      const smallJson = await (await fetch('/api/hand-stats/text?id=1')).json();
+      const largeJson = await (await fetch('/api/hand-stats/text?id=2')).json();
+      done({
+        small_json: smallJson,
+        large_json: [largeJson.length, largeJson[0].length === large],
+        small_twice: marks(await (await fetch('/api/hand-stats/text?id=3')).text()),
+        large_twice: marks(await (await fetch('/api/hand-stats/text?id=4')).text()),
+        small_upload: marks(await upload()),
+        large_upload: marks(await upload()),
+      });
+    })().catch((error) => done({ error: String(error) }));
+  )JS",
+                                          json::array({large}));
+  EXPECT_EQ(seen, json({{"small_json", {{"a", 1}}},
+                        {"large_json", {1, true}},
+                        {"small_twice", {1, 1}},
+                        {"large_twice", {1, large}},
+                        {"small_upload", {0, 2}},
+                        {"large_upload", {0, large}}}));
+}
+
 TEST_F(PageRequests, AReplyPastTheCapFailsCleanlyWhileTheProgramAnswers) {
   ScriptedAnswer huge = filled(600'000'000);
   huge.no_length = true;  // read until the cap, not refused from its header

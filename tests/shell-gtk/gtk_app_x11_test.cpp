@@ -1,12 +1,13 @@
 // The GTK shell on a real display: window operations asked from another thread take effect on the
 // real X window (read from outside), close requests can be prevented, the last window ends the
-// application.
+// application, a parked answer nobody reads goes on time.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "gtk/gtk_app.h"
 #include "shell/builder.h"
 #include "shell/context.h"
 #include "support/x_session.h"
@@ -70,6 +71,13 @@ TEST(GtkApp, WindowOperationsFromAnotherThreadReachTheRealWindow) {
     EXPECT_TRUE(app.on_main_thread());
     checks = std::thread([app] {
       EXPECT_FALSE(app.on_main_thread());
+      // An answer parked for a page that never reads it goes once its minute is up, with no other
+      // answer parked after it; this one was parked a minute ago.
+      auto& parked = dynamic_cast<shell::gtk::GtkApp&>(*app.core()).parked();
+      using Parked = shell::gtk::ParkedReplies;
+      ASSERT_TRUE(parked.park("never read", nullptr, Parked::Clock::now() - Parked::kept_for));
+      EXPECT_TRUE(eventually([&] { return parked.size() == 0; }));
+
       auto main = app.get_window("main");
       ASSERT_TRUE(main);
       const auto id = main->native_handle();

@@ -109,4 +109,43 @@ TEST(ParkedReplies, AnAnswerNobodyReadsIsDropped) {
   EXPECT_NE(*first, *second);
 }
 
+// An answer whose page went away is dropped when its time is up, by the owner's timer, with no
+// other answer parked meanwhile; reading a slice gives it another minute.
+TEST(ParkedReplies, AnAnswerNobodyReadsIsDroppedOnTime) {
+  using std::chrono::seconds;
+  using Time = ParkedReplies::Clock::time_point;
+  std::vector<Time> asked;  // the times the timer was asked for
+  ParkedReplies parked([&asked](Time due) { asked.push_back(due); });
+  const int page = 0;
+  const Time start{};
+  const auto minute = ParkedReplies::kept_for + seconds(1);  // past the minute
+
+  const auto first = parked.park(std::string(ParkedReplies::threshold, 'a'), &page, start);
+  ASSERT_TRUE(first);
+  const auto second = parked.park("second", &page, start + seconds(10));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(asked, std::vector<Time>{start + minute});  // one timer for both
+
+  parked.drop_expired(start + minute);
+  EXPECT_EQ(parked.size(), 1u);
+  EXPECT_FALSE(parked.take(*first, &page));
+  EXPECT_EQ(asked.back(), start + seconds(10) + minute);  // the second's turn
+
+  // A slice read meanwhile keeps an answer: the timer comes again for its new time.
+  const auto third = parked.park("abcdef", &page, start + seconds(20));
+  ASSERT_TRUE(third);
+  EXPECT_EQ(parked.take_slice(*third, &page, 0, 3, start + seconds(65)), "abc");
+  parked.drop_expired(start + seconds(10) + minute);
+  EXPECT_EQ(parked.size(), 1u);
+  EXPECT_EQ(asked.back(), start + seconds(65) + minute);
+  parked.drop_expired(start + seconds(65) + minute);
+  EXPECT_EQ(parked.size(), 0u);
+  EXPECT_EQ(asked.size(), 3u) << "nothing left, no timer";
+
+  // The next answer parked asks for the timer again.
+  ASSERT_TRUE(parked.park("fourth", &page, start + seconds(200)));
+  EXPECT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked.back(), start + seconds(200) + minute);
+}
+
 }  // namespace

@@ -123,6 +123,11 @@ TEST_F(ProxyTest, EveryStatusIsAReply) {
       {answer(200, std::string("a\0\xC3\xA9\0", 5), "text/plain"),
        {200, "text/plain", std::string("a\0\xC3\xA9\0", 5)}},
       {answer(200, "x", ""), {200, "", "x"}},
+      // a leading byte order mark goes, as a browser's fetch drops it; any other U+FEFF stays
+      {answer(200, "\xEF\xBB\xBF{}", "application/json"), {200, "application/json", "{}"}},
+      {answer(200, "\xEF\xBB\xBF", "text/plain"), {200, "text/plain", ""}},
+      {answer(200, "\xEF\xBB\xBF\xEF\xBB\xBFx", "text/plain"), {200, "text/plain", "\xEF\xBB\xBFx"}},
+      {answer(200, "x\xEF\xBB\xBF", "text/plain"), {200, "text/plain", "x\xEF\xBB\xBF"}},
   };
   for (const auto& c : cases) {
     service.script({c.answer});

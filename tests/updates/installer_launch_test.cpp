@@ -181,10 +181,25 @@ TEST_F(InstallerLaunchTest, ClosingTheMainWindowStartsThePendingInstallerSilentl
   EXPECT_EQ(core->exit_code(), 0);
   EXPECT_TRUE(temp_entries().empty());
 
+  // A temporary folder that is a file: the failure line, and still exit code 0.
+  const fs::path a_file = folder.path() / "a-file";
+  selvanite::testing::write_bytes(a_file, "x");
+  selv_test::set_env("TMPDIR", a_file.c_str());
+  ASSERT_TRUE(store_pending({"0.2.1", "", bytes_of(recording_installer)}));
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(core->fire("main", shell::WindowEventKind::CloseRequested));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[updates] could not start installer for 0.2.1: cannot create a private folder in " + a_file.string() +
+                ": Not a directory (os error 20)\n");
+  EXPECT_EQ(core->exit_code(), 0);
+  selv_test::set_env("TMPDIR", temp().c_str());
+
   ASSERT_TRUE(store_pending({"0.2.0", "notes", bytes_of(recording_installer)}));
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(core->fire("main", shell::WindowEventKind::CloseRequested));
-  EXPECT_TRUE(core->fire("main", shell::WindowEventKind::CloseRequested));  // a second close starts nothing
+  // Once an installer has started, a later close starts none, even with another one pending.
+  ASSERT_TRUE(store_pending({"0.2.2", "", bytes_of(recording_installer)}));
+  EXPECT_TRUE(core->fire("main", shell::WindowEventKind::CloseRequested));
   const std::string lines = ::testing::internal::GetCapturedStderr();
   const auto record = wait_for_record(record_file());
   ASSERT_TRUE(record);
@@ -194,17 +209,7 @@ TEST_F(InstallerLaunchTest, ClosingTheMainWindowStartsThePendingInstallerSilentl
   const fs::path file = entries[0].extension() == ".run" ? entries[0] : entries[1];
   EXPECT_EQ(lines, "[updates] installing 0.2.0 on exit (" + file.string() + ")\n");
   EXPECT_EQ(core->exit_code(), 0);
-  EXPECT_FALSE(pending_update_version());
-
-  // A temporary folder that is a file: the failure line, and still exit code 0.
-  selv_test::set_env("TMPDIR", record_file().c_str());
-  ASSERT_TRUE(store_pending({"0.2.1", "", bytes_of(recording_installer)}));
-  ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(core->fire("main", shell::WindowEventKind::CloseRequested));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[updates] could not start installer for 0.2.1: cannot create a private folder in " +
-                record_file().string() + ": Not a directory (os error 20)\n");
-  EXPECT_EQ(core->exit_code(), 0);
+  EXPECT_EQ(pending_update_version(), "0.2.2");
   EXPECT_FALSE(core->fire("main", shell::WindowEventKind::Focused));
 }
 
@@ -220,17 +225,17 @@ void close_and_ask_with_a_broken_slot() {
   core->add_window(main_window);
   const shell::AppHandle app(core);
   (void)app.get_window("main")->on_event(main_close_handler(app));
-  core->fire("main", shell::WindowEventKind::CloseRequested);
   auto failed = update_install_and_restart(app, selvanite::fail("no client here"));
   std::fprintf(stderr, "reply: %s\n", failed ? "null" : failed.error().text.c_str());
+  core->fire("main", shell::WindowEventKind::CloseRequested);
   std::_Exit(core->exit_code().value_or(9));
 }
 
 TEST_F(InstallerLaunchTest, ClosingWithABrokenSlotSaysSoAndEndsWithZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(close_and_ask_with_a_broken_slot(), ::testing::ExitedWithCode(0),
-              "\\[updates\\] pending slot poisoned: poisoned lock: another task failed inside\n"
-              ".*reply: pending slot poisoned: poisoned lock: another task failed inside");
+              "reply: pending slot poisoned: poisoned lock: another task failed inside\n"
+              ".*\\[updates\\] pending slot poisoned: poisoned lock: another task failed inside\n");
 }
 
 // The Update command against a release server on loopback.
@@ -423,6 +428,61 @@ TEST_F(InstallRequestTest, TwoCallsAtOnceStartOneInstaller) {
   EXPECT_EQ(core->exit_code(), 0);
   ASSERT_TRUE(wait_for_record(record_file()));
   EXPECT_FALSE(pending_update_version());
+}
+
+// Update pressed while an older release is pending, and the main window closed as the newer
+// download completes, just before it or just after: one installer starts, never a second, and
+// whatever the call downloads after the close is not started.
+TEST_F(InstallRequestTest, ClosingWhileTheUpdateCallDownloadsStartsOneInstaller) {
+  const std::string older = selvanite::testing::recording_installer("0.2.0");
+  const std::string newer = selvanite::testing::recording_installer("0.3.0");
+  constexpr int tries = 6;
+  int two_started = 0;
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    SCOPED_TRACE(attempt);
+    (void)take_pending();
+    service.clear();
+    fs::remove_all(temp());
+    fs::create_directories(temp());
+    fs::remove(record_file());
+    ASSERT_TRUE(store_pending({"0.2.0", "", bytes_of(older)}));
+    offer("0.3.0", newer);
+    service.hold("/dl/");
+    auto core = std::make_shared<FakeApp>();
+    shell::WindowOptions main_window;
+    main_window.label = "main";
+    core->add_window(main_window);
+    const shell::AppHandle app(core);
+    ASSERT_TRUE(app.get_window("main")->on_event(main_close_handler(app)));
+
+    ::testing::internal::CaptureStderr();
+    Result<void> reply;
+    std::thread update([&] { reply = update_install_and_restart(app, settings()); });
+    const bool held = service.wait_held(1) == 1;
+    if (attempt % 2 == 0) {
+      EXPECT_TRUE(core->fire("main", shell::WindowEventKind::CloseRequested));
+      service.release();
+    } else {
+      service.release();
+      EXPECT_TRUE(core->fire("main", shell::WindowEventKind::CloseRequested));
+    }
+    update.join();
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(held);
+
+    std::size_t started = 0;  // each launch writes its installer into a folder of its own
+    for (const auto& entry : fs::directory_iterator(temp())) started += entry.is_directory() ? 1 : 0;
+    EXPECT_EQ(started, 1u) << lines;
+    if (started > 1) ++two_started;
+    EXPECT_EQ(core->exit_code(), 0);
+    if (!reply) {
+      EXPECT_EQ(reply.error().text, "no update is ready");
+    }
+    const auto record = wait_for_record(record_file());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->args, reply ? "/P /UPDATE /R" : "/S /UPDATE") << lines;
+  }
+  EXPECT_EQ(two_started, 0) << "tries that started two installers, of " << tries;
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ TEST(UpdatesLog, WritesStandardErrorAndAppendsToTheFile) {
       {"0.1.4\nforged 1 line", 1700000001.0, "1700000001 0.1.4\\nforged 1 line\n", "0.1.4\\nforged 1 line"},
       {"a\rb\tc\x1b[2J\x7f\u0085", 1700000001.0, "1700000001 a\\rb\\tc\\u001b[2J\\u007f\\u0085\n",
        "a\\rb\\tc\\u001b[2J\\u007f\\u0085"},
+      {"0.1.4\u2028forged\u2029line", 1700000001.0, "1700000001 0.1.4\\u2028forged\\u2029line\n",
+       "0.1.4\\u2028forged\\u2029line"},
       {"", 1700000002.0, "1700000002 \n", ""},
       {"before 1970", -10.0, "0 before 1970\n", "before 1970"},
   };

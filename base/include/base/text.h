@@ -38,8 +38,9 @@ void append_utf16le_as_utf8(std::string& out, std::string_view bytes);
 [[nodiscard]] std::string literal(std::string_view utf8);
 
 // Appends a text for one line of a log: its control characters (C0, DEL and, encoded in UTF-8,
-// C1) as \n, \r, \t or \u00XX, so that no text from outside can end the line or forge the next
-// one. Every other byte, invalid UTF-8 included, is appended as it is.
+// C1) as \n, \r, \t or \u00XX, and the line and paragraph separators as \u2028 and \u2029, so
+// that no text from outside can end the line or forge the next one. Every other byte, invalid
+// UTF-8 included, is appended as it is.
 void append_one_line(std::string& out, std::string_view text);
 
 }  // namespace selvanite::text

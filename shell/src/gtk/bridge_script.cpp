@@ -126,6 +126,25 @@ constexpr std::string_view page_world = R"JS(
 constexpr std::string_view bridge_world_body = R"JS(
 (() => {
   const handler = window.webkit.messageHandlers[HANDLER];
+  // Slices of large answers in flight, across every answer being read: as many as one answer
+  // keeps (the slice that lands and the next, asked ahead), handed out in turn. Each slice that
+  // lands costs the page's thread its share of the engine's pieces and its decoding, so several
+  // answers at once would otherwise hold the page far longer than one.
+  const SLICES_IN_FLIGHT = 2;
+  let slicesOut = 0;
+  const waitingSlices = [];
+  const sliceTurn = () => {
+    if (slicesOut < SLICES_IN_FLIGHT) {
+      slicesOut += 1;
+      return Promise.resolve();
+    }
+    return new Promise((resolve) => waitingSlices.push(resolve));
+  };
+  const sliceDone = () => {
+    const next = waitingSlices.shift();
+    if (next) next();
+    else slicesOut -= 1;
+  };
   document.addEventListener('selvanite:request', (event) => {
     const detail = event.detail;
     if (!detail || typeof detail !== 'object' || typeof detail.id !== 'number') return;
@@ -141,23 +160,31 @@ constexpr std::string_view bridge_world_body = R"JS(
     // next slice is asked for as soon as the length of this one shows it is not the last, so that
     // the program sends without a pause between two slices.
     const readParked = async (name) => {
+      // A slice's turn ends once its bytes are read or it failed, whether or not it is awaited.
       const slice = (from) => {
         const address = ORIGIN + REPLY_PATH + encodeURIComponent(name) + '/' + from;
-        const response = fetch(address, { headers: { [KEY_HEADER]: KEY } });
-        response.catch(() => {}); // a slice asked for ahead and never read
-        return response;
+        const response = sliceTurn().then(() => fetch(address, { headers: { [KEY_HEADER]: KEY } }));
+        const bytes = response
+          .then((landed) => {
+            if (!landed.ok) throw new Error('the answer could not be read (' + landed.status + ')');
+            return landed.arrayBuffer();
+          })
+          .finally(sliceDone);
+        bytes.catch(() => {}); // a slice asked for ahead and never read
+        return { response, bytes };
       };
       // One decoder for the whole answer: a character cut at a slice's edge waits in it for the
-      // rest of its bytes, and only the answer's first bytes can be a byte order mark.
-      const decoder = new TextDecoder();
+      // rest of its bytes. It keeps a U+FEFF at the start, as a small answer's JSON keeps it: the
+      // answer is the command's text, whatever its size.
+      const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
       let text = '';
       let next = slice(0);
       for (let from = 0; ; from += REPLY_SLICE) {
-        const response = await next;
-        if (!response.ok) throw new Error('the answer could not be read (' + response.status + ')');
+        const current = next;
+        const response = await current.response;
         const announced = Number(response.headers.get('content-length'));
-        if (announced === REPLY_SLICE) next = slice(from + REPLY_SLICE);
-        const bytes = await response.arrayBuffer();
+        if (response.ok && announced === REPLY_SLICE) next = slice(from + REPLY_SLICE);
+        const bytes = await current.bytes;
         const last = bytes.byteLength < REPLY_SLICE;
         if (!last && announced !== REPLY_SLICE) next = slice(from + REPLY_SLICE);
         text += decoder.decode(bytes, { stream: !last });

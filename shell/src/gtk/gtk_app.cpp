@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include "gtk/app_dirs.h"
 #include "gtk/automation.h"
@@ -33,12 +35,14 @@ GtkApp::GtkApp(Context context, std::vector<std::string> args, std::string invok
     : m_context(std::move(context)),
       m_args(std::move(args)),
       m_invoke_key(std::move(invoke_key)),
+      m_parked([this](ParkedReplies::Clock::time_point due) { expire_parked_at(due); }),
       m_assets_ahead(std::make_shared<AssetsAhead>(m_context.pages)) {
   m_routes.permissions = &m_context.permissions;
   m_routes.events = &m_events;
 }
 
 GtkApp::~GtkApp() {
+  if (m_parked_timer != 0) g_source_remove(m_parked_timer);
   m_windows.clear();
   m_gone.clear();
   if (m_web_context != nullptr) g_object_unref(m_web_context);
@@ -108,9 +112,26 @@ int GtkApp::run_loop(std::function<void()> ready) {
   for (auto& [label, window] : m_windows) open.push_back(window.get());
   for (AppWindow* window : open) (void)window->apply(WindowOp::Destroy);
   m_ui.close();
+  if (m_parked_timer != 0) g_source_remove(std::exchange(m_parked_timer, 0));
   m_windows.clear();
   m_gone.clear();
   return exit_requested().value_or(0);
+}
+
+void GtkApp::expire_parked_at(ParkedReplies::Clock::time_point due) {
+  (void)m_ui.post([this, due] {
+    if (m_parked_timer != 0) g_source_remove(m_parked_timer);
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(due - ParkedReplies::Clock::now()).count();
+    m_parked_timer = g_timeout_add_seconds(
+        static_cast<guint>(std::max<decltype(seconds)>(seconds, 1)),
+        [](gpointer data) -> gboolean {
+          auto* app = static_cast<GtkApp*>(data);
+          app->m_parked_timer = 0;
+          app->m_parked.drop_expired();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  });
 }
 
 std::optional<int> GtkApp::exit_requested() const {

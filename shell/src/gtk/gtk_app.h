@@ -98,6 +98,8 @@ class GtkApp final : public AppCore {
   Result<T> with_window(std::string_view label, F work);
   [[nodiscard]] AppWindow* find(std::string_view label) const;
   void remove_window(const std::string& label);
+  // From any thread: drops the parked answers that are due at that time.
+  void expire_parked_at(ParkedReplies::Clock::time_point due);
 
   Context m_context;
   std::vector<std::string> m_args;
@@ -117,6 +119,7 @@ class GtkApp final : public AppCore {
   std::map<std::string, std::unique_ptr<AppWindow>, std::less<>> m_windows;
   std::vector<std::unique_ptr<AppWindow>> m_gone;  // freed once their signal handlers returned
   bool m_loop_running = false;
+  guint m_parked_timer = 0;  // the event loop's source that drops parked answers, 0 for none
 
   // Any thread.
   mutable std::mutex m_mutex;

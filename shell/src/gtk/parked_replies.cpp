@@ -44,11 +44,12 @@ std::string note_field(std::string_view name, std::string_view text) {
 
 }  // namespace
 
-selvanite::Result<std::string> ParkedReplies::park(std::string text, const void* view, Clock::time_point now) {
-  auto name = random_name();
-  if (!name) return name;
-  std::map<std::string, Parked, std::less<>> expired;  // freed after the lock is let go
-  const std::lock_guard lock(m_mutex);
+// A second past the minute: the text has then waited longer than kept_for.
+ParkedReplies::Clock::time_point ParkedReplies::due(Clock::time_point at) {
+  return at + kept_for + std::chrono::seconds(1);
+}
+
+void ParkedReplies::take_expired(Clock::time_point now, Map& expired) {
   for (auto it = m_parked.begin(); it != m_parked.end();) {
     if (now - it->second.at > kept_for) {
       expired.insert(m_parked.extract(it++));
@@ -56,8 +57,38 @@ selvanite::Result<std::string> ParkedReplies::park(std::string text, const void*
       ++it;
     }
   }
-  m_parked.emplace(*name, Parked{std::move(text), view, now});
+}
+
+selvanite::Result<std::string> ParkedReplies::park(std::string text, const void* view, Clock::time_point now) {
+  auto name = random_name();
+  if (!name) return name;
+  Map expired;  // freed after the lock is let go
+  bool ask = false;
+  {
+    const std::lock_guard lock(m_mutex);
+    take_expired(now, expired);
+    m_parked.emplace(*name, Parked{std::move(text), view, now});
+    ask = !m_timer_asked && m_timer;
+    m_timer_asked = m_timer_asked || ask;
+  }
+  if (ask) m_timer(due(now));
   return name;
+}
+
+void ParkedReplies::drop_expired(Clock::time_point now) {
+  Map expired;  // freed after the lock is let go
+  std::optional<Clock::time_point> next;
+  {
+    const std::lock_guard lock(m_mutex);
+    take_expired(now, expired);
+    m_timer_asked = false;
+    if (m_parked.empty() || !m_timer) return;
+    Clock::time_point oldest = Clock::time_point::max();
+    for (const auto& [name, parked] : m_parked) oldest = std::min(oldest, parked.at);
+    next = due(oldest);
+    m_timer_asked = true;
+  }
+  m_timer(*next);
 }
 
 std::optional<std::string> ParkedReplies::take(std::string_view name, const void* view) {

@@ -12,6 +12,8 @@
 namespace selvanite::sync {
 namespace {
 
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 bool is_sent_method(std::string_view method) {
   return method == "GET" || method == "PUT" || method == "POST" || method == "DELETE";
 }
@@ -67,6 +69,8 @@ Result<ApiReply> ProxyOutcome::reply() && {
   }
   net::WebResponse& response = *outcome;
   if (!text::is_utf8(response.body)) return fail(m_prefix + ": the response body is not valid UTF-8");
+  // Read as text, a body loses its byte order mark, as it does in a browser's fetch.
+  if (response.body.starts_with(byte_order_mark)) response.body.erase(0, byte_order_mark.size());
   return ApiReply{response.status, response.content_type.value_or("application/json"), std::move(response.body)};
 }
 

@@ -39,7 +39,7 @@ struct ApiRequest {
 struct ApiReply {
   std::uint16_t status = 0;
   std::string content_type;  // as received, even empty; "application/json" when the response names none
-  std::string body;          // the whole response body, valid UTF-8 (U+0000 included)
+  std::string body;          // the whole response body, valid UTF-8 (U+0000 included), without a byte order mark
 };
 
 // A longer reply is refused ("METHOD PATH: the reply is too large"): the page could not hold it.

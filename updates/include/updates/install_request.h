@@ -19,7 +19,8 @@ inline constexpr std::string_view no_update_ready = "no update is ready";
 // meanwhile, so that a retry needs no new download. One install at a time: a call made while
 // another is under way waits for it, and once one has started an installer for this program
 // (which is ending), every later call answers "no update is ready" without a check: never a
-// second installer.
+// second installer. The same once the main window has closed, also for a call whose check was
+// under way then: what it downloaded is not started.
 Result<void> update_install_and_restart(const shell::AppHandle& app, const UpdateLimits& limits = {});
 // The same with the check's client settings given.
 Result<void> update_install_and_restart(const shell::AppHandle& app, const Result<UpdateClientSettings>& settings);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "updates/install_gate.h"
 #include "updates/installer_launch.h"
 #include "updates/pending_installer.h"
 
@@ -22,17 +23,22 @@ void keep_until_exit(PendingUpdate update) {
 void on_main_close(const shell::AppHandle& app, shell::WindowEvent& event) {
   if (event.kind != shell::WindowEventKind::CloseRequested) return;
   event.prevent_close = true;
-  auto taken = take_pending();
-  if (!taken) {
-    write_stderr_line("[updates] pending slot poisoned: " + taken.error().text);
-  } else if (*taken) {
+  // An Update call still downloading is dropped: nothing it fetches is started after this.
+  (void)launch_once(app, InstallTaker::main_close, [] {
+    auto taken = take_pending();
+    if (!taken) {
+      write_stderr_line("[updates] pending slot poisoned: " + taken.error().text);
+      return false;
+    }
+    if (!*taken) return false;
     PendingUpdate update = std::move(**taken);
     auto launched = launch_installer(update.version, update.bytes, false);
     write_stderr_line(launched
                           ? "[updates] installing " + update.version + " on exit (" + launched->string() + ")"
                           : "[updates] could not start installer for " + update.version + ": " + launched.error().text);
     keep_until_exit(std::move(update));
-  }
+    return launched.has_value();
+  });
   app.exit(0);
 }
 
