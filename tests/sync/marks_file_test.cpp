@@ -28,7 +28,7 @@ TEST(MarksFile, CompactFormReadsBackToTheSameTimes) {
   ASSERT_EQ(read->size(), marks.size());
   for (std::size_t i = 0; i < marks.size(); ++i) {
     EXPECT_EQ((*read)[i].title, marks[i].title);
-    EXPECT_EQ((*read)[i].marked_at, marks[i].marked_at);  // exactly: a mark is found by it
+    EXPECT_EQ((*read)[i].marked_at, marks[i].marked_at);  // exactly: the service is sent this time
     EXPECT_EQ((*read)[i].next_try, marks[i].marked_at + mark_first_try_after);
   }
 }

@@ -64,8 +64,7 @@ Result<Mark> read_mark(JsonCursor& c) {
   if (!read) return std::unexpected(read.error());
   if (!seen_title) return std::unexpected(c.error(missing_field("title")));
   if (!seen_time) return std::unexpected(c.error(missing_field("marked_at")));
-  mark.next_try = mark.marked_at + mark_first_try_after;
-  return mark;
+  return new_mark(std::move(mark.title), mark.marked_at);
 }
 
 Result<std::vector<Mark>> read_marks(JsonCursor& c) {

@@ -19,7 +19,7 @@ inline constexpr std::string_view marks_file_name = "marks.json";
 inline constexpr std::size_t max_marks_file_size = std::size_t{16} << 20;
 
 // The compact form, marks in queue order: {"marks":[{"title":"...","marked_at":1700000000.25}]}.
-// marked_at is written so that it reads back to the very same double (a mark is found by it).
+// marked_at is written so that it reads back to the very same double (the time the service is sent).
 [[nodiscard]] std::string marks_json(const std::vector<Mark>& marks);
 
 // Strict: valid UTF-8 JSON, an object whose "marks" (exactly once; other members skipped) is an

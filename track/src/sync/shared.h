@@ -21,11 +21,14 @@ namespace selvanite::sync {
 
 class StateWriter;
 
-// One hand mark waiting for delivery; found again by marked_at.
+// One hand mark waiting for delivery.
 struct Mark {
   std::string title;     // the window in front when the hand was marked
   double marked_at = 0;  // UNIX seconds
   double next_try = 0;   // UNIX seconds; no delivery is tried before it
+  // Found again by it: two marks may share a moment. Given when the mark is queued or read, for
+  // this run only.
+  std::uint64_t id = 0;
 };
 
 struct Shared {
