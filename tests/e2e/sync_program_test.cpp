@@ -341,7 +341,9 @@ TEST_F(SyncProgram, AQueuedMarkOutlivesTheProgram) {
 
 // A mark kept by an earlier run, 15 minutes old, in a marks file that also holds a bad record, and
 // a web service that is down at start: the file is named in the log and kept aside, the good mark
-// stays pending while the service cannot be reached, and goes to it, once, when it listens.
+// stays pending while the service cannot be reached, and goes to it, once, when it listens. Then
+// what the folder's watch does not see goes all the same: the history grown through a second name
+// outside its folder, a link's target that appears.
 TEST_F(SyncProgram, AKeptMarkWaitsForAServiceDownAtStart) {
   const auto now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -349,6 +351,10 @@ TEST_F(SyncProgram, AKeptMarkWaitsForAServiceDownAtStart) {
   const std::string kept = R"({"marks":[{"title":"NL Table 7","marked_at":)" + std::to_string(now - 900) +
                            R"(},{"title":7,"marked_at":1}]})";
   write_file(marks_file(), kept, now - 900);
+  const auto elsewhere = home.root() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_hard_link(wine_history / "table.txt", elsewhere / "table.txt");
+  std::filesystem::create_symlink(elsewhere / "later.txt", wine_history / "later.txt");
   std::uint16_t port = 0;
   {
     const FakeWebService gone;  // a port that nothing listens on once it goes
@@ -371,8 +377,21 @@ TEST_F(SyncProgram, AKeptMarkWaitsForAServiceDownAtStart) {
       << log;
 
   FakeWebService back(port);
+  ASSERT_TRUE(driver->invoke("sync_now").contains("answer"));
   ASSERT_TRUE(eventually([&] { return status().value("marks_pending", -1) == 0; }, 60s));
+  ASSERT_TRUE(eventually([&] { return status().value("uploads", 0) == 1; }, 60s)) << status().dump();
   std::size_t posted_marks = 0;
   for (const auto& request : back.requests()) posted_marks += request.path == "/api/hand-marks" ? 1 : 0;
   EXPECT_EQ(posted_marks, 1u);
+
+  write_file(elsewhere / "table.txt", "Hand #1\nHand #2\n", now);
+  write_file(elsewhere / "later.txt", "Hand #3\n", now);
+  ASSERT_TRUE(driver->invoke("sync_now").contains("answer"));
+  ASSERT_TRUE(eventually([&] { return status().value("uploads", 0) == 2; }, 60s)) << status().dump();
+  std::string sent;
+  for (const auto& request : back.requests()) {
+    if (request.path == "/api/user-hand-import") sent = request.body;
+  }
+  EXPECT_NE(sent.find("Hand #1\nHand #2\n"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Hand #3\n"), std::string::npos) << sent;
 }
