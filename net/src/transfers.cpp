@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "exchange.h"
@@ -15,6 +16,7 @@ namespace selvanite::net {
 namespace {
 
 struct Transfer {
+  TransferId id = 0;
   std::unique_ptr<Exchange> exchange;
   std::shared_ptr<const void> keep;
   TransferDone done;
@@ -52,11 +54,22 @@ class TransferLoop {
     return loop;
   }
 
-  void add(std::unique_ptr<Transfer> transfer) {
+  TransferId add(std::unique_ptr<Transfer> transfer) {
+    const TransferId id = ++m_last_id;
+    transfer->id = id;
     ++m_running;
     {
       const std::lock_guard lock(m_mutex);
       m_incoming.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(m_multi);
+    return id;
+  }
+
+  void cancel(TransferId id) {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_cancelled.push_back(id);
     }
     curl_multi_wakeup(m_multi);
   }
@@ -92,9 +105,11 @@ class TransferLoop {
 
   void tick() {
     std::vector<std::unique_ptr<Transfer>> incoming;
+    std::vector<TransferId> cancelled;
     {
       const std::lock_guard lock(m_mutex);
       incoming.swap(m_incoming);
+      cancelled.swap(m_cancelled);
     }
     for (auto& transfer : incoming) {
       CURL* easy = transfer->exchange->handle();
@@ -106,7 +121,13 @@ class TransferLoop {
         finish(*transfer, std::unexpected(WebFailure{curl_multi_strerror(added), false, 0}));
         continue;
       }
+      m_ids.emplace(transfer->id, easy);
       m_active.emplace(easy, std::move(transfer));
+    }
+    for (const TransferId id : cancelled) {
+      if (const auto found = m_ids.find(id); found != m_ids.end()) {
+        end(found->second, std::unexpected(WebFailure{"cancelled", false, 0}));
+      }
     }
     int still_running = 0;
     curl_multi_perform(m_multi, &still_running);
@@ -115,38 +136,60 @@ class TransferLoop {
       if (message->msg != CURLMSG_DONE) continue;
       CURL* easy = message->easy_handle;
       const CURLcode result = message->data.result;
-      curl_multi_remove_handle(m_multi, easy);
-      auto found = m_active.find(easy);
-      if (found == m_active.end()) continue;
-      std::unique_ptr<Transfer> transfer = std::move(found->second);
-      m_active.erase(found);
-      Outcome outcome = transfer->exchange->outcome(result);
-      transfer->exchange.reset();
-      --m_running;
-      finish(*transfer, std::move(outcome));
+      end(easy, result);
     }
     curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+  }
+
+  // Takes the transfer off the loop (a connection still open is closed with its handle) and hands
+  // on its outcome: the exchange's for a code, else the failure given.
+  void end(CURL* easy, std::variant<CURLcode, Outcome> how) {
+    curl_multi_remove_handle(m_multi, easy);
+    auto found = m_active.find(easy);
+    if (found == m_active.end()) return;
+    std::unique_ptr<Transfer> transfer = std::move(found->second);
+    m_active.erase(found);
+    m_ids.erase(transfer->id);
+    Outcome outcome = std::holds_alternative<CURLcode>(how) ? transfer->exchange->outcome(std::get<CURLcode>(how))
+                                                            : std::move(std::get<Outcome>(how));
+    transfer->exchange.reset();
+    --m_running;
+    finish(*transfer, std::move(outcome));
   }
 
   CURLM* m_multi = nullptr;
   std::mutex m_mutex;
   std::vector<std::unique_ptr<Transfer>> m_incoming;
+  std::vector<TransferId> m_cancelled;
   std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_active;  // the loop's thread only
+  std::unordered_map<TransferId, CURL*> m_ids;                    // the loop's thread only
   std::atomic<std::size_t> m_running{0};
+  std::atomic<TransferId> m_last_id{0};
 };
 
 }  // namespace
 
-void start_transfer(const WebRequest& request, std::shared_ptr<const void> keep, TransferDone done) {
+TransferId start_transfer(const WebRequest& request, std::shared_ptr<const void> keep, TransferDone done) {
   auto transfer = std::make_unique<Transfer>();
   transfer->keep = std::move(keep);
   transfer->done = std::move(done);
   auto exchange = Exchange::make(request);
-  if (!exchange) return finish(*transfer, std::unexpected(std::move(exchange.error())));
+  if (!exchange) {
+    finish(*transfer, std::unexpected(std::move(exchange.error())));
+    return 0;
+  }
   transfer->exchange = std::move(*exchange);
   TransferLoop* loop = TransferLoop::instance();
-  if (!loop) return finish(*transfer, std::unexpected(WebFailure{"the transfer thread could not start", false, 0}));
-  loop->add(std::move(transfer));
+  if (!loop) {
+    finish(*transfer, std::unexpected(WebFailure{"the transfer thread could not start", false, 0}));
+    return 0;
+  }
+  return loop->add(std::move(transfer));
+}
+
+void cancel_transfer(TransferId id) {
+  if (id == 0) return;
+  if (TransferLoop* loop = TransferLoop::instance()) loop->cancel(id);
 }
 
 std::size_t running_transfers() {

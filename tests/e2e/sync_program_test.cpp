@@ -1,7 +1,8 @@
 // Hand histories leaving the real program, seen by a loopback web service: the sync thread's
 // upload byte for byte and what it records, a kill in the middle of an upload, and an upload of
 // files from the page through the real webview. What the program keeps on disk outlives a kill:
-// a folder edit once answered, a hand mark once queued.
+// a folder edit once answered, a hand mark once queued; a kept mark waits for a service that is
+// down at start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -81,8 +82,9 @@ class SyncProgram : public ::testing::Test {
     return env;
   }
 
-  std::unique_ptr<WebDriver> start() {
-    auto driver = std::make_unique<WebDriver>(environment(), home.root() / "webdriver.log");
+  std::unique_ptr<WebDriver> start() { return start(environment()); }
+  std::unique_ptr<WebDriver> start(const Environment& env) {
+    auto driver = std::make_unique<WebDriver>(env, home.root() / "webdriver.log");
     driver->start_session(program, {"--automation"});
     return driver;
   }
@@ -335,4 +337,61 @@ TEST_F(SyncProgram, AQueuedMarkOutlivesTheProgram) {
     EXPECT_EQ(marks.back().header("authorization"), "Bearer t");
     EXPECT_NE(marks.back().body.find("Hand #2"), std::string::npos);
   }
+}
+
+// A mark kept by an earlier run, 15 minutes old, in a marks file that also holds a bad record, and
+// a web service that is down at start: the file is named in the log and kept aside, the good mark
+// stays pending while the service cannot be reached, and goes to it, once, when it listens. Then
+// what the folder's watch does not see goes all the same: the history grown through a second name
+// outside its folder, a link's target that appears.
+TEST_F(SyncProgram, AKeptMarkWaitsForAServiceDownAtStart) {
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  write_file(wine_history / "table.txt", "Hand #1\n", now - 1000);  // as it was before the mark
+  const std::string kept = R"({"marks":[{"title":"NL Table 7","marked_at":)" + std::to_string(now - 900) +
+                           R"(},{"title":7,"marked_at":1}]})";
+  write_file(marks_file(), kept, now - 900);
+  const auto elsewhere = home.root() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_hard_link(wine_history / "table.txt", elsewhere / "table.txt");
+  std::filesystem::create_symlink(elsewhere / "later.txt", wine_history / "later.txt");
+  std::uint16_t port = 0;
+  {
+    const FakeWebService gone;  // a port that nothing listens on once it goes
+    port = gone.port();
+  }
+  Environment env = environment();
+  env["SELVANITE_API"] = "http://127.0.0.1:" + std::to_string(port);
+  auto driver = start(env);
+  ASSERT_TRUE(driver->invoke("set_session", {{"token", "t"}}).contains("answer"));
+  const auto status = [&] { return driver->invoke("status").value("answer", json::object()); };
+  // The first tick signed in tries the mark before the upload; both find nobody.
+  ASSERT_TRUE(eventually([&] { return status().value("error", json()).is_string(); }, 60s));
+  EXPECT_TRUE(status().value("error", "").starts_with("Offline (")) << status().dump();
+  EXPECT_EQ(status().value("marks_pending", -1), 1) << "an unreachable service is no verdict on the hand";
+  EXPECT_EQ(read_file(marks_file().string() + ".bad"), kept);
+  const std::string log = read_file(home.root() / "webdriver.log");
+  EXPECT_NE(log.find("[selvanite] marks file unreadable: " + marks_file().string() + ", kept as " +
+                     marks_file().string() + ".bad; 1 mark read from it, 1 left out | Error: "),
+            std::string::npos)
+      << log;
+
+  FakeWebService back(port);
+  ASSERT_TRUE(driver->invoke("sync_now").contains("answer"));
+  ASSERT_TRUE(eventually([&] { return status().value("marks_pending", -1) == 0; }, 60s));
+  ASSERT_TRUE(eventually([&] { return status().value("uploads", 0) == 1; }, 60s)) << status().dump();
+  std::size_t posted_marks = 0;
+  for (const auto& request : back.requests()) posted_marks += request.path == "/api/hand-marks" ? 1 : 0;
+  EXPECT_EQ(posted_marks, 1u);
+
+  write_file(elsewhere / "table.txt", "Hand #1\nHand #2\n", now);
+  write_file(elsewhere / "later.txt", "Hand #3\n", now);
+  ASSERT_TRUE(driver->invoke("sync_now").contains("answer"));
+  ASSERT_TRUE(eventually([&] { return status().value("uploads", 0) == 2; }, 60s)) << status().dump();
+  std::string sent;
+  for (const auto& request : back.requests()) {
+    if (request.path == "/api/user-hand-import") sent = request.body;
+  }
+  EXPECT_NE(sent.find("Hand #1\nHand #2\n"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Hand #3\n"), std::string::npos) << sent;
 }

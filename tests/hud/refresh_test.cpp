@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "desktop/memory.h"
 #include "hud/hud_reply.h"
@@ -411,6 +412,43 @@ TEST_F(Refresh, AnAnswerAfterTheHudWentOffIsDropped) {
   ASSERT_EQ(requests.size(), 2u) << "switched on again: the file is asked anew";
   EXPECT_EQ(sent_paths(requests.back()), std::vector<std::string>{a});
   EXPECT_EQ(cached(), std::set<std::string>{a});
+}
+
+// Switching the HUD off, or signing out, ends the request under way: the service never has more
+// than one HUD request open, however often the HUD goes off and on again.
+TEST_F(Refresh, SwitchingOffOrSigningOutEndsTheRequestUnderWay) {
+  // The program's time-outs: a request left alone stays open for minutes.
+  HudRefresh patient([](const std::string& path, std::size_t) { return fixtures::read_file(path); },
+                     RefreshClocks{[] { return std::chrono::system_clock::time_point(std::chrono::seconds(now_s)); },
+                                   [this] { return steady; }});
+  (void)write("a.txt", "hand 1");
+  service.hold("/api/stats/hud");
+  const std::function<void(bool)> switches[] = {
+      [this](bool on) { lock_hud(app)->on = on; },
+      [this](bool on) {
+        auto shared = sync::lock_shared(app);
+        if (on) {
+          shared->token = "tok";
+        } else {
+          shared->token.reset();
+        }
+      },
+  };
+  std::size_t asked = 0;
+  for (const auto& set_on : switches) {
+    patient.pass(app, desk);
+    ASSERT_EQ(service.wait_held(++asked), asked);
+    EXPECT_EQ(service.wait_open_held(1), 1u);
+    set_on(false);
+    patient.pass(app, desk);
+    EXPECT_FALSE(patient.answer_fd());
+    EXPECT_EQ(service.wait_open_held(0), 0u) << "the request under way was ended";
+    set_on(true);
+  }
+  patient.pass(app, desk);
+  ASSERT_EQ(service.wait_held(++asked), asked);
+  EXPECT_EQ(service.wait_open_held(1), 1u);
+  service.release();
 }
 
 }  // namespace

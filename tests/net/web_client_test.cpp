@@ -126,3 +126,32 @@ TEST(Transfers, ARequestThatCannotStartEndsAtOnce) {
   });
   EXPECT_TRUE(ended);
 }
+
+// A cancelled transfer ends at once with its connection closed, its receiver told once; the others
+// go on, and an id that names no transfer under way changes nothing.
+TEST(Transfers, ACancelledTransferEndsWithItsConnection) {
+  FakeWebService service;
+  service.hold("/held");
+  WebRequest request;
+  request.method = "GET";
+  request.url = service.base_url() + "/held";
+  std::promise<Outcome> first_done;
+  std::promise<Outcome> second_done;
+  const TransferId first = start_transfer(request, nullptr, [&](Outcome o) { first_done.set_value(std::move(o)); });
+  const TransferId second = start_transfer(request, nullptr, [&](Outcome o) { second_done.set_value(std::move(o)); });
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(first, second);
+  ASSERT_EQ(service.wait_held(2), 2u);
+  cancel_transfer(first);
+  const Outcome cancelled = first_done.get_future().get();
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().text, "cancelled");
+  EXPECT_EQ(service.wait_open_held(1), 1u) << "its connection is closed, the other's is not";
+  cancel_transfer(first);
+  cancel_transfer(0);
+  service.release();
+  const Outcome answered = second_done.get_future().get();
+  ASSERT_TRUE(answered) << answered.error().text;
+  EXPECT_EQ(answered->status, 200);
+  cancel_transfer(second);  // ended already
+}

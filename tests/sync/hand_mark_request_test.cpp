@@ -136,13 +136,15 @@ TEST_F(HandMarkRequest, NothingToSendIsNoHand) {
   EXPECT_TRUE(service.requests().empty());
 }
 
-// Only a 2xx delivers; 422 is no hand; everything else fails with the player's text.
+// Only a 2xx delivers; 422 is no hand; everything else fails with the player's text, and no answer
+// or a 5xx as a service that could not be reached.
 TEST_F(HandMarkRequest, Answers) {
   const std::vector<HistoryFile> files = {file("a.txt", "hand")};
   struct Case {
     ScriptedAnswer answer;
     std::optional<MarkDelivery> outcome;
     std::string error;  // a prefix of the failure's text
+    bool unreachable = false;
   };
   ScriptedAnswer truncated = answer_with(200, "{\"ok\":true}");
   truncated.truncate = true;
@@ -157,8 +159,8 @@ TEST_F(HandMarkRequest, Answers) {
       {answer_with(304, ""), std::nullopt, "Refused (304)"},
       {answer_with(401, R"({"error":"x"})"), std::nullopt, "Signed out"},
       {answer_with(404, R"({"error":"no such table"})"), std::nullopt, "no such table"},
-      {answer_with(503, "<html>down</html>", "text/html"), std::nullopt, "Quintor unavailable (503)"},
-      {dropped, std::nullopt, "Offline ("},
+      {answer_with(503, "<html>down</html>", "text/html"), std::nullopt, "Quintor unavailable (503)", true},
+      {dropped, std::nullopt, "Offline (", true},
   };
   for (const auto& c : cases) {
     service.clear();
@@ -170,6 +172,7 @@ TEST_F(HandMarkRequest, Answers) {
     } else {
       ASSERT_FALSE(outcome.has_value()) << c.answer.status;
       EXPECT_TRUE(outcome.error().text.starts_with(c.error)) << c.answer.status << ": " << outcome.error().text;
+      EXPECT_EQ(outcome.error().unreachable, c.unreachable) << c.answer.status;
     }
   }
 
@@ -177,4 +180,5 @@ TEST_F(HandMarkRequest, Answers) {
   const auto refused = post_hand_mark("t", 1, "T", files, std::nullopt);
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().text.starts_with("Offline (")) << refused.error().text;
+  EXPECT_TRUE(refused.error().unreachable);
 }

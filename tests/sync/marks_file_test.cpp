@@ -28,7 +28,7 @@ TEST(MarksFile, CompactFormReadsBackToTheSameTimes) {
   ASSERT_EQ(read->size(), marks.size());
   for (std::size_t i = 0; i < marks.size(); ++i) {
     EXPECT_EQ((*read)[i].title, marks[i].title);
-    EXPECT_EQ((*read)[i].marked_at, marks[i].marked_at);  // exactly: a mark is found by it
+    EXPECT_EQ((*read)[i].marked_at, marks[i].marked_at);  // exactly: the service is sent this time
     EXPECT_EQ((*read)[i].next_try, marks[i].marked_at + mark_first_try_after);
   }
 }
@@ -115,6 +115,61 @@ TEST(MarksFile, ReadAtStartBesideTheState) {
     EXPECT_EQ(std::filesystem::exists(dir.path() / "marks.json.bad"), c.marks_read == 0);
     if (c.marks_read == 0) {
       EXPECT_EQ(read_file(dir.path() / "marks.json.bad"), c.marks);
+    }
+  }
+}
+
+// A bad "marks.json" is named at start in one line, with where it was kept; the marks in it that
+// read whole and well are kept, and saved anew.
+TEST(MarksFile, ABadFileIsNamedAtStartAndItsGoodMarksKept) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> kept;  // the titles of the marks kept, in their order
+    const char* counts;             // what the line says of them
+  };
+  const std::string a = R"({"title":"a","marked_at":1700000000.5})";
+  const std::string b = R"({"title":"b","marked_at":1700000001.5})";
+  const Case cases[] = {
+      {"truncated", R"({"marks":[)" + a + "," + b.substr(0, 14), {"a"}, "; 1 mark read from it, 1 left out | "},
+      {"garbage",
+       "\x7f"
+       "ELF\x02\x01\x01\xff",
+       {},
+       " | "},
+      {"empty", "", {}, " | "},
+      {"wrong shape", R"({"marks":)" + a + "}", {}, " | "},
+      {"one bad record",
+       R"({"marks":[)" + a + R"(,{"title":7,"marked_at":1},)" + b + "]}",
+       {"a", "b"},
+       "; 2 marks read from it, 1 left out | "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto state_path = dir.path() / "state.json";
+    const auto marks_path = dir.path() / "marks.json";
+    write_file(marks_path, c.text);
+    {
+      testing::internal::CaptureStderr();
+      Shared shared = shared_at_start(state_path);
+      shared.writer->flush();
+      const std::string logged = testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(logged.starts_with("[selvanite] marks file unreadable: " + marks_path.string() + ", kept as " +
+                                     marks_path.string() + ".bad" + c.counts + "Error: "))
+          << logged;
+      EXPECT_EQ(std::ranges::count(logged, '\n'), 1) << logged;
+      std::vector<std::string> titles;
+      for (const auto& mark : shared.marks) titles.push_back(mark.title);
+      EXPECT_EQ(titles, c.kept);
+    }
+    EXPECT_EQ(read_file(dir.path() / "marks.json.bad"), c.text) << "nothing of it is lost";
+    if (c.kept.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(marks_path));
+    } else {
+      const auto saved = parse_marks(read_file(marks_path));
+      ASSERT_TRUE(saved) << read_file(marks_path);
+      EXPECT_EQ(saved->size(), c.kept.size());
     }
   }
 }

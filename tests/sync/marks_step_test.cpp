@@ -204,3 +204,48 @@ TEST_F(MarksStep, TheWaitingMarksAreKeptInTheirFile) {
   EXPECT_TRUE(marks().empty());
   EXPECT_EQ(file(), R"({"marks":[]})");
 }
+
+// A mark kept from an earlier run, 15 minutes old, while the service cannot be reached (a refused
+// connection, one closed without an answer, a 5xx): no try says anything of the hand, so the mark
+// stays, and the status says why; once the service answers, the mark goes, once.
+TEST_F(MarksStep, AnUnreachableServiceDropsNoMark) {
+  world.file("table.txt", "Hand #1", before_mark + 1);
+  selvanite::testing::ScriptedAnswer dropped;
+  dropped.drop = true;
+  selv_test::set_env("SELVANITE_API", "http://127.0.0.1:1");  // nothing listens there
+  tick_at(900);
+  tick_at(930);
+  ASSERT_EQ(marks().size(), 1u) << "a refused connection is no answer";
+  EXPECT_TRUE(lock_shared(world.app)->error.value_or("").starts_with("Offline (")) << *lock_shared(world.app)->error;
+  EXPECT_EQ(marks()[0].next_try, mark_time + 930 + mark_retry_written);
+
+  selv_test::set_env("SELVANITE_API", world.service.base_url().c_str());
+  world.service.script({answer_with(503, "<html>"), dropped, answer_with(201, "{}")});
+  tick_at(960);
+  ASSERT_EQ(marks().size(), 1u);
+  EXPECT_EQ(lock_shared(world.app)->error, "Quintor unavailable (503)");
+  tick_at(990);
+  ASSERT_EQ(marks().size(), 1u);
+  EXPECT_TRUE(lock_shared(world.app)->error.value_or("").starts_with("Offline (")) << *lock_shared(world.app)->error;
+  EXPECT_TRUE(notified().empty());
+
+  tick_at(1020);
+  EXPECT_TRUE(marks().empty());
+  EXPECT_EQ(lock_shared(world.app)->delivered, std::vector<double>{mark_time});
+  EXPECT_EQ(world.service.requests().size(), 3u);
+  EXPECT_TRUE(notified().empty());
+}
+
+// Two marks of the same moment are two marks: each keeps its own next try.
+TEST_F(MarksStep, MarksOfOneMomentKeepTheirOwnTimes) {
+  world.file("table.txt", "Hand #1", before_mark + 5);
+  queue_mark(*lock_shared(world.app), "other table", mark_time);
+  world.service.script({answer_with(422, "{}"), answer_with(422, "{}")});
+  tick_at(3);
+  EXPECT_EQ(world.service.requests().size(), 2u);
+  ASSERT_EQ(marks().size(), 2u);
+  EXPECT_EQ(marks()[0].next_try, mark_time + 3 + mark_retry_written);
+  EXPECT_EQ(marks()[1].next_try, mark_time + 3 + mark_retry_written);
+  tick_at(8);
+  EXPECT_EQ(world.service.requests().size(), 2u) << "neither is due before 30 s";
+}

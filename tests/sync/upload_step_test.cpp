@@ -209,6 +209,51 @@ TEST_F(UploadStep, ALinkedFileGoesAgainWhenItsTargetGrows) {
   EXPECT_EQ(listing.walks(), 2u) << "the target's end asked for a walk";
 }
 
+// What the folder's watch cannot see still goes at the next step: a history with a second name
+// outside the folder (made in the folder or outside it) written through that other name, and a
+// link that led nowhere until its target appeared. Each goes once.
+TEST_F(UploadStep, GrowthTheWatchDoesNotSeeGoesAllTheSame) {
+  selvanite::rooms::HistoryListing listing(0s);
+  const auto step_listed = [&] {
+    ask();
+    upload_step(world.app, world.clocks(), {}, &listing);
+  };
+  const auto elsewhere = world.dir.path() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  const auto write_elsewhere = [&](const char* name, std::string_view bytes, std::int64_t mtime) {
+    selvanite::testing::write_file(elsewhere / name, bytes);
+    SyncWorld::set_mtime(elsewhere / name, mtime);
+  };
+  world.file("made_here.txt", "Hand #1", 1700000000);
+  std::filesystem::create_hard_link(world.folder / "made_here.txt", elsewhere / "made_here.txt");
+  write_elsewhere("made_there.txt", "Hand #2", 1700000000);
+  std::filesystem::create_hard_link(elsewhere / "made_there.txt", world.folder / "made_there.txt");
+  std::filesystem::create_symlink(elsewhere / "later.txt", world.folder / "later.txt");
+  step_listed();
+  ASSERT_EQ(world.service.requests().size(), 1u);
+  EXPECT_EQ(sent(), (std::map<std::string, FileStamp>{{"made_here.txt", {7, 1700000000}},
+                                                      {"made_there.txt", {7, 1700000000}}}));
+
+  write_elsewhere("made_here.txt", "Hand #1 and #3", 1700000100);
+  write_elsewhere("made_there.txt", "Hand #2 and #4", 1700000100);
+  step_listed();
+  ASSERT_EQ(world.service.requests().size(), 2u) << "both grew through their other names";
+  std::string body = world.service.requests().back().body;
+  EXPECT_NE(body.find("Hand #1 and #3"), std::string::npos);
+  EXPECT_NE(body.find("Hand #2 and #4"), std::string::npos);
+
+  write_elsewhere("later.txt", "Hand #5", 1700000200);
+  step_listed();
+  ASSERT_EQ(world.service.requests().size(), 3u) << "the link's target appeared";
+  body = world.service.requests().back().body;
+  EXPECT_NE(body.find("Hand #5"), std::string::npos);
+  EXPECT_EQ(body.find("Hand #1"), std::string::npos);
+  EXPECT_EQ(sent()["later.txt"], (FileStamp{7, 1700000200}));
+
+  step_listed();
+  EXPECT_EQ(world.service.requests().size(), 3u) << "nothing changed since: nothing goes again";
+}
+
 TEST_F(UploadStep, BatchesOfAtMost32MiB) {
   struct Case {
     const char* name;

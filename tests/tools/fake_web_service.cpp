@@ -168,6 +168,12 @@ std::size_t FakeWebService::wait_held(std::size_t count, std::chrono::millisecon
   return answer.at("held").get<std::size_t>();
 }
 
+std::size_t FakeWebService::wait_open_held(std::size_t count, std::chrono::milliseconds timeout) {
+  const auto answer =
+      nlohmann::json::parse(command(nlohmann::json{{"wait_open_held", count}, {"timeout_ms", timeout.count()}}.dump()));
+  return answer.at("open").get<std::size_t>();
+}
+
 void FakeWebService::release() { (void)command(R"({"release":true})"); }
 
 void FakeWebService::keep_bodies(bool keep) { (void)command(nlohmann::json{{"keep_bodies", keep}}.dump()); }

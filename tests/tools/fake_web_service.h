@@ -91,6 +91,9 @@ class FakeWebService {
   void hold(const std::string& prefix);
   // Waits until that many requests are held (or the timeout passes); how many are.
   std::size_t wait_held(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // Waits until exactly that many of the requests held have their connection still open (the
+  // client has not given up on them), or the timeout passes; how many have.
+  std::size_t wait_open_held(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
   void release();
 
  private:

@@ -12,6 +12,9 @@ Controlled through standard input, one JSON object per line, each answered by on
   {"keep_bodies": false}      from now on record only each body's size (large uploads)
   {"hold": "PREFIX"}          requests whose path begins with PREFIX wait (recorded) until released
   {"wait_held": N, "timeout_ms": T}  answers {"held": n} once N requests wait, or after T
+  {"wait_open_held": N, "timeout_ms": T}  answers {"open": n} once exactly N of the waiting
+                              requests still have their connection open (the client has not
+                              closed it), or after T
   {"release": true}           lets every waiting request go on (to its answer) and holds no more
 An ANSWER may hold: status (200), body (text, ""), body_hex (bytes), body_file (a file's bytes),
 fill (that many bytes of "x" as the body instead, sent in pieces; fill_head_hex and fill_tail_hex
@@ -29,6 +32,8 @@ standard output is {"port": N}. End of standard input stops the server.
 """
 import json
 import os
+import select
+import socket
 import sys
 import threading
 import time
@@ -43,6 +48,7 @@ keep_bodies = True
 DEFAULT = {"status": 200, "body": "{}"}
 hold_prefix = None
 held = 0
+held_sockets = set()  # the connections of the requests that wait
 held_changed = threading.Condition(lock)
 released = threading.Event()
 
@@ -80,10 +86,13 @@ class Handler(BaseHTTPRequestHandler):
             hold = hold_prefix is not None and record["path"].startswith(hold_prefix)
             if hold:
                 held += 1
+                held_sockets.add(self.connection)
                 held_changed.notify_all()
                 gate = released
         if hold:
             gate.wait()
+            with lock:
+                held_sockets.discard(self.connection)
         with lock:
             if route in routes:
                 listed = routes[route]
@@ -170,6 +179,15 @@ class Server(ThreadingHTTPServer):
         pass  # a client that gave up (a time-out under test) is no error here
 
 
+def still_open(connection):
+    """Whether the client has not closed the connection of a request read whole."""
+    try:
+        readable, _, _ = select.select([connection], [], [], 0)
+        return not readable or connection.recv(1, socket.MSG_PEEK) != b""
+    except OSError:
+        return False
+
+
 def reply(value):
     sys.stdout.write(json.dumps(value) + "\n")
     sys.stdout.flush()
@@ -191,6 +209,17 @@ def main():
                 while held < command["wait_held"] and time.monotonic() < deadline:
                     held_changed.wait(max(0.0, deadline - time.monotonic()))
                 reply({"held": held})
+            continue
+        if "wait_open_held" in command:
+            deadline = time.monotonic() + command.get("timeout_ms", 30000) / 1000.0
+            while True:
+                with lock:
+                    connections = list(held_sockets)
+                count = sum(1 for connection in connections if still_open(connection))
+                if count == command["wait_open_held"] or time.monotonic() >= deadline:
+                    break
+                time.sleep(0.02)
+            reply({"open": count})
             continue
         with lock:
             if "answers" in command:

@@ -56,9 +56,12 @@ std::unique_ptr<HudRequest> HudRequest::start(const std::optional<std::string>& 
   request.max_body = max_reply;
   auto slot = std::make_shared<Slot>();
   std::unique_ptr<HudRequest> started(new HudRequest(request.url, slot));
-  net::start_transfer(request, std::move(sent), [slot](net::Outcome outcome) { slot->put(std::move(outcome)); });
+  started->m_transfer =
+      net::start_transfer(request, std::move(sent), [slot](net::Outcome outcome) { slot->put(std::move(outcome)); });
   return started;
 }
+
+HudRequest::~HudRequest() { net::cancel_transfer(m_transfer); }
 
 int HudRequest::ready_fd() const { return m_slot->fd; }
 

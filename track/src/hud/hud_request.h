@@ -2,7 +2,8 @@
 // The HUD request on its way to the web service. It travels on the transfer thread
 // (net/transfers.h), so the refresh loop goes on matching tables and keeping overlays while the
 // service takes its time, and collects the answer in a later pass. A descriptor turns readable
-// when the answer has come, so that the loop's wait can end at once. An answer longer than its
+// when the answer has come, so that the loop's wait can end at once. Dropped before its answer
+// (the HUD switched off, a sign-out), it ends, so that it holds no connection to the service. An answer longer than its
 // bound (max_reply_bytes) is cut off while it arrives.
 #include <cstddef>
 #include <map>
@@ -30,8 +31,8 @@ class HudRequest {
                                                          std::size_t max_reply = max_reply_bytes);
   HudRequest(const HudRequest&) = delete;
   HudRequest& operator=(const HudRequest&) = delete;
-  // Dropping a request under way lets its answer go unread.
-  ~HudRequest() = default;
+  // Dropping a request under way ends it: its connection is closed, its answer never read.
+  ~HudRequest();
 
   // Readable (for poll) once the answer has come; stays so until the request is dropped.
   [[nodiscard]] int ready_fd() const;
@@ -45,6 +46,7 @@ class HudRequest {
 
   std::string m_url;
   std::shared_ptr<Slot> m_slot;
+  net::TransferId m_transfer = 0;
 };
 
 // The tables that an answer gives for the labels (read_hud_reply, its tree held to max_reply), or

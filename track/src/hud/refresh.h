@@ -10,7 +10,8 @@
 // The request never holds a pass up: a pass sends it and goes on with the tables it has, and the
 // answer is stored by the first pass after it came (which sends none). One request is out at a
 // time, so a stalled service is asked nothing more until it answers or the request times out,
-// while tables and overlays keep up with the windows meanwhile.
+// while tables and overlays keep up with the windows meanwhile. A pass that finds the HUD off or
+// nobody signed in ends the request under way.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

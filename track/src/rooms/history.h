@@ -53,10 +53,18 @@ struct HistoryFile {
 // an entry that cannot be read, contribute nothing.
 void walk_history_files(const std::filesystem::path& folder, std::string_view label, int depth,
                         std::vector<HistoryFile>& out);
-// The same, and appends to `links` the position in `out` of each file listed through a symbolic
-// link: it reads as its target, whose changes the walked folders do not show.
+// What a watch of the walked folders does not see change: a file listed through a symbolic link
+// reads as its target, which may lie anywhere; a file with more than one name may be written
+// through a name in another folder, whose watch alone hears of it; a link with a hand history's
+// name that leads to no file is not listed, and its target may appear anywhere.
+struct UnwatchedFiles {
+  std::vector<std::size_t> listed;      // positions in the walk's output: linked files, files of several names
+  std::vector<std::string> unresolved;  // paths of the links that lead to no file
+};
+
+// The same, and notes in `unwatched` what the folders' watch cannot follow.
 void walk_history_files(const std::filesystem::path& folder, std::string_view label, int depth,
-                        std::vector<HistoryFile>& out, std::vector<std::size_t>& links);
+                        std::vector<HistoryFile>& out, UnwatchedFiles& unwatched);
 
 // Appends {room, account, path} when the path is an existing directory (links followed) and no
 // folder of the list has an equal path.

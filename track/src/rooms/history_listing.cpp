@@ -102,8 +102,8 @@ bool HistoryListing::needs_walk() {
     written.insert(file->second);
   });
   if (walk) return true;
-  // A link's target changes where no watch sees it.
-  written.insert(m_links.begin(), m_links.end());
+  // What the watch cannot see: a linked file's target, a file written through another name.
+  written.insert(m_unwatched.listed.begin(), m_unwatched.listed.end());
   for (const std::size_t position : written) {
     HistoryFile& file = m_files[position];
     struct stat st {};
@@ -112,7 +112,11 @@ bool HistoryListing::needs_walk() {
     file.size = static_cast<std::uint64_t>(st.st_size);
     file.mtime = unix_seconds(st);
   }
-  return false;
+  // A link that led nowhere may lead to a file now.
+  return std::ranges::any_of(m_unwatched.unresolved, [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  });
 }
 
 const std::vector<HistoryFile>& HistoryListing::files(const std::vector<HistoryFolder>& folders) {
@@ -124,9 +128,9 @@ const std::vector<HistoryFile>& HistoryListing::files(const std::vector<HistoryF
   m_watched = watch(folders);
   m_folders = folders;
   m_files.clear();
-  m_links.clear();
+  m_unwatched = {};
   for (const HistoryFolder& folder : folders) {
-    walk_history_files(folder.path, folder_label(folder), 0, m_files, m_links);
+    walk_history_files(folder.path, folder_label(folder), 0, m_files, m_unwatched);
   }
   m_positions.clear();
   m_positions.reserve(m_files.size());

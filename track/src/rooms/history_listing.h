@@ -4,8 +4,10 @@
 // sub-folder added, removed or renamed, a report lost), when the folders themselves are other ones,
 // or, for folders on a file system whose changes may not all be reported (a network share, a FUSE
 // mount), once the last walk is older than the owner allows. A listed file that was written or
-// touched is looked at alone: its size and time change in place. A file listed through a symbolic
-// link reads as its target, which may lie anywhere: such files are looked at again at every call.
+// touched is looked at alone: its size and time change in place. What the watch cannot see change
+// is looked at again at every call: a file listed through a symbolic link (it reads as its target,
+// which may lie anywhere), a file with another name (written through that name in another folder),
+// a link that leads to no file yet.
 // Where the folders cannot be watched, every call walks. The HUD's refresh pass every 2 s and the
 // sync's upload every 20 s over thousands of files then cost a look at the watch and a stat of each
 // written file, not a stat of each file. One thread uses a listing.
@@ -50,8 +52,8 @@ class HistoryListing {
   // Watches every folder and its sub-folders down to the walk's depth; whether all could be.
   bool watch(const std::vector<HistoryFolder>& folders);
   // Reads the reports since the last look: listed files that were only written or touched get
-  // their size and time again, and so do the linked ones; whether anything else came (or a
-  // linked file is gone), which asks for a walk.
+  // their size and time again, and so do those the watch cannot follow; whether anything else came
+  // (or such a file is gone, or a link that led nowhere leads to a file now), which asks for a walk.
   bool needs_walk();
   void forget();
 
@@ -62,7 +64,7 @@ class HistoryListing {
   bool m_rewalks = false;                                    // a watched folder lies where changes may go unreported
   std::map<int, std::string> m_watch_paths;                  // watch -> its folder, no final '/'
   std::unordered_map<std::string, std::size_t> m_positions;  // a listed file's path -> its place
-  std::vector<std::size_t> m_links;                          // places of the files listed through a link
+  UnwatchedFiles m_unwatched;                                // looked at again at every call
   std::vector<HistoryFolder> m_folders;
   std::vector<HistoryFile> m_files;
   std::chrono::steady_clock::time_point m_walked;

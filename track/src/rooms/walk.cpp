@@ -39,7 +39,7 @@ void append_text(std::string& out, std::string_view name) {
 }
 
 void walk(const std::filesystem::path& folder, std::string_view label, int depth, std::vector<HistoryFile>& out,
-          std::vector<std::size_t>* links) {
+          UnwatchedFiles* unwatched) {
   Dir dir(opendir(folder.c_str()));
   if (!dir) return;
   const int fd = dirfd(dir.get());
@@ -63,28 +63,32 @@ void walk(const std::filesystem::path& folder, std::string_view label, int depth
       std::string sub_label(label);
       sub_label.push_back('/');
       append_text(sub_label, name);
-      walk(prefix + std::string(name), sub_label, depth + 1, out, links);
+      walk(prefix + std::string(name), sub_label, depth + 1, out, unwatched);
       continue;
     }
     if (!is_history_extension(name)) continue;
     const bool linked = type == DT_LNK;
+    std::string path;
+    path.reserve(prefix.size() + name.size());
+    path.append(prefix).append(name);
     if (linked) {
-      // A link to a file reads as that file; a link to anything else is not a hand history.
-      if (fstatat(fd, entry->d_name, &st, 0) != 0) continue;
+      // A link to a file reads as that file; a link to anything else is not a hand history, until
+      // a file takes its target's place.
+      if (fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+        if (unwatched != nullptr) unwatched->unresolved.push_back(std::move(path));
+        continue;
+      }
     } else if (type == DT_REG) {
       if (!have_stat && fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     } else {
       continue;  // pipes, sockets and devices would block or mislead a reader
     }
     if (!S_ISREG(st.st_mode)) continue;
-    std::string path;
-    path.reserve(prefix.size() + name.size());
-    path.append(prefix).append(name);
     std::string file_label;
     file_label.reserve(label.size() + 1 + name.size());
     file_label.append(label).push_back('/');
     append_text(file_label, name);
-    if (linked && links != nullptr) links->push_back(out.size());
+    if (unwatched != nullptr && (linked || st.st_nlink > 1)) unwatched->listed.push_back(out.size());
     out.push_back({std::move(path), std::move(file_label), static_cast<std::uint64_t>(st.st_size), unix_seconds(st)});
   }
 }
@@ -97,8 +101,8 @@ void walk_history_files(const std::filesystem::path& folder, std::string_view la
 }
 
 void walk_history_files(const std::filesystem::path& folder, std::string_view label, int depth,
-                        std::vector<HistoryFile>& out, std::vector<std::size_t>& links) {
-  walk(folder, label, depth, out, &links);
+                        std::vector<HistoryFile>& out, UnwatchedFiles& unwatched) {
+  walk(folder, label, depth, out, &unwatched);
 }
 
 }  // namespace selvanite::rooms

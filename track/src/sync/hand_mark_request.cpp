@@ -24,10 +24,12 @@ std::vector<MarkFile> read_mark_files(std::span<const rooms::HistoryFile> candid
   return files;
 }
 
-Result<MarkDelivery> outcome(std::uint16_t status, std::string_view body) {
+constexpr std::uint16_t first_server_error = 500;
+
+std::expected<MarkDelivery, MarkFailure> outcome(std::uint16_t status, std::string_view body) {
   if (status >= 200 && status < 300) return MarkDelivery::delivered;
   if (status == no_hand_status) return MarkDelivery::no_hand;
-  return fail(http_error_text(status, body));
+  return std::unexpected(MarkFailure{http_error_text(status, body), status >= first_server_error});
 }
 
 }  // namespace
@@ -60,9 +62,10 @@ std::string hand_mark_body(double marked_at, std::string_view window_title, cons
   return body;
 }
 
-Result<MarkDelivery> post_hand_mark(const std::string& token, double marked_at, std::string_view window_title,
-                                    std::span<const rooms::HistoryFile> candidates,
-                                    const std::optional<std::string>& hand_id) {
+std::expected<MarkDelivery, MarkFailure> post_hand_mark(const std::string& token, double marked_at,
+                                                        std::string_view window_title,
+                                                        std::span<const rooms::HistoryFile> candidates,
+                                                        const std::optional<std::string>& hand_id) {
   std::string body;
   {
     auto files = read_mark_files(candidates);
@@ -81,7 +84,7 @@ Result<MarkDelivery> post_hand_mark(const std::string& token, double marked_at, 
   if (response) return outcome(response->status, response->body.size() > max_error_body ? "" : response->body);
   // A status that arrived before the body failed still decides: the service has already acted.
   if (response.error().answered) return outcome(response.error().status, "");
-  return fail(offline_text(response.error().text));
+  return std::unexpected(MarkFailure{offline_text(response.error().text), true});
 }
 
 }  // namespace selvanite::sync

@@ -5,13 +5,13 @@
 // minutes); the HUD sends a mark made on an overlay (the hand id, an empty title, the table's
 // one file).
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
 #include "rooms/history.h"
 
 namespace selvanite::sync {
@@ -22,6 +22,14 @@ inline constexpr std::size_t most_mark_text = 8'388'608;  // bytes of file text 
 enum class MarkDelivery {
   delivered,  // the web service took the mark
   no_hand,    // no file text to send, or the service found no hand (422)
+};
+
+// A try that did not end with the service's verdict on the hand. unreachable: the service could
+// not be asked (no connection, no whole answer, a time-out) or could not answer (5xx), so the try
+// says nothing about the hand.
+struct MarkFailure {
+  std::string text;  // the player's text for it, as the sync status shows it
+  bool unreachable = false;
 };
 
 // One file of a mark: its label and its recent text.
@@ -39,12 +47,13 @@ struct MarkFile {
 // counts among the 16; no further file once the texts would pass 8 MiB with one already taken)
 // and, when one was read, POSTs the mark to "/api/hand-marks" with the token. A 2xx answer is
 // delivered, 422 no hand; any other status fails with the player's text for it ("Refused (302)",
-// "Signed out", the service's "error"), no answer with "Offline (...)". Blocks for the reads and
+// "Signed out", the service's "error"), no answer with "Offline (...)"; no answer and a 5xx are
+// unreachable. Blocks for the reads and
 // the request (up to the 300 s time-out): call it with no lock held. It never logs, retries or
 // touches the sync state.
-[[nodiscard]] Result<MarkDelivery> post_hand_mark(const std::string& token, double marked_at,
-                                                  std::string_view window_title,
-                                                  std::span<const rooms::HistoryFile> candidates,
-                                                  const std::optional<std::string>& hand_id);
+[[nodiscard]] std::expected<MarkDelivery, MarkFailure> post_hand_mark(const std::string& token, double marked_at,
+                                                                      std::string_view window_title,
+                                                                      std::span<const rooms::HistoryFile> candidates,
+                                                                      const std::optional<std::string>& hand_id);
 
 }  // namespace selvanite::sync

@@ -7,6 +7,7 @@
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/log.h"
+#include "sync/kept_file.h"
 #include "sync/marks_step.h"
 #include "sync/state_writer.h"
 
@@ -64,27 +65,63 @@ Result<Mark> read_mark(JsonCursor& c) {
   if (!read) return std::unexpected(read.error());
   if (!seen_title) return std::unexpected(c.error(missing_field("title")));
   if (!seen_time) return std::unexpected(c.error(missing_field("marked_at")));
-  mark.next_try = mark.marked_at + mark_first_try_after;
-  return mark;
+  return new_mark(std::move(mark.title), mark.marked_at);
 }
 
-Result<std::vector<Mark>> read_marks(JsonCursor& c) {
+// What a text holds: every mark read whole and well, each bad one left out and the reading going on
+// after it while the text around it is well formed; the first fault, if any.
+struct MarksRead {
   std::vector<Mark> marks;
+  std::size_t left_out = 0;
+  std::optional<Error> fault;
+};
+
+MarksRead read_marks(std::string_view bytes) {
+  MarksRead read;
+  const auto note = [&](Error error) {
+    if (!read.fault) read.fault = std::move(error);
+  };
+  JsonCursor c(bytes, JsonCursor::no_depth_limit);
   bool seen = false;
-  auto read = c.members("the marks", [&](std::string&& name) -> Result<void> {
+  auto whole = c.members("the marks", [&](std::string&& name) -> Result<void> {
     if (name != "marks") return c.skip_value();
     return read_once(c, name, seen, [&] {
       return c.elements("a sequence", [&]() -> Result<void> {
-        auto mark = read_mark(c);
-        if (!mark) return std::unexpected(mark.error());
-        marks.push_back(std::move(*mark));
-        return {};
+        // Read on a copy: a bad mark leaves the cursor where it stopped, and the mark is skipped
+        // whole from where it began.
+        JsonCursor at_mark = c;
+        auto mark = read_mark(at_mark);
+        if (mark) {
+          c = at_mark;
+          read.marks.push_back(std::move(*mark));
+          return {};
+        }
+        note(std::move(mark.error()));
+        ++read.left_out;
+        return c.skip_value();
       });
     });
   });
-  if (!read) return std::unexpected(read.error());
-  if (!seen) return std::unexpected(c.error(missing_field("marks")));
-  return marks;
+  if (whole && !seen) whole = std::unexpected(c.error(missing_field("marks")));
+  if (whole) whole = c.end();
+  if (!whole) note(std::move(whole.error()));
+  return read;
+}
+
+// "marks file unreadable: PATH, kept as PATH.bad; 2 marks read from it, 1 left out".
+std::string unreadable_line(const std::filesystem::path& path, const Result<std::optional<std::filesystem::path>>& kept,
+                            const MarksRead& read) {
+  std::string line = "marks file unreadable: " + path.string();
+  if (!kept) {
+    line += " (not kept aside: " + kept.error().text + ")";
+  } else if (*kept) {
+    line += ", kept as " + (*kept)->string();
+  }
+  if (!read.marks.empty() || read.left_out > 0) {
+    line += "; " + std::to_string(read.marks.size()) + (read.marks.size() == 1 ? " mark" : " marks") +
+            " read from it, " + std::to_string(read.left_out) + " left out";
+  }
+  return line;
 }
 
 }  // namespace
@@ -104,21 +141,26 @@ std::string marks_json(const std::vector<Mark>& marks) {
 }
 
 std::optional<std::vector<Mark>> parse_marks(std::string_view bytes) {
-  JsonCursor cursor(bytes, JsonCursor::no_depth_limit);
-  auto marks = read_marks(cursor);
-  if (!marks || !cursor.end()) return std::nullopt;
-  return std::move(*marks);
+  MarksRead read = read_marks(bytes);
+  if (read.fault) return std::nullopt;
+  return std::move(read.marks);
 }
 
 MarksFileRead read_marks_file(const std::filesystem::path& path) {
-  auto bytes = read_regular_file(path, max_marks_file_size);
-  if (!bytes) {
+  MarksRead read;
+  if (auto bytes = read_regular_file(path, max_marks_file_size)) {
+    read = read_marks(*bytes);
+    if (!read.fault) return {std::move(read.marks)};
+  } else {
     if (bytes.error().missing) return {};
-    log_error("marks file unreadable: " + path.string(), bytes.error().text);
-    return {{}, true};
+    read.fault = Error{bytes.error().text};
   }
-  if (auto marks = parse_marks(*bytes)) return {std::move(*marks), false};
-  return {{}, true};
+  // Named now, while the player may still remember the marks it held; moved aside so that nothing
+  // of it is lost when the first save replaces it.
+  const auto kept = keep_aside(path);
+  log_error(unreadable_line(path, kept, read), *read.fault);
+  const bool save = kept && *kept && !read.marks.empty();
+  return {std::move(read.marks), !kept, save};
 }
 
 void save_marks(Shared& shared) {

@@ -19,7 +19,7 @@ inline constexpr std::string_view marks_file_name = "marks.json";
 inline constexpr std::size_t max_marks_file_size = std::size_t{16} << 20;
 
 // The compact form, marks in queue order: {"marks":[{"title":"...","marked_at":1700000000.25}]}.
-// marked_at is written so that it reads back to the very same double (a mark is found by it).
+// marked_at is written so that it reads back to the very same double (the time the service is sent).
 [[nodiscard]] std::string marks_json(const std::vector<Mark>& marks);
 
 // Strict: valid UTF-8 JSON, an object whose "marks" (exactly once; other members skipped) is an
@@ -29,15 +29,20 @@ inline constexpr std::size_t max_marks_file_size = std::size_t{16} << 20;
 [[nodiscard]] std::optional<std::vector<Mark>> parse_marks(std::string_view bytes);
 
 struct MarksFileRead {
-  std::vector<Mark> marks;  // empty unless the file held a valid record
-  // Something stands at the path that is not a valid record: it is moved aside before the first
-  // save of the marks.
+  std::vector<Mark> marks;
+  // What stands at the path could not be moved aside at start: it is, before the first save of
+  // the marks.
   bool unreadable = false;
+  // The marks came from a file moved aside: they are saved anew at once.
+  bool save = false;
 };
 
-// Reads the file as read_state_file does "state.json": nothing there is no mark; a file that
-// cannot be read is logged ("[selvanite] marks file unreadable: PATH | Error: WHY") and
-// unreadable, as is a malformed one (not logged).
+// Reads the file at start-up as read_state_file does "state.json", except with a fault: nothing
+// there is no mark; anything else that is not a valid record (it cannot be read, is truncated,
+// garbage, empty, of another shape, or holds a bad mark) is moved aside at once to a fresh name
+// (keep_aside) and named in one log line: "[selvanite] marks file unreadable: PATH, kept as
+// PATH.bad; N marks read from it, M left out | Error: WHY". The marks that read whole and well
+// (those before a cut, those beside a bad one) are kept.
 [[nodiscard]] MarksFileRead read_marks_file(const std::filesystem::path& path);
 
 // Saves the pending marks as they stand, with the caller holding the Shared lock: after a mark is

@@ -1,6 +1,8 @@
 #include "sync/marks_step.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace {
 constexpr std::string_view no_hand_text = "No hand found for the mark";
 
 struct DueMark {
+  std::uint64_t id = 0;
   double marked_at = 0;
   std::string title;
 };
@@ -28,7 +31,7 @@ std::vector<rooms::HistoryFile> newest_first(const std::vector<rooms::HistoryFol
 }
 
 struct Try {
-  Result<MarkDelivery> outcome = MarkDelivery::no_hand;
+  std::expected<MarkDelivery, MarkFailure> outcome = MarkDelivery::no_hand;
   bool all_written = false;  // every candidate had changed since the mark
 };
 
@@ -47,8 +50,13 @@ Try try_mark(const DueMark& mark, const std::vector<rooms::HistoryFile>& files, 
 
 }  // namespace
 
+Mark new_mark(std::string title, double marked_at) {
+  static std::atomic<std::uint64_t> last_id{0};
+  return {std::move(title), marked_at, marked_at + mark_first_try_after, ++last_id};
+}
+
 void queue_mark(Shared& shared, std::string title, double marked_at) {
-  shared.marks.push_back({std::move(title), marked_at, marked_at + mark_first_try_after});
+  shared.marks.push_back(new_mark(std::move(title), marked_at));
   save_marks(shared);
 }
 
@@ -59,7 +67,7 @@ void marks_step(const shell::AppHandle& app, double now) {
   {
     auto shared = lock_shared(app);
     for (const auto& mark : shared->marks) {
-      if (now >= mark.next_try) due.push_back({mark.marked_at, mark.title});
+      if (now >= mark.next_try) due.push_back({mark.id, mark.marked_at, mark.title});
     }
     if (due.empty() || !shared->token) return;
     token = shared->token;
@@ -73,13 +81,16 @@ void marks_step(const shell::AppHandle& app, double now) {
     bool dropped = false;
     {
       auto shared = lock_shared(app);
-      const auto found = std::ranges::find(shared->marks, mark.marked_at, &Mark::marked_at);
+      const auto found = std::ranges::find(shared->marks, mark.id, &Mark::id);
       if (found == shared->marks.end()) continue;
+      // A try that could not reach the service says nothing of the hand: the mark waits for one
+      // that does, however old it is.
+      const bool unreachable = !tried.outcome && tried.outcome.error().unreachable;
       if (tried.outcome && *tried.outcome == MarkDelivery::delivered) {
         shared->marks.erase(found);
         shared->delivered.push_back(mark.marked_at);
         save_marks(*shared);
-      } else if (age >= mark_give_up_age) {
+      } else if (age >= mark_give_up_age && !unreachable) {
         shared->marks.erase(found);
         save_marks(*shared);
         dropped = true;

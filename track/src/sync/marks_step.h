@@ -3,9 +3,11 @@
 // at a table at one moment; the hand is usually written to its file only later. So a mark waits
 // (at most 180 s) while a file that may hold it has not changed since the mark, then goes to the
 // web service with the recent text of every hand-history file of the twenty minutes before it.
-// One that finds no hand or fails is tried again; one that is still not delivered 600 s after the
-// mark is dropped with the notification "No hand found for the mark". The marks that wait are
-// kept in "marks.json" (marks_file.h), so they are delivered after a restart by the same rules.
+// One that finds no hand or fails is tried again; from 600 s after the mark on, the first try that
+// does not deliver it drops it with the notification "No hand found for the mark", unless the
+// service could not be reached (no answer, a 5xx): such a try says nothing of the hand, so the mark
+// waits, whatever its age, and the status shows why. The marks that wait are kept in "marks.json"
+// (marks_file.h), so they are delivered after a restart by the same rules.
 #include <string>
 
 #include "shell/app.h"
@@ -19,6 +21,10 @@ inline constexpr double mark_wait_for_hand = 180;  // longest wait for the hand 
 inline constexpr double mark_give_up_age = 600;
 inline constexpr double mark_retry_written = 30;  // after a try at which every file had changed
 inline constexpr double mark_retry = 5;           // after any other try
+
+// A mark made at marked_at (UNIX seconds) on the window with that title, with an id of its own;
+// it is first tried 3 s later.
+[[nodiscard]] Mark new_mark(std::string title, double marked_at);
 
 // Queues a mark made at marked_at (UNIX seconds) on the window with that title and saves the
 // marks; it is first tried 3 s later.

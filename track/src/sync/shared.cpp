@@ -27,6 +27,7 @@ Shared shared_at_start(const std::filesystem::path& state_path) {
   } else {
     log_error("state saved without a writer thread", writer.error());
   }
+  if (marks.save) save_marks(shared);
   return shared;
 }
 

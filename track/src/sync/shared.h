@@ -21,11 +21,14 @@ namespace selvanite::sync {
 
 class StateWriter;
 
-// One hand mark waiting for delivery; found again by marked_at.
+// One hand mark waiting for delivery.
 struct Mark {
   std::string title;     // the window in front when the hand was marked
   double marked_at = 0;  // UNIX seconds
   double next_try = 0;   // UNIX seconds; no delivery is tried before it
+  // Found again by it: two marks may share a moment. Given when the mark is queued or read, for
+  // this run only.
+  std::uint64_t id = 0;
 };
 
 struct Shared {
@@ -48,15 +51,17 @@ struct Shared {
   // The file at state_path could not be read as the saved record: it is moved aside before the
   // first save replaces it.
   bool keep_unreadable_file = false;
-  std::filesystem::path marks_path;    // "marks.json" beside state_path: the marks that wait
-  bool keep_unreadable_marks = false;  // as keep_unreadable_file, for marks_path
+  std::filesystem::path marks_path;  // "marks.json" beside state_path: the marks that wait
+  // A bad file at marks_path that could not be moved aside at start: it is before the first save.
+  bool keep_unreadable_marks = false;
   // Writes the kept files in the background (setup gives one); without it saves are written at once.
   std::shared_ptr<StateWriter> writer;
 };
 
 // The state at start-up, as setup registers it: "state.json" at state_path and "marks.json" beside
-// it read (an unreadable file is logged and kept aside at its first save; either file's trouble
-// leaves the other alone), the temporaries of saves that earlier runs did not finish removed, and
+// it read (an unreadable "state.json" is logged and kept aside at its first save; a bad
+// "marks.json" is kept aside at once, named in the log, and its good marks saved anew; either
+// file's trouble leaves the other alone), the temporaries of saves that earlier runs did not finish removed, and
 // a writer thread for the saves (when it cannot start, saves are written where they are asked,
 // and that is logged).
 [[nodiscard]] Shared shared_at_start(const std::filesystem::path& state_path);
