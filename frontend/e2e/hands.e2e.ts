@@ -70,6 +70,8 @@ function service({ count = 120, pageSize = 50, offsetFrom = Infinity, rows = (i)
     if (route.startsWith('/api/stats/hand/parsed/')) return { json: { ...PARSED_HAND, hand_id: decodeURIComponent(route.slice(23)) } };
     if (route === '/api/hand-marks' && call.method === 'GET') return { json: { marked: false } };
     if (route === '/api/hand-marks') return { status: 204 };
+    // A player without results: the dashboard's routes answer empty lists.
+    if (route === '/api/hand-stats/chart' || route === '/api/hand-stats/results') return { json: [] };
     return undefined;
   };
 }
@@ -409,5 +411,39 @@ describe('the Database page', () => {
       'Winamax 1k',
       'PokerStars 300',
     ]);
+  });
+
+  it('says the data is unavailable while the service is down, never "No hands yet", and loads by itself once it answers', async () => {
+    let down = true;
+    const stakes = [{ stake: 'NL50', site: 'Winamax', game: 'No Ante', hands: 1200, won_bb: 17554, won_ev_bb: -2210.4 }];
+    const opened = await signedIn(
+      service({
+        over: (call) => {
+          const route = routeOf(call.path);
+          if (!route.startsWith('/api/hand-stats/')) return undefined;
+          if (down) return { refuse: `GET ${call.path}: Could not connect to 127.0.0.1: Connection refused` };
+          if (route === '/api/hand-stats/results') return { json: queryOf(call.path).group_by === 'stake' ? stakes : [] };
+          return { json: [] };
+        },
+      }),
+    );
+    const { page } = opened;
+    // Whatever shows meanwhile, the empty state never does, not even for a frame.
+    await page.evaluate(() => {
+      const seen = () => document.querySelector('[data-testid=no-hands-yet]') !== null;
+      const flag = window as unknown as { sawNoHands: boolean };
+      flag.sawNoHands = seen();
+      new MutationObserver(() => (flag.sawNoHands ||= seen())).observe(document.body, { childList: true, subtree: true });
+    });
+    await expect.poll(() => page.getByTestId('dashboard-error').textContent()).toBe('Data temporarily unavailable — try again in a minute.');
+    expect(await page.getByRole('button', { name: 'Try again' }).isVisible()).toBe(true);
+
+    // The service answers again: the results show without a click, big blinds grouped as money is.
+    down = false;
+    await expect.poll(() => page.getByTestId('breakdown').count(), { timeout: 30_000 }).toBe(1);
+    expect(await page.getByTestId('dashboard-error').count()).toBe(0);
+    await expect.poll(() => page.getByTestId('breakdown').innerText()).toContain('+17,554 bb');
+    expect(await page.getByTestId('breakdown').innerText()).toContain('-2,210 bb');
+    expect(await page.evaluate(() => (window as unknown as { sawNoHands: boolean }).sawNoHands)).toBe(false);
   });
 });
