@@ -210,6 +210,79 @@ describe('the filter bar', () => {
   });
 });
 
+/** Every period stored since `since` (ms), in order. */
+function periodsStored(since: number): unknown[] {
+  return suite.service.requests
+    .filter((r) => r.at >= since && r.method === 'POST' && r.path === '/rest/v1/user_viewer_prefs')
+    .flatMap((r) => (Array.isArray(r.body) ? r.body : [r.body]) as Array<{ key?: string; payload?: unknown }>)
+    .filter((row) => row.key === 'database_period')
+    .map((row) => row.payload);
+}
+
+describe('typed dates', () => {
+  it('takes only whole dates the player finished, never a range out of order, and says why', async () => {
+    const since = Date.now();
+    const opened = await openHands(service());
+    const { page } = opened;
+    await page.locator('[data-hand="h0"]').waitFor();
+    await page.locator('[data-token="lf_date"]').hover();
+    const list = page.locator('[data-token-list="lf_date"]');
+    await list.waitFor();
+    const from = list.getByRole('group', { name: 'From' });
+    const to = list.getByRole('group', { name: 'To' });
+    const year = (field: typeof from) => field.getByRole('spinbutton', { name: 'Year' });
+    const ranges = () => listCalls(opened).map((c) => queryOf(c.path).time_ranges ?? '');
+
+    // To first, then From digit by digit: the 1st of December (the "1" of "15") is never taken,
+    // and the finished From is after To: nothing is taken, and the list says why.
+    await year(to).click();
+    await page.keyboard.type('20261209');
+    await page.keyboard.press('Tab');
+    await year(from).click();
+    await page.keyboard.type('20261215');
+    await page.keyboard.press('Enter');
+    await list.getByTestId('range-note').waitFor();
+    expect(await list.getByTestId('range-note').innerText()).toBe('From is after To: choose a From date on or before the To date.');
+    expect(await list.isVisible()).toBe(true);
+    expect(ranges().every((r) => r === '')).toBe(true);
+    expect(periodsStored(since)).toEqual([]);
+
+    // A year of three digits is a year still being typed, whatever follows it.
+    await year(from).click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('202');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.type('1201');
+    await page.keyboard.press('Tab');
+    await expect.poll(() => list.innerText()).toContain('Type the whole date: a four-digit year, the month and the day.');
+    expect(await from.innerText()).toMatch(/^0202\D+12\D+01\b/);
+
+    // Finished and in order, it is taken on leaving the field, once.
+    await year(from).click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('20261201');
+    await page.keyboard.press('Tab');
+    await expect.poll(() => barText(page)).toContain('1 Dec 26 – 9 Dec 26');
+    await expect.poll(() => stored('database_period')).toBe('2026-12-01_2026-12-09');
+    expect(await list.getByTestId('range-note').count()).toBe(0);
+    const taken = ranges().filter((r) => r !== '');
+    expect(new Set(taken).size).toBe(1);
+    expect(taken[0]).toMatch(/^\d+-\d+$/);
+    expect(periodsStored(since)).toEqual(['2026-12-01_2026-12-09']);
+
+    // A day picked in the calendar is taken at once.
+    await list
+      .getByRole('button', { name: /^Choose date/ })
+      .last()
+      .click();
+    await list.getByRole('gridcell', { name: '10', exact: true }).click();
+    await expect.poll(() => barText(page)).toContain('1 Dec 26 – 10 Dec 26');
+    await expect.poll(() => periodsStored(since)).toEqual(['2026-12-01_2026-12-09', '2026-12-01_2026-12-10']);
+  });
+});
+
 describe('the hand list', () => {
   // Ten pages scrolled in one by one: a loaded machine takes longer than the default bound.
   it('loads a thousand hands by cursor and then by offset, each once, with few row elements', async () => {
