@@ -20,7 +20,7 @@ afterEach(async () => {
 const now = () => Math.floor(Date.now() / 1000);
 
 describe('Hearth in the browser', () => {
-  it('shows today against the stored goal in the footer and on the page, from the sessions served', async () => {
+  it('shows today against the stored goal in the footer and on the page, from the sessions served, with money, counts and unset dates as a player reads them', async () => {
     const userId = suite.service.userId(PLAYER.email)!;
     // Every day active, so that today's count makes a streak whatever day the test runs.
     const everyDay = [true, true, true, true, true, true, true];
@@ -72,6 +72,24 @@ describe('Hearth in the browser', () => {
     // A count of one reads in the singular.
     await expect.poll(() => page.getByTestId('record-Longest streak').innerText()).toMatch(/^Longest streak\s+1 day\s/);
     expect(await page.getByTestId('streak').innerText()).toBe('1 day in a row');
+
+    // The default challenge has no dates: its Start and End are empty fields showing their
+    // placeholder, not today. A start typed and saved is stored; the end stays unset.
+    await page.getByRole('button', { name: 'Settings' }).click();
+    const row = page.getByTestId('challenge-row');
+    for (const bound of ['Start', 'End']) {
+      const field = row.getByRole('group', { name: bound });
+      expect(await field.innerText()).toMatch(/^YYYY\W+MM\W+DD\b/);
+      expect(await field.locator('xpath=..').locator('input').inputValue()).toBe('');
+    }
+    await row.getByRole('group', { name: 'Start' }).getByRole('spinbutton', { name: 'Year' }).click();
+    await page.keyboard.type('20261201');
+    await page.keyboard.press('Tab');
+    await page.getByRole('button', { name: 'Save' }).click();
+    const challenges = () => (suite.service.tables.hearthlog_settings[0].payload as { challenges: Array<Record<string, unknown>> }).challenges;
+    await expect.poll(() => challenges()[0]?.startDate).toBe('2026-12-01');
+    expect(challenges()[0]).not.toHaveProperty('endDate');
+    await expect.poll(() => page.getByTestId('challenge').innerText()).toContain('1M Hands (12/1/2026 → …)');
     expect(suite.opened.problems).toEqual([]);
   });
 });
