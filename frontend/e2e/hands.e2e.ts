@@ -363,6 +363,58 @@ describe('the hand list', () => {
     expect(await page.getByTestId('hands-error').innerText()).not.toContain('JSON');
   });
 
+  it("keeps every header readable and clear of the gear at a multi-tabler's widths, with a scrollbar to see where the columns do not fit", async () => {
+    const { page } = await openHands(service());
+    await page.locator('[data-hand="h0"]').waitFor();
+    // At each end of the sideways scroll: the headers whose label is cut by its cell or lies under
+    // the gear, and those that no scroll position shows; then whether the well scrolls sideways and
+    // how its scrollbar's thumb stands out from the well (contrast ratio).
+    const measure = () =>
+      page.evaluate(() => {
+        const well = document.querySelector<HTMLElement>('.sv-page-well')!;
+        const gear = document.querySelector('[aria-label="Column visibility settings"]')!;
+        const overlap = (a: DOMRect, b: DOMRect) =>
+          Math.min(a.right, b.right) - Math.max(a.left, b.left) > 0.5 && Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 0.5;
+        const problems = new Set<string>();
+        const seen = new Set<string>();
+        for (const end of [0, well.scrollWidth]) {
+          well.scrollLeft = end;
+          const view = well.getBoundingClientRect();
+          for (const head of document.querySelectorAll<HTMLElement>('[role=columnheader][data-column]')) {
+            const text = document.createRange();
+            text.selectNodeContents(head.querySelector('span')!);
+            const label = text.getBoundingClientRect();
+            const cell = head.getBoundingClientRect();
+            const id = head.dataset.column!;
+            if (label.left < cell.left - 0.5 || label.right > cell.right + 0.5) problems.add(`${id} cut`);
+            if (overlap(label, gear.getBoundingClientRect())) problems.add(`${id} under the gear`);
+            if (label.left >= view.left && label.right <= view.right) seen.add(id);
+          }
+        }
+        well.scrollLeft = 0;
+        for (const head of document.querySelectorAll<HTMLElement>('[role=columnheader][data-column]'))
+          if (!seen.has(head.dataset.column!)) problems.add(`${head.dataset.column} never in view`);
+        const rgb = (css: string) => (css.match(/[\d.]+/g) ?? []).slice(0, 3).map(Number);
+        const luminance = (c: number[]) =>
+          c
+            .map((v) => v / 255)
+            .map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+            .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+        const thumb = luminance(rgb(getComputedStyle(well).scrollbarColor));
+        const ground = luminance(rgb(getComputedStyle(well).backgroundColor));
+        const contrast = (Math.max(thumb, ground) + 0.05) / (Math.min(thumb, ground) + 0.05);
+        return { problems: [...problems], scrolls: well.scrollWidth > well.clientWidth, contrast };
+      });
+    for (const width of [720, 760, 800, 840, 885, 960, 1000, 1040, 1080]) {
+      await page.setViewportSize({ width, height: 700 });
+      // The sidebar folds below 960 px: wait for the frame to have followed the window.
+      await expect.poll(() => page.getByTestId('main-app').evaluate((n) => n.getBoundingClientRect().width)).toBe(width);
+      await expect.poll(async () => (await measure()).problems, { timeout: 5000 }).toEqual([]);
+      const { scrolls, contrast } = await measure();
+      if (scrolls) expect(contrast, `${width} px`).toBeGreaterThanOrEqual(3);
+    }
+  });
+
   it('hides a column through the chooser, never the last one', async () => {
     const { page } = await openHands(service());
     await page.locator('[data-hand="h0"]').waitFor();
