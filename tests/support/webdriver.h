@@ -45,6 +45,9 @@ class WebDriver {
   [[nodiscard]] std::string current_url();
   [[nodiscard]] std::string find_css(const std::string& selector);  // the element reference
   void click(const std::string& element);
+  // Presses and releases each key in turn, as the keyboard does, in the element that has the
+  // focus: a character, or a WebDriver key code such as "\uE007" (Enter), "\uE004" (Tab).
+  void press_keys(const std::string& keys);
   [[nodiscard]] std::string screenshot_png_base64();
   // Sizes the program's window (its outer size, as the window manager frames it).
   void set_window_size(int width, int height);
