@@ -70,6 +70,8 @@ function service({ count = 120, pageSize = 50, offsetFrom = Infinity, rows = (i)
     if (route.startsWith('/api/stats/hand/parsed/')) return { json: { ...PARSED_HAND, hand_id: decodeURIComponent(route.slice(23)) } };
     if (route === '/api/hand-marks' && call.method === 'GET') return { json: { marked: false } };
     if (route === '/api/hand-marks') return { status: 204 };
+    // A player without results: the dashboard's routes answer empty lists.
+    if (route === '/api/hand-stats/chart' || route === '/api/hand-stats/results') return { json: [] };
     return undefined;
   };
 }
@@ -208,6 +210,79 @@ describe('the filter bar', () => {
   });
 });
 
+/** Every period stored since `since` (ms), in order. */
+function periodsStored(since: number): unknown[] {
+  return suite.service.requests
+    .filter((r) => r.at >= since && r.method === 'POST' && r.path === '/rest/v1/user_viewer_prefs')
+    .flatMap((r) => (Array.isArray(r.body) ? r.body : [r.body]) as Array<{ key?: string; payload?: unknown }>)
+    .filter((row) => row.key === 'database_period')
+    .map((row) => row.payload);
+}
+
+describe('typed dates', () => {
+  it('takes only whole dates the player finished, never a range out of order, and says why', async () => {
+    const since = Date.now();
+    const opened = await openHands(service());
+    const { page } = opened;
+    await page.locator('[data-hand="h0"]').waitFor();
+    await page.locator('[data-token="lf_date"]').hover();
+    const list = page.locator('[data-token-list="lf_date"]');
+    await list.waitFor();
+    const from = list.getByRole('group', { name: 'From' });
+    const to = list.getByRole('group', { name: 'To' });
+    const year = (field: typeof from) => field.getByRole('spinbutton', { name: 'Year' });
+    const ranges = () => listCalls(opened).map((c) => queryOf(c.path).time_ranges ?? '');
+
+    // To first, then From digit by digit: the 1st of December (the "1" of "15") is never taken,
+    // and the finished From is after To: nothing is taken, and the list says why.
+    await year(to).click();
+    await page.keyboard.type('20261209');
+    await page.keyboard.press('Tab');
+    await year(from).click();
+    await page.keyboard.type('20261215');
+    await page.keyboard.press('Enter');
+    await list.getByTestId('range-note').waitFor();
+    expect(await list.getByTestId('range-note').innerText()).toBe('From is after To: choose a From date on or before the To date.');
+    expect(await list.isVisible()).toBe(true);
+    expect(ranges().every((r) => r === '')).toBe(true);
+    expect(periodsStored(since)).toEqual([]);
+
+    // A year of three digits is a year still being typed, whatever follows it.
+    await year(from).click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('202');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.type('1201');
+    await page.keyboard.press('Tab');
+    await expect.poll(() => list.innerText()).toContain('Type the whole date: a four-digit year, the month and the day.');
+    expect(await from.innerText()).toMatch(/^0202\D+12\D+01\b/);
+
+    // Finished and in order, it is taken on leaving the field, once.
+    await year(from).click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('20261201');
+    await page.keyboard.press('Tab');
+    await expect.poll(() => barText(page)).toContain('1 Dec 26 – 9 Dec 26');
+    await expect.poll(() => stored('database_period')).toBe('2026-12-01_2026-12-09');
+    expect(await list.getByTestId('range-note').count()).toBe(0);
+    const taken = ranges().filter((r) => r !== '');
+    expect(new Set(taken).size).toBe(1);
+    expect(taken[0]).toMatch(/^\d+-\d+$/);
+    expect(periodsStored(since)).toEqual(['2026-12-01_2026-12-09']);
+
+    // A day picked in the calendar is taken at once.
+    await list
+      .getByRole('button', { name: /^Choose date/ })
+      .last()
+      .click();
+    await list.getByRole('gridcell', { name: '10', exact: true }).click();
+    await expect.poll(() => barText(page)).toContain('1 Dec 26 – 10 Dec 26');
+    await expect.poll(() => periodsStored(since)).toEqual(['2026-12-01_2026-12-09', '2026-12-01_2026-12-10']);
+  });
+});
+
 describe('the hand list', () => {
   // Ten pages scrolled in one by one: a loaded machine takes longer than the default bound.
   it('loads a thousand hands by cursor and then by offset, each once, with few row elements', async () => {
@@ -286,6 +361,58 @@ describe('the hand list', () => {
     await page.getByTestId('hands-error').waitFor();
     expect(await page.getByTestId('hands-error').innerText()).toContain('Data temporarily unavailable — try again in a minute.');
     expect(await page.getByTestId('hands-error').innerText()).not.toContain('JSON');
+  });
+
+  it("keeps every header readable and clear of the gear at a multi-tabler's widths, with a scrollbar to see where the columns do not fit", async () => {
+    const { page } = await openHands(service());
+    await page.locator('[data-hand="h0"]').waitFor();
+    // At each end of the sideways scroll: the headers whose label is cut by its cell or lies under
+    // the gear, and those that no scroll position shows; then whether the well scrolls sideways and
+    // how its scrollbar's thumb stands out from the well (contrast ratio).
+    const measure = () =>
+      page.evaluate(() => {
+        const well = document.querySelector<HTMLElement>('.sv-page-well')!;
+        const gear = document.querySelector('[aria-label="Column visibility settings"]')!;
+        const overlap = (a: DOMRect, b: DOMRect) =>
+          Math.min(a.right, b.right) - Math.max(a.left, b.left) > 0.5 && Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 0.5;
+        const problems = new Set<string>();
+        const seen = new Set<string>();
+        for (const end of [0, well.scrollWidth]) {
+          well.scrollLeft = end;
+          const view = well.getBoundingClientRect();
+          for (const head of document.querySelectorAll<HTMLElement>('[role=columnheader][data-column]')) {
+            const text = document.createRange();
+            text.selectNodeContents(head.querySelector('span')!);
+            const label = text.getBoundingClientRect();
+            const cell = head.getBoundingClientRect();
+            const id = head.dataset.column!;
+            if (label.left < cell.left - 0.5 || label.right > cell.right + 0.5) problems.add(`${id} cut`);
+            if (overlap(label, gear.getBoundingClientRect())) problems.add(`${id} under the gear`);
+            if (label.left >= view.left && label.right <= view.right) seen.add(id);
+          }
+        }
+        well.scrollLeft = 0;
+        for (const head of document.querySelectorAll<HTMLElement>('[role=columnheader][data-column]'))
+          if (!seen.has(head.dataset.column!)) problems.add(`${head.dataset.column} never in view`);
+        const rgb = (css: string) => (css.match(/[\d.]+/g) ?? []).slice(0, 3).map(Number);
+        const luminance = (c: number[]) =>
+          c
+            .map((v) => v / 255)
+            .map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+            .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+        const thumb = luminance(rgb(getComputedStyle(well).scrollbarColor));
+        const ground = luminance(rgb(getComputedStyle(well).backgroundColor));
+        const contrast = (Math.max(thumb, ground) + 0.05) / (Math.min(thumb, ground) + 0.05);
+        return { problems: [...problems], scrolls: well.scrollWidth > well.clientWidth, contrast };
+      });
+    for (const width of [720, 760, 800, 840, 885, 960, 1000, 1040, 1080]) {
+      await page.setViewportSize({ width, height: 700 });
+      // The sidebar folds below 960 px: wait for the frame to have followed the window.
+      await expect.poll(() => page.getByTestId('main-app').evaluate((n) => n.getBoundingClientRect().width)).toBe(width);
+      await expect.poll(async () => (await measure()).problems, { timeout: 5000 }).toEqual([]);
+      const { scrolls, contrast } = await measure();
+      if (scrolls) expect(contrast, `${width} px`).toBeGreaterThanOrEqual(3);
+    }
   });
 
   it('hides a column through the chooser, never the last one', async () => {
@@ -409,5 +536,39 @@ describe('the Database page', () => {
       'Winamax 1k',
       'PokerStars 300',
     ]);
+  });
+
+  it('says the data is unavailable while the service is down, never "No hands yet", and loads by itself once it answers', async () => {
+    let down = true;
+    const stakes = [{ stake: 'NL50', site: 'Winamax', game: 'No Ante', hands: 1200, won_bb: 17554, won_ev_bb: -2210.4 }];
+    const opened = await signedIn(
+      service({
+        over: (call) => {
+          const route = routeOf(call.path);
+          if (!route.startsWith('/api/hand-stats/')) return undefined;
+          if (down) return { refuse: `GET ${call.path}: Could not connect to 127.0.0.1: Connection refused` };
+          if (route === '/api/hand-stats/results') return { json: queryOf(call.path).group_by === 'stake' ? stakes : [] };
+          return { json: [] };
+        },
+      }),
+    );
+    const { page } = opened;
+    // Whatever shows meanwhile, the empty state never does, not even for a frame.
+    await page.evaluate(() => {
+      const seen = () => document.querySelector('[data-testid=no-hands-yet]') !== null;
+      const flag = window as unknown as { sawNoHands: boolean };
+      flag.sawNoHands = seen();
+      new MutationObserver(() => (flag.sawNoHands ||= seen())).observe(document.body, { childList: true, subtree: true });
+    });
+    await expect.poll(() => page.getByTestId('dashboard-error').textContent()).toBe('Data temporarily unavailable — try again in a minute.');
+    expect(await page.getByRole('button', { name: 'Try again' }).isVisible()).toBe(true);
+
+    // The service answers again: the results show without a click, big blinds grouped as money is.
+    down = false;
+    await expect.poll(() => page.getByTestId('breakdown').count(), { timeout: 30_000 }).toBe(1);
+    expect(await page.getByTestId('dashboard-error').count()).toBe(0);
+    await expect.poll(() => page.getByTestId('breakdown').innerText()).toContain('+17,554 bb');
+    expect(await page.getByTestId('breakdown').innerText()).toContain('-2,210 bb');
+    expect(await page.evaluate(() => (window as unknown as { sawNoHands: boolean }).sawNoHands)).toBe(false);
   });
 });

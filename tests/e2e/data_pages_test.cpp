@@ -2,8 +2,10 @@
 // stand-in, their requests reach the loopback web service through the proxy with the session
 // token; a hand is replayed from the room's text when its structured form fails or is refused;
 // the mark goes out as a PUT; the replayer is drawn at several widths with the webview's own
-// fonts; the results curve is drawn from a long chart reply and the breakdown lists the stakes,
-// each header over its own column, both in the page's own font.
+// fonts; with the service unreachable the Database page says so and loads by itself once it
+// answers; the results curve is drawn from a long chart reply and the breakdown lists the stakes,
+// each header over its own column, both in the page's own font; dates typed in the period picker
+// are taken only finished and in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 #include "hosted_stand_in.h"
@@ -353,10 +356,33 @@ TEST_F(DataPagesTest, TheDashboardDrawsALongCurveAndTheStakesFromTheService) {
                               {"won_ev_bb", 40},
                               {"currency", "EUR"}}})
                     .dump();
-  web_service.route("/api/hand-stats/results", {stakes});
 
+  // The service unreachable at first (each connection closed unanswered): the dashboard says so,
+  // with a way to try again, and the page never shows "No hands yet".
+  ScriptedAnswer unreachable;
+  unreachable.drop = true;
+  web_service.route("/api/hand-stats/chart", {unreachable});
+  web_service.route("/api/hand-stats/results", {unreachable});
   start_signed_in();
   click("[aria-label=Database]");
+  driver->execute(R"JS(
+    const seen = () => document.querySelector('[data-testid=no-hands-yet]') !== null;
+    window.sawNoHands = seen();
+    new MutationObserver(() => { window.sawNoHands ||= seen(); }).observe(document.body, { childList: true, subtree: true });
+  )JS");
+  ASSERT_TRUE(eventually(
+      [&] {
+        return text_of("[data-testid=dashboard-error]") == "Data temporarily unavailable \u2014 try again in a minute.";
+      },
+      60s))
+      << text_of("body");
+  EXPECT_EQ(driver->execute("return [...document.querySelectorAll('button')].some((b) => b.innerText.trim() === 'Try "
+                            "again');"),
+            true);
+
+  // The service answers again: the dashboard loads by itself.
+  web_service.route("/api/hand-stats/chart", {curve});
+  web_service.route("/api/hand-stats/results", {stakes});
   ASSERT_TRUE(eventually(
       [&] {
         return driver->execute(
@@ -382,6 +408,7 @@ TEST_F(DataPagesTest, TheDashboardDrawsALongCurveAndTheStakesFromTheService) {
   EXPECT_DOUBLE_EQ(std::stod(range.substr(range.find(',') + 1)), drawn.at("unit") == "bb" ? highest_bb : highest_money)
       << drawn.dump();
   EXPECT_GT(drawn.at("rows").get<int>(), 0) << drawn.dump();
+  EXPECT_EQ(driver->execute("return window.sawNoHands;"), false);
   const auto charts = received("/api/hand-stats/chart?");
   ASSERT_FALSE(charts.empty());
   EXPECT_TRUE(charts.front().header("authorization").has_value());
@@ -424,6 +451,48 @@ TEST_F(DataPagesTest, TheDashboardDrawsALongCurveAndTheStakesFromTheService) {
   EXPECT_TRUE(fonts.at("body").get<std::string>().starts_with("Roboto")) << fonts.dump();
   EXPECT_EQ(fonts.at("stray"), json::array()) << fonts.dump();
   EXPECT_TRUE(fonts.at("loaded").get<bool>()) << fonts.dump();
+
+  // The period picker, typed into as the player types: To, then From digit by digit, which passes
+  // through the 1st (the "1" of "15") and ends after To. Nothing is taken and the list says why;
+  // From typed again, in order, is taken on leaving the field, and only that range is stored.
+  const std::size_t charts_before = received("/api/hand-stats/chart?").size();
+  driver->execute("document.querySelector('[data-token=lf_date]').focus();");
+  ASSERT_TRUE(eventually([&] { return shows("[data-token-list=lf_date] input[name=range-to]"); }, 20s));
+  const auto click_year = [&](const std::string& field) {
+    driver->execute(R"JS(
+      document.querySelectorAll('[data-under-test]').forEach((n) => n.removeAttribute('data-under-test'));
+      document.querySelector(`input[name=${arguments[0]}]`).parentElement
+        .querySelector('[role=spinbutton][aria-label=Year]').setAttribute('data-under-test', '');
+    )JS",
+                    json::array({field}));
+    driver->click(driver->find_css("[data-under-test]"));
+  };
+  const std::string enter = WebDriver::enter_key;
+  const std::string tab = WebDriver::tab_key;
+  click_year("range-to");
+  driver->press_keys("20261209" + tab);
+  click_year("range-from");
+  driver->press_keys("20261215" + enter);
+  ASSERT_TRUE(eventually([&] { return shows("[data-testid=range-note]"); }, 20s)) << text_of("body");
+  EXPECT_TRUE(shows("[data-token-list=lf_date]"));
+  click_year("range-from");
+  driver->press_keys("20261201" + tab);
+  ASSERT_TRUE(eventually([&] { return !stand_in.stored_prefs("database_period").empty(); }, 30s)) << stand_in.dump();
+  EXPECT_EQ(stand_in.stored_prefs("database_period"), std::vector<json>{"2026-12-01_2026-12-09"});
+  EXPECT_FALSE(shows("[data-testid=range-note]"));
+  ASSERT_TRUE(eventually(
+      [&] {
+        const auto charts = received("/api/hand-stats/chart?");
+        return charts.size() > charts_before && query_of(charts.back().path).contains("time_ranges");
+      },
+      30s));
+  std::set<std::string> ranges;
+  const auto later = received("/api/hand-stats/chart?");
+  for (std::size_t i = charts_before; i < later.size(); ++i) {
+    const auto query = query_of(later[i].path);
+    if (query.contains("time_ranges")) ranges.insert(query.at("time_ranges"));
+  }
+  EXPECT_EQ(ranges.size(), 1u);
 }
 
 }  // namespace

@@ -123,6 +123,22 @@ TEST_F(HearthFeedbackTest, TodaysHandsTheGoalNoticeAndScreenshotsFromTheRealWebv
   EXPECT_TRUE(eventually([&] { return text_of("[data-testid=today]") == "Today 2,100 / 2,000"; }, 30s)) << page_text();
   EXPECT_EQ(notifications->shown().size(), 1U);
 
+  // The goals' settings: the default challenge has no dates, and its Start and End show empty with
+  // their placeholder, where WebKit's own date field showed today's date.
+  click("[data-testid=goal-tracker] [aria-label=Settings]");
+  ASSERT_TRUE(eventually([&] { return count("[data-testid=challenge-row]") == 1; }, 30s)) << page_text();
+  const json dates = driver->execute(R"JS(
+    return [...document.querySelectorAll('[data-testid=challenge-row] [role=group]')]
+      .filter((field) => field.querySelector(':scope > input') !== null)
+      .map((field) => ({ placeholder: /^YYYY\W*MM\W*DD/.test(field.innerText.trim()),
+                         value: field.querySelector(':scope > input').value }));
+  )JS");
+  EXPECT_EQ(dates, json::parse(R"([{"placeholder":true,"value":""},{"placeholder":true,"value":""}])")) << dates.dump();
+  driver->execute(
+      "[...document.querySelectorAll('[role=dialog] button')].find((b) => b.innerText.trim() === "
+      "'Cancel').click();");
+  ASSERT_TRUE(eventually([&] { return count("[data-testid=challenge-row]") == 0; }, 30s)) << page_text();
+
   // Feedback: a noisy PNG drawn by the webview's canvas and a WebP, picked as files, leave as JPEG.
   click("[aria-label=Feedback]");
   ASSERT_TRUE(eventually([&] { return count("[data-testid=feedback-composer]") == 1; }, 30s)) << page_text();

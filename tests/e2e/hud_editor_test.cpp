@@ -77,7 +77,7 @@ class HudEditorTest : public ::testing::Test {
     std::vector<std::string> unmarked;
     std::vector<std::string> reached;
     for (int i = 0; i < most; ++i) {
-      driver->press_key(WebDriver::tab_key);
+      driver->press_keys(WebDriver::tab_key);
       const json stop = driver->execute(focused_stop);
       if (!stop.is_object()) continue;
       const std::string name = stop.value("name", "");
@@ -144,7 +144,7 @@ TEST_F(HudEditorTest, TheFrameShowsFocusAndFitsTheSmallestWindowAndTheAddMenuFol
   for (const char* name : {"Database", "Import hands", "Account", "Collapse sidebar", "Close", "Sync now"}) {
     EXPECT_NE(std::ranges::find(frame, name), frame.end()) << name << " in " << testing::PrintToString(frame);
   }
-  driver->press_key(WebDriver::escape_key);
+  driver->press_keys(WebDriver::escape_key);
   // A click focuses without a ring.
   click("button[aria-label=Hands]");
   const json clicked = driver->execute(focused_stop);
@@ -185,7 +185,7 @@ TEST_F(HudEditorTest, TheFrameShowsFocusAndFitsTheSmallestWindowAndTheAddMenuFol
   click(first);
   ASSERT_TRUE(eventually([&] { return !shows("input[placeholder=Text]") && menu_settled() && menu_at_row(0); }, 10s))
       << "field: " << shows("input[placeholder=Text]") << ", menu: " << menu_left();
-  driver->press_key(WebDriver::escape_key);
+  driver->press_keys(WebDriver::escape_key);
   ASSERT_TRUE(eventually([&] { return !menu_left(); }, 10s));
 
   // Row below: the menu stays open, at the new row's add button.

@@ -181,10 +181,19 @@ void WebDriver::click(const std::string& element) {
   (void)session_request("POST", "/element/" + element + "/click", json::object());
 }
 
-void WebDriver::press_key(const std::string& key) {
-  const json strokes = json::array({{{"type", "keyDown"}, {"value", key}}, {{"type", "keyUp"}, {"value", key}}});
+void WebDriver::press_keys(const std::string& keys) {
+  json actions = json::array();
+  for (std::size_t at = 0; at < keys.size();) {
+    // One key is one UTF-8 sequence: its lead byte gives its length.
+    const auto lead = static_cast<unsigned char>(keys[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string key = keys.substr(at, length);
+    actions.push_back({{"type", "keyDown"}, {"value", key}});
+    actions.push_back({{"type", "keyUp"}, {"value", key}});
+    at += length;
+  }
   (void)session_request("POST", "/actions",
-                        {{"actions", json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", strokes}}})}});
+                        {{"actions", json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", actions}}})}});
 }
 
 void WebDriver::set_window_size(int width, int height) {

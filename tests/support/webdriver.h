@@ -45,11 +45,12 @@ class WebDriver {
   [[nodiscard]] std::string current_url();
   [[nodiscard]] std::string find_css(const std::string& selector);  // the element reference
   void click(const std::string& element);
-  // Presses and releases a key as the keyboard does, at whatever has the focus: a W3C key value
-  // (one character, or a key such as `tab_key`).
-  void press_key(const std::string& key);
+  // Presses and releases each key in turn, as the keyboard does, in the element that has the
+  // focus: a character, or a WebDriver key code such as "\uE007" (Enter), "\uE004" (Tab).
+  void press_keys(const std::string& keys);
   static constexpr const char* tab_key = "\uE004";
   static constexpr const char* escape_key = "\uE00C";
+  static constexpr const char* enter_key = "\uE007";
   [[nodiscard]] std::string screenshot_png_base64();
   // Sizes the program's window (its outer size, as the window manager frames it).
   void set_window_size(int width, int height);

@@ -32,7 +32,8 @@ export async function newPageWithFakeBridge(
   viewport = { width: 1280, height: 860 },
   storageState?: Awaited<ReturnType<BrowserContext['storageState']>>,
 ): Promise<OpenedPage> {
-  const context = await browser.newContext({ viewport, ...(storageState ? { storageState } : {}) });
+  // The locale the texts of the tests are written in, whatever the machine's.
+  const context = await browser.newContext({ viewport, locale: 'en-US', ...(storageState ? { storageState } : {}) });
   await context.addInitScript({ content: `(${installFakeBridge.toString()})(window, ${JSON.stringify(script)});` });
   const page = await context.newPage();
   const problems: string[] = [];

@@ -64,6 +64,7 @@ describe('token texts', () => {
     expect(handsTotalText(null)).toBeNull();
     expect(handsTotalText(0)).toBeNull();
     expect(handsTotalText(12_345)).toBe('12k hands');
+    expect(handsTotalText(1)).toBe('1 hand');
   });
 });
 

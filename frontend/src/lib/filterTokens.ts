@@ -1,6 +1,7 @@
 // What the filter bar's tokens show, and the rules of its lists of choices. Pure: the bar's
 // components only draw what these give.
 import { fullRing, isTournamentFormat, SIZES, type PageFilters } from './filters';
+import { unitOf } from './numberText';
 
 export interface TokenOption {
   value: string;
@@ -124,7 +125,7 @@ export function compactCount(value: number): string {
   return String(value);
 }
 
-export const handsTotalText = (total: number | null) => (total === null || total === 0 ? null : `${compactCount(total)} hands`);
+export const handsTotalText = (total: number | null) => (total === null || total === 0 ? null : `${compactCount(total)} ${unitOf(total, 'hand')}`);
 
 // --- lists of several choices ---
 

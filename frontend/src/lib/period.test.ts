@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { parsePeriod, periodDisplay, periodRange, periodRangeText, periodText, type Period } from './period';
+import { isWholeDate, parsePeriod, periodDisplay, periodRange, periodRangeText, periodText, typedRange, type Period } from './period';
 
 it.each<[unknown, Period]>([
   ['', { kind: 'all' }],
@@ -13,12 +13,44 @@ it.each<[unknown, Period]>([
   ['last-3-fortnights', { kind: 'all' }],
   ['2024-04-01_2024-03-05', { kind: 'all' }],
   ['2024-02-30_2024-03-05', { kind: 'all' }],
+  // A year still being typed was never a date the player chose.
+  ['0202-12-01_2026-12-02', { kind: 'all' }],
   ['Today', { kind: 'all' }],
   [42, { kind: 'all' }],
   [null, { kind: 'all' }],
 ])('%j reads as %j and writes back unchanged', (stored, period) => {
   expect(parsePeriod(stored)).toEqual(period);
   if (period.kind !== 'all') expect(periodText(period)).toBe(stored);
+});
+
+describe('dates as the player types them', () => {
+  it.each<[string, boolean]>([
+    ['2026-12-15', true],
+    ['1000-01-01', true],
+    ['2024-02-29', true],
+    ['2023-02-29', false],
+    ['2026-13-01', false],
+    ['0002-12-01', false],
+    ['0020-12-01', false],
+    ['0202-12-01', false],
+    ['202-12-01', false],
+    ['20261-12-01', false],
+    ['2026-12-1', false],
+    ['', false],
+  ])('%j is a whole date: %s', (text, whole) => {
+    expect(isWholeDate(text)).toBe(whole);
+  });
+
+  it.each<[string | null, string | null, ReturnType<typeof typedRange>]>([
+    ['2026-12-01', '2026-12-09', { kind: 'range', from: '2026-12-01', to: '2026-12-09' }],
+    ['2026-12-09', '2026-12-09', { kind: 'range', from: '2026-12-09', to: '2026-12-09' }],
+    ['2026-12-15', '2026-12-09', 'inverted'],
+    ['2026-12-01', null, 'missing'],
+    [null, '2026-12-09', 'missing'],
+    ['0202-12-01', '2026-12-02', 'missing'],
+  ])('From %j and To %j make %j', (from, to, made) => {
+    expect(typedRange(from, to)).toEqual(made);
+  });
 });
 
 describe('display and range, in Paris time', () => {

@@ -6,12 +6,23 @@ export type Period =
 export const ALL_TIME: Period = { kind: 'all' };
 const UNITS = new Set<string>(['hours', 'days', 'weeks', 'months', 'years']);
 
-function isDate(text: string): boolean {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
+/**
+ * A whole calendar date (yyyy-mm-dd): a real month and day, and a year of four digits that does not
+ * begin with 0. A year of fewer digits is one the player is still typing (2027 passes through 0002,
+ * 0020 and 0202), never a date to take.
+ */
+export function isWholeDate(text: string): boolean {
+  const match = /^([1-9]\d{3})-(\d{2})-(\d{2})$/.exec(text);
   if (!match) return false;
   const [, y, m, d] = match.map(Number) as [number, number, number, number];
   const date = new Date(y, m - 1, d);
   return date.getFullYear() === y && date.getMonth() === m - 1 && date.getDate() === d;
+}
+
+/** What two typed dates make: a range, nothing yet (one is missing), or nothing because From is after To. */
+export function typedRange(from: string | null, to: string | null): Period | 'missing' | 'inverted' {
+  if (from === null || to === null || !isWholeDate(from) || !isWholeDate(to)) return 'missing';
+  return from > to ? 'inverted' : { kind: 'range', from, to };
 }
 
 export function periodText(period: Period): string {
@@ -35,7 +46,7 @@ export function parsePeriod(stored: unknown): Period {
   const last = /^last-([1-9]\d*)-(\w+)$/.exec(stored);
   if (last && UNITS.has(last[2])) return { kind: 'last', n: Number(last[1]), unit: last[2] as PeriodUnit };
   const range = /^(\d{4}-\d{2}-\d{2})_(\d{4}-\d{2}-\d{2})$/.exec(stored);
-  if (range && isDate(range[1]) && isDate(range[2]) && range[1] <= range[2]) return { kind: 'range', from: range[1], to: range[2] };
+  if (range && isWholeDate(range[1]) && isWholeDate(range[2]) && range[1] <= range[2]) return { kind: 'range', from: range[1], to: range[2] };
   return ALL_TIME;
 }
 

@@ -1,7 +1,9 @@
 // Which milestone a rise of today's hands has just passed, as the text of its notification.
+import { countText } from '../numberText';
 import type { TrackerSettings } from './settings';
 
-const grouped = (n: number) => new Intl.NumberFormat('en-US').format(n);
+// Notices are written in the en-US form whatever the player's locale.
+const hands = (n: number) => countText(n, 'hand', undefined, 'en-US');
 
 /**
  * The notice for a count that went from `previous` to `next` today, or null. A record day comes
@@ -9,12 +11,12 @@ const grouped = (n: number) => new Intl.NumberFormat('en-US').format(n);
  */
 export function goalNotice(previous: number | null, next: number, settings: TrackerSettings, bestEarlierDay: number): string | null {
   if (previous === null || next <= previous) return null;
-  if (bestEarlierDay > 0 && previous <= bestEarlierDay && next > bestEarlierDay) return `Record day · ${grouped(next)} hands`;
+  if (bestEarlierDay > 0 && previous <= bestEarlierDay && next > bestEarlierDay) return `Record day · ${hands(next)}`;
   const goal = settings.daily_goal_hands;
-  if (goal > 0 && previous < goal && next >= goal) return `Daily goal ✓ · ${grouped(goal)} hands`;
+  if (goal > 0 && previous < goal && next >= goal) return `Daily goal ✓ · ${hands(goal)}`;
   const size = settings.micro_goal_size.type === 'hands' ? settings.micro_goal_size.value : 0;
   if (Number.isFinite(size) && size > 0 && Math.floor(next / size) > Math.floor(previous / size)) {
-    return `${grouped(Math.floor(next / size) * size)} hands today`;
+    return `${hands(Math.floor(next / size) * size)} today`;
   }
   return null;
 }

@@ -1,6 +1,7 @@
 // The Database page: the filter bar over the player's results. The body is shown until it reports
 // exactly no hands, then the "No hands yet" panel stands in while it stays alive, hidden, so that a
-// later load that finds hands brings it back.
+// later load that finds hands brings it back. A failed load reports no count: the body stays, with
+// its failure and a way to try again, never the invitation to import hands the player has.
 import { Box } from '@mui/material';
 import { useState } from 'react';
 import { PageFrame } from '../../ui/TitleBar';

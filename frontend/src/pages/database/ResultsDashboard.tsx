@@ -7,8 +7,8 @@ export interface ResultsDashboardProps {
   scope: DashboardScope;
   /** The period as chosen, so that a range that only moved with the clock is the same scope. */
   periodKey: string;
-  /** Called with the number of hands in scope after each load. */
-  onTotal: (total: number) => void;
+  /** Called with the number of hands in scope after each load; null when a failed load left it unknown. */
+  onTotal: (total: number | null) => void;
 }
 
 export function ResultsDashboard({ scope, periodKey, onTotal }: ResultsDashboardProps) {

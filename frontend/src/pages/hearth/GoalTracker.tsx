@@ -3,6 +3,7 @@
 import { Box, Chip, IconButton, LinearProgress, Paper, Tooltip, Typography } from '@mui/material';
 import { useMemo, useState, type ReactNode } from 'react';
 import { formatDay, formatLongMonth, formatMonth, formatNumericDay } from '../../lib/goals/dates';
+import { groupedNumber, moneyText, unitOf } from '../../lib/numberText';
 import { CloudDoneIcon, DollarIcon, FlameIcon, GearIcon } from './icons';
 import type { TrackerSession } from '../../lib/goals/sessions';
 import { HearthSettingsDialog } from './HearthSettingsDialog';
@@ -14,7 +15,7 @@ const EMPTY = 'rgba(0, 0, 0, 0.06)';
 const GREEN = '#409343';
 
 // The player's own number format.
-const number = (n: number, digits = 0) => new Intl.NumberFormat(undefined, { maximumFractionDigits: digits }).format(n);
+const number = (n: number, digits = 0) => groupedNumber(n, digits);
 
 const card = { background: '#fafafa', boxShadow: 'none' } as const;
 
@@ -89,7 +90,7 @@ function TodayCard({ view }: { view: TrackerView }) {
 
 function WinningsCard({ view }: { view: TrackerView }) {
   const line = (label: string, value: number) => (
-    <Typography key={label} sx={{ color: GREEN, fontWeight: 600 }}>{`${label}: +${value.toFixed(2)}$`}</Typography>
+    <Typography key={label} sx={{ color: GREEN, fontWeight: 600 }}>{`${label}: ${moneyText(value, 'USD', 'always')}`}</Typography>
   );
   return (
     <Card title="Theoretical Winnings" icon={<DollarIcon fontSize="small" />} testId="winnings-card">
@@ -121,7 +122,7 @@ function RecordEntry({ label, record, unit, when }: { label: string; record: Rec
         {label}
       </Typography>
       <Typography sx={{ fontWeight: 700, fontSize: 18, color: record?.current ? PRIMARY : '#26262d' }}>
-        {record ? `${number(record.value)} ${unit}` : '–'}
+        {record ? `${number(record.value)} ${unitOf(record.value, unit)}` : '–'}
       </Typography>
       {record && (
         <Typography variant="caption" color="text.secondary">
@@ -138,11 +139,11 @@ function Records({ view }: { view: TrackerView }) {
   return (
     <Card title="Records" testId="records">
       <Box sx={{ display: 'grid', gridTemplateColumns: 'repeat(auto-fill, minmax(140px, 1fr))', gap: 2 }}>
-        <RecordEntry label="Best day" record={bestDay} unit="hands" when={day} />
-        <RecordEntry label="Best week" record={bestWeek} unit="hands" when={(r) => `Week of ${formatDay(r.key)}`} />
-        <RecordEntry label="Best month" record={bestMonth} unit="hands" when={(r) => formatMonth(r.key)} />
-        <RecordEntry label="Best session" record={bestSession} unit="hands" when={day} />
-        <RecordEntry label="Longest streak" record={longestStreak} unit="days" when={day} />
+        <RecordEntry label="Best day" record={bestDay} unit="hand" when={day} />
+        <RecordEntry label="Best week" record={bestWeek} unit="hand" when={(r) => `Week of ${formatDay(r.key)}`} />
+        <RecordEntry label="Best month" record={bestMonth} unit="hand" when={(r) => formatMonth(r.key)} />
+        <RecordEntry label="Best session" record={bestSession} unit="hand" when={day} />
+        <RecordEntry label="Longest streak" record={longestStreak} unit="day" when={day} />
       </Box>
     </Card>
   );
@@ -162,7 +163,7 @@ function challengeText({ challenge, current }: ChallengeView): string {
   const { startDate, endDate } = challenge;
   const dates = startDate || endDate ? ` (${startDate ? formatNumericDay(startDate) : '…'} → ${endDate ? formatNumericDay(endDate) : '…'})` : '';
   const amount = challenge.type === 'hours' ? number(current, 1) : number(current);
-  return `${challenge.name}${dates} — ${amount} / ${number(challenge.target)} ${challenge.type}`;
+  return `${challenge.name}${dates} — ${amount} / ${number(challenge.target)} ${unitOf(challenge.target, challenge.type.slice(0, -1), challenge.type)}`;
 }
 
 function LongTerm({ view, goals }: { view: TrackerView; goals: Array<{ label: string; hands: number; hours: number; goalHands: number; goalHours: number }> }) {
@@ -209,7 +210,7 @@ function Calendar({ months }: { months: CalendarMonth[] }) {
           </Typography>
           <Box sx={{ display: 'grid', gridTemplateColumns: `repeat(${m.daysInMonth}, 1fr)`, gap: '3px' }}>
             {m.days.map((d) => (
-              <Tooltip key={d.date} title={`${d.date}: ${d.hands} hands, ${d.hours.toFixed(1)}h${d.off ? ' (OFF)' : ''}`}>
+              <Tooltip key={d.date} title={`${d.date}: ${d.hands} ${unitOf(d.hands, 'hand')}, ${d.hours.toFixed(1)}h${d.off ? ' (OFF)' : ''}`}>
                 <Box
                   data-testid="calendar-day"
                   data-date={d.date}

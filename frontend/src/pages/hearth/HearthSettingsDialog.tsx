@@ -15,6 +15,7 @@ import {
 } from '@mui/material';
 import { useState, type ReactNode } from 'react';
 import { newChallenge, type Challenge, type TrackerSettings } from '../../lib/goals/settings';
+import { DateField } from '../../ui/DateField';
 
 type GoalKey = Exclude<keyof TrackerSettings, 'theoretical_value' | 'hearth_schedule' | 'micro_goal_size' | 'micro_goal_size_hours' | 'challenges'>;
 
@@ -197,21 +198,21 @@ export function HearthSettingsDialog({
                 slotProps={{ htmlInput: { min: 1, step: 1 } }}
                 onChange={(e) => setChallenge(i, (x) => (x.target = wholeNumber(e.target.value, 1)))}
               />
+              {/* An unset bound is an empty field with its placeholder (a native date field shows today). */}
               {(['startDate', 'endDate'] as const).map((bound) => (
-                <TextField
-                  key={bound}
-                  size="small"
-                  type="date"
-                  label={bound === 'startDate' ? 'Start' : 'End'}
-                  value={c[bound] ?? ''}
-                  slotProps={{ inputLabel: { shrink: true } }}
-                  onChange={(e) =>
-                    setChallenge(i, (x) => {
-                      if (e.target.value) x[bound] = e.target.value;
-                      else delete x[bound];
-                    })
-                  }
-                />
+                <Box key={bound} sx={{ width: 180 }}>
+                  <DateField
+                    label={bound === 'startDate' ? 'Start' : 'End'}
+                    value={c[bound] ?? null}
+                    onCommit={(value) => {
+                      setChallenge(i, (x) => {
+                        if (value !== null) x[bound] = value;
+                        else delete x[bound];
+                      });
+                      return true;
+                    }}
+                  />
+                </Box>
               ))}
               <Button size="small" color="error" onClick={() => set((d) => d.challenges.splice(i, 1))}>
                 Remove

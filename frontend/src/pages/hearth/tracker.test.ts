@@ -302,6 +302,7 @@ describe('goal notices', () => {
 
   it('raises no goal notice without a goal, and no block notice for minute blocks or a size of 0', () => {
     expect(goalNotice(1900, 2100, settingsWith({ daily_goal_hands: 0 }), 0)).toBe('2,000 hands today');
+    expect(goalNotice(0, 1, settingsWith({ daily_goal_hands: 1 }), 0)).toBe('Daily goal ✓ · 1 hand');
     expect(goalNotice(1900, 2100, settingsWith({ daily_goal_hands: 0, micro_goal_size: { type: 'minutes', value: 30 } }), 0)).toBeNull();
     expect(goalNotice(1900, 2100, settingsWith({ daily_goal_hands: 0, micro_goal_size: { type: 'hands', value: 0 } }), 0)).toBeNull();
   });

@@ -1,11 +1,10 @@
-// The Date token's list: presets, "Last N units", and a From/To range.
+// The Date token's list: presets, "Last N units", and a From/To range. A range is taken only from
+// two whole dates in order, each finished by the player (see DateField); one out of order is not
+// taken, and the list says why.
 import { Box, ButtonBase, ClickAwayListener, MenuItem, MenuList, Paper, Popper, TextField } from '@mui/material';
-import { AdapterDayjs } from '@mui/x-date-pickers/AdapterDayjs';
-import { DesktopDatePicker } from '@mui/x-date-pickers/DesktopDatePicker';
-import { LocalizationProvider } from '@mui/x-date-pickers/LocalizationProvider';
-import dayjs, { type Dayjs } from 'dayjs';
 import { useId, useRef, useState } from 'react';
-import { periodDisplay, periodText, type Period, type PeriodUnit } from '../../lib/period';
+import { periodDisplay, periodText, typedRange, type Period, type PeriodUnit } from '../../lib/period';
+import { DateField } from '../DateField';
 import { ListCaption } from './FilterToken';
 
 export const PERIOD_PRESETS: Period[] = [
@@ -18,7 +17,7 @@ export const PERIOD_PRESETS: Period[] = [
   { kind: 'last', n: 1, unit: 'years' },
 ];
 const UNITS: PeriodUnit[] = ['hours', 'days', 'weeks', 'months', 'years'];
-const DATE = 'YYYY-MM-DD';
+export const INVERTED = 'From is after To: choose a From date on or before the To date.';
 
 /** The number typed in "Last", rounded, when it makes a period (above 0). */
 export function lastCount(text: string): number | null {
@@ -37,108 +36,114 @@ export interface PeriodPickerProps {
 export function PeriodPicker({ caption, period, onCommit, onClose }: PeriodPickerProps) {
   const [count, setCount] = useState(period.kind === 'last' ? String(period.n) : '');
   const [unit, setUnit] = useState<PeriodUnit>(period.kind === 'last' ? period.unit : 'days');
-  const [from, setFrom] = useState<Dayjs | null>(period.kind === 'range' ? dayjs(period.from) : null);
-  const [to, setTo] = useState<Dayjs | null>(period.kind === 'range' ? dayjs(period.to) : null);
+  const [from, setFrom] = useState<string | null>(period.kind === 'range' ? period.from : null);
+  const [to, setTo] = useState<string | null>(period.kind === 'range' ? period.to : null);
+  const [inverted, setInverted] = useState(false);
   const current = periodText(period);
 
-  const commitRange = (start: Dayjs | null, end: Dayjs | null) => {
-    if (!start?.isValid() || !end?.isValid()) return;
-    const range = { from: start.format(DATE), to: end.format(DATE) };
-    if (range.from > range.to) return;
-    onCommit({ kind: 'range', ...range });
+  /** Takes the range of the two dates when they make one; whether it did. */
+  const takeRange = (start: string | null, end: string | null) => {
+    const made = typedRange(start, end);
+    setInverted(made === 'inverted');
+    if (typeof made === 'string') return false;
+    if (periodText(made) !== current) onCommit(made);
+    return true;
   };
 
   return (
-    <LocalizationProvider dateAdapter={AdapterDayjs}>
-      <Box data-testid="period-picker" sx={{ width: 256, boxSizing: 'border-box' }}>
-        <ListCaption>{caption}</ListCaption>
-        {PERIOD_PRESETS.map((preset) => {
-          const selected = periodText(preset) === current;
-          return (
-            <ButtonBase
-              key={periodText(preset) || 'all'}
-              data-option={periodDisplay(preset)}
-              aria-pressed={selected}
-              onClick={() => {
-                onCommit(preset);
-                onClose();
-              }}
-              sx={{
-                width: '100%',
-                justifyContent: 'flex-start',
-                gap: 1,
-                px: 1,
-                minHeight: 30,
-                borderRadius: 1,
-                fontSize: 13,
-                color: selected ? 'primary.main' : 'text.primary',
-                fontWeight: selected ? 600 : 400,
-                '&:hover, &.Mui-focusVisible': { background: 'rgba(0,0,0,0.04)' },
-              }}
-            >
-              <Box component="span" sx={{ width: 14, textAlign: 'center' }}>
-                {selected ? '✓' : ''}
-              </Box>
-              {periodDisplay(preset)}
-            </ButtonBase>
-          );
-        })}
-        <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, px: 1, pt: 1.25 }}>
-          <Box component="span" sx={{ fontSize: 13 }}>
-            Last
-          </Box>
-          <TextField
-            size="small"
-            label="How many"
-            placeholder="N"
-            value={count}
-            inputProps={{ inputMode: 'numeric', 'data-testid': 'last-count' }}
-            onChange={(event) => setCount(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key !== 'Enter') return;
-              event.preventDefault();
-              const n = lastCount(count);
-              if (n === null) return;
-              onCommit({ kind: 'last', n, unit });
+    <Box data-testid="period-picker" sx={{ width: 256, boxSizing: 'border-box' }}>
+      <ListCaption>{caption}</ListCaption>
+      {PERIOD_PRESETS.map((preset) => {
+        const selected = periodText(preset) === current;
+        return (
+          <ButtonBase
+            key={periodText(preset) || 'all'}
+            data-option={periodDisplay(preset)}
+            aria-pressed={selected}
+            onClick={() => {
+              onCommit(preset);
               onClose();
             }}
-            sx={{ width: 80 }}
-          />
-          <UnitField
-            unit={unit}
-            onChoose={(next) => {
-              setUnit(next);
-              const n = lastCount(count);
-              if (n === null) return;
-              onCommit({ kind: 'last', n, unit: next });
-              onClose();
+            sx={{
+              width: '100%',
+              justifyContent: 'flex-start',
+              gap: 1,
+              px: 1,
+              minHeight: 30,
+              borderRadius: 1,
+              fontSize: 13,
+              color: selected ? 'primary.main' : 'text.primary',
+              fontWeight: selected ? 600 : 400,
+              '&:hover, &.Mui-focusVisible': { background: 'rgba(0,0,0,0.04)' },
             }}
-          />
+          >
+            <Box component="span" sx={{ width: 14, textAlign: 'center' }}>
+              {selected ? '✓' : ''}
+            </Box>
+            {periodDisplay(preset)}
+          </ButtonBase>
+        );
+      })}
+      <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, px: 1, pt: 1.25 }}>
+        <Box component="span" sx={{ fontSize: 13 }}>
+          Last
         </Box>
-        <Box sx={{ display: 'flex', flexDirection: 'column', gap: 1.25, px: 1, pt: 1.5, pb: 0.5 }}>
-          <DesktopDatePicker
-            label="From"
-            value={from}
-            format={DATE}
-            slotProps={{ textField: { size: 'small', name: 'range-from' }, popper: { disablePortal: true } }}
-            onChange={(value) => {
-              setFrom(value);
-              commitRange(value, to);
-            }}
-          />
-          <DesktopDatePicker
-            label="To"
-            value={to}
-            format={DATE}
-            slotProps={{ textField: { size: 'small', name: 'range-to' }, popper: { disablePortal: true } }}
-            onChange={(value) => {
-              setTo(value);
-              commitRange(from, value);
-            }}
-          />
-        </Box>
+        <TextField
+          size="small"
+          label="How many"
+          placeholder="N"
+          value={count}
+          inputProps={{ inputMode: 'numeric', 'data-testid': 'last-count' }}
+          onChange={(event) => setCount(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key !== 'Enter') return;
+            event.preventDefault();
+            const n = lastCount(count);
+            if (n === null) return;
+            onCommit({ kind: 'last', n, unit });
+            onClose();
+          }}
+          sx={{ width: 80 }}
+        />
+        <UnitField
+          unit={unit}
+          onChoose={(next) => {
+            setUnit(next);
+            const n = lastCount(count);
+            if (n === null) return;
+            onCommit({ kind: 'last', n, unit: next });
+            onClose();
+          }}
+        />
       </Box>
-    </LocalizationProvider>
+      <Box sx={{ display: 'flex', flexDirection: 'column', gap: 1.25, px: 1, pt: 1.5, pb: 0.5 }}>
+        <DateField
+          label="From"
+          name="range-from"
+          value={from}
+          inPlace
+          onCommit={(value) => {
+            setFrom(value);
+            return takeRange(value, to);
+          }}
+        />
+        <DateField
+          label="To"
+          name="range-to"
+          value={to}
+          inPlace
+          onCommit={(value) => {
+            setTo(value);
+            return takeRange(from, value);
+          }}
+        />
+        {inverted && (
+          <Box role="alert" data-testid="range-note" sx={{ fontSize: 12, color: 'error.main' }}>
+            {INVERTED}
+          </Box>
+        )}
+      </Box>
+    </Box>
   );
 }
 

@@ -208,8 +208,11 @@ const Header = memo(function Header(props: {
           </Box>
         );
       })}
+      {/* The gear's own cell ends the row: the table's right edge where the columns fit, and reached
+          by scrolling where they do not. Held at the window's edge instead, it would cover whichever
+          header scrolled under it. */}
       {chooser !== null && (
-        <Box role="columnheader" sx={{ position: 'sticky', right: 0, background: headerBackground, display: 'flex', justifyContent: 'center' }}>
+        <Box role="columnheader" sx={{ background: headerBackground, display: 'flex', justifyContent: 'center' }}>
           {chooser}
         </Box>
       )}

@@ -1,4 +1,5 @@
 // What each cell of the hand table shows, from a row of the hands reply.
+import { groupedNumber } from '../../lib/numberText';
 import type { HandRow, TokenJson } from './handQuery';
 
 export const COLUMN_IDS = ['matchup', 'strength', 'pf', 'flop', 'turn', 'river', 'result', 'date'] as const;
@@ -49,10 +50,10 @@ export interface ResultCell {
   tone: 'none' | 'zero' | 'gain' | 'loss';
 }
 
-/** One decimal, halves rounded up, trailing ".0" dropped. */
+/** One decimal, halves rounded up, trailing ".0" dropped, grouped as every amount is. */
 function oneDecimal(value: number): string {
   const rounded = Math.round(value * 10) / 10;
-  return Object.is(rounded, -0) ? '0' : String(rounded);
+  return Object.is(rounded, -0) ? '0' : groupedNumber(rounded, 1);
 }
 
 export function resultCell(netWon: number | undefined): ResultCell {

@@ -80,6 +80,8 @@ describe('cells', () => {
     [-0.004, '0 bb', 'zero'],
     [-1.25, '-1.2 bb', 'loss'],
     [12.04, '+12 bb', 'gain'],
+    [1234.56, '+1,234.6 bb', 'gain'],
+    [-20000, '-20,000 bb', 'loss'],
     [0.05, '+0.1 bb', 'gain'],
     [Number.NaN, '—', 'none'],
   ])('a result of %s reads %s', (value, text, tone) => expect(resultCell(value)).toEqual({ text, tone }));

@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { UNAVAILABLE } from '../../lib/errorText';
 import { freshSupabase } from '../../testing/freshSupabase';
 import { PlayerDashboard, type PlayerDashboardScope } from './PlayerDashboard';
+import { RETRY_DELAYS_MS } from './useDashboardData';
 
 vi.mock('../../lib/supabase', () => import('../../testing/supabaseStub').then((m) => m.supabaseModule));
 
@@ -71,7 +72,7 @@ const cash: PlayerDashboardScope = {
 };
 
 function renderDashboard(scope: PlayerDashboardScope) {
-  const totals: number[] = [];
+  const totals: Array<number | null> = [];
   const view = render(<PlayerDashboard scope={scope} onTotal={(t) => totals.push(t)} />);
   return { totals, rerender: (next: PlayerDashboardScope) => view.rerender(<PlayerDashboard scope={next} onTotal={(t) => totals.push(t)} />) };
 }
@@ -155,7 +156,8 @@ describe('the results dashboard', () => {
     expect(totals).toEqual([7]);
   });
 
-  it('keeps what it holds through a failed silent reload, but a failure for another scope empties the tables', async () => {
+  it('keeps what it holds through a failed silent reload, and a failure for another scope holds nothing and reports no count', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
     answer = byRoute({
       chart: points([1, 2]),
       stake: [stakeRow('NL50', 100)],
@@ -172,12 +174,61 @@ describe('the results dashboard', () => {
     expect(legendTitle()).toBe('All hands');
     expect(rowLabels()).toEqual(['Summary', 'Small']);
 
-    // Another site list: the spinner, then nothing of the old scope.
+    // Another site list: the spinner, then nothing of the old scope, and the failure rather than a
+    // count of 0: nothing was read for this scope.
     rerender({ ...cash, epoch: 1, sites: 'Winamax' });
     expect(screen.getByTestId('curve-loading')).toBeInTheDocument();
-    await waitFor(() => expect(totals).toEqual([100, 100, 0]));
+    await waitFor(() => expect(totals).toEqual([100, 100, null]));
     expect(legendTitle()).toBeNull();
-    expect(screen.getByText('No hands')).toBeInTheDocument();
+    expect(screen.getByTestId('dashboard-error')).toHaveTextContent('busy');
+    expect(screen.queryByText('No hands')).toBeNull();
+  });
+
+  it.each([
+    { name: 'a failed transport call', down: (): Answer => 'reject', text: UNAVAILABLE },
+    { name: 'a refused reply', down: (): Answer => ({ status: 502, text: '<html>Bad Gateway</html>' }), text: UNAVAILABLE },
+  ])('after $name on the first load reports no count, and loads again by itself until the service answers', async ({ down, text }) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'], shouldAdvanceTime: true });
+    try {
+      answer = down;
+      const { totals } = renderDashboard(cash);
+      expect(await screen.findByTestId('dashboard-error')).toHaveTextContent(text);
+      await waitFor(() => expect(totals).toEqual([null]));
+      expect(screen.getByRole('button', { name: 'Try again' })).toBeInTheDocument();
+
+      // Still down at the next try: the failure stays in view throughout, and the wait grows.
+      const asked = fetched.length;
+      await act(async () => vi.advanceTimersByTimeAsync(RETRY_DELAYS_MS[0]));
+      await waitFor(() => expect(totals).toEqual([null, null]));
+      expect(fetched.length).toBe(asked * 2);
+      expect(screen.queryByTestId('curve-loading')).toBeNull();
+      await act(async () => vi.advanceTimersByTimeAsync(RETRY_DELAYS_MS[0]));
+      expect(fetched.length).toBe(asked * 2);
+
+      // The service answers again: the next try shows its results, no click needed.
+      answer = byRoute({ chart: points([1, 2]), stake: [stakeRow('NL50', 100)] });
+      await act(async () => vi.advanceTimersByTimeAsync(RETRY_DELAYS_MS[1] - RETRY_DELAYS_MS[0]));
+      await waitFor(() => expect(totals).toEqual([null, null, 100]));
+      expect(screen.queryByTestId('dashboard-error')).toBeNull();
+      expect(legendTitle()).toBe('All hands');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('tries again at once, with the spinner, when the player asks', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    answer = () => 'reject';
+    const { totals } = renderDashboard(cash);
+    await screen.findByTestId('dashboard-error');
+    const waiting: Array<() => void> = [];
+    answer = (path) => new Promise<Answer>((done) => waiting.push(() => done(byRoute({ stake: [stakeRow('NL50', 7)] })(path))));
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(screen.getByTestId('curve-loading')).toBeInTheDocument();
+    await waitFor(() => expect(waiting).toHaveLength(4));
+    act(() => waiting.splice(0).forEach((release) => release()));
+    await waitFor(() => expect(totals).toEqual([null, 7]));
   });
 
   it('limits the curve to a picked row and back, and forgets the pick on a new variant', async () => {

@@ -1,6 +1,6 @@
 // The player's results for a scope: the curve card on top (it stays while the tables scroll under
 // it), the breakdown tables below, and the drawer of the hands behind a row.
-import { Box, CircularProgress, Typography } from '@mui/material';
+import { Box, Button, CircularProgress, Typography } from '@mui/material';
 import { useCallback, useMemo, useState } from 'react';
 import { useWindowWidth } from '../useWindowSize';
 import { BreakdownGrid } from './BreakdownGrid';
@@ -25,8 +25,8 @@ export interface PlayerDashboardScope extends ScopeQuery {
 
 export interface PlayerDashboardProps {
   scope: PlayerDashboardScope;
-  /** The hands of the stake rows held, after every load. */
-  onTotal: (total: number) => void;
+  /** The hands of the stake rows held, after every load; null when a failed load left them unknown. */
+  onTotal: (total: number | null) => void;
 }
 
 const EMPTY_CURVE = readCurve([], false);
@@ -71,10 +71,16 @@ export function PlayerDashboard({ scope, onTotal }: PlayerDashboardProps) {
     <Box data-testid="player-dashboard" sx={{ display: 'flex', flexDirection: 'column' }}>
       <Box data-testid="curve-card" sx={{ position: 'sticky', top: 0, zIndex: 4, background: '#fafafa', boxShadow: '0 10px 18px -6px rgba(0, 0, 0, 0.24)' }}>
         {data.error !== null ? (
-          <Box sx={{ height: CURVE_HEIGHT, display: 'grid', placeItems: 'center', px: 2 }}>
+          <Box
+            role="alert"
+            sx={{ height: CURVE_HEIGHT, display: 'flex', flexDirection: 'column', alignItems: 'center', justifyContent: 'center', gap: 1.5, px: 2 }}
+          >
             <Typography data-testid="dashboard-error" color="error" sx={{ textAlign: 'center' }}>
               {data.error}
             </Typography>
+            <Button size="small" variant="outlined" color="error" onClick={data.retry}>
+              Try again
+            </Button>
           </Box>
         ) : data.loading ? (
           <Box data-testid="curve-loading" sx={{ height: 400, display: 'grid', placeItems: 'center' }}>

@@ -1,6 +1,7 @@
 // The hands drawer: the hands behind a breakdown row, page by page, in the hand list.
 import { Box, Button, CircularProgress, Drawer, IconButton, Typography } from '@mui/material';
 import { compactCount } from '../../lib/filterTokens';
+import { unitOf } from '../../lib/numberText';
 import { keyOfSort, nextSort, sortOfKey } from '../handList/handQuery';
 import { HandList } from '../handList/HandList';
 import { EndMarker } from '../EndMarker';
@@ -54,7 +55,7 @@ export function SpotHandsPanel({
             </Typography>
             {filter.hands > 0 && (
               <Typography variant="body2" color="text.secondary">
-                {`${compactCount(filter.hands)} hands`}
+                {`${compactCount(filter.hands)} ${unitOf(filter.hands, 'hand')}`}
               </Typography>
             )}
             <IconButton aria-label="Close hands panel" onClick={onClose} sx={{ ml: 'auto' }}>

@@ -237,8 +237,10 @@ describe('formats', () => {
   it('writes money with its symbol or big blinds, and rates with their sign', () => {
     expect(wonText(12.5, 3, 'USD')).toBe('+$12.50');
     expect(wonText(-1234.5, 3, 'eur')).toBe('-€1,234.50');
-    expect(wonText(1, 3, 'CHF')).toBe('+CHF 1.00');
+    expect(wonText(1, 3, 'CHF')).toBe('+CHF\u00a01.00');
     expect(wonText(1, -12.4, null)).toBe('-12 bb');
+    // Big blinds are grouped as the money beside them is.
+    expect(wonText(2210, 17554, null)).toBe('+17,554 bb');
     expect(rateText(winRate({ hands: 200, won_bb: 9, vpip: 0, pfr: 0, won: 0, won_ev: 0, won_ev_bb: 0, currency: null }), 'bb/100')).toBe('+4.5 bb/100');
     expect(rateText(0, 'bb/100')).toBe('0.0 bb/100');
     expect(shortNumber(1234)).toBe('1.23k');

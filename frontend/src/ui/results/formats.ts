@@ -1,4 +1,5 @@
 // How the dashboard writes counts, money, rates and axis ticks.
+import { bbTotal, countText, moneyText } from '../../lib/numberText';
 import type { Aggregate, ResultNode } from './breakdownTypes';
 
 /** Hands in the tables: "1.5k", "150k", "2.34M"; negative counts as 0. */
@@ -17,22 +18,9 @@ export function handsText(n: number): string {
 
 export const percentText = (n: number) => `${n.toFixed(1)}%`;
 
-const CURRENCY_SYMBOLS: Record<string, string> = { USD: '$', EUR: '€', GBP: '£', USDT: '₮' };
-const sign = (n: number) => (n > 0 ? '+' : n < 0 ? '-' : '');
-
-// Made on first use (a formatter is dear to build, and the tables use one per cell).
-let amounts: Intl.NumberFormat | null = null;
-let counts: Intl.NumberFormat | null = null;
-
-/** "Won" and "Won EV": money with its symbol when the node has a currency, else big blinds. */
+/** "Won" and "Won EV": money in the locale's form when the node has a currency, else big blinds, grouped alike. */
 export function wonText(money: number, bb: number, currency: string | null): string {
-  if (currency) {
-    const symbol = CURRENCY_SYMBOLS[currency.toUpperCase()] ?? `${currency.toUpperCase()} `;
-    amounts ??= new Intl.NumberFormat(undefined, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-    const amount = amounts.format(Math.abs(money));
-    return `${sign(money)}${symbol}${amount}`;
-  }
-  return `${sign(bb)}${Math.abs(Math.round(bb))} bb`;
+  return currency ? moneyText(money, currency) : bbTotal(bb);
 }
 
 export const rate = (bb: number, hands: number) => (hands > 0 ? (bb / hands) * 100 : 0);
@@ -69,6 +57,5 @@ export function yTick(value: number, unit: string, withUnit: boolean): string {
 
 /** The label cell's tooltip: "NL50 — 1,234 hands". */
 export function nodeTooltip(n: ResultNode): string {
-  counts ??= new Intl.NumberFormat();
-  return `${n.label} — ${counts.format(n.hands)} hands`;
+  return `${n.label} — ${countText(n.hands, 'hand')}`;
 }

@@ -1,8 +1,10 @@
 // The dashboard's loads: the curve and the results by grouping, fetched together whenever the
 // scope, the refresh counter or the picked row changes. What is held always belongs to the scope
 // it was fetched for: a load for another scope starts from nothing, and a failed reply keeps held
-// data only for the same scope.
-import { useEffect, useRef, useState } from 'react';
+// data only for the same scope. A load that leaves the scope's results unknown is a failure,
+// never "no hands": its total is not reported, and it is tried again by itself, later and later,
+// until the service answers (or at once by `retry`).
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText } from '../../lib/errorText';
 import { readResultRows } from './breakdown';
 import type { ChartRow, ResultRow } from './breakdownTypes';
@@ -24,7 +26,12 @@ export interface DashboardData {
   /** Counts the loads that ended. */
   ended: number;
   error: string | null;
+  /** Loads again now, showing the spinner. */
+  retry: () => void;
 }
+
+/** The waits before each further try after failed loads in a row; the last one repeats. */
+export const RETRY_DELAYS_MS = [5000, 10_000, 20_000, 30_000];
 
 const EMPTY_ROWS: Record<Grouping, ResultRow[]> = { stake: [], stack: [], session: [] };
 
@@ -33,22 +40,54 @@ export const rowsScopeKey = (s: DashboardScopeInput) =>
   JSON.stringify([s.variant, s.tableSizes, s.sites, s.periodKey ?? s.timeRange, s.opponent?.name ?? null, s.opponent?.site ?? null]);
 export const curveScopeKey = (s: DashboardScopeInput, picked: ChartRow | null) => JSON.stringify([rowsScopeKey(s), picked]);
 
-export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | null, onTotal: (total: number) => void): DashboardData {
-  const [state, setState] = useState<DashboardData>({ curve: null, rows: EMPTY_ROWS, loading: true, loud: 0, ended: 0, error: null });
-  const held = useRef<{ rows: string | null; curve: string | null; epoch: number | null }>({ rows: null, curve: null, epoch: null });
+/** The text of a reply outside 200-299: its `detail` when it gives one, else its status. */
+async function replyFailure(response: Response): Promise<Error> {
+  try {
+    const body: unknown = await response.json();
+    if (body && typeof body === 'object' && 'detail' in body && typeof body.detail === 'string' && body.detail.trim() !== '') return new Error(body.detail);
+  } catch {
+    // No readable body: the status says it.
+  }
+  return new Error(`HTTP ${response.status}`);
+}
+
+/** `onTotal` gets the hands of the scope's stake rows after each load, or null when they are not known (the load failed). */
+export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | null, onTotal: (total: number | null) => void): DashboardData {
+  const [state, setState] = useState<Omit<DashboardData, 'retry'>>({ curve: null, rows: EMPTY_ROWS, loading: true, loud: 0, ended: 0, error: null });
+  // `stakeRead`: the stake rows held were read for the scope of `rows`.
+  const held = useRef<{ rows: string | null; curve: string | null; epoch: number | null; stakeRead: boolean }>({
+    rows: null,
+    curve: null,
+    epoch: null,
+    stakeRead: false,
+  });
   const total = useRef(onTotal);
   total.current = onTotal;
   const tournament = isTournament(scope.variant);
+  // Another try of the same load: by itself after a failure (silent: what is shown stays until the
+  // answer), or asked for by the player (with the spinner).
+  const [attempt, setAttempt] = useState(0);
+  const again = useRef<'auto' | 'asked' | null>(null);
+  const failures = useRef(0);
+  const known = useRef(false);
+  const retry = useCallback(() => {
+    again.current = 'asked';
+    setAttempt((n) => n + 1);
+  }, []);
 
   useEffect(() => {
     const controller = new AbortController();
+    let retryTimer: ReturnType<typeof setTimeout> | undefined;
     const rowsKey = rowsScopeKey(scope);
     const curveKey = curveScopeKey(scope, picked);
     const sameScope = held.current.rows === rowsKey && held.current.curve === curveKey;
-    const silent = sameScope && held.current.epoch !== null && held.current.epoch !== scope.epoch;
+    const auto = again.current === 'auto' && sameScope;
+    again.current = null;
+    const silent = auto || (sameScope && held.current.epoch !== null && held.current.epoch !== scope.epoch);
     const keepRows = held.current.rows === rowsKey;
     const keepCurve = held.current.curve === curveKey;
-    held.current = { rows: rowsKey, curve: curveKey, epoch: scope.epoch };
+    if (!keepRows) failures.current = 0;
+    held.current = { rows: rowsKey, curve: curveKey, epoch: scope.epoch, stakeRead: keepRows && held.current.stakeRead };
 
     setState((s) => ({
       ...s,
@@ -56,7 +95,8 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
       rows: keepRows ? s.rows : EMPTY_ROWS,
       loading: !silent || s.loading,
       loud: silent ? s.loud : s.loud + 1,
-      error: null,
+      // A try of its own keeps the failure in view until it has an answer.
+      error: auto ? s.error : null,
     }));
 
     const groupings = groupingsOf(scope.variant);
@@ -78,6 +118,12 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
         const grouping = i === 0 ? null : groupings[i - 1];
         if (!response.ok) {
           if (grouping === 'session') changes.rows = { ...(changes.rows ?? {}), session: [] } as Record<Grouping, ResultRow[]>;
+          // Without the scope's stake rows from before, a refused reply leaves its hands unknown.
+          if (grouping === 'stake' && !held.current.stakeRead) {
+            failure = await replyFailure(response);
+            if (controller.signal.aborted) return;
+            break;
+          }
           continue;
         }
         try {
@@ -89,6 +135,7 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
             const body: unknown = await response.json();
             if (controller.signal.aborted) return;
             changes.rows = { ...(changes.rows ?? {}), [grouping]: readResultRows(body) } as Record<Grouping, ResultRow[]>;
+            if (grouping === 'stake') held.current.stakeRead = true;
           }
         } catch (error) {
           failure = error;
@@ -101,10 +148,24 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
     })();
 
     function finish(changes: Partial<DashboardData> & { rows?: Partial<Record<Grouping, ResultRow[]>> }) {
+      known.current = held.current.stakeRead;
       setState((s) => ({ ...s, ...changes, rows: { ...s.rows, ...(changes.rows ?? {}) }, loading: false, ended: s.ended + 1 }));
+      if (changes.error === null || changes.error === undefined) {
+        failures.current = 0;
+        return;
+      }
+      const wait = RETRY_DELAYS_MS[Math.min(failures.current, RETRY_DELAYS_MS.length - 1)];
+      failures.current += 1;
+      retryTimer = setTimeout(() => {
+        again.current = 'auto';
+        setAttempt((n) => n + 1);
+      }, wait);
     }
 
-    return () => controller.abort();
+    return () => {
+      controller.abort();
+      clearTimeout(retryTimer);
+    };
     // The scope's parts, not its identity, decide a load.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [
@@ -118,14 +179,15 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
     scope.opponent?.site,
     picked,
     tournament,
+    attempt,
   ]);
 
-  // At the end of every load (never in its middle), the hands of the stake rows held.
+  // At the end of every load (never in its middle), the hands of the stake rows held, when known.
   const stakeRows = useRef(state.rows.stake);
   stakeRows.current = state.rows.stake;
   useEffect(() => {
-    if (state.ended > 0) total.current(stakeRows.current.reduce((sum, r) => sum + Math.max(0, r.hands ?? 0), 0));
+    if (state.ended > 0) total.current(known.current ? stakeRows.current.reduce((sum, r) => sum + Math.max(0, r.hands ?? 0), 0) : null);
   }, [state.ended]);
 
-  return state;
+  return { ...state, retry };
 }
