@@ -309,6 +309,42 @@ TEST_F(HudX11, TheOverlayFollowsItsTableAndLetsClicksThroughButOnItsPanels) {
         << "table " << describe(screen->client_rect(table)) << ", overlay " << describe(shown_overlay());
   }
   {
+    SCOPED_TRACE("the overlay follows the table's own moves and resizes");
+    // The window manager sizes the frame first and the client inside it a few milliseconds later.
+    // One pass follows each change; a change the loop missed would wait for its whole look of the
+    // screen every 20 s, so a bound of half that (and far above a pass on a loaded machine)
+    // tells the two apart.
+    constexpr auto within = 10s;
+    const struct {
+      const char* change;
+      std::string command;
+      int width, height;
+    } changes[] = {
+        {"narrower", "resize t1 700 560", 700, 560},    {"shorter", "resize t1 700 470", 700, 470},
+        {"larger", "resize t1 900 640", 900, 640},      {"smaller", "resize t1 640 450", 640, 450},
+        {"wider", "resize t1 1000 450", 1000, 450},     {"taller", "resize t1 1000 700", 1000, 700},
+        {"both ways", "resize t1 760 520", 760, 520},   {"back", "resize t1 800 560", 800, 560},
+        {"moved", "move t1 300 260 800 560", 800, 560}, {"moved and sized", "move t1 200 150 860 600", 860, 600},
+    };
+    std::chrono::steady_clock::duration slowest{};
+    for (const auto& c : changes) {
+      SCOPED_TRACE(c.change);
+      const Rect before = *screen->client_rect(table);
+      const auto asked = std::chrono::steady_clock::now();
+      client->send(c.command);
+      ASSERT_TRUE(eventually([&] {
+        const auto area = screen->client_rect(table);
+        return area && *area != before && area->width == c.width && area->height == c.height;
+      })) << "the window manager took the change: "
+          << describe(screen->client_rect(table));
+      EXPECT_TRUE(eventually([&] { return covers(table); }, within))
+          << "table " << describe(screen->client_rect(table)) << ", overlay " << describe(shown_overlay());
+      slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
+    }
+    RecordProperty("slowest_follow_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));
+  }
+  {
     SCOPED_TRACE("hidden with its minimised table, back with it");
     client->send("minimise t1");
     EXPECT_TRUE(eventually([&] { return !overlays().empty() && !overlays()[0].viewable; }));
