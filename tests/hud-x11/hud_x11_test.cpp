@@ -629,6 +629,20 @@ TEST_F(HudX11, RefusedAnswersLeaveTheProgramRunning) {
 TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
   const desktop::WindowId table = client->open("t1", 600, 400, "Winamax Lyon 1");
   ASSERT_NE(table, 0u);
+  hand->watch_maps();
+  // Shown where it stays: its frame was mapped at the place it stands at now (not shown where it
+  // was and moved an instant later), once for each opening.
+  std::size_t opened = 0;
+  const auto shown_in_place = [&](desktop::WindowId id) {
+    ++opened;
+    const auto maps = hand->maps_of(id);
+    const auto now = hand->frame_of(id);
+    EXPECT_EQ(maps.size(), opened) << "mapped once for each opening";
+    ASSERT_FALSE(maps.empty());
+    ASSERT_TRUE(now);
+    EXPECT_EQ(desktop::Point(maps.back().x, maps.back().y), desktop::Point(now->x, now->y))
+        << "mapped at " << describe(maps.back()) << ", then moved to " << describe(now);
+  };
   hand->move_pointer({1900, 500});  // near the right edge: it opens to the cursor's left
   invoke("open_opponent", {{"target", {{"label", "Bob"}, {"site", "Winamax"}}}});
   std::optional<desktop::WindowInfo> opponent;
@@ -653,6 +667,7 @@ TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
       << describe(screen->frame(opponent->id));
   // The focus arrives after the map; a loaded machine shows the gap.
   ASSERT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "it takes the focus";
+  shown_in_place(opponent->id);
 
   // Hidden by the loss of its focus, then opened again elsewhere: the same window, retitled,
   // resized and framed beside the new cursor position each time.
@@ -691,6 +706,7 @@ TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
         << ": " << describe(screen->frame(reused->id)) << " for the cursor at " << reopen.cursor.x << ","
         << reopen.cursor.y;
     ASSERT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "it takes the focus";
+    shown_in_place(reused->id);
   }
 }
 
