@@ -640,8 +640,9 @@ TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
     EXPECT_EQ(maps.size(), opened) << "mapped once for each opening";
     ASSERT_FALSE(maps.empty());
     ASSERT_TRUE(now);
-    EXPECT_EQ(desktop::Point(maps.back().x, maps.back().y), desktop::Point(now->x, now->y))
-        << "mapped at " << describe(maps.back()) << ", then moved to " << describe(now);
+    const desktop::Point mapped_at{maps.back().x, maps.back().y};
+    const desktop::Point stands_at{now->x, now->y};
+    EXPECT_EQ(mapped_at, stands_at) << "mapped at " << describe(maps.back()) << ", then moved to " << describe(now);
   };
   hand->move_pointer({1900, 500});  // near the right edge: it opens to the cursor's left
   invoke("open_opponent", {{"target", {{"label", "Bob"}, {"site", "Winamax"}}}});

@@ -164,7 +164,8 @@ enum class EventKind : std::uint8_t {
 struct DesktopEvent {
   EventKind kind = EventKind::flash;
   WindowId window = no_window;  // flash, move/size: the window concerned; restacked: the top-level
-                                // window (a frame or an unmanaged window, as StackedWindow::top)
+                                // window (a frame or an unmanaged window, as StackedWindow::top);
+                                // retitled, resized: the window followed
   // key: the Windows virtual-key code of the key (VK_*, by its place on a US keyboard; 0 for a key
   // without one); button: 1 left, 2 middle, 3 right.
   std::uint32_t code = 0;
