@@ -716,6 +716,71 @@ TEST_F(DesktopX11, FollowedTitlesAndStatesAreReported) {
   EXPECT_TRUE(retitled().empty()) << "the structure is not watched";
 }
 
+// A client that sizes its own window: the window manager sizes the frame and then the window in
+// it, and the window's own change is reported for the followed windows, while the structure is
+// watched. A frame moved with the window's size kept sends the window only a synthetic notice,
+// which is not reported (a dragged table is followed by its frame's changes alone).
+TEST_F(DesktopX11, FollowedWindowsOwnSizesAreReported) {
+  auto c = client();
+  const WindowId a = open(*c, "a", "A");
+  const WindowId b = open(*c, "b", "B");
+  place(a, {100, 100, 400, 300});
+  place(b, {600, 100, 400, 300});
+  ASSERT_TRUE(m_desktop->watch(desktop::Watch::structure).has_value());
+  ASSERT_TRUE(m_desktop->follow_sizes(std::vector<WindowId>{a}));
+  (void)m_desktop->foreground();  // the server has taken the following before the client acts
+  std::vector<desktop::DesktopEvent> seen = m_desktop->take_events();
+  // Waits until the window has this width, with every event up to then in `seen`.
+  const auto sized_to = [&](WindowId window, std::int32_t width) {
+    return eventually([&] {
+      const auto area = m_desktop->client_rect(window);
+      const auto more = m_desktop->take_events();
+      seen.insert(seen.end(), more.begin(), more.end());
+      return area && area->width == width;
+    });
+  };
+  const auto resized = [&](WindowId window) {
+    return std::ranges::count_if(seen, [&](const desktop::DesktopEvent& e) {
+      return e.kind == desktop::EventKind::resized && e.window == window;
+    });
+  };
+
+  seen.clear();
+  c->send("resize a 300 200");
+  ASSERT_TRUE(sized_to(a, 300));
+  EXPECT_GT(resized(a), 0) << "shrunk";
+
+  seen.clear();
+  c->send("resize b 300 200");
+  c->send("resize a 500 350");
+  ASSERT_TRUE(sized_to(b, 300));
+  ASSERT_TRUE(sized_to(a, 500));
+  EXPECT_GT(resized(a), 0) << "grown";
+  EXPECT_EQ(resized(b), 0) << "a window not followed";
+
+  seen.clear();
+  const Rect from = *m_outside->frame_of(a);
+  const Rect moved{from.x + 50, from.y + 60, from.width, from.height};
+  ASSERT_TRUE(m_desktop->move_resize(a, moved));
+  ASSERT_TRUE(eventually([&] {
+    const auto more = m_desktop->take_events();
+    seen.insert(seen.end(), more.begin(), more.end());
+    return m_outside->frame_of(a) == moved;
+  }));
+  (void)m_desktop->foreground();
+  const auto more = m_desktop->take_events();
+  seen.insert(seen.end(), more.begin(), more.end());
+  EXPECT_EQ(resized(a), 0) << "moved with its frame";
+
+  ASSERT_TRUE(m_desktop->follow_sizes(std::vector<WindowId>{}));
+  (void)m_desktop->foreground();
+  seen.clear();
+  c->send("resize a 300 200");
+  ASSERT_TRUE(sized_to(a, 300));
+  EXPECT_EQ(resized(a), 0) << "no longer followed";
+  ASSERT_TRUE(m_desktop->watch(desktop::Watch::none).has_value());
+}
+
 // --- Windows that vanish ---
 
 TEST_F(DesktopX11, VanishedWindowsAnswerNoneAndNothingBreaks) {

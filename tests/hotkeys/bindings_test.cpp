@@ -78,9 +78,11 @@ TEST_F(Bindings, BadAndRefusedAcceleratorsAreTheirRowsAlone) {
   plugin.refuse("Ctrl+Alt+KeyU", "held by another program");
   plugin.refuse("Escape", "held by another program");
   const std::string log = pass({{"call", "Ctrl+Nope"}, {"fold", "Escape"}, {"raise", "Ctrl++KeyR"}});
-  EXPECT_NE(log.find("[selvanite] hotkey urgent = Ctrl+Alt+KeyU refused by Windows (held by another program): read "
-                     "by the input hook\n"),
-            std::string::npos);
+  EXPECT_NE(log.find("[selvanite] hotkey urgent = Ctrl+Alt+KeyU refused by the window system (held by another "
+                     "program): read by the input hook\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Windows"), std::string::npos) << "no Windows here: " << log;
   EXPECT_NE(log.find("[selvanite] hotkey call = Ctrl+Nope not read | Error: "), std::string::npos);
   EXPECT_NE(log.find("[selvanite] hotkey fold = Escape not held | Error: held by another program\n"),
             std::string::npos);

@@ -309,6 +309,42 @@ TEST_F(HudX11, TheOverlayFollowsItsTableAndLetsClicksThroughButOnItsPanels) {
         << "table " << describe(screen->client_rect(table)) << ", overlay " << describe(shown_overlay());
   }
   {
+    SCOPED_TRACE("the overlay follows the table's own moves and resizes");
+    // The window manager sizes the frame first and the client inside it a few milliseconds later.
+    // One pass follows each change; a change the loop missed would wait for its whole look of the
+    // screen every 20 s, so a bound of half that (and far above a pass on a loaded machine)
+    // tells the two apart.
+    constexpr auto within = 10s;
+    const struct {
+      const char* change;
+      std::string command;
+      int width, height;
+    } changes[] = {
+        {"narrower", "resize t1 700 560", 700, 560},    {"shorter", "resize t1 700 470", 700, 470},
+        {"larger", "resize t1 900 640", 900, 640},      {"smaller", "resize t1 640 450", 640, 450},
+        {"wider", "resize t1 1000 450", 1000, 450},     {"taller", "resize t1 1000 700", 1000, 700},
+        {"both ways", "resize t1 760 520", 760, 520},   {"back", "resize t1 800 560", 800, 560},
+        {"moved", "move t1 300 260 800 560", 800, 560}, {"moved and sized", "move t1 200 150 860 600", 860, 600},
+    };
+    std::chrono::steady_clock::duration slowest{};
+    for (const auto& c : changes) {
+      SCOPED_TRACE(c.change);
+      const Rect before = *screen->client_rect(table);
+      const auto asked = std::chrono::steady_clock::now();
+      client->send(c.command);
+      ASSERT_TRUE(eventually([&] {
+        const auto area = screen->client_rect(table);
+        return area && *area != before && area->width == c.width && area->height == c.height;
+      })) << "the window manager took the change: "
+          << describe(screen->client_rect(table));
+      EXPECT_TRUE(eventually([&] { return covers(table); }, within))
+          << "table " << describe(screen->client_rect(table)) << ", overlay " << describe(shown_overlay());
+      slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
+    }
+    RecordProperty("slowest_follow_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));
+  }
+  {
     SCOPED_TRACE("hidden with its minimised table, back with it");
     client->send("minimise t1");
     EXPECT_TRUE(eventually([&] { return !overlays().empty() && !overlays()[0].viewable; }));
@@ -593,6 +629,21 @@ TEST_F(HudX11, RefusedAnswersLeaveTheProgramRunning) {
 TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
   const desktop::WindowId table = client->open("t1", 600, 400, "Winamax Lyon 1");
   ASSERT_NE(table, 0u);
+  hand->watch_maps();
+  // Shown where it stays: its frame was mapped at the place it stands at now (not shown where it
+  // was and moved an instant later), once for each opening.
+  std::size_t opened = 0;
+  const auto shown_in_place = [&](desktop::WindowId id) {
+    ++opened;
+    const auto maps = hand->maps_of(id);
+    const auto now = hand->frame_of(id);
+    EXPECT_EQ(maps.size(), opened) << "mapped once for each opening";
+    ASSERT_FALSE(maps.empty());
+    ASSERT_TRUE(now);
+    const desktop::Point mapped_at{maps.back().x, maps.back().y};
+    const desktop::Point stands_at{now->x, now->y};
+    EXPECT_EQ(mapped_at, stands_at) << "mapped at " << describe(maps.back()) << ", then moved to " << describe(now);
+  };
   hand->move_pointer({1900, 500});  // near the right edge: it opens to the cursor's left
   invoke("open_opponent", {{"target", {{"label", "Bob"}, {"site", "Winamax"}}}});
   std::optional<desktop::WindowInfo> opponent;
@@ -617,6 +668,7 @@ TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
       << describe(screen->frame(opponent->id));
   // The focus arrives after the map; a loaded machine shows the gap.
   ASSERT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "it takes the focus";
+  shown_in_place(opponent->id);
 
   // Hidden by the loss of its focus, then opened again elsewhere: the same window, retitled,
   // resized and framed beside the new cursor position each time.
@@ -655,6 +707,7 @@ TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
         << ": " << describe(screen->frame(reused->id)) << " for the cursor at " << reopen.cursor.x << ","
         << reopen.cursor.y;
     ASSERT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "it takes the focus";
+    shown_in_place(reused->id);
   }
 }
 

@@ -427,6 +427,63 @@ TEST_F(Tracking, FollowsADraggedFrameFromItsEventsAlone) {
   }
 }
 
+// A poker client sizes its own table: the window manager sizes the frame first and the table in
+// it a moment later, so the frame's change is measured around the old table. The table's own
+// change places the overlay at once, whether it comes alone or with its frame's.
+TEST_F(Tracking, ATableSizedWithinItsFrameIsPlacedAtOnce) {
+  ASSERT_TRUE(desk.watch(desktop::Watch::structure));
+  desk.set_pointer({{5, 5}});
+  for (int i = 0; i < hud_out_tick; ++i) tick();
+  ASSERT_TRUE(tracker.at_rest());
+  EXPECT_EQ(desk.sized(), std::vector<WindowId>{table}) << "the tables' own changes are followed";
+  const auto event = [](desktop::EventKind kind, WindowId window, Rect frame) {
+    desktop::DesktopEvent e;
+    e.kind = kind;
+    e.window = window;
+    e.frame = frame;
+    return e;
+  };
+  const struct {
+    const char* change;
+    std::function<void(desktop::MemoryWindow&)> frame_first;
+    std::function<void(desktop::MemoryWindow&)> table_then;
+    Bounds placed;
+  } changes[] = {
+      {"smaller",
+       [](auto& w) {
+         w.frame.width -= 100;
+         w.decorations.right = -100;  // the table still reaches out of its frame
+       },
+       [](auto& w) { w.decorations.right = 0; }, Bounds{-125, -126, 1350, 1054}},
+      {"larger",
+       [](auto& w) {
+         w.frame.height += 200;
+         w.decorations.bottom = 200;
+       },
+       [](auto& w) { w.decorations.bottom = 0; }, Bounds{-125, -176, 1350, 1354}},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    desk.edit(table, c.frame_first);
+    desk.inject(event(desktop::EventKind::restacked, table, *desk.frame(table)));
+    tracker.take_changes(app, desk);
+    tracker.tick(app, desk);
+    ASSERT_TRUE(tracker.at_rest()) << "the frame's change looked at, the table as it was";
+    const Bounds before = placed();
+    desk.edit(table, c.table_then);
+    desk.inject(event(desktop::EventKind::resized, table, {}));
+    tracker.take_changes(app, desk);
+    EXPECT_NE(placed(), before);
+    EXPECT_EQ(placed(), c.placed) << "before the next tick";
+  }
+  // Both in one batch.
+  desk.edit(table, [](auto& w) { w.frame = {100, 50, 1000, 702}; });
+  desk.inject(event(desktop::EventKind::restacked, table, {100, 50, 1000, 702}));
+  desk.inject(event(desktop::EventKind::resized, table, {}));
+  tracker.take_changes(app, desk);
+  EXPECT_EQ(placed(), (Bounds{-150, -126, 1500, 1054}));
+}
+
 TEST_F(Tracking, KnowsWhichWindowsFloatAboveEverything) {
   desktop::MemoryWindow popup;
   popup.unmanaged = true;

@@ -336,7 +336,7 @@ TEST_F(PopX11, HotkeysMarkPressStepAndPause) {
     const auto next_slot = std::ranges::find_if(rows, [](const json& row) { return row["action"] == "next_slot"; });
     ASSERT_NE(next_slot, rows.end());
     EXPECT_EQ((*next_slot)["error"], nullptr) << "read from the raw keys instead";
-    EXPECT_TRUE(logged("[selvanite] hotkey next_slot = Ctrl+Alt+ArrowRight refused by Windows ("));
+    EXPECT_TRUE(logged("[selvanite] hotkey next_slot = Ctrl+Alt+ArrowRight refused by the window system ("));
 
     // Cells of LEFT: 2 rows of 3 cells of 320 x 540; the table's centre lies in cell 0.
     const std::uint64_t table = open("step", "Winamax Lyon 5", {10, 10, 300, 200});

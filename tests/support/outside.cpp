@@ -216,4 +216,56 @@ void Outside::destroy(Window window) {
 
 void Outside::sync() { XSync(m_display, False); }
 
+void Outside::watch_maps() {
+  XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+  XSync(m_display, False);
+}
+
+void Outside::read_maps() {
+  const Window root = DefaultRootWindow(m_display);
+  XSync(m_display, False);
+  while (XPending(m_display) > 0) {
+    XEvent event;
+    XNextEvent(m_display, &event);
+    switch (event.type) {
+      case CreateNotify:
+        if (event.xcreatewindow.parent == root) {
+          const XCreateWindowEvent& c = event.xcreatewindow;
+          m_tops[c.window] = {c.x, c.y, c.width + 2 * c.border_width, c.height + 2 * c.border_width};
+        }
+        break;
+      case ConfigureNotify:
+        if (event.xconfigure.event == root) {
+          const XConfigureEvent& c = event.xconfigure;
+          m_tops[c.window] = {c.x, c.y, c.width + 2 * c.border_width, c.height + 2 * c.border_width};
+        }
+        break;
+      case ReparentNotify:
+        // Seen as the window leaves the root for its frame, or comes back.
+        if (event.xreparent.parent != root) m_held[event.xreparent.parent] = event.xreparent.window;
+        break;
+      case MapNotify:
+        if (event.xmap.event == root) {
+          const auto held = m_held.find(event.xmap.window);
+          m_maps.emplace_back(held != m_held.end() ? held->second : event.xmap.window, m_tops[event.xmap.window]);
+        }
+        break;
+      case DestroyNotify:
+        m_tops.erase(event.xdestroywindow.window);
+        m_held.erase(event.xdestroywindow.window);
+        break;
+      default: break;
+    }
+  }
+}
+
+std::vector<desktop::Rect> Outside::maps_of(std::uint64_t window) {
+  read_maps();
+  std::vector<desktop::Rect> out;
+  for (const auto& [held, at] : m_maps) {
+    if (held == static_cast<Window>(window)) out.push_back(at);
+  }
+  return out;
+}
+
 }  // namespace x11_testing

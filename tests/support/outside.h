@@ -3,6 +3,7 @@
 // desktop layer did (frames read from the window manager's own frame windows, the pointer
 // driven with XTest, helper windows such as a docked bar).
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,9 +57,21 @@ class Outside {
   Window open_dock(desktop::Rect rect, const std::vector<long>& strut_partial);
   void destroy(Window window);
   void sync();
+  // From now on, notes where each top-level window stands as it is mapped: a window that is
+  // shown at one place and moved an instant later is seen at both.
+  void watch_maps();
+  // Where the top-level window holding `window` (its frame, or itself when it has none) stood at
+  // each map since watch_maps, oldest first. What the server has sent so far.
+  [[nodiscard]] std::vector<desktop::Rect> maps_of(std::uint64_t window);
 
  private:
+  // Takes in the root's structure events that have come.
+  void read_maps();
+
   _XDisplay* m_display = nullptr;
+  std::map<Window, desktop::Rect> m_tops;                // the root's children as the events left them
+  std::map<Window, Window> m_held;                       // frame → the window it holds
+  std::vector<std::pair<Window, desktop::Rect>> m_maps;  // the window held (or the top) and where
 };
 
 }  // namespace x11_testing

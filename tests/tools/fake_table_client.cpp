@@ -9,6 +9,7 @@
 //   title NAME TITLE...                sets _NET_WM_NAME and WM_NAME
 //   legacy-title NAME TITLE...         sets WM_NAME only (Latin-1) and removes _NET_WM_NAME
 //   move NAME X Y WIDTH HEIGHT         moves the window itself, as a client may
+//   resize NAME WIDTH HEIGHT           sizes the window itself, leaving its place to the window manager
 //   urgent NAME on|off                 the urgency hint and the demands-attention state
 //   owner NAME OWNER                   WM_TRANSIENT_FOR (OWNER "none" clears it)
 //   minimise NAME | maximise NAME      asks the window manager
@@ -277,6 +278,10 @@ void Client::run(const std::string& line) {
     in >> x >> y >> width >> height;
     XMoveResizeWindow(display, w, x, y, static_cast<unsigned>(std::max(1, width)),
                       static_cast<unsigned>(std::max(1, height)));
+  } else if (command == "resize") {
+    int width = 0, height = 0;
+    in >> width >> height;
+    XResizeWindow(display, w, static_cast<unsigned>(std::max(1, width)), static_cast<unsigned>(std::max(1, height)));
   } else if (command == "urgent") {
     std::string on;
     in >> on;

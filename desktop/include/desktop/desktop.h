@@ -155,12 +155,17 @@ enum class EventKind : std::uint8_t {
   // The title or the state (minimised, kept on top...) of a window named to follow_titles changed;
   // reported while Watch::structure is on. At most one per window waits.
   retitled,
+  // A window named to follow_sizes was given a new size or place by the window system (not a
+  // notice that its frame moved); reported while Watch::structure is on. At most one per window
+  // waits.
+  resized,
 };
 
 struct DesktopEvent {
   EventKind kind = EventKind::flash;
   WindowId window = no_window;  // flash, move/size: the window concerned; restacked: the top-level
-                                // window (a frame or an unmanaged window, as StackedWindow::top)
+                                // window (a frame or an unmanaged window, as StackedWindow::top);
+                                // retitled, resized: the window followed
   // key: the Windows virtual-key code of the key (VK_*, by its place on a US keyboard; 0 for a key
   // without one); button: 1 left, 2 middle, 3 right.
   std::uint32_t code = 0;
@@ -321,6 +326,15 @@ class Desktop {
   // instead of those of the windows named before (none: no window). Whether this desktop can:
   // where it cannot, a caller that needs them reads them again now and then.
   virtual bool follow_titles(std::span<const WindowId> windows) {
+    (void)windows;
+    return false;
+  }
+  // Reports the sizes and places that these windows are given as EventKind::resized from now on,
+  // instead of those of the windows named before (none: no window). A window that the window
+  // manager frames changes inside its frame, and the frame's own change (restacked) may come
+  // before it: a client that sizes itself has its frame sized first and itself a moment later.
+  // Whether this desktop can.
+  virtual bool follow_sizes(std::span<const WindowId> windows) {
     (void)windows;
     return false;
   }

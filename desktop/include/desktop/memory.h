@@ -103,6 +103,8 @@ class MemoryDesktop final : public Desktop {
   [[nodiscard]] int wakes() const;
   // The windows named to the last follow_titles (their retitled events are injected by the test).
   [[nodiscard]] std::vector<WindowId> followed() const;
+  // The windows named to the last follow_sizes (their resized events are injected by the test).
+  [[nodiscard]] std::vector<WindowId> sized() const;
 
   // --- Desktop ---
 
@@ -134,6 +136,7 @@ class MemoryDesktop final : public Desktop {
   bool move_unmanaged(WindowId window, Point at) override;
   selvanite::Result<void> watch(Watch what) override;
   bool follow_titles(std::span<const WindowId> windows) override;
+  bool follow_sizes(std::span<const WindowId> windows) override;
   [[nodiscard]] std::vector<DesktopEvent> take_events() override;
   bool wait_for_events(std::chrono::milliseconds timeout) override;
   selvanite::Result<void> post_mouse(WindowId window, MouseMessage message, Point screen) override;
@@ -175,6 +178,7 @@ class MemoryDesktop final : public Desktop {
   std::vector<std::pair<std::uint64_t, bool>> m_settled;
   int m_wakes = 0;
   std::vector<WindowId> m_followed;
+  std::vector<WindowId> m_sized;
   std::vector<MemoryRequest> m_requests;
 };
 

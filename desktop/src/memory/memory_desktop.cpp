@@ -520,7 +520,8 @@ Watch kind_watch(EventKind kind) {
     case EventKind::key:
     case EventKind::button: return Watch::input;
     case EventKind::restacked:
-    case EventKind::retitled: return Watch::structure;
+    case EventKind::retitled:
+    case EventKind::resized: return Watch::structure;
     case EventKind::changed: return Watch::foreground | Watch::buttons | Watch::motion | Watch::crossing;
   }
   return Watch::none;
@@ -537,6 +538,17 @@ bool MemoryDesktop::follow_titles(std::span<const WindowId> windows) {
 std::vector<WindowId> MemoryDesktop::followed() const {
   std::lock_guard lock(m_mutex);
   return m_followed;
+}
+
+bool MemoryDesktop::follow_sizes(std::span<const WindowId> windows) {
+  std::lock_guard lock(m_mutex);
+  m_sized.assign(windows.begin(), windows.end());
+  return true;
+}
+
+std::vector<WindowId> MemoryDesktop::sized() const {
+  std::lock_guard lock(m_mutex);
+  return m_sized;
 }
 
 std::vector<DesktopEvent> MemoryDesktop::take_events() {

@@ -424,7 +424,7 @@ void X11Desktop::select_properties(xcb_window_t window, bool on) {
     mask |= root_mask(m_watch);
     if (!m_answers.empty()) mask |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   }
-  if (m_answers.following(window)) {
+  if (m_answers.following(window) || m_sized.contains(window)) {
     mask |= XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   }
   if (m_crossed.contains(window)) mask |= XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
@@ -708,6 +708,7 @@ void X11Desktop::pump() {
     }
     note_change(event);
     note_retitled(event);
+    note_resized(event);
     if (m_raw_pointer && has(m_watch, Watch::move_size)) {
       if (const auto button = m_raw_pointer->decode(display, event)) {
         if (button->button != 1) {
@@ -808,14 +809,28 @@ void X11Desktop::note_retitled(const XEvent& event) {
       property.atom != atoms.wm_state) {
     return;
   }
-  if (std::ranges::any_of(m_events,
-                          [&](const DesktopEvent& e) { return e.kind == EventKind::retitled && e.window == window; })) {
+  push_once(EventKind::retitled, window);
+}
+
+void X11Desktop::note_resized(const XEvent& event) {
+  if (!has(m_watch, Watch::structure) || event.type != ConfigureNotify) return;
+  const XConfigureEvent& configured = event.xconfigure;
+  // The window's own notice: the root's notice of a window without a frame is a restack, and a
+  // window manager's synthetic notice tells a client where its frame went, which the frame's own
+  // change reports.
+  if (configured.event != configured.window || configured.send_event) return;
+  const auto window = static_cast<xcb_window_t>(configured.window);
+  if (m_sized.contains(window)) push_once(EventKind::resized, window);
+}
+
+void X11Desktop::push_once(EventKind kind, xcb_window_t window) {
+  if (std::ranges::any_of(m_events, [&](const DesktopEvent& e) { return e.kind == kind && e.window == window; })) {
     return;
   }
-  DesktopEvent retitled;
-  retitled.kind = EventKind::retitled;
-  retitled.window = window;
-  m_events.push_back(retitled);
+  DesktopEvent event;
+  event.kind = kind;
+  event.window = window;
+  m_events.push_back(event);
 }
 
 bool X11Desktop::pump_until(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done) {
@@ -903,19 +918,29 @@ selvanite::Result<void> X11Desktop::watch(Watch what) {
   return {};
 }
 
-bool X11Desktop::follow_titles(std::span<const WindowId> windows) {
+void X11Desktop::refollow(std::set<xcb_window_t>& followed, std::span<const WindowId> windows) {
   std::set<xcb_window_t> next;
   for (const WindowId window : windows) {
     if (xid(window) != 0 && xid(window) != m_c.root()) next.insert(xid(window));
   }
-  const std::set<xcb_window_t> before = std::exchange(m_titled, next);
-  // Property changes stay selected where the flashes still follow them.
+  const std::set<xcb_window_t> before = std::exchange(followed, next);
+  // Each window's events are selected again from every set that names it: property changes stay
+  // where the flashes still follow them.
   for (const xcb_window_t window : before) {
-    if (!m_titled.contains(window)) select_properties(window, m_attention.contains(window));
+    if (!followed.contains(window)) select_properties(window, m_attention.contains(window));
   }
-  for (const xcb_window_t window : m_titled) {
-    if (!before.contains(window)) select_properties(window, true);
+  for (const xcb_window_t window : followed) {
+    if (!before.contains(window)) select_properties(window, m_attention.contains(window));
   }
+}
+
+bool X11Desktop::follow_titles(std::span<const WindowId> windows) {
+  refollow(m_titled, windows);
+  return true;
+}
+
+bool X11Desktop::follow_sizes(std::span<const WindowId> windows) {
+  refollow(m_sized, windows);
   return true;
 }
 

@@ -50,6 +50,7 @@ class X11Desktop final : public Desktop {
   bool move_unmanaged(WindowId window, Point at) override;
   selvanite::Result<void> watch(Watch what) override;
   bool follow_titles(std::span<const WindowId> windows) override;
+  bool follow_sizes(std::span<const WindowId> windows) override;
   [[nodiscard]] std::vector<DesktopEvent> take_events() override;
   bool wait_for_events(std::chrono::milliseconds timeout) override;
   selvanite::Result<void> post_mouse(WindowId window, MouseMessage message, Point screen) override;
@@ -79,6 +80,12 @@ class X11Desktop final : public Desktop {
   void note_change(const XEvent& event);
   // Reports EventKind::retitled for a new title or state of a followed window.
   void note_retitled(const XEvent& event);
+  // Reports EventKind::resized for a new size or place of a followed window.
+  void note_resized(const XEvent& event);
+  // Queues an event of this kind for the window unless one waits already.
+  void push_once(EventKind kind, xcb_window_t window);
+  // Makes `followed` the windows named, selecting the events of those that joined or left it.
+  void refollow(std::set<xcb_window_t>& followed, std::span<const WindowId> windows);
   [[nodiscard]] bool attention_of(xcb_window_t window);
   void push_flash(xcb_window_t window);
   // Keeps the set of watched clients equal to the window manager's client list. A new client that
@@ -104,6 +111,7 @@ class X11Desktop final : public Desktop {
   Watch m_watch = Watch::none;
   std::map<xcb_window_t, bool> m_attention;  // watched clients: whether each asks for attention
   std::set<xcb_window_t> m_titled;           // see follow_titles
+  std::set<xcb_window_t> m_sized;            // see follow_sizes
   std::set<xcb_window_t> m_crossed;          // root children whose crossings are watched
   std::vector<DesktopEvent> m_events;
   std::optional<RawPointer> m_raw_pointer;  // opened at the first watch of moves, buttons or motion

@@ -287,7 +287,10 @@ bool AppWindow::edge_resizable() const { return !m_options.decorations && m_opti
 Result<void> AppWindow::apply(WindowOp op) {
   if (m_window == nullptr) return selvanite::fail("window not found");
   switch (op) {
-    case WindowOp::Show: gtk_widget_show(GTK_WIDGET(m_window)); break;
+    case WindowOp::Show:
+      place_before_map();
+      gtk_widget_show(GTK_WIDGET(m_window));
+      break;
     case WindowOp::Hide:
       keep_frame();
       gtk_widget_hide(GTK_WIDGET(m_window));
@@ -353,6 +356,18 @@ Result<void> AppWindow::set_position(Position position) {
   gtk_window_move(m_window, x, y);
   if (!gtk_widget_get_mapped(GTK_WIDGET(m_window))) m_place_on_map = std::pair{x, y};
   return {};
+}
+
+void AppWindow::place_before_map() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
+  if (!m_place_on_map || gdk == nullptr || gtk_widget_get_mapped(GTK_WIDGET(m_window))) return;
+  // The toolkit maps a window it shows again before it asks for the place and size given
+  // meanwhile, and the window manager frames it where it was: it would be seen there for an
+  // instant. Asked now, ahead of the map, they are where the window manager finds it.
+  const auto [x, y] = *m_place_on_map;
+  int width = 0, height = 0;
+  gtk_window_get_size(m_window, &width, &height);  // the size it is to have once shown
+  gdk_window_move_resize(gdk, x, y, std::max(1, width), std::max(1, height));
 }
 
 void AppWindow::mapped() {

@@ -67,6 +67,8 @@ class AppWindow {
   void destroy_now();
   [[nodiscard]] bool edge_resizable() const;
   void keep_frame();
+  // A hidden window with a place asked for is moved and sized before it is shown.
+  void place_before_map();
 
   GtkApp& m_app;
   WindowOptions m_options;

@@ -78,7 +78,8 @@ void register_hotkeys(const shell::AppHandle& app, std::map<std::string, std::st
       continue;
     }
     if (const auto vk = hook_virtual_key(shortcut->code)) {
-      log_line("hotkey " + action + " = " + key_echo + " refused by Windows (" + registered.error().text +
+      // X11 does not say which client holds a key (the window manager, most often).
+      log_line("hotkey " + action + " = " + key_echo + " refused by the window system (" + registered.error().text +
                "): read by the input hook");
       hooked.push_back({*vk, shortcut->modifiers, action});
       continue;

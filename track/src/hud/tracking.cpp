@@ -217,6 +217,12 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
     m_looked_at = entries;
     m_depends.clear();
     m_depends_seen.clear();
+    // A table whose program sizes it changes after its frame, which the root's watch reports:
+    // its own change wakes the loop as well.
+    std::vector<WindowId> tables;
+    tables.reserve(entries.size());
+    for (const Entry& e : entries) tables.push_back(e.table);
+    (void)desktop.follow_sizes(tables);
   }
   if (entries.empty()) {
     if (pass.stack) m_follows = desktop.follow_titles(m_depends);
@@ -375,27 +381,22 @@ void HudTracker::click_through(const shell::AppHandle& app, const shell::Window&
   if (out) (void)app.emit_to(entry.label, "hud-out", nullptr);
 }
 
-void wake_tracking() { tracking_doorbell().ring(); }
-
-namespace {
-
-// What the changes seen between ticks ask of the tracker: a top-level window moved by someone else
-// is followed at once; the overlays' own moves (the loop made them) and the other changes are
-// looked at by the next tick.
-void take_changes(HudTracker& tracker, const shell::AppHandle& app, desktop::Desktop& desktop) {
+void HudTracker::take_changes(const shell::AppHandle& app, desktop::Desktop& desktop) {
   std::vector<desktop::DesktopEvent> events = desktop.take_events();
   // Another program's unmanaged window (a menu, the window manager's position pop-up during a
   // drag) floats above everything: its changes neither move a table nor ask for a restack.
   std::erase_if(events, [&](const desktop::DesktopEvent& event) {
-    return event.kind == desktop::EventKind::restacked && tracker.floats(event.window);
+    return event.kind == desktop::EventKind::restacked && floats(event.window);
   });
   bool others = false;
   bool any = false;
   bool retitled = false;
+  bool resized = false;
   {
     const auto hud = lock_hud(app);
     for (const desktop::DesktopEvent& event : events) {
       retitled = retitled || event.kind == desktop::EventKind::retitled;
+      resized = resized || event.kind == desktop::EventKind::resized;
       if (event.kind != desktop::EventKind::restacked) continue;
       any = true;
       others = others || std::none_of(hud->overlays.begin(), hud->overlays.end(), [&](const auto& overlay) {
@@ -403,15 +404,23 @@ void take_changes(HudTracker& tracker, const shell::AppHandle& app, desktop::Des
                });
     }
   }
-  if (others) {
-    if (!tracker.follow_frames(app, desktop, events)) tracker.follow(app, desktop);
+  // A table sized or moved within its frame is measured again, whatever its frame did: the frame
+  // may have changed before it, and been measured around the table's old size.
+  if (resized) {
+    follow(app, desktop);
+  } else if (others) {
+    if (!follow_frames(app, desktop, events)) follow(app, desktop);
   } else if (any) {
-    tracker.screen_changed();
+    screen_changed();
   }
   // A new title or state of a window the last look depended on: looked at when it is one that
   // matters (a change of focus sets a state that does not).
-  if (retitled) tracker.check_unheard(desktop);
+  if (retitled) check_unheard(desktop);
 }
+
+void wake_tracking() { tracking_doorbell().ring(); }
+
+namespace {
 
 constexpr desktop::Watch awake_watch = desktop::Watch::structure | desktop::Watch::foreground;
 
@@ -441,7 +450,7 @@ void rest(HudTracker& tracker, const shell::AppHandle& app, desktop::Desktop& de
     if (!tracker.at_rest()) break;
   }
   (void)desktop.watch(awake_watch);
-  take_changes(tracker, app, desktop);
+  tracker.take_changes(app, desktop);
 }
 
 }  // namespace
@@ -468,7 +477,7 @@ void hud_track_thread(const shell::AppHandle& app) {
       const auto now = std::chrono::steady_clock::now();
       if (now < next) {
         if (watched != nullptr && d.wait_for_events(std::chrono::ceil<std::chrono::milliseconds>(next - now))) {
-          take_changes(tracker, app, d);
+          tracker.take_changes(app, d);
           continue;
         }
         std::this_thread::sleep_until(next);  // a desktop that cannot wait answers at once

@@ -3,9 +3,10 @@
 // spill, kept just above its table in the stacking order, hidden while its table is not shown,
 // told when its table (or itself) comes to the front ("hud-active"), and let through by the mouse
 // except over its panels or during a panel drag ("hud-out" on the third tick away from them).
-// Between ticks, a change of a top-level window (a table dragged, raised, minimised) places and
-// stacks the overlays at once. Once nothing is left to settle the loop sleeps until something it
-// follows changes: a top-level window, the foreground, the pointer, or the HUD's own records.
+// Between ticks, a change of a top-level window (a table dragged, raised, minimised) or of a table
+// within its frame (sized by its program) places and stacks the overlays at once. Once nothing is left to settle the
+// loop sleeps until something it follows changes: a top-level window, the foreground, the pointer, or the HUD's own
+// records.
 //
 // Window work goes through the shell (show, hide, bounds, input shape) and, for the tables, through
 // the desktop layer on this thread's own connection; the HudState lock is held only to copy and
@@ -51,6 +52,11 @@ class HudTracker {
   // not tell enough (a table never measured in its frame, a new size, a window shown or hidden).
   bool follow_frames(const shell::AppHandle& app, desktop::Desktop& desktop,
                      const std::vector<desktop::DesktopEvent>& events);
+  // What the changes seen between ticks ask: a top-level window moved by someone else is followed
+  // at once, and so is a table that was sized or moved within its frame (its frame's change may
+  // have come first and been measured around the table's old size); the overlays' own moves (the
+  // loop made them) and the other changes are looked at by the next tick.
+  void take_changes(const shell::AppHandle& app, desktop::Desktop& desktop);
   // A top-level window changed (or changes cannot be watched): the next tick looks at everything.
   void screen_changed();
   // After a rest that nothing ended: the watches report every move, resize, restack, showing and
