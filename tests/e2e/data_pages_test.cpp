@@ -372,7 +372,8 @@ TEST_F(DataPagesTest, TheDashboardDrawsALongCurveAndTheStakesFromTheService) {
   )JS");
   ASSERT_TRUE(eventually(
       [&] {
-        return text_of("[data-testid=dashboard-error]") == "Data temporarily unavailable \u2014 try again in a minute.";
+        return text_of("[data-testid=dashboard-error]") ==
+               "Can't reach the Tavelrune service. Check your connection and try again.";
       },
       60s))
       << text_of("body");
