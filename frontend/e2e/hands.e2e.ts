@@ -538,7 +538,7 @@ describe('the Database page', () => {
     ]);
   });
 
-  it('says the data is unavailable while the service is down, never "No hands yet", and loads by itself once it answers', async () => {
+  it('says the service cannot be reached while it is down, never "No hands yet", and loads by itself once it answers', async () => {
     let down = true;
     const stakes = [{ stake: 'NL50', site: 'Winamax', game: 'No Ante', hands: 1200, won_bb: 17554, won_ev_bb: -2210.4 }];
     const opened = await signedIn(
@@ -560,7 +560,7 @@ describe('the Database page', () => {
       flag.sawNoHands = seen();
       new MutationObserver(() => (flag.sawNoHands ||= seen())).observe(document.body, { childList: true, subtree: true });
     });
-    await expect.poll(() => page.getByTestId('dashboard-error').textContent()).toBe('Data temporarily unavailable — try again in a minute.');
+    await expect.poll(() => page.getByTestId('dashboard-error').textContent()).toBe("Can't reach the Tavelrune service. Check your connection and try again.");
     expect(await page.getByRole('button', { name: 'Try again' }).isVisible()).toBe(true);
 
     // The service answers again: the results show without a click, big blinds grouped as money is.
