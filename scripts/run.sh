@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
-# Builds and runs the program:  scripts/run.sh [PROGRAM ARGUMENTS...]
+# Builds and runs the program:  scripts/run.sh [--stand-in] [PROGRAM ARGUMENTS...]
 #
 # Builds only what running needs (the program and its pages; the tests are scripts/test.sh's), in
 # build/ (SELV_BUILD_DIR). Without an X display it runs on a virtual one of its own (Xvfb and
 # openbox); a display that was there is never touched. Whatever ends the run (the main window
 # closed, the program killed or failing to start, Ctrl-C), what the run started ends with it, and
 # the run ends with the program's exit status. One run at a time per build folder.
+#
+# --stand-in: against the project's own development stand-ins on 127.0.0.1 instead of the hosted
+# services (frontend/scripts/stand-ins.mjs): the sign-in service, on SELV_STAND_IN_PORT (54321 unless
+# set), and the web service with a sample player's hands. The pages are built for them in a build
+# folder of their own, build-stand-in/, and the program keeps its data, settings and session in
+# build-stand-in/home/, apart from the player's own, afresh each run (no update check, and no
+# start-up entry or link handler of the player's names it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${SELV_BUILD_DIR:-$root/build}
+stand_in=0
+if [[ "${1:-}" == --stand-in ]]; then
+  stand_in=1
+  shift
+fi
+if ((stand_in)); then
+  build=$root/build-stand-in
+else
+  build=${SELV_BUILD_DIR:-$root/build}
+fi
 
 # What this run started, ended in the reverse order when the run ends, however it ends.
 started=()
@@ -43,14 +59,65 @@ if ! flock -n "$run_lock"; then
 fi
 echo $$ >"$build/run.lock"
 
+settings=()
+if ((stand_in)); then
+  port=${SELV_STAND_IN_PORT:-54321}
+  if ! [[ "$port" =~ ^[0-9]+$ ]] || ((port < 1024 || port > 65535)); then
+    echo "SELV_STAND_IN_PORT must be a port number from 1024 to 65535 (it is \"$port\")." >&2
+    exit 1
+  fi
+  # Checked before the build: the pages are built for this port.
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    echo "Port $port on 127.0.0.1 is taken by another program, and the sign-in stand-in needs it." \
+      "Close that program, or choose a free port with SELV_STAND_IN_PORT=N (the stand-in pages are then built for it)." >&2
+    exit 1
+  fi
+  # The stand-in's publishable key is any key: it checks none.
+  settings=(-DSELV_TESTS=OFF "-DSELV_PAGE_SETTINGS=VITE_SUPABASE_URL=http://127.0.0.1:$port;VITE_SUPABASE_KEY=sb_publishable_stand_in")
+fi
+
 "$root/scripts/deps.sh"
-SELV_BUILD_DIR=$build SELV_BUILD_TARGET=selvanite "$root/scripts/build.sh"
+SELV_BUILD_DIR=$build SELV_BUILD_TARGET=selvanite "$root/scripts/build.sh" "${settings[@]}"
 
 if [[ -z "${DISPLAY:-}" ]]; then
   source "$root/scripts/virtual-display.sh"
   start_virtual_display {run_lock}>&-
   started+=("$SELV_XVFB_PID" "$SELV_OPENBOX_PID")
   echo "no X display: running on the virtual display $DISPLAY"
+fi
+
+if ((stand_in)); then
+  # The stand-ins keep nothing from one run to the next (their sessions, the settings stored in
+  # them), so neither does the program: every run starts signed out, with the sample data alone.
+  home=$build/home
+  rm -rf "$home"
+  mkdir -p "$home/home" "$home/data" "$home/config" "$home/state" "$home/cache" "$home/runtime"
+  chmod 700 "$home/runtime"
+  ready=$home/stand-ins.ready
+  rm -f "$ready"
+  setpriv --pdeathsig TERM node "$root/frontend/scripts/stand-ins.mjs" --hosted-port "$port" --ready "$ready" {run_lock}>&- &
+  stand_ins=$!
+  started+=("$stand_ins")
+  for _ in $(seq 600); do
+    [[ -s "$ready" ]] && break
+    kill -0 "$stand_ins" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [[ ! -s "$ready" ]]; then
+    echo "The stand-ins did not start (their reason is above, if they gave one); the program is not started." >&2
+    exit 1
+  fi
+  # The display and the session bus stay reachable from the private home.
+  export XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority}
+  if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" && -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]]; then
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+  fi
+  export HOME=$home/home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state \
+    XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime SELV_UPDATE_DISABLE=1
+  SELVANITE_API=$(head -n1 "$ready")
+  export SELVANITE_API
+  echo "This run is against the development stand-ins above, not the hosted services: it shows the sample" \
+    "player's data, and keeps its own in $home."
 fi
 
 # In the background, so that this shell is there to clean up when it ends (and hears Ctrl-C at once).

@@ -1,0 +1,306 @@
+// A development stand-in for the web service, on 127.0.0.1, over the sample player's hands
+// (sample-player.mjs): the routes the pages reach through the program's proxy (results, curve,
+// hands, hand texts, marks, games, feedback, the HUD editor's lines and preview) and those the
+// program calls itself (hand-history uploads, hand marks, the HUD's tables). Answers only requests
+// that carry a session token of the sign-in stand-in's player (a bearer token whose subject is that
+// player and which has not expired; its signature is not checked).
+//
+//   const service = await startStandInWebService({ playerId, port: 0 });
+//   service.url; await service.close();
+import { createServer } from 'node:http';
+import { handRow, parsedHand, preflopOf, resultsOf, ROOMS, roomText, samplePlayer, stackBucketOf } from './sample-player.mjs';
+
+const PAGE = 100;
+const TOURNAMENT = /^(MTT|SNG|SPIN)/;
+
+const json = (status, body) => ({ status, body: JSON.stringify(body) });
+const cents = (amount) => Math.round(amount * 100) / 100;
+const list = (text) => (text ?? '').split(',').filter((part) => part !== '');
+
+/** The subject of a bearer token that has not expired, or null. */
+function tokenSubject(header, now) {
+  const token = (header ?? '').replace(/^Bearer /, '');
+  try {
+    const claims = JSON.parse(Buffer.from(token.split('.')[1] ?? '', 'base64url').toString('utf8'));
+    return typeof claims.sub === 'string' && typeof claims.exp === 'number' && claims.exp > now ? claims.sub : null;
+  } catch {
+    return null;
+  }
+}
+
+/** The hands a query keeps: variant, table size, sites, time ranges, stakes, stacks, marks. */
+function inScope(hands, query, marks) {
+  const variant = query.get('variant') ?? '';
+  if (variant !== '' && (list(variant).every((v) => TOURNAMENT.test(v)) || !list(variant).some((v) => v.includes('NLHE')))) return [];
+  const sizes = list(query.get('table_size')).map((size) => size.toUpperCase());
+  if (sizes.length > 0 && !sizes.includes('6MAX')) return [];
+  const sites = list(query.get('site'));
+  const ranges = list(query.get('time_ranges')).map((range) => range.split('-').map(Number));
+  const levels = list(query.get('bb_levels')).map(Number);
+  const buckets = list(query.get('stack_buckets'));
+  const games = list(query.get('game_types'));
+  const opponent = query.get('opponent');
+  const marked = query.get('marked') === '1';
+  return hands.filter(
+    (hand) =>
+      (sites.length === 0 || sites.includes(hand.site)) &&
+      (ranges.length === 0 || ranges.some(([from, to]) => hand.time >= from && hand.time <= to)) &&
+      (levels.length === 0 || levels.some((level) => Math.abs(level - hand.stake.bb) < 1e-9)) &&
+      (buckets.length === 0 || buckets.includes(hand.stack.bucket)) &&
+      (games.length === 0 || games.includes('No Ante')) &&
+      (!opponent || hand.played.players.some((p) => p.name === opponent && !p.hero)) &&
+      (!marked || marks.has(hand.hand_id)),
+  );
+}
+
+/** Results rows: per site and stake, per stack class, or per session and stake. */
+function resultRows(hands, groupBy, sessionCount) {
+  const groups = new Map();
+  for (const hand of hands) {
+    const stake = groupBy === 'stack' ? hand.stack.label : hand.stake.name;
+    const key = `${groupBy === 'session' ? hand.session : ''}|${hand.site}|${stake}`;
+    let group = groups.get(key);
+    if (!group) {
+      group = { site: hand.site, stake, hands: [], session: hand.session };
+      groups.set(key, group);
+    }
+    group.hands.push(hand);
+  }
+  let rows = [...groups.values()].map((group) => {
+    const n = group.hands.length;
+    const sum = (f) => cents(group.hands.reduce((total, hand) => total + f(hand), 0));
+    const row = {
+      site: group.site,
+      stake: group.stake,
+      game: 'No Ante',
+      game_type: `${group.site} ${group.stake} No Ante`,
+      hands: n,
+      vpip: Math.round((1000 * group.hands.filter((hand) => hand.preflop.vpip).length) / n) / 10,
+      pfr: Math.round((1000 * group.hands.filter((hand) => hand.preflop.pfr).length) / n) / 10,
+      won: sum((hand) => hand.net),
+      won_bb: sum((hand) => hand.net_bb),
+      won_ev: sum((hand) => hand.results.won_ev),
+      won_ev_bb: sum((hand) => hand.results.won_ev / hand.stake.bb),
+      currency: 'EUR',
+    };
+    if (groupBy === 'session') {
+      row.session_start = group.session;
+      row.session_end = Math.max(...group.hands.map((hand) => hand.time));
+      row.live = false;
+    }
+    return row;
+  });
+  if (groupBy === 'session') {
+    rows.sort((a, b) => b.session_start - a.session_start);
+    if (sessionCount > 0) {
+      const kept = new Set([...new Set(rows.map((row) => row.session_start))].slice(0, sessionCount));
+      rows = rows.filter((row) => kept.has(row.session_start));
+    }
+  }
+  return rows;
+}
+
+/** The curve: the running totals after each hand, in money and in big blinds. */
+function curve(hands) {
+  const totals = { won: 0, won_ev: 0, won_without_showdown: 0, won_bb: 0, won_ev_bb: 0, won_without_showdown_bb: 0 };
+  return hands.map((hand, i) => {
+    const r = hand.results;
+    totals.won += r.won;
+    totals.won_ev += r.won_ev;
+    totals.won_without_showdown += r.won_without_showdown;
+    totals.won_bb += r.won / hand.stake.bb;
+    totals.won_ev_bb += r.won_ev / hand.stake.bb;
+    totals.won_without_showdown_bb += r.won_without_showdown / hand.stake.bb;
+    return { hand_num: i + 1, ...Object.fromEntries(Object.entries(totals).map(([k, v]) => [k, cents(v)])), currency: 'EUR' };
+  });
+}
+
+const SORTS = {
+  recent: (a, b) => b.time - a.time,
+  oldest: (a, b) => a.time - b.time,
+  loss: (a, b) => a.net_bb - b.net_bb || b.time - a.time,
+  win: (a, b) => b.net_bb - a.net_bb || b.time - a.time,
+};
+
+// The HUD editor's statistics: the tree of preflop lines it offers, and a sample opponent.
+const HUD_NODES = {
+  '': { R: 1, C: 1, F: 1 },
+  R: { R: 1, C: 1, F: 1 },
+  RC: { R: 1 },
+  'RC-': { X: 1, B: 1 },
+  'RC-X': { X: 1, B: 1 },
+  'RC-XB': { F: 1, C: 1, R: 1 },
+};
+const HUD_STATS = ['hands', 'vpip', 'pfr', 'threeb_pct', 'fourbet_pct', 'cbet_pct', 'af', 'wtsd'];
+
+/** An opponent's figures over the hands against them: [value, count, chances] per statistic. */
+function opponentStats(hands, name) {
+  let vpip = 0;
+  let pfr = 0;
+  let showdowns = 0;
+  let flops = 0;
+  for (const hand of hands) {
+    const own = hand.played.actions.filter((a) => a.street === 'PREFLOP' && hand.played.players.find((p) => p.seat === a.seat)?.name === name);
+    if (own.some((a) => a.type === 'CALL' || a.type === 'RAISE' || a.type === 'ALL_IN')) vpip += 1;
+    if (own.some((a) => a.type === 'RAISE' || a.type === 'ALL_IN')) pfr += 1;
+    const player = hand.played.players.find((p) => p.name === name);
+    if (hand.played.board.length > 0 && !hand.played.actions.some((a) => a.seat === player.seat && a.type === 'FOLD' && a.street === 'PREFLOP')) {
+      flops += 1;
+      if (hand.played.showdown && !player.folded) showdowns += 1;
+    }
+  }
+  const n = hands.length;
+  const share = (k, of) => [of > 0 ? Math.round((1000 * k) / of) / 10 : null, k, of];
+  return { hands: n, stats: { vpip: share(vpip, n), pfr: share(pfr, n), wtsd: share(showdowns, flops) } };
+}
+
+export async function startStandInWebService({ playerId, port = 0, host = '127.0.0.1', now = Math.floor(Date.now() / 1000) } = {}) {
+  const player = samplePlayer({ now });
+  const hands = player.hands;
+  // What every request reads again, worked out once.
+  for (const hand of hands) Object.assign(hand, { results: resultsOf(hand), preflop: preflopOf(hand), stack: stackBucketOf(hand) });
+  const byId = new Map(hands.map((hand) => [hand.hand_id, hand]));
+  const marks = new Set(hands.filter((_, i) => i % 97 === 5).map((hand) => hand.hand_id));
+  const feedback = [
+    {
+      id: 'fb-2',
+      createdAt: new Date((now - 3 * 86_400) * 1000).toISOString(),
+      status: 'planned',
+      body: 'Could the HUD show the three-bet against steals as well?',
+      media: [],
+      reply: 'Good idea: it is on the list for the next release.',
+    },
+    {
+      id: 'fb-1',
+      createdAt: new Date((now - 12 * 86_400) * 1000).toISOString(),
+      status: 'done',
+      body: 'The tables page forgets my grid when I restart.',
+      media: [],
+      reply: 'Fixed in 0.1.3, thanks!',
+    },
+  ];
+  const media = new Map();
+  const imports = { status: 'completed', total_hands: 0, parsed_hands: 0, hands_expected: 0 };
+
+  const regulars = new Map(ROOMS.map((room) => [room.site, room.regulars[0]]));
+  const answer = (method, url, body) => {
+    const path = url.pathname;
+    const query = url.searchParams;
+    if (method === 'GET' && path === '/api/stats/games') {
+      const kept = inScope(hands, query, marks);
+      return json(200, { games: ROOMS.map((room) => ({ site: room.site, hand_count: kept.filter((hand) => hand.site === room.site).length })) });
+    }
+    if (method === 'GET' && path === '/api/hand-stats/results') {
+      const groupBy = query.get('group_by') ?? 'stake';
+      return json(200, resultRows(inScope(hands, query, marks), groupBy, Number(query.get('sessions') ?? 0)));
+    }
+    if (method === 'GET' && path === '/api/hand-stats/chart') return json(200, curve(inScope(hands, query, marks)));
+    if (method === 'GET' && path === '/api/hand-stats/hands') {
+      const sorted = [...inScope(hands, query, marks)].sort(SORTS[query.get('sort') ?? 'recent'] ?? SORTS.recent);
+      const offset = Math.max(0, Number(query.get('offset') ?? 0) || 0);
+      const page = sorted.slice(offset, offset + PAGE);
+      const more = offset + PAGE < sorted.length;
+      return json(200, { hands: page.map((hand) => handRow(hand, marks.has(hand.hand_id))), has_more: more, ...(more ? { next_offset: offset + PAGE } : {}) });
+    }
+    if (method === 'GET' && path === '/api/hand-stats/text') {
+      const hand = byId.get(query.get('id') ?? '');
+      return hand ? json(200, { raw_text: roomText(hand) }) : json(404, { detail: 'Hand not found' });
+    }
+    if (method === 'GET' && path.startsWith('/api/stats/hand/parsed/')) {
+      const hand = byId.get(decodeURIComponent(path.slice('/api/stats/hand/parsed/'.length)));
+      return hand ? json(200, parsedHand(hand)) : json(404, { detail: 'Hand not found' });
+    }
+    if (path === '/api/hand-marks' && query.has('hand_id')) {
+      const id = query.get('hand_id');
+      if (!byId.has(id)) return json(404, { detail: 'Hand not found' });
+      if (method === 'PUT') marks.add(id);
+      if (method === 'DELETE') marks.delete(id);
+      return json(200, { marked: marks.has(id) });
+    }
+    // A mark from the program's hotkey: accepted, as the service takes it, whatever hand it names.
+    if (method === 'POST' && path === '/api/hand-marks') return json(200, { ok: true });
+    if (method === 'GET' && path === '/api/feedback') return json(200, { items: feedback });
+    if (method === 'POST' && path === '/api/feedback') {
+      const sent = JSON.parse(body || '{}');
+      const images = Array.isArray(sent.images) ? sent.images.filter((image) => typeof image === 'string') : [];
+      const item = {
+        id: `fb-${feedback.length + 1}`,
+        createdAt: new Date().toISOString(),
+        status: 'new',
+        body: String(sent.text ?? ''),
+        media: images.map((image, i) => {
+          const id = `m-${feedback.length + 1}-${i}`;
+          media.set(id, image);
+          return id;
+        }),
+        reply: '',
+      };
+      feedback.unshift(item);
+      return json(200, item);
+    }
+    if (method === 'GET' && path === '/api/feedback/media') {
+      const data = media.get(query.get('id') ?? '');
+      return data ? json(200, { data }) : json(404, { detail: 'Screenshot not found' });
+    }
+    if (method === 'GET' && path === '/api/stats/hud/nodes') return json(200, { nodes: HUD_NODES, stats: HUD_STATS });
+    if (method === 'GET' && path === '/api/stats/hud/preview') {
+      const name = regulars.get('Winamax');
+      const against = hands.filter((hand) => hand.played.players.some((p) => p.name === name));
+      return json(200, {
+        opponent: { name, opp: name.toLowerCase(), site: 'winamax', ...opponentStats(against, name) },
+        reference: { vpip: 0.25, pfr: 0.19, wtsd: 0.3 },
+      });
+    }
+    if (method === 'GET' && path === '/api/stats/hud/scale') {
+      const ref = Number(query.get('ref'));
+      return json(200, Number.isFinite(ref) ? { blue: Math.max(0, ref - 0.08), red: Math.min(1, ref + 0.08) } : {});
+    }
+    if (method === 'POST' && path === '/api/user-hand-import') {
+      // The program's upload of hand-history files: taken, as many hands as the texts begin.
+      const count = (body.match(/(PokerStars Hand #|Winamax Poker - )/g) ?? []).length;
+      Object.assign(imports, {
+        status: 'completed',
+        total_hands: imports.total_hands + count,
+        parsed_hands: imports.parsed_hands + count,
+        hands_expected: imports.hands_expected + count,
+      });
+      return json(200, { status: 'completed', hands: count });
+    }
+    if (method === 'GET' && path === '/api/user-hand-import/status') return json(200, imports);
+    return json(404, { detail: 'Not Found' });
+  };
+
+  const server = createServer((request, response) => {
+    const chunks = [];
+    request.on('data', (chunk) => chunks.push(chunk));
+    request.on('end', () => {
+      const url = new URL(request.url ?? '/', 'http://stand-in');
+      let reply;
+      if (tokenSubject(request.headers.authorization, Math.floor(Date.now() / 1000)) !== playerId) reply = json(401, { detail: 'Not authenticated' });
+      else {
+        try {
+          reply = answer(request.method ?? 'GET', url, Buffer.concat(chunks).toString('latin1'));
+        } catch (error) {
+          reply = json(500, { detail: String(error) });
+        }
+      }
+      response.writeHead(reply.status, { 'content-type': 'application/json' });
+      response.end(reply.body);
+    });
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, resolve);
+  });
+  const address = server.address();
+  return {
+    url: `http://${host}:${address.port}`,
+    hands: hands.length,
+    sessions: player.sessions,
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(() => resolve());
+      }),
+  };
+}

@@ -1,0 +1,218 @@
+// scripts/run.sh as a player runs it on a machine without an X display: the program on a virtual
+// display of the script's own, and nothing of the run left once it ends, however it ends; and the
+// run against the development stand-ins, signed in, with the sample player's hands.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/process.h"
+#include "support/temp_home.h"
+#include "support/webdriver.h"
+#include "support/x_windows.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using selv_test::Environment;
+using selv_test::Process;
+using selv_test::TempHome;
+
+const std::string run_script = SELV_RUN_SCRIPT;
+
+// Waits until `done` holds; whether it did within the timeout.
+template <typename Done>
+bool eventually(Done done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// A player's shell without a display: a private home, the tools on PATH, the compiler cache that
+// built this folder (a private home would otherwise make the script's build compile everything).
+Environment without_display(const TempHome& home) {
+  Environment env = home.environment("");
+  env.erase("DISPLAY");
+  const Environment own = selv_test::current_environment();
+  if (own.contains("CCACHE_DIR")) {
+    env["CCACHE_DIR"] = own.at("CCACHE_DIR");
+  } else if (own.contains("XDG_CACHE_HOME")) {
+    env["CCACHE_DIR"] = own.at("XDG_CACHE_HOME") + "/ccache";
+  } else if (own.contains("HOME")) {
+    env["CCACHE_DIR"] = own.at("HOME") + "/.cache/ccache";
+  }
+  if (own.contains("SELV_BUILD_JOBS")) env["SELV_BUILD_JOBS"] = own.at("SELV_BUILD_JOBS");
+  return env;
+}
+
+// What the run's output matched first, once it has (the build may come first: minutes).
+std::optional<std::string> announced(const Process& run, const std::regex& pattern, std::chrono::milliseconds timeout) {
+  std::smatch found;
+  std::string text;
+  const bool seen = eventually(
+      [&] {
+        text = run.log_text();
+        return std::regex_search(text, found, pattern);
+      },
+      timeout);
+  if (!seen) return std::nullopt;
+  return found[1].str();
+}
+
+const std::regex display_line("running on the virtual display (:[0-9]+)");
+
+// The processes of the run's group still running (pid and name), for a failure's message.
+std::string left_running(pid_t group) {
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    long parent = 0, process_group = 0;
+    if (fields >> state >> parent >> process_group && process_group == group && state != 'Z' && std::stol(name) != group) {
+      names += " " + name + " " + stat.substr(open, close - open + 1);
+    }
+  }
+  return names;
+}
+
+TEST(RunScript, NothingOfTheRunIsLeftHoweverTheProgramEnds) {
+  enum class End { closed, killed, interrupted, failed_to_start };
+  struct Case {
+    std::string name;
+    End end;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"the main window closed", End::closed, 0},
+      {"the program killed", End::killed, 128 + SIGKILL},
+      {"Ctrl-C in the terminal", End::interrupted, 130},
+      // The single-instance claim cannot be taken: the program ends at once, before any window.
+      {"the program failing to start", End::failed_to_start, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    Environment env = without_display(home);
+    env["SELV_BUILD_DIR"] = SELV_BUILD_FOLDER;
+    if (c.end == End::failed_to_start) {
+      std::filesystem::create_directories(home.root() / "runtime" / "app.tavelrune.tracker.lock");
+    }
+    Process run({run_script}, env, home.root() / "run.log");
+    const auto display = announced(run, display_line, 900s);
+    ASSERT_TRUE(display) << run.log_text();
+
+    if (c.end != End::failed_to_start) {
+      const auto window = selv_test::wait_for_window(*display, "Tavelrune", 120s);
+      ASSERT_TRUE(window) << run.log_text();
+      if (c.end == End::closed) {
+        // A second run while this one goes is refused at once, and starts nothing.
+        TempHome other;
+        Environment second_env = without_display(other);
+        second_env["SELV_BUILD_DIR"] = SELV_BUILD_FOLDER;
+        Process second({run_script}, second_env, other.root() / "run.log");
+        EXPECT_EQ(second.wait(60s), 1) << second.log_text();
+        EXPECT_NE(second.log_text().find("scripts/run.sh is already running"), std::string::npos) << second.log_text();
+        EXPECT_TRUE(second.wait_for_helpers(10s)) << left_running(second.pid());
+        selv_test::request_close(*display, window->id);
+      } else if (c.end == End::killed) {
+        ASSERT_EQ(::kill(window->pid, SIGKILL), 0);
+      } else {
+        // As the terminal does: the signal goes to the whole foreground group.
+        ASSERT_EQ(::kill(-run.pid(), SIGINT), 0);
+      }
+    }
+
+    EXPECT_EQ(run.wait(60s), c.status) << run.log_text();
+    EXPECT_TRUE(run.wait_for_helpers(30s)) << "left running:" << left_running(run.pid()) << "\n" << run.log_text();
+  }
+}
+
+TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHands) {
+  TempHome home;
+  Environment env = without_display(home);
+  const int inspector = selv_test::free_loopback_port();
+  env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
+  Process run({run_script, "--stand-in", "--automation"}, env, home.root() / "run.log");
+
+  // The build of the stand-in pages and program comes first.
+  const auto display = announced(run, display_line, 900s);
+  ASSERT_TRUE(display) << run.log_text();
+  const auto hands = announced(run, std::regex("sample data: ([0-9,]+) hands"), 120s);
+  ASSERT_TRUE(hands) << run.log_text();
+  const std::regex credentials_line("sign in as (\\S+), password (\\S+)");
+  std::smatch credentials;
+  const std::string output = run.log_text();
+  ASSERT_TRUE(std::regex_search(output, credentials, credentials_line)) << output;
+  EXPECT_NE(output.find("against the development stand-ins"), std::string::npos) << output;
+  const auto window = selv_test::wait_for_window(*display, "Tavelrune", 120s);
+  ASSERT_TRUE(window) << run.log_text();
+
+  {
+    selv_test::WebDriver driver(without_display(home), home.root() / "webdriver.log", env["WEBKIT_INSPECTOR_SERVER"]);
+    driver.attach_session(60s);
+    const auto shows = [&](const std::string& selector) {
+      return driver.execute("return document.querySelector(arguments[0]) !== null;", json::array({selector})) == true;
+    };
+    ASSERT_TRUE(eventually([&] { return shows("#login-email"); }, 120s)) << run.log_text();
+    // Typed as the player would, with what the run printed.
+    driver.execute(R"JS(
+      const [fields] = arguments;
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+      for (const [selector, value] of Object.entries(fields)) {
+        const input = document.querySelector(selector);
+        input.focus();
+        setValue.call(input, value);
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+    )JS",
+                   json::array({{{"#login-email", credentials[1].str()}, {"#login-password", credentials[2].str()}}}));
+    driver.click(driver.find_css("#login-submit"));
+
+    // The Database page, the first one shown, sums up every sample hand in its summary row.
+    std::string digits = *hands;
+    std::erase(digits, ',');
+    json summary;
+    const bool summed = eventually(
+        [&] {
+          summary = driver.execute(R"JS(
+            const row = document.querySelector('[data-testid=tree-row][data-id=overall]');
+            const head = document.querySelector('[data-column-head=hands]');
+            const total = document.querySelector('[data-testid=hands-total]');
+            const cell = row && head ? row.children[Number(head.getAttribute('data-column-index'))] : null;
+            return { hands: cell ? cell.textContent : null, total: total ? total.textContent : null };
+          )JS");
+          return summary["hands"].is_string() &&
+                 std::regex_replace(summary["hands"].get<std::string>(), std::regex("[^0-9]"), "") == digits;
+        },
+        120s);
+    EXPECT_TRUE(summed) << summary.dump() << "\n" << run.log_text();
+    EXPECT_TRUE(summary["total"].is_string()) << summary.dump();
+  }
+
+  // Closed as the player closes it: the run ends, and with it the stand-ins and the display.
+  selv_test::request_close(*display, window->id);
+  EXPECT_EQ(run.wait(60s), 0) << run.log_text();
+  EXPECT_TRUE(run.wait_for_helpers(30s)) << "left running:" << left_running(run.pid()) << "\n" << run.log_text();
+}
+
+}  // namespace
