@@ -88,7 +88,8 @@ std::string left_running(pid_t group) {
     std::istringstream fields(stat.substr(close + 1));
     char state = 0;
     long parent = 0, process_group = 0;
-    if (fields >> state >> parent >> process_group && process_group == group && state != 'Z' && std::stol(name) != group) {
+    if (fields >> state >> parent >> process_group && process_group == group && state != 'Z' &&
+        std::stol(name) != group) {
       names += " " + name + " " + stat.substr(open, close - open + 1);
     }
   }
