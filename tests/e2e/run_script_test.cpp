@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -158,13 +159,13 @@ TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHands) {
   // The build of the stand-in pages and program comes first.
   const auto display = announced(run, display_line, 900s);
   ASSERT_TRUE(display) << run.log_text();
-  const auto hands = announced(run, std::regex("sample data: ([0-9,]+) hands"), 120s);
-  ASSERT_TRUE(hands) << run.log_text();
-  const std::regex credentials_line("sign in as (\\S+), password (\\S+)");
-  std::smatch credentials;
+  // It says so plainly once the stand-ins have said what they serve and how to sign in.
+  ASSERT_TRUE(announced(run, std::regex("(This run is against the development stand-ins)"), 120s)) << run.log_text();
   const std::string output = run.log_text();
-  ASSERT_TRUE(std::regex_search(output, credentials, credentials_line)) << output;
-  EXPECT_NE(output.find("against the development stand-ins"), std::string::npos) << output;
+  std::smatch hands;
+  ASSERT_TRUE(std::regex_search(output, hands, std::regex("sample data: ([0-9,]+) hands"))) << output;
+  std::smatch credentials;
+  ASSERT_TRUE(std::regex_search(output, credentials, std::regex("sign in as (\\S+), password (\\S+)"))) << output;
   const auto window = selv_test::wait_for_window(*display, "Tavelrune", 120s);
   ASSERT_TRUE(window) << run.log_text();
 
@@ -189,9 +190,12 @@ TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHands) {
                    json::array({{{"#login-email", credentials[1].str()}, {"#login-password", credentials[2].str()}}}));
     driver.click(driver.find_css("#login-submit"));
 
-    // The Database page, the first one shown, sums up every sample hand in its summary row.
-    std::string digits = *hands;
+    // The Database page, the first one shown, sums up every sample hand in its summary row, in
+    // thousands ("5.9k").
+    std::string digits = hands[1].str();
     std::erase(digits, ',');
+    std::ostringstream thousands;
+    thousands << std::fixed << std::setprecision(1) << std::stoi(digits) / 1000.0 << 'k';
     json summary;
     const bool summed = eventually(
         [&] {
@@ -202,8 +206,7 @@ TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHands) {
             const cell = row && head ? row.children[Number(head.getAttribute('data-column-index'))] : null;
             return { hands: cell ? cell.textContent : null, total: total ? total.textContent : null };
           )JS");
-          return summary["hands"].is_string() &&
-                 std::regex_replace(summary["hands"].get<std::string>(), std::regex("[^0-9]"), "") == digits;
+          return summary["hands"] == thousands.str();
         },
         120s);
     EXPECT_TRUE(summed) << summary.dump() << "\n" << run.log_text();
