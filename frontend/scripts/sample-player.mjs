@@ -41,13 +41,22 @@ export const ROOMS = [
   },
 ];
 
-// How each kind of player plays: chances of opening, limping, calling an open, three-betting, and
-// betting or calling after the flop.
+// How each kind of player plays: the starting hands they open, call an open and three-bet with
+// (startingScore), how often they limp, and how often they bet, raise or call without a hand of
+// their own after the flop.
 const STYLES = {
-  hero: { open: 0.24, limp: 0, call: 0.1, threeBet: 0.07, bet: 0.55, stick: 0.45, alias: 'HERO' },
-  reg: { open: 0.2, limp: 0, call: 0.09, threeBet: 0.06, bet: 0.5, stick: 0.4, alias: 'REG' },
-  fish: { open: 0.1, limp: 0.18, call: 0.28, threeBet: 0.03, bet: 0.3, stick: 0.65, alias: 'FISH_PASSIVE' },
+  hero: { open: 17, limp: 0, call: 21, threeBet: 24, bet: 0.6, raise: 0.5, stick: 0.12, alias: 'HERO' },
+  reg: { open: 17, limp: 0, call: 21, threeBet: 25, bet: 0.55, raise: 0.35, stick: 0.18, alias: 'REG' },
+  fish: { open: 19, limp: 0.7, call: 13, threeBet: 27, bet: 0.3, raise: 0.15, stick: 0.45, alias: 'FISH_PASSIVE' },
 };
+
+/** A starting hand's worth: a pair above any two cards, then high cards, suited and connected ones. */
+function startingScore([a, b]) {
+  const high = Math.max(RANKS.indexOf(a[0]), RANKS.indexOf(b[0]));
+  const low = Math.min(RANKS.indexOf(a[0]), RANKS.indexOf(b[0]));
+  if (high === low) return 18 + high;
+  return high + low + (a[1] === b[1] ? 2 : 0) + (high - low === 1 ? 1 : 0);
+}
 
 /** A seeded random source (mulberry32): the same numbers on every start. */
 export function seeded(seed) {
@@ -227,34 +236,33 @@ export function playHand(random, seats, button, stake) {
   const live = () => players.filter((p) => !p.folded);
   const strength = (p) => (board.length === 0 ? 0 : handValue([...p.cards, ...board]).category);
 
+  // A player's choice by the strength of their cards and their style: how good a starting hand
+  // they play, and how often they bet, call or give up after the flop.
   const decide = (p) => {
     const style = STYLES[p.style];
     const facing = level - p.bet;
     const r = random();
     if (street === 'PREFLOP') {
-      const pair = p.cards[0][0] === p.cards[1][0];
-      const high = RANKS.indexOf(p.cards[0][0]) + RANKS.indexOf(p.cards[1][0]);
-      const premium = (pair && RANKS.indexOf(p.cards[0][0]) >= 8) || high >= 22;
+      const score = startingScore(p.cards);
       if (raises === 0) {
-        if (facing === 0) return r < style.open / 2 ? { raise: stake.bb * 3.5 } : { check: true };
-        if (premium || r < style.open) return { raise: stake.bb * (2.5 + live().filter((q) => q.put > 0 && q !== p).length - 2) };
-        if (r < style.open + style.limp) return { call: true };
+        if (facing === 0) return score >= style.open + 4 ? { raise: stake.bb * 3.5 } : { check: true };
+        if (score >= style.open) return { raise: stake.bb * (2.5 + live().filter((q) => q.put > 0 && q !== p).length - 2) };
+        if (score >= style.open - 3 && r < style.limp) return { call: true };
         return { fold: true };
       }
-      if (premium && raises < 4) return { raise: raises >= 2 ? p.left + p.bet : level * 3 };
-      const chance = (p.position === 'BB' ? 2.5 : 1) * style.call * (raises >= 2 ? 0.6 : 1);
-      if (r < style.threeBet && raises < 3) return { raise: level * 3 };
-      return r < chance || (pair && r < chance * 2) ? { call: true } : { fold: true };
+      if (score >= style.threeBet + 3 * (raises - 1)) return { raise: raises >= 2 ? p.left + p.bet : level * 3 };
+      const defend = p.position === 'BB' ? 3 : 0;
+      return score >= style.call - defend + 2 * (raises - 1) ? { call: true } : { fold: true };
     }
-    const made = strength(p);
+    // What the player's own cards add to the board: 1 a pair of their own, 2 two pair, ...
+    const made = strength(p) - handValue(board).category;
     const size = cents(pot() * (0.4 + random() * 0.35));
     if (facing === 0) {
-      const betting = aggressor === p ? style.bet + 0.15 : style.bet * 0.6;
-      return r < betting || made >= 3 ? { raise: Math.max(size, stake.bb) } : { check: true };
+      const betting = aggressor === p ? style.bet : style.bet / 3;
+      return made >= 2 || (made >= 1 && r < 0.6) || r < betting ? { raise: Math.max(size, stake.bb) } : { check: true };
     }
-    if (made >= 2 && r < 0.35) return { raise: level * 2.5 + pot() * 0.2 };
-    const keep = made >= 1 ? style.stick + 0.3 : style.stick * 0.4;
-    return r < keep ? { call: true } : { fold: true };
+    if (made >= 2 && r < style.raise) return { raise: level * 2.5 + pot() * 0.2 };
+    return made >= 1 || r < style.stick ? { call: true } : { fold: true };
   };
 
   const round = () => {

@@ -154,6 +154,11 @@ function opponentStats(hands, name) {
   return { hands: n, stats: { vpip: share(vpip, n), pfr: share(pfr, n), wtsd: share(showdowns, flops) } };
 }
 
+/**
+ * Starts the service; `playerId` is the sign-in stand-in's id of the sample player, `now` the
+ * moment the sample hands are dated back from (UNIX seconds).
+ * @param {{ playerId: string | null, port?: number, host?: string, now?: number }} options
+ */
 export async function startStandInWebService({ playerId, port = 0, host = '127.0.0.1', now = Math.floor(Date.now() / 1000) } = {}) {
   const player = samplePlayer({ now });
   const hands = player.hands;
