@@ -506,11 +506,11 @@ export function stackBucketOf(hand) {
   return found ? { bucket: found[1], label: found[2] } : { bucket: '150bb+', label: '150BB+' };
 }
 
-/** The hero's result without the pots won at a showdown, and the all-in expectation. */
+/** The hero's result, the part of it from hands that ended without a showdown, and the all-in expectation. */
 export function resultsOf(hand) {
   const { played } = hand;
   const hero = played.players.find((p) => p.hero);
-  const withoutShowdown = played.showdown && !hero.folded ? cents(-hero.put) : hand.net;
+  const withoutShowdown = played.showdown && !hero.folded ? 0 : hand.net;
   // An all-in before the river is worth the hero's share of the pot by the cards still to come,
   // counted over every run-out of the next card (the river only, where the turn was out).
   let ev = hand.net;
