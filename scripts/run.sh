@@ -9,7 +9,8 @@
 #
 # --stand-in: against the project's own development stand-ins on 127.0.0.1 instead of the hosted
 # services (frontend/scripts/stand-ins.mjs): the sign-in service, on SELV_STAND_IN_PORT (54321 unless
-# set), and the web service with a sample player's hands. The pages are built for them in a build
+# set), and the web service with a sample player's hands, whose last session goes on at tables shown
+# as stand-in windows of the room's client, for the HUD. The pages are built for them in a build
 # folder of their own, build-stand-in/, and the program keeps its data, settings and session in
 # build-stand-in/home/, apart from the player's own, afresh each run (no update check, and no
 # start-up entry or link handler of the player's names it).
@@ -94,8 +95,10 @@ if ((stand_in)); then
   mkdir -p "$home/home" "$home/data" "$home/config" "$home/state" "$home/cache" "$home/runtime"
   chmod 700 "$home/runtime"
   ready=$home/stand-ins.ready
-  rm -f "$ready"
-  setpriv --pdeathsig TERM node "$root/frontend/scripts/stand-ins.mjs" --hosted-port "$port" --ready "$ready" {run_lock}>&- &
+  # The room's client keeps its hand histories in the user's Windows profile of Wine's prefix.
+  profile=$home/home/.wine/drive_c/users/${USER:-$(id -un)}
+  setpriv --pdeathsig TERM node "$root/frontend/scripts/stand-ins.mjs" --hosted-port "$port" --ready "$ready" \
+    --histories "$profile" {run_lock}>&- &
   stand_ins=$!
   started+=("$stand_ins")
   for _ in $(seq 600); do
@@ -112,6 +115,17 @@ if ((stand_in)); then
   if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" && -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]]; then
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
   fi
+  # The tables of the session going on, as windows of the room's client (named as its are), for
+  # the HUD to show over; two by two over the screen.
+  at=0
+  while IFS=$'\t' read -r instance title; do
+    setpriv --pdeathsig TERM xmessage -name "$instance" -title "$title" -buttons "" \
+      -geometry "940x520+$((at % 2 * 960))+$((at / 2 * 540))" \
+      "A table of the sample session (a stand-in): the HUD shows the players' figures over it." \
+      {run_lock}>&- 2>/dev/null &
+    started+=("$!")
+    at=$((at + 1))
+  done < <(tail -n +2 "$ready")
   export HOME=$home/home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state \
     XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime SELV_UPDATE_DISABLE=1
   SELVANITE_API=$(head -n1 "$ready")

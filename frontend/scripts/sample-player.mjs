@@ -384,10 +384,10 @@ export const timestampOf = (seconds) => {
   return `${t.y}-${t.mo}-${t.d} ${t.h}:${t.mi}:${t.s}`;
 };
 
-/** Sessions (two to four tables of one room, an hour or two) over the last six weeks, the last ending 20 minutes before `now`. */
+/** Sessions (two to four tables of one room, an hour or two) over the last six weeks, the last one still going at `now`. */
 function plannedSessions(random, now, count) {
   const sessions = [];
-  let end = now - 20 * 60;
+  let end = now;
   for (let i = 0; i < count; i += 1) {
     const room = ROOMS[i % 2 === 0 ? 0 : 1];
     const length = Math.round((50 + random() * 90) * 60);
@@ -397,81 +397,96 @@ function plannedSessions(random, now, count) {
   return sessions;
 }
 
+/** A table of a session: its name, the players seated (the hero among them), the button, and when its first hand starts. */
+function seatTable(random, session, name) {
+  const { room, stake } = session;
+  const heroSeat = 1 + Math.floor(random() * 6);
+  const seats = [];
+  for (let seat = 1; seat <= 6; seat += 1) {
+    const hero = seat === heroSeat;
+    if (!hero && random() < 0.08) continue;
+    const regular = random() < 0.55;
+    seats.push({
+      seat,
+      name: hero ? room.hero : pick(random, regular ? room.regulars : room.names),
+      style: hero ? 'hero' : regular ? 'reg' : 'fish',
+      hero,
+      stack: cents(stake.bb * (hero ? 100 : 40 + Math.floor(random() * 160))),
+    });
+  }
+  // A name seated twice takes another.
+  const seen = new Set();
+  for (const s of seats) {
+    while (seen.has(s.name)) s.name = `${s.name}${Math.floor(random() * 10)}`;
+    seen.add(s.name);
+  }
+  return { name, seats, button: seats[0].seat, number: 100 + Math.floor(random() * 900), next: session.start + Math.floor(random() * 60) };
+}
+
+/** Plays the table's next hand at its time and moves the table on: the hand as the service keeps it. */
+function playNext(random, numbers, session, table) {
+  const { room, stake } = session;
+  const time = table.next;
+  table.next += 45 + Math.floor(random() * 70);
+  const played = playHand(random, table.seats, table.button, stake);
+  numbers[room.site] += 1 + Math.floor(random() * 3);
+  const hero = played.players.find((p) => p.hero);
+  const net = cents(hero.left - hero.start);
+  // Stacks carry on (a busted or short stack tops up to its buy-in); the button moves on.
+  for (const p of played.players) {
+    const seat = table.seats.find((s) => s.seat === p.seat);
+    seat.stack = p.left < stake.bb * 40 ? cents(stake.bb * (seat.hero ? 100 : 40 + Math.floor(random() * 160))) : p.left;
+  }
+  const button = table.button;
+  const at = table.seats.findIndex((s) => s.seat === table.button);
+  table.button = table.seats[(at + 1) % table.seats.length].seat;
+  return {
+    id: room.site === 'PokerStars' ? String(numbers.PokerStars) : `${table.number}-${numbers.Winamax}-${time}`,
+    hand_id: `${room.site === 'PokerStars' ? 'ps' : 'wmx'}-${numbers[room.site]}`,
+    site: room.site,
+    currency: 'EUR',
+    stake,
+    table: table.name,
+    time,
+    button,
+    played,
+    net,
+    net_bb: cents(net / stake.bb),
+    session: session.start,
+  };
+}
+
 /**
  * The sample player's hands: each with its room, stake, table, time, the hand as played and the
- * hero's result, in money and big blinds.
+ * hero's result, in money and big blinds. The last session is still going: `live.playUntil(t)`
+ * plays its tables on up to the time t and answers the new hands.
  */
 export function samplePlayer({ now = Math.floor(Date.now() / 1000), sessions: sessionCount = 30, seed = 20260101 } = {}) {
   const random = seeded(seed);
   const sessions = plannedSessions(random, now, sessionCount);
-  const hands = [];
   const numbers = { Winamax: 1_800_000, PokerStars: 251_300_000_000 };
-  for (const session of sessions) {
-    const { room, stake } = session;
-    const tables = [];
-    const names = [...room.tables].sort(() => random() - 0.5).slice(0, session.tables);
-    for (const name of names) {
-      const heroSeat = 1 + Math.floor(random() * 6);
-      const seats = [];
-      for (let seat = 1; seat <= 6; seat += 1) {
-        const hero = seat === heroSeat;
-        if (!hero && random() < 0.08) continue;
-        const regular = random() < 0.55;
-        seats.push({
-          seat,
-          name: hero ? room.hero : pick(random, regular ? room.regulars : room.names),
-          style: hero ? 'hero' : regular ? 'reg' : 'fish',
-          hero,
-          stack: cents(stake.bb * (hero ? 100 : 40 + Math.floor(random() * 160))),
-        });
-      }
-      // A name seated twice takes another.
-      const seen = new Set();
-      for (const s of seats) {
-        while (seen.has(s.name)) s.name = `${s.name}${Math.floor(random() * 10)}`;
-        seen.add(s.name);
-      }
-      tables.push({ name, seats, button: seats[0].seat, number: 100 + Math.floor(random() * 900) });
-    }
-    session.tableNames = names;
-    const per = tables.map(() => session.start + Math.floor(random() * 60));
+  const playUntil = (session, until) => {
+    const hands = [];
     for (;;) {
-      const t = per.indexOf(Math.min(...per));
-      if (per[t] > session.end) break;
-      const table = tables[t];
-      const time = per[t];
-      per[t] += 45 + Math.floor(random() * 70);
-      const played = playHand(random, table.seats, table.button, stake);
-      numbers[room.site] += 1 + Math.floor(random() * 3);
-      const hero = played.players.find((p) => p.hero);
-      const net = cents(hero.left - hero.start);
-      hands.push({
-        id: room.site === 'PokerStars' ? String(numbers.PokerStars) : `${table.number}-${numbers.Winamax}-${time}`,
-        hand_id: `${room.site === 'PokerStars' ? 'ps' : 'wmx'}-${numbers[room.site]}`,
-        site: room.site,
-        currency: 'EUR',
-        stake,
-        table: table.name,
-        time,
-        button: table.button,
-        played,
-        net,
-        net_bb: cents(net / stake.bb),
-        session: session.start,
-      });
-      // Stacks carry on (a busted or short stack tops up to its buy-in); the button moves on.
-      for (const p of played.players) {
-        const seat = table.seats.find((s) => s.seat === p.seat);
-        seat.stack = p.left < stake.bb * 40 ? cents(stake.bb * (seat.hero ? 100 : 40 + Math.floor(random() * 160))) : p.left;
-      }
-      const at = table.seats.findIndex((s) => s.seat === table.button);
-      table.button = table.seats[(at + 1) % table.seats.length].seat;
+      const table = session.live.reduce((first, t) => (t.next < first.next ? t : first));
+      if (table.next > until) break;
+      hands.push(playNext(random, numbers, session, table));
     }
+    session.end = Math.max(session.end, until);
+    return hands;
+  };
+  const hands = [];
+  for (const session of sessions) {
+    const names = [...session.room.tables].sort(() => random() - 0.5).slice(0, session.tables);
+    session.live = names.map((name) => seatTable(random, session, name));
+    hands.push(...playUntil(session, session.end));
   }
   hands.sort((a, b) => a.time - b.time);
+  const last = sessions[sessions.length - 1];
   return {
     hands,
-    sessions: sessions.map(({ start, end, room, stake, tableNames }) => ({ start, end, site: room.site, stake: stake.name, tables: tableNames })),
+    sessions: sessions.map(({ start, end, room, stake, live }) => ({ start, end, site: room.site, stake: stake.name, tables: live.map((t) => t.name) })),
+    live: { site: last.room.site, stake: last.stake, tables: last.live.map((t) => t.name), playUntil: (until) => playUntil(last, until) },
   };
 }
 

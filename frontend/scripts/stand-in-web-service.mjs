@@ -131,27 +131,53 @@ const HUD_NODES = {
   'RC-X': { X: 1, B: 1 },
   'RC-XB': { F: 1, C: 1, R: 1 },
 };
-const HUD_STATS = ['hands', 'vpip', 'pfr', 'threeb_pct', 'fourbet_pct', 'cbet_pct', 'af', 'wtsd'];
+const HUD_STATS = ['hands', 'vpip', 'pfr', 'threeb_pct', 'cbet_pct', 'af', 'wtsd'];
+// The player pool's usual figures, as shares.
+const REFERENCE = { vpip: 0.25, pfr: 0.19, threeb_pct: 0.07, cbet_pct: 0.55, wtsd: 0.3 };
 
-/** An opponent's figures over the hands against them: [value, count, chances] per statistic. */
-function opponentStats(hands, name) {
-  let vpip = 0;
-  let pfr = 0;
-  let showdowns = 0;
-  let flops = 0;
+/** A player's figures over the hands they played: [value, count, chances] per statistic, the value in per cent. */
+function playerStats(hands, name) {
+  const counts = { vpip: 0, pfr: 0, threeBets: 0, threeBetChances: 0, flops: 0, showdowns: 0, cbets: 0, cbetChances: 0, aggressive: 0, calls: 0 };
   for (const hand of hands) {
-    const own = hand.played.actions.filter((a) => a.street === 'PREFLOP' && hand.played.players.find((p) => p.seat === a.seat)?.name === name);
-    if (own.some((a) => a.type === 'CALL' || a.type === 'RAISE' || a.type === 'ALL_IN')) vpip += 1;
-    if (own.some((a) => a.type === 'RAISE' || a.type === 'ALL_IN')) pfr += 1;
-    const player = hand.played.players.find((p) => p.name === name);
-    if (hand.played.board.length > 0 && !hand.played.actions.some((a) => a.seat === player.seat && a.type === 'FOLD' && a.street === 'PREFLOP')) {
-      flops += 1;
-      if (hand.played.showdown && !player.folded) showdowns += 1;
+    const { played } = hand;
+    const player = played.players.find((p) => p.name === name);
+    const preflop = played.actions.filter((a) => a.street === 'PREFLOP' && a.type !== 'POST_SB' && a.type !== 'POST_BB');
+    const own = preflop.filter((a) => a.seat === player.seat);
+    if (own.some((a) => a.type === 'CALL' || a.type === 'RAISE' || a.type === 'ALL_IN')) counts.vpip += 1;
+    if (own.some((a) => a.type === 'RAISE' || a.type === 'ALL_IN')) counts.pfr += 1;
+    // A three-bet: the second raise of the hand, when the player acted after the first one.
+    const raises = preflop.filter((a) => a.type === 'RAISE' || a.type === 'ALL_IN');
+    const first = raises[0] ? preflop.indexOf(raises[0]) : -1;
+    if (first >= 0 && raises[0].seat !== player.seat && preflop.slice(first + 1).some((a) => a.seat === player.seat)) {
+      counts.threeBetChances += 1;
+      if (raises[1]?.seat === player.seat) counts.threeBets += 1;
     }
+    const lastRaiser = raises.at(-1)?.seat;
+    const postflop = played.actions.filter((a) => a.street !== 'PREFLOP' && a.seat === player.seat);
+    if (played.board.length > 0 && !own.some((a) => a.type === 'FOLD')) {
+      counts.flops += 1;
+      if (played.showdown && !player.folded) counts.showdowns += 1;
+      if (lastRaiser === player.seat) {
+        counts.cbetChances += 1;
+        if (postflop.find((a) => a.street === 'FLOP')?.type === 'BET') counts.cbets += 1;
+      }
+    }
+    counts.aggressive += postflop.filter((a) => a.type === 'BET' || a.type === 'RAISE' || a.type === 'ALL_IN').length;
+    counts.calls += postflop.filter((a) => a.type === 'CALL').length;
   }
   const n = hands.length;
   const share = (k, of) => [of > 0 ? Math.round((1000 * k) / of) / 10 : null, k, of];
-  return { hands: n, stats: { vpip: share(vpip, n), pfr: share(pfr, n), wtsd: share(showdowns, flops) } };
+  return {
+    hands: n,
+    stats: {
+      vpip: share(counts.vpip, n),
+      pfr: share(counts.pfr, n),
+      threeb_pct: share(counts.threeBets, counts.threeBetChances),
+      cbet_pct: share(counts.cbets, counts.cbetChances),
+      af: [counts.calls > 0 ? Math.round((10 * counts.aggressive) / counts.calls) / 10 : null, counts.aggressive, counts.calls],
+      wtsd: share(counts.showdowns, counts.flops),
+    },
+  };
 }
 
 /**
@@ -161,10 +187,65 @@ function opponentStats(hands, name) {
  */
 export async function startStandInWebService({ playerId, port = 0, host = '127.0.0.1', now = Math.floor(Date.now() / 1000) } = {}) {
   const player = samplePlayer({ now });
-  const hands = player.hands;
-  // What every request reads again, worked out once.
-  for (const hand of hands) Object.assign(hand, { results: resultsOf(hand), preflop: preflopOf(hand), stack: stackBucketOf(hand) });
-  const byId = new Map(hands.map((hand) => [hand.hand_id, hand]));
+  const hands = [];
+  const byId = new Map();
+  const byRoomId = new Map();
+  const stats = new Map(); // by player name: their figures, until the next hand
+  const add = (hand) => {
+    // What every request reads again, worked out once.
+    Object.assign(hand, { results: resultsOf(hand), preflop: preflopOf(hand), stack: stackBucketOf(hand) });
+    hands.push(hand);
+    byId.set(hand.hand_id, hand);
+    byRoomId.set(hand.id, hand);
+    for (const p of hand.played.players) stats.delete(p.name);
+  };
+  player.hands.forEach(add);
+  const statsOf = (name) => {
+    if (!stats.has(name))
+      stats.set(
+        name,
+        playerStats(
+          hands.filter((hand) => hand.played.players.some((p) => p.name === name)),
+          name,
+        ),
+      );
+    return stats.get(name);
+  };
+
+  // The HUD's table for a hand-history file: its last hand's players, each with their figures.
+  const hudTable = (path, text) => {
+    const ids = [...text.matchAll(/^(?:PokerStars Hand #(\d+):|Winamax Poker - .*HandId: #([\d-]+))/gm)].map((m) => m[1] ?? m[2]);
+    const last = byRoomId.get(ids.at(-1));
+    if (!last) return null;
+    const atTable = hands
+      .filter((hand) => hand.table === last.table && hand.site === last.site)
+      .slice(-5)
+      .reverse();
+    const hero = last.played.players.find((p) => p.hero);
+    return {
+      path,
+      table_name: last.table,
+      site: last.site.toLowerCase(),
+      max_seats: 6,
+      hud: 'default',
+      variant: 'CASH_NLHE',
+      reference: REFERENCE,
+      hand: last.id,
+      hands: atTable.map((hand) => ({ id: hand.id, cards: hand.played.players.find((p) => p.hero).cards, pot_bb: cents(hand.played.total / hand.stake.bb) })),
+      seats: last.played.players.map((p) => ({
+        place: (p.seat - hero.seat + 6) % 6,
+        seat: String(p.seat),
+        name: p.name,
+        ...(p.hero ? {} : { opp: p.name.toLowerCase() }),
+        hero: p.hero,
+        pos: p.position,
+        cards: p.hero ? p.cards : [],
+        ...statsOf(p.name),
+        stack_bb: cents(p.left / last.stake.bb),
+        sides: {},
+      })),
+    };
+  };
   const marks = new Set(hands.filter((_, i) => i % 97 === 5).map((hand) => hand.hand_id));
   const feedback = [
     {
@@ -226,7 +307,7 @@ export async function startStandInWebService({ playerId, port = 0, host = '127.0
     if (method === 'POST' && path === '/api/hand-marks') return json(200, { ok: true });
     if (method === 'GET' && path === '/api/feedback') return json(200, { items: feedback });
     if (method === 'POST' && path === '/api/feedback') {
-      const sent = JSON.parse(body || '{}');
+      const sent = JSON.parse(body.toString('utf8') || '{}');
       const images = Array.isArray(sent.images) ? sent.images.filter((image) => typeof image === 'string') : [];
       const item = {
         id: `fb-${feedback.length + 1}`,
@@ -250,19 +331,20 @@ export async function startStandInWebService({ playerId, port = 0, host = '127.0
     if (method === 'GET' && path === '/api/stats/hud/nodes') return json(200, { nodes: HUD_NODES, stats: HUD_STATS });
     if (method === 'GET' && path === '/api/stats/hud/preview') {
       const name = regulars.get('Winamax');
-      const against = hands.filter((hand) => hand.played.players.some((p) => p.name === name));
-      return json(200, {
-        opponent: { name, opp: name.toLowerCase(), site: 'winamax', ...opponentStats(against, name) },
-        reference: { vpip: 0.25, pfr: 0.19, wtsd: 0.3 },
-      });
+      return json(200, { opponent: { name, opp: name.toLowerCase(), site: 'winamax', ...statsOf(name) }, reference: REFERENCE });
     }
     if (method === 'GET' && path === '/api/stats/hud/scale') {
       const ref = Number(query.get('ref'));
       return json(200, Number.isFinite(ref) ? { blue: Math.max(0, ref - 0.08), red: Math.min(1, ref + 0.08) } : {});
     }
+    if (method === 'POST' && path === '/api/stats/hud') {
+      const asked = JSON.parse(body.toString('utf8'));
+      const tables = (Array.isArray(asked.tables) ? asked.tables : []).map((table) => hudTable(String(table.path), String(table.text))).filter(Boolean);
+      return json(200, { tables });
+    }
     if (method === 'POST' && path === '/api/user-hand-import') {
       // The program's upload of hand-history files: taken, as many hands as the texts begin.
-      const count = (body.match(/(PokerStars Hand #|Winamax Poker - )/g) ?? []).length;
+      const count = (body.toString('latin1').match(/(PokerStars Hand #|Winamax Poker - )/g) ?? []).length;
       Object.assign(imports, {
         status: 'completed',
         total_hands: imports.total_hands + count,
@@ -284,7 +366,7 @@ export async function startStandInWebService({ playerId, port = 0, host = '127.0
       if (tokenSubject(request.headers.authorization, Math.floor(Date.now() / 1000)) !== playerId) reply = json(401, { detail: 'Not authenticated' });
       else {
         try {
-          reply = answer(request.method ?? 'GET', url, Buffer.concat(chunks).toString('latin1'));
+          reply = answer(request.method ?? 'GET', url, Buffer.concat(chunks));
         } catch (error) {
           reply = json(500, { detail: String(error) });
         }
@@ -302,6 +384,15 @@ export async function startStandInWebService({ playerId, port = 0, host = '127.0
     url: `http://${host}:${address.port}`,
     hands: hands.length,
     sessions: player.sessions,
+    live: { site: player.live.site, stake: player.live.stake, tables: player.live.tables },
+    /** The hands of the session still going, oldest first. */
+    liveHands: () => hands.filter((hand) => hand.session === player.sessions[player.sessions.length - 1].start),
+    /** Plays the live tables on up to `until` (UNIX seconds): their new hands, now served too. */
+    playOn: (until) => {
+      const played = player.live.playUntil(until);
+      played.forEach(add);
+      return played;
+    },
     close: () =>
       new Promise((resolve) => {
         server.closeAllConnections();

@@ -1,6 +1,7 @@
 // scripts/run.sh as a player runs it on a machine without an X display: the program on a virtual
 // display of the script's own, and nothing of the run left once it ends, however it ends; and the
-// run against the development stand-ins, signed in, with the sample player's hands.
+// run against the development stand-ins, signed in, with the sample player's hands and the HUD over
+// the stand-in tables of the session going on.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -149,7 +149,7 @@ TEST(RunScript, NothingOfTheRunIsLeftHoweverTheProgramEnds) {
   }
 }
 
-TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHands) {
+TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHandsAndTheHud) {
   TempHome home;
   Environment env = without_display(home);
   const int inspector = selv_test::free_loopback_port();
@@ -190,27 +190,31 @@ TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHands) {
                    json::array({{{"#login-email", credentials[1].str()}, {"#login-password", credentials[2].str()}}}));
     driver.click(driver.find_css("#login-submit"));
 
-    // The Database page, the first one shown, sums up every sample hand in its summary row, in
-    // thousands ("5.9k").
+    // The Database page, the first one shown, sums up the sample hands in its summary row, in
+    // thousands ("5.9k"); the tables of the session going on add a few while the test runs.
     std::string digits = hands[1].str();
     std::erase(digits, ',');
-    std::ostringstream thousands;
-    thousands << std::fixed << std::setprecision(1) << std::stoi(digits) / 1000.0 << 'k';
+    const int printed = std::stoi(digits);
     json summary;
     const bool summed = eventually(
         [&] {
           summary = driver.execute(R"JS(
             const row = document.querySelector('[data-testid=tree-row][data-id=overall]');
             const head = document.querySelector('[data-column-head=hands]');
-            const total = document.querySelector('[data-testid=hands-total]');
             const cell = row && head ? row.children[Number(head.getAttribute('data-column-index'))] : null;
-            return { hands: cell ? cell.textContent : null, total: total ? total.textContent : null };
+            return { hands: cell ? cell.textContent : null };
           )JS");
-          return summary["hands"] == thousands.str();
+          std::smatch shown;
+          const std::string text = summary["hands"].is_string() ? summary["hands"].get<std::string>() : "";
+          if (!std::regex_match(text, shown, std::regex("([0-9]+\\.[0-9])k"))) return false;
+          const double thousands = std::stod(shown[1].str());
+          return thousands * 1000 >= printed - 50 && thousands * 1000 <= printed + 150;
         },
         120s);
-    EXPECT_TRUE(summed) << summary.dump() << "\n" << run.log_text();
-    EXPECT_TRUE(summary["total"].is_string()) << summary.dump();
+    EXPECT_TRUE(summed) << summary.dump() << " for " << printed << "\n" << run.log_text();
+
+    // The HUD shows over the session's stand-in tables: a web view of its own over each.
+    EXPECT_TRUE(eventually([&] { return driver.window_handles().size() >= 2; }, 120s)) << run.log_text();
   }
 
   // Closed as the player closes it: the run ends, and with it the stand-ins and the display.
