@@ -3,7 +3,10 @@
 // run against the development stand-ins, signed in, with the sample player's hands and the HUD over
 // the stand-in tables of the session going on.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -221,6 +224,53 @@ TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHandsAndTheHud) {
   selv_test::request_close(*display, window->id);
   EXPECT_EQ(run.wait(60s), 0) << run.log_text();
   EXPECT_TRUE(run.wait_for_helpers(30s)) << "left running:" << left_running(run.pid()) << "\n" << run.log_text();
+}
+
+// The port the stand-in pages are built for, unless SELV_STAND_IN_PORT says otherwise.
+constexpr int stand_in_port = 54321;
+
+// A socket bound to the stand-in's port on 127.0.0.1, listening or not; -1 when that fails.
+int hold_port(bool listening) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(stand_in_port);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      (listening && ::listen(fd, 4) != 0)) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(RunScript, AStandInRunThatCannotServeSaysWhyAndLeavesNothing) {
+  struct Case {
+    std::string name;
+    bool listening;  // another program serves on the port, or only holds it
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases{
+      // Found before the build: nothing is built or started.
+      {"the port taken by a server", true, {"Port 54321 on 127.0.0.1 is taken by another program"}},
+      // The port check passes, and the stand-in's own listening fails: after the build and the
+      // virtual display, which end with the run.
+      {"the port held by a socket that does not listen",
+       false,
+       {"The sign-in stand-in cannot listen on 127.0.0.1:54321: the port is taken by another program.",
+        "The stand-ins did not start"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int held = hold_port(c.listening);
+    ASSERT_GE(held, 0) << "port " << stand_in_port << " is in use here";
+    TempHome home;
+    Process run({run_script, "--stand-in"}, without_display(home), home.root() / "run.log");
+    EXPECT_EQ(run.wait(900s), 1) << run.log_text();
+    for (const std::string& line : c.says) EXPECT_NE(run.log_text().find(line), std::string::npos) << run.log_text();
+    EXPECT_TRUE(run.wait_for_helpers(30s)) << "left running:" << left_running(run.pid()) << "\n" << run.log_text();
+    ::close(held);
+  }
 }
 
 }  // namespace
