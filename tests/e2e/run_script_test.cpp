@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,19 +45,27 @@ bool eventually(Done done, std::chrono::milliseconds timeout) {
   return true;
 }
 
+// The compiler cache's folder as ccache finds it from this process's environment and settings;
+// empty without ccache.
+std::string compiler_cache() {
+  std::string folder;
+  if (FILE* answer = ::popen("ccache -k cache_dir 2>/dev/null", "r")) {
+    char line[4096];
+    if (std::fgets(line, sizeof line, answer) != nullptr) folder = line;
+    ::pclose(answer);
+  }
+  while (!folder.empty() && (folder.back() == '\n' || folder.back() == ' ')) folder.pop_back();
+  return folder;
+}
+
 // A player's shell without a display: a private home, the tools on PATH, the compiler cache that
 // built this folder (a private home would otherwise make the script's build compile everything).
 Environment without_display(const TempHome& home) {
   Environment env = home.environment("");
   env.erase("DISPLAY");
+  static const std::string cache = compiler_cache();
+  if (!cache.empty()) env["CCACHE_DIR"] = cache;
   const Environment own = selv_test::current_environment();
-  if (own.contains("CCACHE_DIR")) {
-    env["CCACHE_DIR"] = own.at("CCACHE_DIR");
-  } else if (own.contains("XDG_CACHE_HOME")) {
-    env["CCACHE_DIR"] = own.at("XDG_CACHE_HOME") + "/ccache";
-  } else if (own.contains("HOME")) {
-    env["CCACHE_DIR"] = own.at("HOME") + "/.cache/ccache";
-  }
   if (own.contains("SELV_BUILD_JOBS")) env["SELV_BUILD_JOBS"] = own.at("SELV_BUILD_JOBS");
   return env;
 }
