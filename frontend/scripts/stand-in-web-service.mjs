@@ -180,6 +180,47 @@ function playerStats(hands, name) {
   };
 }
 
+// The six-handed grid's seat names, where the first seat to act is "LJ".
+const GRID_NAME = { UTG: 'LJ' };
+const gridName = (position) => GRID_NAME[position] ?? position;
+
+/**
+ * A player's choices before the flop, by spot (the opponent window's matrix): first in (UNOPENED,
+ * by their seat), against an open (VS_OPEN), their open against a three-bet (VS_3BET) and their
+ * three-bet against a four-bet (VS_4BET), each by their seat and the raiser's ("BTN_vs_CO").
+ */
+function preflopFamilies(hands, name) {
+  const families = { UNOPENED: new Map(), VS_OPEN: new Map(), VS_3BET: new Map(), VS_4BET: new Map() };
+  const count = (family, matchup, action) => {
+    const row = families[family].get(matchup) ?? { matchup, fold_cnt: 0, call_cnt: 0, raise_cnt: 0, total_cnt: 0 };
+    row[`${action}_cnt`] += 1;
+    row.total_cnt += 1;
+    families[family].set(matchup, row);
+  };
+  for (const hand of hands) {
+    const players = new Map(hand.played.players.map((p) => [p.seat, p]));
+    const player = hand.played.players.find((p) => p.name === name);
+    const raisers = [];
+    let limped = false;
+    for (const a of hand.played.actions) {
+      if (a.street !== 'PREFLOP' || a.type === 'POST_SB' || a.type === 'POST_BB' || a.type === 'CHECK') continue;
+      const action = a.type === 'FOLD' ? 'fold' : a.type === 'CALL' ? 'call' : 'raise';
+      if (a.seat === player.seat) {
+        const mine = gridName(player.position);
+        const last = raisers.at(-1);
+        const by = last ? `${mine}_vs_${gridName(players.get(last).position)}` : null;
+        if (raisers.length === 0 && !limped) count('UNOPENED', mine, action);
+        else if (raisers.length === 1 && last !== player.seat) count('VS_OPEN', by, action);
+        else if (raisers.length === 2 && raisers[0] === player.seat) count('VS_3BET', by, action);
+        else if (raisers.length === 3 && raisers[1] === player.seat) count('VS_4BET', by, action);
+      }
+      if (action === 'raise') raisers.push(a.seat);
+      else if (action === 'call' && raisers.length === 0) limped = true;
+    }
+  }
+  return Object.fromEntries(Object.entries(families).map(([family, rows]) => [family, [...rows.values()]]));
+}
+
 /**
  * Starts the service; `playerId` is the sign-in stand-in's id of the sample player, `now` the
  * moment the sample hands are dated back from (UNIX seconds).
@@ -332,6 +373,11 @@ export async function startStandInWebService({ playerId, port = 0, host = '127.0
     if (method === 'GET' && path === '/api/stats/hud/preview') {
       const name = regulars.get('Winamax');
       return json(200, { opponent: { name, opp: name.toLowerCase(), site: 'winamax', ...statsOf(name) }, reference: REFERENCE });
+    }
+    if (method === 'GET' && path === '/api/stats/user-hands/opponents/preflop-matrix') {
+      const name = query.get('opponent') ?? '';
+      const against = hands.filter((hand) => hand.played.players.some((p) => p.name === name && !p.hero));
+      return against.length > 0 ? json(200, { families: preflopFamilies(against, name) }) : json(404, { detail: 'No hands against this player' });
     }
     if (method === 'GET' && path === '/api/stats/hud/scale') {
       const ref = Number(query.get('ref'));

@@ -12,6 +12,8 @@ import { readResultRows } from '../ui/results/breakdown';
 import { readCurve } from '../ui/results/curve';
 import { readHandsPage, type HandRow } from '../ui/handList/handQuery';
 import { readItems } from '../pages/feedback/feedbackApi';
+import { read_seat } from '../lib/hud/model';
+import { read_families, region_data } from '../ui/opponentStats/preflopMatrix';
 
 const PLAYER = '11111111-1111-4111-8111-111111111111';
 const NOW = Date.UTC(2026, 2, 1, 12) / 1000;
@@ -115,6 +117,39 @@ describe('the stand-in web service', () => {
         parsed!.stakes.bb,
       ]);
     }
+  });
+
+  it("answers the HUD's table of a hand-history file, and an opponent's preflop matrix", async () => {
+    const { rows } = readHandsPage((await get(`/api/hand-stats/hands?variant=CASH_NLHE&table_size=6MAX&site=PokerStars`)).body);
+    const texts = await Promise.all(
+      rows.slice(0, 3).map(async (row) => ((await get(`/api/hand-stats/text?id=${row.hand_id}`)).body as { raw_text: string }).raw_text),
+    );
+    // A file's hands oldest first: its table is that of the last one.
+    const response = await fetch(`${service.url}/api/stats/hud`, {
+      method: 'POST',
+      headers: { authorization: `Bearer ${token(PLAYER)}` },
+      body: JSON.stringify({ huds: [], sizings: [], tables: [{ path: 'PokerStars/SelvaHero/table.txt', text: texts.reverse().join('\n\n') }] }),
+    });
+    const { tables } = (await response.json()) as { tables: Array<Record<string, unknown>> };
+    expect(tables).toHaveLength(1);
+    const last = readHandText(texts.at(-1));
+    expect([tables[0].path, tables[0].table_name, tables[0].site]).toEqual(['PokerStars/SelvaHero/table.txt', last.table_name, 'pokerstars']);
+    const seats = (tables[0].seats as unknown[]).map(read_seat);
+    expect(seats.map((seat) => seat?.name).sort()).toEqual(last.players.map((p) => p.name).sort());
+    expect(seats.filter((seat) => seat?.hero).map((seat) => seat?.place)).toEqual([0]);
+    expect(seats.every((seat) => seat!.hands > 0 && Array.isArray(seat!.stats.vpip))).toBe(true);
+
+    const opponent = seats.find((seat) => !seat?.hero && seat!.hands > 100)!;
+    const matrix = read_families(
+      (
+        await get(
+          `/api/stats/user-hands/opponents/preflop-matrix?opponent=${encodeURIComponent(opponent.name)}&opponent_site=pokerstars&variant=CASH_NLHE&table_size=6MAX&pool=0`,
+        )
+      ).body,
+    );
+    const firstIn = region_data(matrix?.UNOPENED, '6MAX');
+    expect(Object.values(firstIn).reduce((sum, row) => sum + row.total_cnt, 0)).toBeGreaterThan(10);
+    expect(Object.keys(region_data(matrix?.VS_OPEN, '6MAX')).every((key) => /^(LJ|HJ|CO|BTN|SB|BB)_vs_(LJ|HJ|CO|BTN|SB|BB)$/.test(key))).toBe(true);
   });
 
   it('keeps marks, and lists and takes feedback', async () => {
