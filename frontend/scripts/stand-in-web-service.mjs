@@ -277,7 +277,7 @@ export async function startStandInWebService({ playerId, port = 0, host = '127.0
         place: (p.seat - hero.seat + 6) % 6,
         seat: String(p.seat),
         name: p.name,
-        ...(p.hero ? {} : { opp: p.name.toLowerCase() }),
+        ...(p.hero ? {} : { opp: p.name }),
         hero: p.hero,
         pos: p.position,
         cards: p.hero ? p.cards : [],
@@ -372,7 +372,7 @@ export async function startStandInWebService({ playerId, port = 0, host = '127.0
     if (method === 'GET' && path === '/api/stats/hud/nodes') return json(200, { nodes: HUD_NODES, stats: HUD_STATS });
     if (method === 'GET' && path === '/api/stats/hud/preview') {
       const name = regulars.get('Winamax');
-      return json(200, { opponent: { name, opp: name.toLowerCase(), site: 'winamax', ...statsOf(name) }, reference: REFERENCE });
+      return json(200, { opponent: { name, opp: name, site: 'winamax', ...statsOf(name) }, reference: REFERENCE });
     }
     if (method === 'GET' && path === '/api/stats/user-hands/opponents/preflop-matrix') {
       const name = query.get('opponent') ?? '';
