@@ -389,7 +389,8 @@ export async function startStandInWebService({ playerId, port = 0, host = '127.0
       return json(200, { tables });
     }
     if (method === 'POST' && path === '/api/user-hand-import') {
-      // The program's upload of hand-history files: taken, as many hands as the texts begin.
+      // An upload of hand-history files (the program's sync, a chunk of the import dialog): taken, as
+      // many hands as the texts begin.
       const count = (body.toString('latin1').match(/(PokerStars Hand #|Winamax Poker - )/g) ?? []).length;
       Object.assign(imports, {
         status: 'completed',
@@ -397,9 +398,10 @@ export async function startStandInWebService({ playerId, port = 0, host = '127.0
         parsed_hands: imports.parsed_hands + count,
         hands_expected: imports.hands_expected + count,
       });
-      return json(200, { status: 'completed', hands: count });
+      return json(200, { ok: true, status: 'completed', hands: count });
     }
     if (method === 'GET' && path === '/api/user-hand-import/status') return json(200, imports);
+    if (method === 'DELETE' && path === '/api/user-hand-import/status') return json(200, {});
     return json(404, { detail: 'Not Found' });
   };
 

@@ -5,6 +5,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startStandInWebService } from '../../scripts/stand-in-web-service.mjs';
 import { readGames } from '../lib/filterTokens';
+import { asImportJob } from '../lib/status';
 import { sessionsFromResults, resultsAddress } from '../lib/goals/sessions';
 import { readHandText } from '../lib/handReader';
 import { readParsedHand } from '../lib/replay/types';
@@ -161,5 +162,13 @@ describe('the stand-in web service', () => {
     expect((await get(`/api/hand-marks?hand_id=${id}`, 'DELETE')).body).toEqual({ marked: false });
 
     expect(readItems((await get('/api/feedback')).body)?.length).toBeGreaterThan(0);
+  });
+
+  it('takes uploads of hand histories as the import dialog and the program send them', async () => {
+    const form = new FormData();
+    form.append('files', new Blob(["PokerStars Hand #1: Hold'em\n\nPokerStars Hand #2: Hold'em\n"]), 'HH.txt');
+    const response = await fetch(`${service.url}/api/user-hand-import`, { method: 'POST', headers: { authorization: `Bearer ${token(PLAYER)}` }, body: form });
+    expect(await response.json()).toMatchObject({ ok: true });
+    expect(asImportJob((await get('/api/user-hand-import/status')).body)).toMatchObject({ status: 'completed', parsed_hands: 2 });
   });
 });
