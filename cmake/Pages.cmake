@@ -7,7 +7,16 @@
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 
 set(SELV_FRONTEND_DIR ${PROJECT_SOURCE_DIR}/frontend CACHE PATH "The page build's folder")
-set(SELV_PAGES_DIR ${SELV_FRONTEND_DIR}/dist-track-public)
+# The program's pages are built with the settings of frontend/.env* (the hosted services), into
+# frontend/dist-track-public, unless Vite variables are given here: then with those, into this build
+# folder (the development stand-ins' build of scripts/run.sh --stand-in, whose pages must never
+# reach the default build's).
+set(SELV_PAGE_SETTINGS "" CACHE STRING "Vite variables (NAME=VALUE;...) for a build of the program's pages of this build folder's own")
+if(SELV_PAGE_SETTINGS)
+  set(SELV_PAGES_DIR ${CMAKE_BINARY_DIR}/pages)
+else()
+  set(SELV_PAGES_DIR ${SELV_FRONTEND_DIR}/dist-track-public)
+endif()
 set(SELV_ICON_PNG ${PROJECT_SOURCE_DIR}/icons-public/32x32.png)
 
 add_executable(selv_embed_pages ${CMAKE_CURRENT_LIST_DIR}/tools/embed_pages.cpp)
@@ -73,8 +82,14 @@ function(selv_embed_pages target)
   file(GLOB page_settings CONFIGURE_DEPENDS ${dir}/*.html ${dir}/vite.config.* ${dir}/tsconfig*.json
     ${dir}/package.json ${dir}/package-lock.json)
   set(built ${CMAKE_CURRENT_BINARY_DIR}/generated/pages.stamp)
+  if(SELV_PAGE_SETTINGS)
+    set(page_build ${CMAKE_COMMAND} -E env ${SELV_PAGE_SETTINGS}
+      ${SELV_NPM} run build -- --outDir ${SELV_PAGES_DIR} --emptyOutDir --logLevel warn)
+  else()
+    set(page_build ${SELV_NPM} run build)
+  endif()
   add_custom_command(OUTPUT ${built}
-    COMMAND ${SELV_NPM} run build
+    COMMAND ${page_build}
     COMMAND ${CMAKE_COMMAND} -E touch ${built}
     WORKING_DIRECTORY ${dir}
     DEPENDS ${installed} ${page_sources} ${page_settings}

@@ -16,5 +16,9 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
+# A folder configured before needs no configuring without new settings: the build configures itself
+# again when a CMake file changes.
+if (($# > 0)) || [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
+fi
 cmake --build "$build" -j "${SELV_BUILD_JOBS:-$(nproc)}" ${SELV_BUILD_TARGET:+--target "$SELV_BUILD_TARGET"}

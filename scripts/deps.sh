@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build, the program and the tests need: Debian packages (when missing) and the
-# pages' npm packages (exactly those of package-lock.json).
+# Installs what the build, the program and the tests need: Debian packages (when missing, through
+# sudo unless run as root) and the pages' npm packages (exactly those of package-lock.json). Node.js
+# 20.19 or newer must be there already (README.md, Setup).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -17,8 +18,17 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if ! command -v node >/dev/null || (( $(node -p 'process.versions.node.split(".")[0]') < 20 )); then
-  echo "Node.js 20 or newer is needed for the pages (found: $(node --version 2>/dev/null || echo none))" >&2
+# Debian 12 ships Node.js 18, too old for the page build (its tools want 20.19 or newer, as
+# frontend/package.json says); Node.js is not one of the packages above.
+if ! command -v node >/dev/null ||
+  ! node -e 'const [major, minor] = process.versions.node.split(".").map(Number); process.exit(major > 20 || (major === 20 && minor >= 19) ? 0 : 1)'; then
+  cat >&2 <<EOF
+Node.js 20.19 or newer is needed for the pages (found: $(node --version 2>/dev/null || echo none)).
+Debian 12 ships Node.js 18; install Node.js 20 from NodeSource's package repository (its latest 20.x), then run this again:
+  sudo apt-get install -y curl
+  curl -fsSL https://deb.nodesource.com/setup_20.x | sudo -E bash -
+  sudo apt-get install -y nodejs
+EOF
   exit 1
 fi
 

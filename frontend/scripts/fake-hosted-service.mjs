@@ -195,7 +195,11 @@ export async function startFakeHostedService({ port = 0, host = '127.0.0.1', tok
     });
   };
   const server = tls ? createTlsServer(tls, receive) : createServer(receive);
-  await new Promise((resolve) => server.listen(port, host, resolve));
+  // A port it cannot listen on rejects the start (an 'error' event nobody hears would end the process).
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, resolve);
+  });
   const address = server.address();
   return {
     url: `${tls ? 'https' : 'http'}://${host}:${address.port}`,

@@ -14,7 +14,9 @@ namespace {
 
 using nlohmann::json;
 
-int free_port() {
+}  // namespace
+
+int free_loopback_port() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -25,9 +27,11 @@ int free_port() {
   const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
                      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   if (fd >= 0) ::close(fd);
-  if (!bound) throw std::runtime_error("no free loopback port for WebKitWebDriver");
+  if (!bound) throw std::runtime_error("no free loopback port");
   return ntohs(address.sin_port);
 }
+
+namespace {
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
   static_cast<std::string*>(out)->append(data, size * count);
@@ -61,14 +65,15 @@ std::optional<std::pair<long, std::string>> http(const std::string& method, cons
 
 }  // namespace
 
-WebDriver::WebDriver(const Environment& env, const std::filesystem::path& log) {
+WebDriver::WebDriver(const Environment& env, const std::filesystem::path& log, const std::string& target) {
   // The free port is only free until someone takes it: a driver that cannot listen ends at once,
   // and then another port is tried (never another test's driver that happens to answer there).
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const int port = free_port();
+    const int port = free_loopback_port();
     m_base = "http://127.0.0.1:" + std::to_string(port);
-    m_driver = std::make_unique<Process>(
-        std::vector<std::string>{"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port)}, env, log);
+    std::vector<std::string> argv{"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port)};
+    if (!target.empty()) argv.push_back("--target=" + target);
+    m_driver = std::make_unique<Process>(argv, env, log);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool answered = false;
     while (m_driver->running() && !(answered = http("GET", m_base + "/status", "").has_value())) {
@@ -117,6 +122,21 @@ void WebDriver::start_session(const std::string& binary, const std::vector<std::
       {"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}}}}}}};
   const json value = request("POST", "/session", capabilities);
   m_session = value.at("sessionId").get<std::string>();
+}
+
+void WebDriver::attach_session(std::chrono::milliseconds timeout) {
+  // The program's inspector server listens a moment after its window shows.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    try {
+      const json value = request("POST", "/session", {{"capabilities", {{"alwaysMatch", json::object()}}}});
+      m_session = value.at("sessionId").get<std::string>();
+      return;
+    } catch (const std::runtime_error&) {
+      if (std::chrono::steady_clock::now() > deadline) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
 }
 
 void WebDriver::set_script_timeout(std::chrono::milliseconds timeout) {

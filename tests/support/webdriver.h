@@ -1,6 +1,8 @@
 #pragma once
 // A small W3C WebDriver client for WebKitWebDriver, which starts the program under test itself
-// (capability "webkitgtk:browserOptions": the binary and its arguments).
+// (capability "webkitgtk:browserOptions": the binary and its arguments), or drives one that is
+// already running with --automation and WEBKIT_INSPECTOR_SERVER=127.0.0.1:PORT in its environment
+// (a driver started with that target, attach_session).
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -12,16 +14,23 @@
 
 namespace selv_test {
 
+// A loopback port that nobody listens on (until someone takes it).
+[[nodiscard]] int free_loopback_port();
+
 class WebDriver {
  public:
-  // Starts /usr/bin/WebKitWebDriver on a free port; the program it starts gets `env`.
-  WebDriver(const Environment& env, const std::filesystem::path& log);
+  // Starts /usr/bin/WebKitWebDriver on a free port; the program it starts gets `env`. With a
+  // target ("127.0.0.1:PORT"), the driver drives the program whose inspector server is there.
+  WebDriver(const Environment& env, const std::filesystem::path& log, const std::string& target = {});
   ~WebDriver();
   WebDriver(const WebDriver&) = delete;
   WebDriver& operator=(const WebDriver&) = delete;
 
   // Starts the program and a session on its main window. Throws on failure.
   void start_session(const std::string& binary, const std::vector<std::string>& args);
+  // A session on the main window of the target's program (the driver's target), once it answers
+  // within the timeout. Throws on failure.
+  void attach_session(std::chrono::milliseconds timeout);
   void end_session();
   // How long a script may run before the driver gives up on it (30 s unless set).
   void set_script_timeout(std::chrono::milliseconds timeout);

@@ -1,0 +1,285 @@
+// scripts/run.sh as a player runs it on a machine without an X display: the program on a virtual
+// display of the script's own, and nothing of the run left once it ends, however it ends; and the
+// run against the development stand-ins, signed in, with the sample player's hands and the HUD over
+// the stand-in tables of the session going on.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/process.h"
+#include "support/temp_home.h"
+#include "support/webdriver.h"
+#include "support/x_windows.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using selv_test::Environment;
+using selv_test::Process;
+using selv_test::TempHome;
+
+const std::string run_script = SELV_RUN_SCRIPT;
+
+// Waits until `done` holds; whether it did within the timeout.
+template <typename Done>
+bool eventually(Done done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// The compiler cache's folder as ccache finds it from this process's environment and settings;
+// empty without ccache.
+std::string compiler_cache() {
+  std::string folder;
+  if (FILE* answer = ::popen("ccache -k cache_dir 2>/dev/null", "r")) {
+    char line[4096];
+    if (std::fgets(line, sizeof line, answer) != nullptr) folder = line;
+    ::pclose(answer);
+  }
+  while (!folder.empty() && (folder.back() == '\n' || folder.back() == ' ')) folder.pop_back();
+  return folder;
+}
+
+// A player's shell without a display: a private home, the tools on PATH, the compiler cache that
+// built this folder (a private home would otherwise make the script's build compile everything).
+Environment without_display(const TempHome& home) {
+  Environment env = home.environment("");
+  env.erase("DISPLAY");
+  static const std::string cache = compiler_cache();
+  if (!cache.empty()) env["CCACHE_DIR"] = cache;
+  const Environment own = selv_test::current_environment();
+  if (own.contains("SELV_BUILD_JOBS")) env["SELV_BUILD_JOBS"] = own.at("SELV_BUILD_JOBS");
+  return env;
+}
+
+// What the run's output matched first, once it has (the build may come first: minutes).
+std::optional<std::string> announced(const Process& run, const std::regex& pattern, std::chrono::milliseconds timeout) {
+  std::smatch found;
+  std::string text;
+  const bool seen = eventually(
+      [&] {
+        text = run.log_text();
+        return std::regex_search(text, found, pattern);
+      },
+      timeout);
+  if (!seen) return std::nullopt;
+  return found[1].str();
+}
+
+const std::regex display_line("running on the virtual display (:[0-9]+)");
+
+// The processes of the run's group still running (pid and name), for a failure's message.
+std::string left_running(pid_t group) {
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    long parent = 0, process_group = 0;
+    if (fields >> state >> parent >> process_group && process_group == group && state != 'Z' &&
+        std::stol(name) != group) {
+      names += " " + name + " " + stat.substr(open, close - open + 1);
+    }
+  }
+  return names;
+}
+
+TEST(RunScript, NothingOfTheRunIsLeftHoweverTheProgramEnds) {
+  enum class End { closed, killed, interrupted, failed_to_start };
+  struct Case {
+    std::string name;
+    End end;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"the main window closed", End::closed, 0},
+      {"the program killed", End::killed, 128 + SIGKILL},
+      {"Ctrl-C in the terminal", End::interrupted, 130},
+      // The single-instance claim cannot be taken: the program ends at once, before any window.
+      {"the program failing to start", End::failed_to_start, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    Environment env = without_display(home);
+    env["SELV_BUILD_DIR"] = SELV_BUILD_FOLDER;
+    if (c.end == End::failed_to_start) {
+      std::filesystem::create_directories(home.root() / "runtime" / "app.tavelrune.tracker.lock");
+    }
+    Process run({run_script}, env, home.root() / "run.log");
+    const auto display = announced(run, display_line, 900s);
+    ASSERT_TRUE(display) << run.log_text();
+
+    if (c.end != End::failed_to_start) {
+      const auto window = selv_test::wait_for_window(*display, "Tavelrune", 120s);
+      ASSERT_TRUE(window) << run.log_text();
+      if (c.end == End::closed) {
+        // A second run while this one goes is refused at once, and starts nothing.
+        TempHome other;
+        Environment second_env = without_display(other);
+        second_env["SELV_BUILD_DIR"] = SELV_BUILD_FOLDER;
+        Process second({run_script}, second_env, other.root() / "run.log");
+        EXPECT_EQ(second.wait(60s), 1) << second.log_text();
+        EXPECT_NE(second.log_text().find("scripts/run.sh is already running"), std::string::npos) << second.log_text();
+        EXPECT_TRUE(second.wait_for_helpers(10s)) << left_running(second.pid());
+        selv_test::request_close(*display, window->id);
+      } else if (c.end == End::killed) {
+        ASSERT_EQ(::kill(window->pid, SIGKILL), 0);
+      } else {
+        // As the terminal does: the signal goes to the whole foreground group.
+        ASSERT_EQ(::kill(-run.pid(), SIGINT), 0);
+      }
+    }
+
+    EXPECT_EQ(run.wait(60s), c.status) << run.log_text();
+    EXPECT_TRUE(run.wait_for_helpers(30s)) << "left running:" << left_running(run.pid()) << "\n" << run.log_text();
+  }
+}
+
+TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHandsAndTheHud) {
+  TempHome home;
+  Environment env = without_display(home);
+  const int inspector = selv_test::free_loopback_port();
+  env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
+  Process run({run_script, "--stand-in", "--automation"}, env, home.root() / "run.log");
+
+  // The build of the stand-in pages and program comes first.
+  const auto display = announced(run, display_line, 900s);
+  ASSERT_TRUE(display) << run.log_text();
+  // It says so plainly once the stand-ins have said what they serve and how to sign in.
+  ASSERT_TRUE(announced(run, std::regex("(This run is against the development stand-ins)"), 120s)) << run.log_text();
+  const std::string output = run.log_text();
+  std::smatch hands;
+  ASSERT_TRUE(std::regex_search(output, hands, std::regex("sample data: ([0-9,]+) hands"))) << output;
+  std::smatch credentials;
+  ASSERT_TRUE(std::regex_search(output, credentials, std::regex("sign in as (\\S+), password (\\S+)"))) << output;
+  const auto window = selv_test::wait_for_window(*display, "Tavelrune", 120s);
+  ASSERT_TRUE(window) << run.log_text();
+
+  {
+    selv_test::WebDriver driver(without_display(home), home.root() / "webdriver.log", env["WEBKIT_INSPECTOR_SERVER"]);
+    driver.attach_session(60s);
+    const auto shows = [&](const std::string& selector) {
+      return driver.execute("return document.querySelector(arguments[0]) !== null;", json::array({selector})) == true;
+    };
+    ASSERT_TRUE(eventually([&] { return shows("#login-email"); }, 120s)) << run.log_text();
+    // Typed as the player would, with what the run printed.
+    driver.execute(R"JS(
+      const [fields] = arguments;
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+      for (const [selector, value] of Object.entries(fields)) {
+        const input = document.querySelector(selector);
+        input.focus();
+        setValue.call(input, value);
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+    )JS",
+                   json::array({{{"#login-email", credentials[1].str()}, {"#login-password", credentials[2].str()}}}));
+    driver.click(driver.find_css("#login-submit"));
+
+    // The Database page, the first one shown, sums up the sample hands in its summary row, in
+    // thousands ("5.9k"); the tables of the session going on add a few while the test runs.
+    std::string digits = hands[1].str();
+    std::erase(digits, ',');
+    const int printed = std::stoi(digits);
+    json summary;
+    const bool summed = eventually(
+        [&] {
+          summary = driver.execute(R"JS(
+            const row = document.querySelector('[data-testid=tree-row][data-id=overall]');
+            const head = document.querySelector('[data-column-head=hands]');
+            const cell = row && head ? row.children[Number(head.getAttribute('data-column-index'))] : null;
+            return { hands: cell ? cell.textContent : null };
+          )JS");
+          std::smatch shown;
+          const std::string text = summary["hands"].is_string() ? summary["hands"].get<std::string>() : "";
+          if (!std::regex_match(text, shown, std::regex("([0-9]+\\.[0-9])k"))) return false;
+          const double thousands = std::stod(shown[1].str());
+          return thousands * 1000 >= printed - 50 && thousands * 1000 <= printed + 150;
+        },
+        120s);
+    EXPECT_TRUE(summed) << summary.dump() << " for " << printed << "\n" << run.log_text();
+
+    // The HUD shows over the session's stand-in tables: a web view of its own over each.
+    EXPECT_TRUE(eventually([&] { return driver.window_handles().size() >= 2; }, 120s)) << run.log_text();
+  }
+
+  // Closed as the player closes it: the run ends, and with it the stand-ins and the display.
+  selv_test::request_close(*display, window->id);
+  EXPECT_EQ(run.wait(60s), 0) << run.log_text();
+  EXPECT_TRUE(run.wait_for_helpers(30s)) << "left running:" << left_running(run.pid()) << "\n" << run.log_text();
+}
+
+// The port the stand-in pages are built for, unless SELV_STAND_IN_PORT says otherwise.
+constexpr int stand_in_port = 54321;
+
+// A socket bound to the stand-in's port on 127.0.0.1, listening or not; -1 when that fails.
+int hold_port(bool listening) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(stand_in_port);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      (listening && ::listen(fd, 4) != 0)) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(RunScript, AStandInRunThatCannotServeSaysWhyAndLeavesNothing) {
+  struct Case {
+    std::string name;
+    bool listening;  // another program serves on the port, or only holds it
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases{
+      // Found before the build: nothing is built or started.
+      {"the port taken by a server", true, {"Port 54321 on 127.0.0.1 is taken by another program"}},
+      // The port check passes, and the stand-in's own listening fails: after the build and the
+      // virtual display, which end with the run.
+      {"the port held by a socket that does not listen",
+       false,
+       {"The sign-in stand-in cannot listen on 127.0.0.1:54321: the port is taken by another program.",
+        "The stand-ins did not start"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int held = hold_port(c.listening);
+    ASSERT_GE(held, 0) << "port " << stand_in_port << " is in use here";
+    TempHome home;
+    Process run({run_script, "--stand-in"}, without_display(home), home.root() / "run.log");
+    EXPECT_EQ(run.wait(900s), 1) << run.log_text();
+    for (const std::string& line : c.says) EXPECT_NE(run.log_text().find(line), std::string::npos) << run.log_text();
+    EXPECT_TRUE(run.wait_for_helpers(30s)) << "left running:" << left_running(run.pid()) << "\n" << run.log_text();
+    ::close(held);
+  }
+}
+
+}  // namespace
