@@ -1,4 +1,5 @@
 import { createHash } from 'node:crypto';
+import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { emitEvent, fakeCalls } from './support/browser';
 import { textsOutside } from './support/boxes';
@@ -8,6 +9,15 @@ import { useSignInSuite } from './support/suite';
 const suite = useSignInSuite();
 
 const open = async (script = mainScript()) => (suite.opened = await openMainPage(suite.browser, suite.served.origin, suite.service.url, script));
+/** The login card's error: its sentence, and the text behind its Details (null without them). */
+const said = async (page: Page) => {
+  const banner = page.getByRole('alert');
+  if ((await banner.count()) === 0) return null;
+  return banner.evaluate((alert) => ({
+    sentence: alert.firstChild?.textContent ?? null,
+    detail: alert.querySelector('details code')?.textContent ?? null,
+  }));
+};
 const callsNamed = async (name: string) => (await fakeCalls(suite.opened!.page)).filter((c) => c.name === name);
 
 describe('sign-in', () => {
@@ -26,30 +36,33 @@ describe('sign-in', () => {
   });
 
   it.each([
-    { name: 'a wrong password', arrange: () => undefined, password: 'wrong', shown: 'Invalid login credentials' },
+    { name: 'a wrong password', arrange: () => undefined, password: 'wrong', shown: 'Invalid login credentials', detail: null },
     {
       name: 'a service answering errors',
       arrange: () => suite.service.fault('POST /auth/v1/token', { status: 422, body: { msg: 'Email not confirmed' } }),
       password: PLAYER.password,
       shown: 'Email not confirmed',
+      detail: null,
     },
     {
       name: 'a failing service',
       arrange: () => suite.service.fault('POST /auth/v1/token', { status: 503, body: {} }),
       password: PLAYER.password,
-      shown: 'The sign-in service is unavailable (HTTP 503). Try again.',
+      shown: 'The sign-in service is unavailable. Try again in a minute.',
+      detail: 'AuthRetryableFetchError: {} (HTTP 503)',
     },
     {
       name: 'an unreachable service',
       arrange: () => suite.service.fault('POST /auth/v1/token', { drop: true }),
       password: PLAYER.password,
       shown: 'The sign-in service could not be reached. Try again.',
+      detail: 'AuthRetryableFetchError: Failed to fetch',
     },
-  ])('shows the service message for $name and stays usable', async ({ arrange, password, shown }) => {
+  ])('shows the service message for $name and stays usable', async ({ arrange, password, shown, detail }) => {
     arrange();
     const { page } = await open();
     await signInByPassword(page, PLAYER.email, password);
-    await expect.poll(() => page.getByRole('alert').textContent()).toBe(shown);
+    await expect.poll(() => said(page)).toEqual({ sentence: shown, detail });
     expect(await page.locator('#login-submit').isEnabled()).toBe(true);
     expect(await page.getByTestId('main-app').count()).toBe(0);
   });
@@ -97,20 +110,43 @@ describe('sign-in', () => {
   });
 
   it.each([
-    { link: 'tavelrune://auth?id_token=google-id-token-1', facebookFirst: false, shown: 'Google sign-in expired. Try again.' },
-    { link: 'tavelrune://auth-callback?error=server_error', facebookFirst: true, shown: 'Google sign-in failed. Try again.' },
-    { link: 'tavelrune://auth-callback?code=bad-code', facebookFirst: true, shown: 'invalid flow state, no valid flow state found' },
-    { link: 'tavelrune://auth-callback?code=bad-code', facebookFirst: false, shown: /^PKCE code verifier not found in storage/ },
-  ])('shows the error of $link (OAuth started: $facebookFirst)', async ({ link, facebookFirst, shown }) => {
-    const { page } = await open();
-    await page.getByTestId('login-card').waitFor();
-    if (facebookFirst) {
-      await page.locator('#oauth-card-facebook').click();
-      await expect.poll(async () => (await callsNamed('plugin:opener|open_url')).length).toBe(1);
-    }
-    await emitEvent(page, 'deep-link://new-url', [link]);
-    await expect.poll(() => page.getByRole('alert').textContent()).toMatch(shown);
-  });
+    { link: 'tavelrune://auth?id_token=google-id-token-1', started: null, shown: 'Google sign-in expired. Try again.', detail: null },
+    { link: 'tavelrune://auth-callback?error=server_error', started: 'facebook', shown: 'Google sign-in failed. Try again.', detail: /^server_error$/ },
+    { link: 'tavelrune://auth?id_token=forged', started: 'google', shown: 'Google sign-in failed. Try again.', detail: /Bad ID token/ },
+    {
+      link: 'tavelrune://auth-callback?code=bad-code',
+      started: 'facebook',
+      shown: 'Sign-in failed. Try again.',
+      detail: /^AuthApiError: invalid flow state, no valid flow state found/,
+    },
+    // No code verifier kept: the link is not this page's sign-in, and the sign-in library's text
+    // for it speaks to developers.
+    {
+      link: 'tavelrune://auth-callback?code=bad-code',
+      started: null,
+      shown: 'Sign-in expired. Try again.',
+      detail: /^AuthPKCECodeVerifierMissingError: PKCE code verifier not found in storage/,
+    },
+  ])(
+    'says in plain words what went wrong with $link (sign-in started: $started), the technical text behind Details',
+    async ({ link, started, shown, detail }) => {
+      const { page } = await open();
+      await page.getByTestId('login-card').waitFor();
+      if (started !== null) {
+        await page.locator(`#oauth-card-${started}`).click();
+        await expect.poll(async () => (await callsNamed('plugin:opener|open_url')).length).toBe(1);
+      }
+      await emitEvent(page, 'deep-link://new-url', [link]);
+      await expect.poll(async () => (await said(page))?.sentence).toBe(shown);
+      const { detail: behind } = (await said(page))!;
+      if (detail === null) expect(behind).toBeNull();
+      else {
+        expect(behind).toMatch(detail);
+        await page.getByRole('alert').getByText('Details').click();
+      }
+      expect(await textsOutside(page.getByRole('alert'))).toEqual([]);
+    },
+  );
 
   it.each(['tavelrune://auth-callback?error=access_denied', 'otherscheme://auth-callback?code=good-code', 'not a url'])('ignores %s', async (link) => {
     const { page } = await open();

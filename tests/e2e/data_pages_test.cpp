@@ -4,8 +4,9 @@
 // the mark goes out as a PUT; the replayer is drawn at several widths with the webview's own
 // fonts; with the service unreachable the Database page says so and loads by itself once it
 // answers; the results curve is drawn from a long chart reply and the breakdown lists the stakes,
-// each header over its own column, both in the page's own font; dates typed in the period picker
-// are taken only finished and in order.
+// each header over its own column, both in the page's own font; the keyboard reaches the curve
+// and a row's hands button, each showing the focus ring; dates typed in the period picker are
+// taken only finished and in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -452,6 +453,27 @@ TEST_F(DataPagesTest, TheDashboardDrawsALongCurveAndTheStakesFromTheService) {
   EXPECT_TRUE(fonts.at("body").get<std::string>().starts_with("Roboto")) << fonts.dump();
   EXPECT_EQ(fonts.at("stray"), json::array()) << fonts.dump();
   EXPECT_TRUE(fonts.at("loaded").get<bool>()) << fonts.dump();
+
+  // With the keyboard: Tab from the window's Close reaches the curve, which draws the ring around
+  // itself; Tab from the last header reaches the first row's hands button, shown, with the ring.
+  const char* const focus_shown = R"JS(
+    const focused = document.activeElement;
+    const ring = (e) => e !== null && getComputedStyle(e).outlineStyle === 'solid' && getComputedStyle(e).outlineWidth === '2px';
+    return { name: focused.getAttribute('aria-label') ?? focused.getAttribute('role') ?? focused.tagName,
+             opacity: getComputedStyle(focused).opacity, ring: ring(focused),
+             chartRing: ring(focused.closest('.MuiChartsSurface-root')) };
+  )JS";
+  (void)driver->execute("document.querySelector('[aria-label=Close]').focus();");
+  driver->press_keys(WebDriver::tab_key);
+  const json curve_stop = driver->execute(focus_shown);
+  EXPECT_TRUE(curve_stop.at("chartRing").get<bool>()) << curve_stop.dump();
+  (void)driver->execute(
+      "[...document.querySelectorAll('[data-testid=breakdown] [data-column-head] button')].at(-1).focus();");
+  driver->press_keys(WebDriver::tab_key);
+  const json hands_stop = driver->execute(focus_shown);
+  EXPECT_TRUE(hands_stop.at("name").get<std::string>().starts_with("View hands for ")) << hands_stop.dump();
+  EXPECT_EQ(hands_stop.at("opacity"), "1") << hands_stop.dump();
+  EXPECT_TRUE(hands_stop.at("ring").get<bool>()) << hands_stop.dump();
 
   // The period picker, typed into as the player types: To, then From digit by digit, which passes
   // through the 1st (the "1" of "15") and ends after To. Nothing is taken and the list says why;

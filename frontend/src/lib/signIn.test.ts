@@ -6,11 +6,15 @@ import {
   GOOGLE_EXPIRED,
   GOOGLE_FAILED,
   handleDeepLinks,
-  messageOf,
   nameAndMessage,
   NO_BROWSER,
   NONCE_KEY,
   passwordSignIn,
+  refusalOf,
+  SIGN_IN_EXPIRED,
+  SIGN_IN_FAILED,
+  SIGN_IN_UNAVAILABLE,
+  SIGN_IN_UNREACHABLE,
   startGoogleDesktopSignIn,
   startOAuthSignIn,
 } from './signIn';
@@ -26,22 +30,29 @@ beforeEach(() => {
   bridge = installFakeBridge(window, { answers: { 'plugin:opener|open_url': { ok: null } } });
 });
 
+const plain = (text: string) => ({ text, detail: null });
 const ops = () => hosted.requests.map((r) => [r.op, r.detail]);
 
 describe('deep links', () => {
-  it.each<[string, unknown, string | undefined, unknown[]]>([
+  it.each<[string, unknown, unknown, unknown[]]>([
     ['a code is exchanged', ['tavelrune://auth-callback?code=abc'], undefined, [['exchangeCodeForSession', 'abc']]],
     ['the path plays no part', ['tavelrune://anything/else?code=abc'], undefined, [['exchangeCodeForSession', 'abc']]],
     ['another scheme is skipped', ['otherscheme://auth-callback?code=abc'], undefined, []],
     ['an upper-case scheme is not the program’s link', ['TAVELRUNE://auth-callback?code=abc'], undefined, []],
     ['access_denied changes nothing', ['tavelrune://auth-callback?error=access_denied'], undefined, []],
-    ['another error fails the Google sign-in', ['tavelrune://auth-callback?error=server_error'], GOOGLE_FAILED, []],
-    ['an ID token without a nonce has expired', ['tavelrune://x?id_token=t'], GOOGLE_EXPIRED, []],
+    ['another error fails the Google sign-in', ['tavelrune://auth-callback?error=server_error'], { text: GOOGLE_FAILED, detail: 'server_error' }, []],
+    [
+      'the error’s description goes behind it',
+      ['tavelrune://auth-callback?error=server_error&error_description=Unable+to+exchange+external+code'],
+      { text: GOOGLE_FAILED, detail: 'server_error: Unable to exchange external code' },
+      [],
+    ],
+    ['an ID token without a nonce has expired', ['tavelrune://x?id_token=t'], plain(GOOGLE_EXPIRED), []],
     ['a link without anything changes nothing', ['tavelrune://auth-callback'], undefined, []],
     ['not a list', 'tavelrune://auth-callback?code=abc', undefined, []],
     ['not texts', [42, null], undefined, []],
   ])('%s', async (_, urls, shown, requests) => {
-    await expect(handleDeepLinks(urls)).resolves.toBe(shown);
+    await expect(handleDeepLinks(urls)).resolves.toEqual(shown);
     expect(ops()).toEqual(requests);
   });
 
@@ -50,18 +61,49 @@ describe('deep links', () => {
     await expect(handleDeepLinks(['tavelrune://x?id_token=tok'])).resolves.toBeUndefined();
     expect(ops()).toEqual([['signInWithIdToken', { provider: 'google', token: 'tok', nonce: 'raw-nonce' }]]);
     expect(localStorage.getItem(NONCE_KEY)).toBeNull();
-    await expect(handleDeepLinks(['tavelrune://x?id_token=tok'])).resolves.toBe(GOOGLE_EXPIRED);
+    await expect(handleDeepLinks(['tavelrune://x?id_token=tok'])).resolves.toEqual(plain(GOOGLE_EXPIRED));
     expect(hosted.session).not.toBeNull();
   });
 
-  it.each([
-    ['a refused code', 'exchangeCodeForSession', 'tavelrune://auth-callback?code=bad', 'invalid flow state, no valid flow state found'],
-    ['a refused ID token', 'signInWithIdToken', 'tavelrune://x?id_token=bad', 'Bad ID token'],
-  ])('shows the service message for %s', async (_, op, link, message) => {
+  it.each<[string, string, string, unknown, unknown]>([
+    [
+      'a refused code',
+      'exchangeCodeForSession',
+      'tavelrune://auth-callback?code=bad',
+      { name: 'AuthApiError', message: 'invalid flow state, no valid flow state found', status: 400 },
+      { text: SIGN_IN_FAILED, detail: 'AuthApiError: invalid flow state, no valid flow state found (HTTP 400)' },
+    ],
+    [
+      'a code whose verifier is not kept',
+      'exchangeCodeForSession',
+      'tavelrune://auth-callback?code=abc',
+      { name: 'AuthPKCECodeVerifierMissingError', message: 'PKCE code verifier not found in storage. This can happen if…', status: 400 },
+      { text: SIGN_IN_EXPIRED, detail: 'AuthPKCECodeVerifierMissingError: PKCE code verifier not found in storage. This can happen if… (HTTP 400)' },
+    ],
+    [
+      'a refused ID token',
+      'signInWithIdToken',
+      'tavelrune://x?id_token=bad',
+      authError('Bad ID token'),
+      { text: GOOGLE_FAILED, detail: 'AuthApiError: Bad ID token' },
+    ],
+    [
+      'an unreachable service for an ID token',
+      'signInWithIdToken',
+      'tavelrune://x?id_token=t',
+      { name: 'AuthRetryableFetchError', message: 'Failed to fetch', status: 0 },
+      { text: SIGN_IN_UNREACHABLE, detail: 'AuthRetryableFetchError: Failed to fetch' },
+    ],
+  ])('says %s in plain words, the library’s text behind them', async (_, op, link, error, shown) => {
     localStorage.setItem(NONCE_KEY, 'n');
-    hosted.refuse[op] = authError(message);
-    await expect(handleDeepLinks([link])).resolves.toBe(message);
+    hosted.refuse[op] = error as ReturnType<typeof authError>;
+    await expect(handleDeepLinks([link])).resolves.toEqual(shown);
     expect(hosted.session).toBeNull();
+  });
+
+  it('says a link whose exchange throws in plain words', async () => {
+    hosted.crash.exchangeCodeForSession = new TypeError('x is undefined');
+    await expect(handleDeepLinks(['tavelrune://auth-callback?code=abc'])).resolves.toEqual({ text: SIGN_IN_FAILED, detail: 'TypeError: x is undefined' });
   });
 });
 
@@ -122,17 +164,48 @@ describe('OAuth and password', () => {
     await expect(passwordSignIn('p@example.org', 'pw')).resolves.toEqual(shown);
   });
 
-  it.each<[string, unknown, string]>([
-    ['a service message', { name: 'AuthApiError', message: 'Email not confirmed', status: 400 }, 'Email not confirmed'],
+  it.each<[string, unknown, boolean, unknown]>([
+    ['the service’s answer to what was typed', { name: 'AuthApiError', message: 'Email not confirmed', status: 400 }, true, plain('Email not confirmed')],
+    [
+      'the library’s check of what was typed',
+      { name: 'AuthWeakPasswordError', message: 'Password is too weak', status: 422 },
+      true,
+      plain('Password is too weak'),
+    ],
+    [
+      'a service answer to what was not typed',
+      { name: 'AuthApiError', message: 'flow state has expired', status: 400 },
+      false,
+      { text: SIGN_IN_FAILED, detail: 'AuthApiError: flow state has expired (HTTP 400)' },
+    ],
+    [
+      'an answer that reads like the inside of a program',
+      { name: 'AuthApiError', message: 'Failed to establish a new connection: [Errno 111] Connection refused', status: 400 },
+      true,
+      { text: SIGN_IN_FAILED, detail: 'AuthApiError: Failed to establish a new connection: [Errno 111] Connection refused (HTTP 400)' },
+    ],
     [
       'an unreachable service',
       { name: 'AuthRetryableFetchError', message: 'Failed to fetch', status: 0 },
-      'The sign-in service could not be reached. Try again.',
+      true,
+      { text: SIGN_IN_UNREACHABLE, detail: 'AuthRetryableFetchError: Failed to fetch' },
     ],
-    ['a failing service', { name: 'AuthRetryableFetchError', message: '{}', status: 502 }, 'The sign-in service is unavailable (HTTP 502). Try again.'],
-    ['an empty message', { name: 'AuthUnknownError', message: '{}', status: 418 }, 'The sign-in service refused the request (HTTP 418).'],
-    ['a text', 'plain', 'plain'],
-  ])('messageOf %s', (_, error, text) => expect(messageOf(error)).toBe(text));
+    [
+      'a failing service',
+      { name: 'AuthRetryableFetchError', message: '{}', status: 502 },
+      true,
+      { text: SIGN_IN_UNAVAILABLE, detail: 'AuthRetryableFetchError: {} (HTTP 502)' },
+    ],
+    [
+      'an unreadable answer',
+      { name: 'AuthUnknownError', message: 'Unexpected token \'<\', "<html>" is not valid JSON' },
+      true,
+      { text: SIGN_IN_UNAVAILABLE, detail: 'AuthUnknownError: Unexpected token \'<\', "<html>" is not valid JSON' },
+    ],
+    ['an empty message', { name: 'AuthApiError', message: '{}', status: 418 }, true, { text: SIGN_IN_FAILED, detail: 'AuthApiError: {} (HTTP 418)' }],
+    ['a client that cannot be made', new Error('supabaseKey is required.'), true, { text: SIGN_IN_FAILED, detail: 'Error: supabaseKey is required.' }],
+    ['a text', 'plain', true, { text: SIGN_IN_FAILED, detail: 'Error: plain' }],
+  ])('refusalOf %s', (_, error, typed, shown) => expect(refusalOf(error, SIGN_IN_FAILED, typed)).toEqual(shown));
 
   it.each<[unknown, string]>([
     [new TypeError('bad'), 'TypeError: bad'],

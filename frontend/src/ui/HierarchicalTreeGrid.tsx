@@ -79,7 +79,9 @@ const ROW_HEIGHT = 41;
 const bodyRows = {
   '& tr.tree-row': { color: 'inherit', verticalAlign: 'middle', outline: 0, cursor: 'pointer', height: ROW_HEIGHT },
   '& tr.tree-row:hover': { backgroundColor: 'action.hover' },
-  '& tr.tree-row:hover .tree-row-action, & .tree-row-action.active': { visibility: 'visible' },
+  // A row's action shows while the pointer is over the row, and while the keyboard is on it: it is
+  // only see-through otherwise, so that Tab still reaches it.
+  '& tr.tree-row:hover .tree-row-action, & .tree-row-action:focus-visible, & .tree-row-action.active': { opacity: 1 },
   '& td.tree-cell': {
     typography: 'body2',
     verticalAlign: 'inherit',

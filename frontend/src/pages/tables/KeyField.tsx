@@ -78,6 +78,9 @@ export const KeyField = memo(function KeyField({ action, value, onChange }: KeyF
           border: '1px solid',
           borderColor: listening ? 'primary.main' : 'divider',
           boxShadow: listening ? '0 0 0 1px #FC4C02' : 'none',
+          // A field that only listens has no typing look of its own: the keyboard's focus shows as
+          // the pages' ring until a click makes it listen.
+          '&:has(input:focus-visible)': listening ? {} : { outline: 'var(--sv-focus-ring)', outlineOffset: '2px' },
           borderRadius: 1,
           bgcolor: 'background.paper',
           cursor: 'pointer',

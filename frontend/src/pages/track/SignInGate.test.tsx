@@ -1,10 +1,11 @@
-import { act, render, screen, waitFor } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SelvaniteBridge } from '../../lib/bridge';
 import { installFakeBridge, type FakeBridge } from '../../lib/testing/fakeBridge';
 import { authError, type FakeSupabase } from '../../lib/testing/fakeSupabase';
 import { freshSupabase } from '../../testing/freshSupabase';
+import { SIGN_IN_NOT_SET_UP } from '../../lib/signIn';
 import { SignInGate } from './SignInGate';
 
 vi.mock('../../lib/supabase', () => import('../../testing/supabaseStub').then((m) => m.supabaseModule));
@@ -71,10 +72,14 @@ describe('the gate’s phases', () => {
     await screen.findByTestId('login-card');
   });
 
-  it('shows the client’s error when it cannot be made, and follows no deep link', async () => {
+  it('says in plain words that sign-in cannot start when the client cannot be made, its error behind Details, and follows no deep link', async () => {
     hosted = freshSupabase({ creationError: new Error('Invalid supabaseUrl: Must be a valid HTTP or HTTPS URL.') });
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     renderGate({ answers: { 'plugin:deep-link|get_current': { ok: ['tavelrune://auth-callback?code=abc'] } } });
-    expect(await screen.findByRole('alert')).toHaveTextContent('Error: Invalid supabaseUrl: Must be a valid HTTP or HTTPS URL.');
+    const alert = await screen.findByRole('alert');
+    expect(alert.firstChild?.textContent).toBe(SIGN_IN_NOT_SET_UP);
+    expect(within(alert).getByText('Error: Invalid supabaseUrl: Must be a valid HTTP or HTTPS URL.').closest('details')).not.toBeNull();
+    expect(warn).toHaveBeenCalledWith('[selvanite] sign-in failed:', 'Error: Invalid supabaseUrl: Must be a valid HTTP or HTTPS URL.');
     expect(bridge.listenerCount('deep-link://new-url')).toBe(0);
     expect(bridge.callsOf('plugin:deep-link|get_current')).toEqual([]);
   });

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { invoke, listen } from '../../lib/bridge';
 import type { PlayerError } from '../../lib/errorText';
-import { handleDeepLinks, passwordSignIn, startGoogleDesktopSignIn, startOAuthSignIn, nameAndMessage } from '../../lib/signIn';
+import { handleDeepLinks, nameAndMessage, passwordSignIn, SIGN_IN_NOT_SET_UP, startGoogleDesktopSignIn, startOAuthSignIn } from '../../lib/signIn';
 import { boundedAttempt } from '../../lib/signInAttempt';
 import { currentDeepLinks } from '../../lib/shell';
 import { getSupabase } from '../../lib/supabase';
@@ -26,6 +26,12 @@ function LoadingCard() {
 
 const NOTHING_TO_LOAD = Promise.resolve();
 
+/** The technical text of a failure shown in plain words goes to the log. */
+const logged = (failure: PlayerError): PlayerError => {
+  if (failure.detail) console.warn('[selvanite] sign-in failed:', failure.detail);
+  return failure;
+};
+
 /**
  * `loaded` settles once the signed-in content's code is there: a signed-in player sees the loading
  * card until then, and the content as soon as it shows, with no empty screen in between.
@@ -42,8 +48,8 @@ export function SignInGate({ app, loaded = NOTHING_TO_LOAD, children }: { app: '
   useEffect(() => {
     let live = true;
     const ends: Array<() => void> = [];
-    const showLinkError = (text: string | undefined) => {
-      if (live && text !== undefined) setError({ text, detail: null });
+    const showLinkError = (failure: PlayerError | undefined) => {
+      if (live && failure !== undefined) setError(logged(failure));
     };
     void invoke<string>('site').then(
       (answer) => (localSite.current = typeof answer === 'string' && answer.startsWith('http://localhost')),
@@ -55,7 +61,7 @@ export function SignInGate({ app, loaded = NOTHING_TO_LOAD, children }: { app: '
         client = getSupabase();
       } catch (failure) {
         if (!live) return;
-        setError({ text: nameAndMessage(failure), detail: null });
+        setError(logged({ text: SIGN_IN_NOT_SET_UP, detail: nameAndMessage(failure) }));
         setPhase('signin');
         return;
       }
@@ -105,8 +111,7 @@ export function SignInGate({ app, loaded = NOTHING_TO_LOAD, children }: { app: '
     setError(null);
     try {
       const failure = await boundedAttempt(run, cancel.signal);
-      if (failure?.detail) console.warn('[selvanite] sign-in failed:', failure.detail);
-      if (failure) setError(failure);
+      if (failure) setError(logged(failure));
     } finally {
       if (attempt.current === cancel) attempt.current = null;
       setBusy(false);

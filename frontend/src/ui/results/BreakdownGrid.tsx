@@ -257,10 +257,10 @@ const labelCells = {
     background: 'transparent',
     color: 'text.secondary',
     cursor: 'pointer',
-    visibility: 'hidden',
+    opacity: 0,
     transition: 'background-color 150ms cubic-bezier(0.4, 0, 0.2, 1)',
     '&:hover': { backgroundColor: 'action.hover' },
-    '@media (hover: none)': { visibility: 'visible' },
+    '@media (hover: none)': { opacity: 1 },
   },
   '& .node-hands.active': { color: '#bf3b03' },
 } as const;
