@@ -9,7 +9,7 @@ import type { ParsedHand } from '../../../lib/replay/types';
 import { bigBlindUnit, currencySymbol, hundredths, showAmount, type UnitMode } from '../../../lib/replay/units';
 import { EndIcon, HistoryIcon, NextIcon, PauseIcon, PlayIcon, PreviousIcon, StartIcon } from '../icons';
 import { GameStateTable, type Amounts } from './GameStateTable';
-import { historyLines, type HistoryLine } from './history';
+import { historyLines, type HistoryLine } from '../../../lib/replay/history';
 import type { BadgeDrawer } from './SeatPlate';
 import { useReplayerPref } from './replayerPref';
 
@@ -494,7 +494,11 @@ const HistoryRow = memo(function HistoryRow(props: { index: number; line: Histor
       );
       break;
     case 'award':
-      content = <Box component="span" sx={{ color: '#1a9547', fontWeight: 700 }}>{`${line.text}${amounts.seat(line.amountBB)}`}</Box>;
+      content = (
+        <Box component="span" sx={{ color: '#1a9547', fontWeight: 700 }}>
+          {line.parts.map((part) => `${part.text}${amounts.seat(part.amountBB)}`).join(', ')}
+        </Box>
+      );
       break;
     case 'collect':
       content = (
