@@ -446,7 +446,11 @@ const HistoryPane = memo(function HistoryPane(props: { lines: HistoryLine[]; ste
         }}
       >
         <Box sx={{ height: 40, flex: 'none' }} />
-        <Box ref={list} sx={{ flex: 1, overflow: 'auto', px: '6px', pb: '6px' }}>
+        {/* No scrollbar: WebKitGTK's overlay scrollbar shows on every scroll and fades out seconds
+            later, and without a graphics driver each frame of that fade redraws the whole dialog
+            (a core's work for seconds after every step). The pane follows the step by itself and
+            scrolls by the wheel. */}
+        <Box ref={list} sx={{ flex: 1, overflow: 'auto', scrollbarWidth: 'none', px: '6px', pb: '6px' }}>
           <HistoryLines lines={lines} amounts={amounts} onPick={onPick} />
         </Box>
       </Box>
