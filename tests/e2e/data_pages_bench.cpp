@@ -197,7 +197,7 @@ void HearthFrom5000Sessions(benchmark::State& state) {
   p.driver->set_script_timeout(60s);
   for (auto _ : state) {
     std::vector<double> visits;
-    for (int visit = 0; visit < 9; ++visit) {
+    for (int visit = 0; visit < 15; ++visit) {
       const json seen = p.driver->execute_async(R"JS(
         const done = arguments[0];
         const original = window.fetch;
