@@ -2,6 +2,7 @@
 // (bench/hearthlogStoreStub.ts), its sessions answered as the native proxy answers api_fetch.
 import { createRoot, type Root } from 'react-dom/client';
 import { makeApiFetch } from '../src/lib/apiTransport';
+import { frameAfter } from './frames';
 import { defaultSettings } from '../src/lib/goals/settings';
 import { sessionsFromResults } from '../src/lib/goals/sessions';
 import HearthPage from '../src/pages/hearth/HearthPage';
@@ -9,25 +10,6 @@ import { trackerView } from '../src/pages/hearth/tracker';
 
 const pageFetch = window.fetch.bind(window);
 let root: Root | null = null;
-
-/** The time of the first frame painted after `ready()` holds. */
-function frameAfter(ready: () => boolean): Promise<number> {
-  return new Promise((resolve) => {
-    const check = () => {
-      if (!ready()) return false;
-      observer.disconnect();
-      // The frame that draws the change begins at the next animation frame; the task after it runs once it is painted.
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve(performance.now());
-        channel.port2.postMessage(null);
-      });
-      return true;
-    };
-    const observer = new MutationObserver(check);
-    if (!check()) observer.observe(document.body, { childList: true, subtree: true, attributes: true });
-  });
-}
 
 const bench = {
   /** The results reply of n sessions, a few rows each, over the last two years up to now. */

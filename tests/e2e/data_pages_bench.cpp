@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "hosted_stand_in.h"
-#include "long_hand.h"
+#include "structured_hands.h"
 #include "support/environment.h"
 #include "support/proc_stats.h"
 #include "support/temp_home.h"

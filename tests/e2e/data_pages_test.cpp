@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "hosted_stand_in.h"
-#include "long_hand.h"
+#include "structured_hands.h"
 #include "support/proc_stats.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
@@ -79,18 +79,7 @@ json hand_row(const std::string& id, bool with_text) {
 }
 
 json parsed_six_max() {
-  json players = json::array();
-  const char* names[] = {"Hero", "Villain", "Carl", "Dora", "Ed", "Flo"};
-  for (int seat = 1; seat <= 6; ++seat) {
-    players.push_back({{"seat", seat},
-                       {"name", names[seat - 1]},
-                       {"initial_stack", 100},
-                       {"cards", seat == 1 ? json{"Ah", "Kd"} : json::array()},
-                       {"is_hero", seat == 1}});
-  }
-  const auto act = [](int seat, const char* type, double amount, const char* street) {
-    return json{{"player_seat", seat}, {"type", type}, {"amount", amount}, {"street", street}};
-  };
+  const auto act = e2e::action;
   return {{"hand_id", parsed_hand},
           {"variant", "NL Holdem"},
           {"stakes", {{"sb", 0.5}, {"bb", 1}, {"ante", 0}}},
@@ -100,7 +89,7 @@ json parsed_six_max() {
           {"date", "2024-03-05T14:07:00"},
           {"dealer_seat", 1},
           {"max_players", 6},
-          {"players", players},
+          {"players", e2e::six_players(100)},
           {"actions",
            {act(2, "POST_SB", 0.5, "PREFLOP"), act(3, "POST_BB", 1, "PREFLOP"), act(4, "CALL", 1, "PREFLOP"),
             act(5, "RAISE", 4, "PREFLOP"), act(6, "CALL", 4, "PREFLOP"), act(1, "RAISE", 14, "PREFLOP"),

@@ -197,6 +197,12 @@ function awardLine(hand: ParsedHand, steps: ReplayStep[]): string {
   return line?.kind === 'award' ? line.parts.map((part) => `${part.text}${showAmount(part.amountBB, 'bb', 1, '')}`).join(', ') : '';
 }
 
+/** The steps of the hands with two side pots. */
+const SIDE_POTS_STEPS = [
+  ...['PREFLOP', 'RAISE', 'RAISE', 'RAISE', 'RAISE', 'CALL', 'FLOP', 'TURN', 'RIVER'],
+  ...['SHOW_CARDS', 'SHOW_CARDS', 'SHOW_CARDS', 'SHOW_CARDS', 'SHOWDOWN', 'AWARD', 'COLLECT'],
+];
+
 /** A step as a short word: the street dealt, the action's type, or the kind. */
 const word = (hand: ParsedHand, step: ReplayStep) =>
   step.kind === 'deal' ? step.street : step.kind === 'action' ? hand.actions[step.actionIdx!].type : step.kind.toUpperCase();
@@ -206,24 +212,7 @@ describe('a showdown read from a room’s text and replayed', () => {
     [
       'all-in preflop to showdown with two side pots',
       TWO_SIDE_POTS,
-      [
-        'PREFLOP',
-        'RAISE',
-        'RAISE',
-        'RAISE',
-        'RAISE',
-        'CALL',
-        'FLOP',
-        'TURN',
-        'RIVER',
-        'SHOW_CARDS',
-        'SHOW_CARDS',
-        'SHOW_CARDS',
-        'SHOW_CARDS',
-        'SHOWDOWN',
-        'AWARD',
-        'COLLECT',
-      ],
+      SIDE_POTS_STEPS,
       { Short: 40, Mid: 45, Deep: 0, Big: 110 },
       155,
       'Big wins 70.0, Mid wins 45.0, Short wins 40.0',
@@ -343,31 +332,7 @@ describe('a showdown read from a room’s text and replayed', () => {
       45.5,
       'Ann wins 20.0, Cy wins 25.5',
     ],
-    [
-      'a main pot shared beside side pots',
-      MAIN_POT_TIED,
-      [
-        'PREFLOP',
-        'RAISE',
-        'RAISE',
-        'RAISE',
-        'RAISE',
-        'CALL',
-        'FLOP',
-        'TURN',
-        'RIVER',
-        'SHOW_CARDS',
-        'SHOW_CARDS',
-        'SHOW_CARDS',
-        'SHOW_CARDS',
-        'SHOWDOWN',
-        'AWARD',
-        'COLLECT',
-      ],
-      { Short: 20, Mid: 0, Deep: 0, Big: 175 },
-      155,
-      'Split pot 155.0',
-    ],
+    ['a main pot shared beside side pots', MAIN_POT_TIED, SIDE_POTS_STEPS, { Short: 20, Mid: 0, Deep: 0, Big: 175 }, 155, 'Split pot 155.0'],
   ])('%s', (_name, room, order, finalStacks, pot, awardText) => {
     const hand = readHandText(room);
     const steps = buildSteps(hand);

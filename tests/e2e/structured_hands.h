@@ -1,33 +1,41 @@
 #pragma once
-// A hand of many small raises on every street, as the web service's structured form gives it: long
-// enough that the hand dialog's history pane scrolls. And a row of the hands list that opens it.
+// Structured hands as the web service gives them: six players, and a hand of many small raises on
+// every street, long enough that the hand dialog's history pane scrolls.
 #include <nlohmann/json.hpp>
 #include <string>
 
 namespace e2e {
 
-inline nlohmann::json long_hand(const std::string& id, int raises_per_street = 14) {
+// Six players of one stack, the hero in seat 1 with Ah Kd.
+inline nlohmann::json six_players(double stack) {
   using nlohmann::json;
   json players = json::array();
   const char* names[] = {"Hero", "Villain", "Carl", "Dora", "Ed", "Flo"};
   for (int seat = 1; seat <= 6; ++seat) {
     players.push_back({{"seat", seat},
                        {"name", names[seat - 1]},
-                       {"initial_stack", 1000},
+                       {"initial_stack", stack},
                        {"cards", seat == 1 ? json{"Ah", "Kd"} : json::array()},
                        {"is_hero", seat == 1}});
   }
-  const auto act = [](int seat, const char* type, double amount, const char* street) {
-    return json{{"player_seat", seat}, {"type", type}, {"amount", amount}, {"street", street}};
-  };
-  json actions = {act(2, "POST_SB", 0.5, "PREFLOP"), act(3, "POST_BB", 1, "PREFLOP")};
+  return players;
+}
+
+// One action of the structured hand.
+inline nlohmann::json action(int seat, const char* type, double amount, const char* street) {
+  return {{"player_seat", seat}, {"type", type}, {"amount", amount}, {"street", street}};
+}
+
+inline nlohmann::json long_hand(const std::string& id, int raises_per_street = 14) {
+  using nlohmann::json;
+  json actions = {action(2, "POST_SB", 0.5, "PREFLOP"), action(3, "POST_BB", 1, "PREFLOP")};
   for (const char* street : {"PREFLOP", "FLOP", "TURN", "RIVER"}) {
     double bet = std::string(street) == "PREFLOP" ? 1 : 0;
     for (int k = 0; k < raises_per_street; ++k) {
       bet += 1;
-      actions.push_back(act(k % 2 == 0 ? 1 : 2, bet == 1 ? "BET" : "RAISE", bet, street));
+      actions.push_back(action(k % 2 == 0 ? 1 : 2, bet == 1 ? "BET" : "RAISE", bet, street));
     }
-    actions.push_back(act(raises_per_street % 2 == 0 ? 1 : 2, "CALL", 1, street));
+    actions.push_back(action(raises_per_street % 2 == 0 ? 1 : 2, "CALL", 1, street));
   }
   return {{"hand_id", id},
           {"variant", "NL Holdem"},
@@ -38,7 +46,7 @@ inline nlohmann::json long_hand(const std::string& id, int raises_per_street = 1
           {"date", "2024-03-05T14:07:00"},
           {"dealer_seat", 1},
           {"max_players", 6},
-          {"players", players},
+          {"players", six_players(1000)},
           {"actions", actions},
           {"streets",
            {{{"street", "PREFLOP"}, {"cards", json::array()}, {"pot_start", 0}},
