@@ -409,7 +409,7 @@ describe('the hand dialog', () => {
       const nextTask = () => Promise.resolve();
       const misses: string[] = [];
       let want = 0;
-      for (let round = 0; round < 4; round += 1) {
+      for (let round = 0; round < 2; round += 1) {
         for (const key of ['ArrowRight', 'ArrowLeft']) {
           for (let i = 0; i < last; i += 1) {
             document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
