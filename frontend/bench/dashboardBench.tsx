@@ -6,6 +6,7 @@ import { BreakdownGrid } from '../src/ui/results/BreakdownGrid';
 import type { ResultRow } from '../src/ui/results/breakdownTypes';
 import { PlayerDashboard } from '../src/ui/results/PlayerDashboard';
 import { makeApiFetch } from '../src/lib/apiTransport';
+import { frameAfter } from './frames';
 
 const pageFetch = window.fetch.bind(window);
 
@@ -15,25 +16,6 @@ const mount = (node: React.ReactNode) => {
   root = createRoot(document.getElementById('root')!);
   root.render(node);
 };
-
-/** Resolves with the time of the first frame painted after `ready()` holds. */
-function frameAfter(ready: () => boolean): Promise<number> {
-  return new Promise((resolve) => {
-    const check = () => {
-      if (!ready()) return false;
-      observer.disconnect();
-      // The frame that draws the change begins at the next animation frame; the task after it runs once it is painted.
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve(performance.now());
-        channel.port2.postMessage(null);
-      });
-      return true;
-    };
-    const observer = new MutationObserver(check);
-    if (!check()) observer.observe(document.body, { childList: true, subtree: true, attributes: true });
-  });
-}
 
 // The lines of the chart shown (the other unit's chart waits hidden beside it).
 const lines = () => document.querySelectorAll(`[data-testid=results-curve] [data-curve-unit]:not([hidden]) path.${lineClasses.line}`).length;

@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startFakeHostedService, type FakeHostedService } from '../scripts/fake-hosted-service.mjs';
-import { handRow, PARSED_HAND, ROOM_TEXT } from './support/hands';
+import { handRow, longHand, PARSED_HAND, ROOM_TEXT } from './support/hands';
 import { mainScript, PLAYER, signInByPassword } from './support/mainPage';
 import { useBuiltPages } from './support/suite';
 import { openWithApi, queryOf, routeOf, type ApiAnswer, type ApiCall, type ApiHandler, type ApiPage } from './support/webService';
@@ -517,6 +517,40 @@ describe('the hand dialog', () => {
     expect(await replayer.getAttribute('data-step')).toBe(last);
     await page.keyboard.press('Space');
     expect(await replayer.getAttribute('data-playing')).toBe('false');
+  });
+
+  it('keeps up with keys as fast as a held key repeats them, without an error', async () => {
+    const hand = longHand();
+    const opened = await openHands(service({ over: (call) => (routeOf(call.path).startsWith('/api/stats/hand/parsed/') ? { json: hand } : undefined) }));
+    const { page } = opened;
+    await page.locator('[data-hand="h0"]').click();
+    const replayer = page.getByTestId('replayer');
+    await replayer.waitFor();
+    await page.getByTestId('history-pane').waitFor();
+    // A browser hands input to the page before its other tasks: each key comes before the page has
+    // run any work it left for later, as when keys are held down on a busy machine. After each,
+    // the step it asks for is the one shown.
+    const late = await page.evaluate(async () => {
+      const shown = () => Number(document.querySelector('[data-testid="replayer"]')!.getAttribute('data-step'));
+      const last = Number(document.querySelector('[data-testid="replayer"]')!.getAttribute('data-steps')) - 1;
+      const nextTask = () => Promise.resolve();
+      const misses: string[] = [];
+      let want = 0;
+      for (let round = 0; round < 2; round += 1) {
+        for (const key of ['ArrowRight', 'ArrowLeft']) {
+          for (let i = 0; i < last; i += 1) {
+            document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+            want = key === 'ArrowRight' ? Math.min(last, want + 1) : Math.max(0, want - 1);
+            await nextTask();
+            if (shown() !== want) misses.push(`${key} to ${want}: ${shown()}`);
+          }
+        }
+      }
+      return misses;
+    });
+    // The web service of this file has no results route: the footer's records ask it in vain.
+    const errors = opened.problems.filter((problem) => !problem.includes('hearth records'));
+    expect({ late, errors }).toEqual({ late: [], errors: [] });
   });
 });
 

@@ -16,8 +16,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "hosted_stand_in.h"
+#include "structured_hands.h"
+#include "support/proc_stats.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
@@ -45,6 +48,7 @@ const std::string program = SELV_PROGRAM;
 const std::string text_hand = "ps/\xC3\xA9#1";
 const std::string refused_hand = "a..b";
 const std::string parsed_hand = "h-parsed";
+const std::string long_hand = "h-long";
 
 const char* const room_text =
     "PokerStars Hand #250123456789: Hold'em No Limit ($0.01/$0.02 USD) - 2024/03/05 14:07:33 CET\n"
@@ -79,18 +83,7 @@ json hand_row(const std::string& id, bool with_text) {
 }
 
 json parsed_six_max() {
-  json players = json::array();
-  const char* names[] = {"Hero", "Villain", "Carl", "Dora", "Ed", "Flo"};
-  for (int seat = 1; seat <= 6; ++seat) {
-    players.push_back({{"seat", seat},
-                       {"name", names[seat - 1]},
-                       {"initial_stack", 100},
-                       {"cards", seat == 1 ? json{"Ah", "Kd"} : json::array()},
-                       {"is_hero", seat == 1}});
-  }
-  const auto act = [](int seat, const char* type, double amount, const char* street) {
-    return json{{"player_seat", seat}, {"type", type}, {"amount", amount}, {"street", street}};
-  };
+  const auto act = e2e::action;
   return {{"hand_id", parsed_hand},
           {"variant", "NL Holdem"},
           {"stakes", {{"sb", 0.5}, {"bb", 1}, {"ante", 0}}},
@@ -100,7 +93,7 @@ json parsed_six_max() {
           {"date", "2024-03-05T14:07:00"},
           {"dealer_seat", 1},
           {"max_players", 6},
-          {"players", players},
+          {"players", e2e::six_players(100)},
           {"actions",
            {act(2, "POST_SB", 0.5, "PREFLOP"), act(3, "POST_BB", 1, "PREFLOP"), act(4, "CALL", 1, "PREFLOP"),
             act(5, "RAISE", 4, "PREFLOP"), act(6, "CALL", 4, "PREFLOP"), act(1, "RAISE", 14, "PREFLOP"),
@@ -153,12 +146,13 @@ class DataPagesTest : public ::testing::Test {
       return scripted;
     };
     web_service.route("/api/stats/games", {answer({{"games", {{{"site", "Winamax"}, {"hand_count", 3}}}}})});
-    web_service.route(
-        "/api/hand-stats/hands",
-        {answer({{"hands", {hand_row(parsed_hand, false), hand_row(text_hand, true), hand_row(refused_hand, true)}},
-                 {"next", nullptr},
-                 {"has_more", false}})});
+    web_service.route("/api/hand-stats/hands", {answer({{"hands",
+                                                         {hand_row(parsed_hand, false), hand_row(text_hand, true),
+                                                          hand_row(refused_hand, true), hand_row(long_hand, false)}},
+                                                        {"next", nullptr},
+                                                        {"has_more", false}})});
     web_service.route("/api/stats/hand/parsed/" + parsed_hand, {answer(parsed_six_max())});
+    web_service.route("/api/stats/hand/parsed/" + long_hand, {answer(e2e::long_hand(long_hand))});
     web_service.route("/api/stats/hand/parsed/ps%2F%C3%A9%231", {answer(json("boom"), 500)});
     ScriptedAnswer no_content;
     no_content.status = 204;
@@ -201,6 +195,30 @@ class DataPagesTest : public ::testing::Test {
   void close_hand() {
     click("[role=dialog] [aria-label=Close]");
     ASSERT_TRUE(eventually([&] { return !shows("[data-testid=replayer]"); }, 10s));
+  }
+
+  // The main page's web process: the child of this test's own program.
+  [[nodiscard]] int web_process() const {
+    const int program_pid = selv_test::process_with(program, "SELVANITE_API=" + web_service.base_url());
+    return program_pid == 0 ? 0 : selv_test::child_named(program_pid, "WebKitWebProces");
+  }
+  // Waits until the web process has used under a tenth of a core over a second (at most 30 s).
+  static void settle(int web) {
+    ASSERT_TRUE(eventually(
+        [&] {
+          const double before = selv_test::cpu_seconds(web);
+          std::this_thread::sleep_for(1s);
+          return selv_test::cpu_seconds(web) - before < 0.1;
+        },
+        30s));
+  }
+  // The web process's share of a core from `from` to `to` after `start`, measured over that span.
+  static double share_between(int web, std::chrono::steady_clock::time_point start, std::chrono::seconds from,
+                              std::chrono::seconds to) {
+    std::this_thread::sleep_until(start + from);
+    const double before = selv_test::cpu_seconds(web);
+    std::this_thread::sleep_until(start + to);
+    return (selv_test::cpu_seconds(web) - before) / static_cast<double>((to - from).count());
   }
 
   TempHome home;
@@ -319,6 +337,32 @@ TEST_F(DataPagesTest, HandsAreListedReplayedAndMarkedThroughTheProxy) {
     }
     close_hand();
   }
+
+  // An open hand lets the page rest: a second after the dialog opens, and after a step that
+  // scrolls its history pane, the web process is back to next to nothing. (Drawn without a
+  // graphics driver, as here, a blurred backdrop and the pane's fading scrollbar each kept a core
+  // busy for seconds.) The bound leaves room for a loaded machine; e2e_data_pages_bench gives the
+  // figures second by second.
+  const int web = web_process();
+  ASSERT_NE(web, 0);
+  ASSERT_NO_FATAL_FAILURE(settle(web));
+  auto start = std::chrono::steady_clock::now();
+  open_hand(long_hand);
+  ASSERT_TRUE(shows("[data-testid=history-pane]"));
+  EXPECT_LT(share_between(web, start, 2s, 5s), 0.3) << "after opening";
+  ASSERT_NO_FATAL_FAILURE(settle(web));
+  start = std::chrono::steady_clock::now();
+  driver->execute("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'End', bubbles: true }));");
+  ASSERT_TRUE(eventually(
+      [&] {
+        return driver->execute(
+                   "return document.querySelector('[data-testid=history-pane] [aria-current=step]') !== null && "
+                   "document.querySelector('[data-testid=history-pane] [data-line]').parentElement.scrollTop > 0;") ==
+               true;
+      },
+      10s));
+  EXPECT_LT(share_between(web, start, 2s, 5s), 0.3) << "after a step that scrolls the history pane";
+  close_hand();
 }
 
 TEST_F(DataPagesTest, TheDashboardDrawsALongCurveAndTheStakesFromTheService) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/environment.h"
+#include "support/proc_stats.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
@@ -40,19 +41,6 @@ double status_kb(int pid, const std::string& field) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1));
-  }
-  return 0;
-}
-
-// The first child of pid whose name begins with the prefix.
-int child_named(int pid, const std::string& prefix) {
-  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  int child = 0;
-  while (list >> child) {
-    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.starts_with(prefix)) return child;
   }
   return 0;
 }
@@ -147,7 +135,7 @@ struct Program {
     if (!found || found->pid == 0) return false;
     pid = found->pid;
     window = found->id;
-    web = child_named(pid, "WebKitWebProces");
+    web = selv_test::child_named(pid, "WebKitWebProces");
     return true;
   }
 

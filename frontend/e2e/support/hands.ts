@@ -97,3 +97,23 @@ export const ROOM_TEXT = [
   '*** SUMMARY ***',
   'Seat 3: Carl collected ($0.15)',
 ].join('\n');
+
+/**
+ * A hand of many small raises on every street, long enough that the dialog's history pane scrolls
+ * and a player steps through it by holding a key down.
+ */
+export function longHand(raisesPerStreet = 14): typeof PARSED_HAND {
+  const actions: Array<(typeof PARSED_HAND)['actions'][number]> = [
+    { player_seat: 2, type: 'POST_SB', amount: 0.5, street: 'PREFLOP' },
+    { player_seat: 3, type: 'POST_BB', amount: 1, street: 'PREFLOP' },
+  ];
+  for (const street of ['PREFLOP', 'FLOP', 'TURN', 'RIVER']) {
+    let bet = street === 'PREFLOP' ? 1 : 0;
+    for (let k = 0; k < raisesPerStreet; k += 1) {
+      bet += 1;
+      actions.push({ player_seat: k % 2 === 0 ? 1 : 2, type: bet === 1 ? 'BET' : 'RAISE', amount: bet, street });
+    }
+    actions.push({ player_seat: raisesPerStreet % 2 === 0 ? 1 : 2, type: 'CALL', amount: 1, street });
+  }
+  return { ...PARSED_HAND, players: PARSED_HAND.players.map((p) => ({ ...p, initial_stack: 1000 })), actions, winners: [{ seat: 1, amount: 200 }] };
+}

@@ -57,9 +57,9 @@ function scan(text: string, start: number, mark: DecimalMark): { value: number; 
   return { value: Number(fraction === '' ? whole : `${whole}.${fraction}`), end };
 }
 
-/** Every amount of a text, in order. */
-export function amountsOf(text: string, mark: DecimalMark): number[] {
-  const found: number[] = [];
+/** Every amount of a text, in order, with where it starts and ends. */
+export function amountSpans(text: string, mark: DecimalMark): Array<{ value: number; start: number; end: number }> {
+  const found: Array<{ value: number; start: number; end: number }> = [];
   for (let i = 0; i < text.length;) {
     if (!digitAt(text, i)) {
       i += 1;
@@ -67,8 +67,11 @@ export function amountsOf(text: string, mark: DecimalMark): number[] {
     }
     // Past the whole run, also one too long to be a number: each character is looked at once.
     const amount = scan(text, i, mark);
-    if (Number.isFinite(amount.value)) found.push(amount.value);
+    if (Number.isFinite(amount.value)) found.push({ value: amount.value, start: i, end: amount.end });
     i = amount.end;
   }
   return found;
 }
+
+/** Every amount of a text, in order. */
+export const amountsOf = (text: string, mark: DecimalMark): number[] => amountSpans(text, mark).map((amount) => amount.value);

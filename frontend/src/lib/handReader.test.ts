@@ -204,6 +204,9 @@ describe('reading hand texts', () => {
     ['a currency sign', 'Seat 3: Ann ($2.00 in chips)', 2],
     ['no digit', 'Seat 3: Ann (sitting out)', 0],
     ['a currency word and a blank', 'Seat 3: Ann (€ 12.50)', 12.5],
+    ['the chips beside a bounty', 'Seat 3: Ann (1,500 in chips, $2.50 bounty)', 1500],
+    ['a bounty before the chips', 'Seat 3: Ann ($2.50 bounty, 1,500 in chips)', 1500],
+    ['a bare chip count beside a bounty', 'Seat 3: Ann (20000, 2.50€ bounty)', 20000],
   ])('a seat line: %s', (_name, line, stack) => {
     expect(readHandText(line).players).toEqual([{ seat: 3, name: 'Ann', initial_stack: stack, cards: [], is_hero: false }]);
   });

@@ -1,7 +1,7 @@
 // Reads the text of one hand history, as any room writes it, into a hand good enough to replay.
 // Loose line rules and no room grammar: what a line does not say plainly is skipped. Every step
 // looks at each line a bounded number of times, so any text reads in time linear in its length.
-import { amountAt, amountsOf, decimalMarkOf, type DecimalMark } from './handAmounts';
+import { amountAt, amountSpans, amountsOf, decimalMarkOf, type DecimalMark } from './handAmounts';
 import type { HandAction, HandPlayer, ParsedHand, Street } from './replay/types';
 
 export interface ReadOptions {
@@ -74,16 +74,31 @@ function stakesPair(line: string, mark: DecimalMark): { sb: number; bb: number }
   return sb === null || bb === null ? null : { sb, bb };
 }
 
-/** The stack in a seat line's brackets: its last amount, 0 without one. */
-const stackOf = (part: string, mark: DecimalMark): number => lastNumber(part, mark);
+/** What follows a seat's chip count, or a bounty's amount (a currency sign between them aside). */
+const IN_CHIPS = /^\s?[^\d\s(),]{0,3}\s?in chips/i;
+const BOUNTY = /^\s?[^\d\s(),]{0,3}\s?bounty/i;
 
-/** A line that only reads "summary" (stars, dashes and blanks around it aside) closes the hand. */
-const SUMMARY_LINE = /^[*\-\s]*summary[*\-\s]*$/i;
+/**
+ * The stack in a seat line's brackets: the chip count ("1,500 in chips, $2.50 bounty"), else its
+ * last amount that is no bounty; 0 without one.
+ */
+function stackOf(part: string, mark: DecimalMark): number {
+  const amounts = amountSpans(part, mark);
+  const after = (end: number) => part.slice(end, end + 16);
+  const chips = amounts.find((amount) => IN_CHIPS.test(after(amount.end)));
+  return chips?.value ?? amounts.filter((amount) => !BOUNTY.test(after(amount.end))).at(-1)?.value ?? 0;
+}
+
+/**
+ * The summary's heading: a line that only reads "summary" (stars, dashes, blanks and a colon around
+ * it aside). It closes the hand's body; the word elsewhere (a player's or a table's name) does not.
+ */
+const SUMMARY_LINE = /^[*\-=\s]*summary[*\-=:\s]*$/i;
 const isSummaryLine = (line: string) => {
   if (line.length >= 64) return false;
   const first = line.charCodeAt(0);
-  // "*", "-", "s" or "S": anything else cannot be a summary line.
-  return (first === 42 || first === 45 || first === 115 || first === 83) && SUMMARY_LINE.test(line);
+  // "*", "-", "=", "s" or "S": anything else cannot be a summary line.
+  return (first === 42 || first === 45 || first === 61 || first === 115 || first === 83) && SUMMARY_LINE.test(line);
 };
 const mentionsBlind = (line: string) => line.includes('lind') || line.includes('LIND');
 const mentionsButton = (line: string) => line.includes('utton') || line.includes('UTTON');
@@ -145,6 +160,9 @@ const RAISED_TO = /(?<![\p{L}\p{N}])(?:to|à)\s+/giu;
 const POSTED_BLIND = /posts\s+(?:the\s+)?(?:small|big)\s+blind\s*/gi;
 const POSTS = /posts\s*/gi;
 const COLLECTED = /collected\s+[^\d\s]{0,3}/gi;
+/** A summary's line of a seat that won: "Seat 2: Ann (button) showed [Ah Kd] and won ($0.67)". */
+const WON = / (?:won|collected) /;
+const WON_AMOUNT = /(?<![\p{L}\p{N}])(?:won|collected)\s+[^\d\s]{0,3}/giu;
 
 function actionOf(line: string, mark: DecimalMark): { type: HandAction['type']; amount: number; shows?: boolean } | null {
   if (line.includes(' folds')) return { type: 'FOLD', amount: 0 };
@@ -271,7 +289,8 @@ function read(text: string, options: ReadOptions): ParsedHand {
   const finder = new PlayerFinder(hand.players);
   let street: Street = 'PREFLOP';
   hand.streets.push({ street: 'PREFLOP', cards: [], pot_start: 0 });
-  for (const line of lines) {
+  let summary = lines.length;
+  for (const [index, line] of lines.entries()) {
     const marked = line.includes('*** ');
     const dealt = !marked
       ? null
@@ -287,8 +306,11 @@ function read(text: string, options: ReadOptions): ParsedHand {
       hand.streets.push({ street, cards: cardsOf(line), pot_start: 0 });
       continue;
     }
-    if (isSummaryLine(line)) break;
-    if ((marked && line.includes('*** SHOW DOWN ***')) || line.includes('Summary')) {
+    if (isSummaryLine(line)) {
+      summary = index + 1;
+      break;
+    }
+    if (marked && line.includes('*** SHOW DOWN ***')) {
       street = 'SHOWDOWN';
       continue;
     }
@@ -303,6 +325,16 @@ function read(text: string, options: ReadOptions): ParsedHand {
       if (bracket >= 0) player.cards = cardsOf(spoken.slice(bracket));
     }
     hand.actions.push({ player_seat: player.seat, type: action.type, amount: action.amount, street });
+  }
+  // The body names who collected each pot, and its summary says it again: a pot the body gives
+  // nobody is awarded as the summary tells it.
+  if (!hand.actions.some((action) => action.type === 'WIN_POT')) {
+    for (const line of lines.slice(summary)) {
+      if (!WON.test(line)) continue;
+      const player = finder.find(line);
+      const amount = player && numberAfter(withoutQuotes(line), WON_AMOUNT, mark);
+      if (player && amount) hand.actions.push({ player_seat: player.seat, type: 'WIN_POT', amount, street });
+    }
   }
 
   if (options.anonymize_players) hand.players.forEach((player, index) => (player.name = `Player ${index + 1}`));

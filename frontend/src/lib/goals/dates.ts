@@ -10,29 +10,67 @@ export function dateOf(key: string): Date {
   return new Date(y, m - 1, d, 12);
 }
 
-export const addDays = (key: string, days: number) => {
-  const d = dateOf(key);
-  return dateKey(new Date(d.getFullYear(), d.getMonth(), d.getDate() + days, 12));
-};
+// Stepping and weekdays are calendar arithmetic, done on universal time, where every day has
+// 86,400 s: the same dates as the local calendar's, without a time-zone lookup per day (which made
+// the day walks of a long history slow to draw).
+const DAY_MS = 86_400_000;
+
+/** A key's day as the number of days since 1 January 1970. */
+function dayNumber(key: string): number {
+  const [y, m, d] = key.split('-').map(Number);
+  const at = new Date(0);
+  at.setUTCFullYear(y, m - 1, d);
+  return Math.round(at.getTime() / DAY_MS);
+}
+
+function keyOfDay(day: number): string {
+  const at = new Date(day * DAY_MS);
+  return `${pad(at.getUTCFullYear(), 4)}-${pad(at.getUTCMonth() + 1)}-${pad(at.getUTCDate())}`;
+}
+
+export const addDays = (key: string, days: number) => keyOfDay(dayNumber(key) + days);
+
+/** Monday 0 … Sunday 6 (1 January 1970 was a Thursday). */
+export const weekdayOf = (key: string) => (((dayNumber(key) + 3) % 7) + 7) % 7;
 
 /** The Monday that starts the week of a date. */
-export const mondayOf = (key: string) => addDays(key, -((dateOf(key).getDay() + 6) % 7));
+export const mondayOf = (key: string) => addDays(key, -weekdayOf(key));
 
 export const monthOf = (key: string) => key.slice(0, 7);
 export const yearOf = (key: string) => key.slice(0, 4);
-
-/** Monday 0 … Sunday 6. */
-export const weekdayOf = (key: string) => (dateOf(key).getDay() + 6) % 7;
 
 /** The earliest start a session may have: a day walk never starts before 1970. */
 export const FIRST_SECOND = 0;
 /** Starts from the year 10000 on have no four-digit date. */
 export const LAST_SECOND = 253402300800;
 
+/** Whether a UNIX time falls on a date that a key can hold. */
+export const hasDate = (seconds: unknown): seconds is number =>
+  typeof seconds === 'number' && Number.isFinite(seconds) && seconds > FIRST_SECOND && seconds < LAST_SECOND;
+
 /** The local date of a UNIX time, or null when it has none that a key can hold. */
 export function dateOfSeconds(seconds: number): string | null {
-  if (!Number.isFinite(seconds) || seconds <= FIRST_SECOND || seconds >= LAST_SECOND) return null;
-  return dateKey(new Date(seconds * 1000));
+  return hasDate(seconds) ? dateKey(new Date(seconds * 1000)) : null;
+}
+
+/**
+ * The local dates of UNIX times, for times that mostly come in order (a list of sessions): the
+ * bounds of the last day found are kept, so that the times of one day cost no time-zone work each.
+ */
+export function localDates(): (seconds: number) => string | null {
+  let from = 0;
+  let to = 0;
+  let key = '';
+  return (seconds) => {
+    if (!hasDate(seconds)) return null;
+    const ms = seconds * 1000;
+    if (ms >= from && ms < to) return key;
+    const at = new Date(ms);
+    key = dateKey(at);
+    from = new Date(at.getFullYear(), at.getMonth(), at.getDate()).getTime();
+    to = new Date(at.getFullYear(), at.getMonth(), at.getDate() + 1).getTime();
+    return key;
+  };
 }
 
 // Formatters are made per call: the zone they read is the one in force when they format.

@@ -1,5 +1,5 @@
 // The player's sessions as the goal tracker sees them, from the rows of the results route.
-import { dateOfSeconds } from './dates';
+import { hasDate, localDates } from './dates';
 
 export const RESULTS_BASE = '/api/hand-stats/results?variant=NLHE&min_players=2&min_stack=0&site=&table_size=&group_by=session';
 export const SESSIONS_COUNT = 5000;
@@ -31,16 +31,16 @@ export const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v
 export function sessionsFromResults(rows: unknown): TrackerSession[] {
   if (!Array.isArray(rows)) return [];
   const byStart = new Map<number, TrackerSession>();
+  const dateOf = localDates();
   for (const row of rows) {
     if (!isObject(row)) continue;
     const start = row.session_start;
     const end = row.session_end;
-    if (typeof start !== 'number' || typeof end !== 'number') continue;
-    const date = dateOfSeconds(start);
-    if (date === null || dateOfSeconds(end) === null) continue;
+    if (!hasDate(start) || !hasDate(end)) continue;
+    // The rows of a session share its start: its date is worked out once.
     let session = byStart.get(start);
     if (!session) {
-      session = { id: String(start), date, duration: Math.max(0, end - start), hands: 0 };
+      session = { id: String(start), date: dateOf(start)!, duration: Math.max(0, end - start), hands: 0 };
       byStart.set(start, session);
     }
     session.hands += count(row.hands);

@@ -1,10 +1,12 @@
 // Room texts that reach a showdown, read and replayed step by step: the board is dealt before
 // anyone shows, every pot is awarded once to its winners, and the stacks end as the room says.
 import { describe, expect, it } from 'vitest';
+import { historyLines } from './history';
 import { readHandText } from '../handReader';
 import { buildSteps, type ReplayStep } from './steps';
 import { deriveTableState } from './tableState';
 import type { ParsedHand } from './types';
+import { bigBlindUnit, showAmount } from './units';
 
 const text = (...lines: string[]) => lines.join('\n');
 const board = ['*** FLOP *** [2c 7d 9h]', '*** TURN *** [2c 7d 9h] [4s]', '*** RIVER *** [2c 7d 9h 4s] [3h]'];
@@ -112,6 +114,74 @@ const RIVER_BETTING = text(
   '*** SUMMARY ***',
 );
 
+const SUMMARY_NAMES = text(
+  "PokerStars Hand #6: Hold'em No Limit ($0.50/$1.00 USD) - 2024/03/05 14:07:33 CET",
+  "Table 'Summary Hills' 6-max Seat #1 is the button",
+  'Seat 1: SummaryJoe ($100 in chips)',
+  'Seat 2: Bob ($100 in chips)',
+  'SummaryJoe: posts small blind $0.50',
+  'Bob: posts big blind $1',
+  '*** HOLE CARDS ***',
+  'SummaryJoe: calls $0.50',
+  'Bob: checks',
+  board[0],
+  'Bob: checks',
+  'SummaryJoe: bets $1',
+  'Bob: calls $1',
+  board[1],
+  'Bob: checks',
+  'SummaryJoe: checks',
+  board[2],
+  'Bob: checks',
+  'SummaryJoe: checks',
+  '*** SHOW DOWN ***',
+  'SummaryJoe: shows [Ah Ad] (a pair of Aces)',
+  'Bob: mucks hand',
+  'SummaryJoe collected $4 from pot',
+  '*** SUMMARY ***',
+  'Seat 1: SummaryJoe (button) (small blind) showed [Ah Ad] and won ($4)',
+);
+
+/** The body names nobody who collected: the summary does, a main pot and a side pot. */
+const WINNERS_IN_SUMMARY = text(
+  "PokerStars Hand #7: Hold'em No Limit ($1/$2 USD) - 2024/03/05 14:07:33 CET",
+  "Table 'Quiet' 6-max Seat #3 is the button",
+  'Seat 1: Ann ($200 in chips)',
+  'Seat 2: Bob ($230 in chips)',
+  'Seat 3: Cy ($17 in chips)',
+  'Ann: posts small blind $1',
+  'Bob: posts big blind $2',
+  '*** HOLE CARDS ***',
+  'Cy: raises $15 to $17 and is all-in',
+  'Ann: calls $16',
+  'Bob: calls $15',
+  board[0],
+  'Ann: checks',
+  'Bob: checks',
+  board[1],
+  'Ann: bets $20',
+  'Bob: calls $20',
+  board[2],
+  'Ann: checks',
+  'Bob: checks',
+  '*** SHOW DOWN ***',
+  'Cy: shows [Ah Ad] (a pair of Aces)',
+  'Ann: shows [Kh Kd] (a pair of Kings)',
+  'Bob: shows [Qh Qd] (a pair of Queens)',
+  '*** SUMMARY ***',
+  'Total pot $91 Main pot $51. Side pot $40. | Rake $0',
+  'Board [2c 7d 9h 4s 3h]',
+  'Seat 1: Ann (small blind) showed [Kh Kd] and won ($40) with a pair of Kings',
+  'Seat 2: Bob (big blind) showed [Qh Qd] and lost with a pair of Queens',
+  'Seat 3: Cy (button) showed [Ah Ad] and won ($51) with a pair of Aces',
+);
+
+/** The short stack ties the main pot with the deepest seat, who takes both side pots. */
+const MAIN_POT_TIED = TWO_SIDE_POTS.replace('Short collected $40 from main pot', 'Short collected $20 from main pot\nBig collected $20 from main pot')
+  .replace('Mid collected $45 from side pot-1', 'Big collected $45 from side pot-1')
+  .replace('Mid: shows [Kh Kd] (a pair of Kings)', 'Mid: shows [8h 8d] (a pair of Eights)')
+  .replace('Short: shows [Ah Ad] (a pair of Aces)', 'Short: shows [Qs Qc] (a pair of Queens)');
+
 const stateAt = (hand: ParsedHand, step: ReplayStep) =>
   deriveTableState(hand, step.actionsApplied, {
     viewStreet: step.street,
@@ -120,35 +190,32 @@ const stateAt = (hand: ParsedHand, step: ReplayStep) =>
     actionOnStepOnly: true,
   });
 
+/** The award step's line of the history pane, amounts in big blinds. */
+function awardLine(hand: ParsedHand, steps: ReplayStep[]): string {
+  const names = new Map(hand.players.map((p) => [p.seat, p.name]));
+  const line = historyLines(hand, steps, names, bigBlindUnit(hand)).find((l) => l.kind === 'award');
+  return line?.kind === 'award' ? line.parts.map((part) => `${part.text}${showAmount(part.amountBB, 'bb', 1, '')}`).join(', ') : '';
+}
+
+/** The steps of the hands with two side pots. */
+const SIDE_POTS_STEPS = [
+  ...['PREFLOP', 'RAISE', 'RAISE', 'RAISE', 'RAISE', 'CALL', 'FLOP', 'TURN', 'RIVER'],
+  ...['SHOW_CARDS', 'SHOW_CARDS', 'SHOW_CARDS', 'SHOW_CARDS', 'SHOWDOWN', 'AWARD', 'COLLECT'],
+];
+
 /** A step as a short word: the street dealt, the action's type, or the kind. */
 const word = (hand: ParsedHand, step: ReplayStep) =>
   step.kind === 'deal' ? step.street : step.kind === 'action' ? hand.actions[step.actionIdx!].type : step.kind.toUpperCase();
 
 describe('a showdown read from a room’s text and replayed', () => {
-  it.each<[string, string, string[], Record<string, number>, number]>([
+  it.each<[string, string, string[], Record<string, number>, number, string]>([
     [
       'all-in preflop to showdown with two side pots',
       TWO_SIDE_POTS,
-      [
-        'PREFLOP',
-        'RAISE',
-        'RAISE',
-        'RAISE',
-        'RAISE',
-        'CALL',
-        'FLOP',
-        'TURN',
-        'RIVER',
-        'SHOW_CARDS',
-        'SHOW_CARDS',
-        'SHOW_CARDS',
-        'SHOW_CARDS',
-        'SHOWDOWN',
-        'AWARD',
-        'COLLECT',
-      ],
+      SIDE_POTS_STEPS,
       { Short: 40, Mid: 45, Deep: 0, Big: 110 },
       155,
+      'Big wins 70.0, Mid wins 45.0, Short wins 40.0',
     ],
     [
       'a split pot',
@@ -174,6 +241,7 @@ describe('a showdown read from a room’s text and replayed', () => {
       ],
       { Ann: 100, Bob: 100 },
       6,
+      'Split pot 6.0',
     ],
     [
       'tournament chips with thousands separators',
@@ -181,6 +249,7 @@ describe('a showdown read from a room’s text and replayed', () => {
       ['PREFLOP', 'RAISE', 'FOLD', 'CALL', 'FLOP', 'TURN', 'RIVER', 'SHOW_CARDS', 'SHOW_CARDS', 'SHOWDOWN', 'AWARD', 'COLLECT'],
       { Al: 0, Bo: 12_245 / 200, Cy: 4600 / 200 },
       3100 / 200,
+      'Cy wins 15.5',
     ],
     [
       'a river showdown after betting',
@@ -207,8 +276,64 @@ describe('a showdown read from a room’s text and replayed', () => {
       ],
       { Ann: 330.45, Bob: 19.6, Cat: 300 },
       260.9,
+      'Ann wins 260.9',
     ],
-  ])('%s', (_name, room, order, finalStacks, pot) => {
+    [
+      'names and a table with the word "Summary" in them',
+      SUMMARY_NAMES,
+      [
+        'PREFLOP',
+        'CALL',
+        'CHECK',
+        'FLOP',
+        'CHECK',
+        'BET',
+        'CALL',
+        'TURN',
+        'CHECK',
+        'CHECK',
+        'RIVER',
+        'CHECK',
+        'CHECK',
+        'SHOW_CARDS',
+        'SHOWDOWN',
+        'AWARD',
+        'COLLECT',
+      ],
+      { SummaryJoe: 102, Bob: 98 },
+      4,
+      'SummaryJoe wins 4.0',
+    ],
+    [
+      'winners named only under the summary',
+      WINNERS_IN_SUMMARY,
+      [
+        'PREFLOP',
+        'RAISE',
+        'CALL',
+        'CALL',
+        'FLOP',
+        'CHECK',
+        'CHECK',
+        'TURN',
+        'BET',
+        'CALL',
+        'RIVER',
+        'CHECK',
+        'CHECK',
+        'SHOW_CARDS',
+        'SHOW_CARDS',
+        'SHOW_CARDS',
+        'SHOWDOWN',
+        'AWARD',
+        'COLLECT',
+      ],
+      { Ann: 101.5, Bob: 96.5, Cy: 25.5 },
+      45.5,
+      'Ann wins 20.0, Cy wins 25.5',
+    ],
+    ['a main pot shared beside side pots', MAIN_POT_TIED, SIDE_POTS_STEPS, { Short: 20, Mid: 0, Deep: 0, Big: 175 }, 155, 'Split pot 155.0'],
+  ])('%s', (_name, room, order, finalStacks, pot, awardText) => {
     const hand = readHandText(room);
     const steps = buildSteps(hand);
     expect(steps.map((step) => word(hand, step))).toEqual(order);
@@ -227,6 +352,7 @@ describe('a showdown read from a room’s text and replayed', () => {
     const start = hand.players.reduce((sum, p) => sum + p.initial_stack, 0);
     const unit = hand.stakes.bb;
     expect(end.seats.reduce((sum, seat) => sum + seat.stackBB, 0) * unit).toBeCloseTo(start, 6);
+    expect(awardLine(hand, steps)).toBe(awardText);
   });
 
   it('awards the service’s winners once, though its actions name the pots collected too', () => {

@@ -2,12 +2,13 @@
 // the four-month calendar, all computed from the player's sessions under their settings.
 import { Box, Chip, IconButton, LinearProgress, Paper, Tooltip, Typography } from '@mui/material';
 import { useMemo, useState, type ReactNode } from 'react';
-import { formatDay, formatLongMonth, formatMonth, formatNumericDay } from '../../lib/goals/dates';
+import { formatDay, formatMonth, formatNumericDay } from '../../lib/goals/dates';
 import { groupedNumber, moneyText, unitOf } from '../../lib/numberText';
 import { CloudDoneIcon, DollarIcon, FlameIcon, GearIcon } from './icons';
 import type { TrackerSession } from '../../lib/goals/sessions';
+import { HearthCalendar } from './HearthCalendar';
 import { HearthSettingsDialog } from './HearthSettingsDialog';
-import { trackerView, type CalendarMonth, type ChallengeView, type Record_, type TrackerView } from './tracker';
+import { trackerView, type ChallengeView, type Record_, type TrackerView } from './tracker';
 import { useTrackerSettings } from './useTrackerSettings';
 
 const PRIMARY = '#FC4C02';
@@ -194,43 +195,6 @@ function LongTerm({ view, goals }: { view: TrackerView; goals: Array<{ label: st
   );
 }
 
-function cellColour(percent: number, off: boolean): string {
-  if (off) return 'repeating-linear-gradient(45deg, rgba(0, 0, 0, 0.03) 0 3px, rgba(0, 0, 0, 0.08) 3px 4px)';
-  if (percent <= 0) return 'rgba(0, 0, 0, 0.05)';
-  return `rgba(168, 85, 247, ${0.2 + (percent / 100) * 0.8})`;
-}
-
-function Calendar({ months }: { months: CalendarMonth[] }) {
-  return (
-    <Card title="Calendar (intensity = % of the daily goal)" testId="calendar">
-      {months.map((m) => (
-        <Box key={m.month} sx={{ mb: 1.5 }}>
-          <Typography variant="body2" sx={{ fontWeight: 600, mb: 0.5 }}>
-            {formatLongMonth(m.month)}
-          </Typography>
-          <Box sx={{ display: 'grid', gridTemplateColumns: `repeat(${m.daysInMonth}, 1fr)`, gap: '3px' }}>
-            {m.days.map((d) => (
-              <Tooltip key={d.date} title={`${d.date}: ${d.hands} ${unitOf(d.hands, 'hand')}, ${d.hours.toFixed(1)}h${d.off ? ' (OFF)' : ''}`}>
-                <Box
-                  data-testid="calendar-day"
-                  data-date={d.date}
-                  sx={{
-                    aspectRatio: '1',
-                    borderRadius: '3px',
-                    background: cellColour(d.percent, d.off),
-                    transition: 'transform 0.1s, opacity 0.1s',
-                    '&:hover': { transform: 'scale(1.1)', opacity: 0.8 },
-                  }}
-                />
-              </Tooltip>
-            ))}
-          </Box>
-        </Box>
-      ))}
-    </Card>
-  );
-}
-
 const systemNow = () => new Date();
 
 export function GoalTracker({ sessions, now = systemNow }: { sessions: TrackerSession[] | null; now?: () => Date }) {
@@ -282,7 +246,9 @@ export function GoalTracker({ sessions, now = systemNow }: { sessions: TrackerSe
           </Box>
           <Records view={view} />
           <LongTerm view={view} goals={goals} />
-          <Calendar months={view.calendar} />
+          <Card title="Calendar (intensity = % of the daily goal)" testId="calendar">
+            <HearthCalendar months={view.calendar} />
+          </Card>
         </>
       )}
       {editing && (

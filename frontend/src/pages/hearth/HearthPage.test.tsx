@@ -135,6 +135,27 @@ describe('the Hearth page', () => {
     expect(screen.getByTestId('today-hands')).toHaveTextContent('222');
   });
 
+  it("names each calendar day, and shows the day under the pointer in the calendar's one tooltip", async () => {
+    answer = () => json([row('2025-03-31T09:00', 700, 90), row('2025-03-28T10:00', 1000)]);
+    renderPage();
+    await screen.findByTestId('calendar');
+    // From 1 December to today, the 31st of March.
+    expect(screen.getAllByTestId('calendar-day')).toHaveLength(31 + 31 + 28 + 31);
+    const day = (date: string) => document.querySelector<HTMLElement>(`[data-date="${date}"]`)!;
+    expect(['2025-03-31', '2025-03-30', '2025-03-28'].map((date) => day(date).getAttribute('aria-label'))).toEqual([
+      '2025-03-31: 700 hands, 1.5h',
+      '2025-03-30: 0 hands, 0.0h (OFF)',
+      '2025-03-28: 1000 hands, 1.0h',
+    ]);
+    const tooltip = () => document.querySelector('[role=tooltip]');
+    fireEvent.mouseOver(day('2025-03-31'));
+    await waitFor(() => expect(tooltip()).toHaveTextContent('2025-03-31: 700 hands, 1.5h'));
+    fireEvent.mouseOver(day('2025-03-28'));
+    await waitFor(() => expect(tooltip()).toHaveTextContent('2025-03-28: 1000 hands, 1.0h'));
+    fireEvent.mouseLeave(day('2025-03-28').parentElement!.parentElement!.parentElement!);
+    await waitFor(() => expect(tooltip()).toBeNull());
+  });
+
   it('draws at most 100 blocks for a huge goal, and opens nothing from a calendar day', async () => {
     hosted.tables.hearthlog_settings = [{ user_id: 'u1', payload: { daily_goal_hands: 1e9, micro_goal_size: { type: 'hands', value: 0 } } }];
     renderPage();

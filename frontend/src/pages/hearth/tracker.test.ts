@@ -2,7 +2,7 @@
 process.env.TZ = 'Europe/Paris';
 
 import { describe, expect, it } from 'vitest';
-import { addDays, dateKey, dateOfSeconds, mondayOf } from '../../lib/goals/dates';
+import { addDays, dateKey, dateOfSeconds, localDates, mondayOf, weekdayOf } from '../../lib/goals/dates';
 import { goalNotice } from '../../lib/goals/goalNotice';
 import { bestDayBefore, sessionsFromResults, type TrackerSession } from '../../lib/goals/sessions';
 import { blockSize, DEFAULT_SETTINGS, defaultSettings, normaliseSettings, type TrackerSettings } from '../../lib/goals/settings';
@@ -28,6 +28,28 @@ describe('local dates', () => {
     expect(addDays('2024-12-31', 1)).toBe('2025-01-01');
     expect(mondayOf('2025-03-30')).toBe('2025-03-24');
     expect(mondayOf('2025-03-31')).toBe('2025-03-31');
+    expect(mondayOf('2025-01-01')).toBe('2024-12-30');
+    expect(addDays('0099-12-31', 1)).toBe('0100-01-01');
+    expect(addDays('2024-02-28', 1)).toBe('2024-02-29');
+    expect(addDays('2025-03-05', -400)).toBe('2024-01-30');
+    expect(['1969-12-29', '1970-01-01', '2025-03-30', '2025-03-31'].map(weekdayOf)).toEqual([0, 3, 6, 0]);
+  });
+
+  it('dates times one after the other as each alone, across the changes of clock time', () => {
+    const times = [
+      Date.UTC(2025, 2, 29, 22, 59, 59) / 1000, // 23:59:59 in Paris
+      Date.UTC(2025, 2, 29, 23) / 1000, // midnight: 30 March, a day of 23 hours
+      Date.UTC(2025, 2, 30, 21, 59) / 1000,
+      Date.UTC(2025, 2, 30, 22) / 1000, // midnight again, in summer time
+      Date.UTC(2025, 9, 25, 22) / 1000, // 26 October, a day of 25 hours
+      Date.UTC(2025, 9, 26, 22, 59) / 1000,
+      Date.UTC(2025, 9, 26, 23) / 1000,
+      Date.UTC(2025, 2, 29, 23, 30) / 1000, // back to an earlier day
+      0,
+    ];
+    const dateOf = localDates();
+    expect(times.map(dateOf)).toEqual(times.map(dateOfSeconds));
+    expect(times.map(dateOf).slice(0, 7)).toEqual(['2025-03-29', '2025-03-30', '2025-03-30', '2025-03-31', '2025-10-26', '2025-10-26', '2025-10-27']);
   });
 
   it('dates a session by its local start and refuses times without a date', () => {

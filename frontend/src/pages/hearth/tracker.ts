@@ -135,9 +135,13 @@ function bestOf(totals: Map<string, number>): { key: string; value: number } | n
   return best;
 }
 
-function sumBy(sessions: TrackerSession[], keyOf: (s: TrackerSession) => string): Map<string, number> {
+/** The hands of each date regrouped by a key of the date (its week, its month): once per date, not per session. */
+function sumBy(perDay: Map<string, number>, keyOf: (date: string) => string): Map<string, number> {
   const totals = new Map<string, number>();
-  for (const s of sessions) totals.set(keyOf(s), (totals.get(keyOf(s)) ?? 0) + s.hands);
+  for (const [date, hands] of perDay) {
+    const key = keyOf(date);
+    totals.set(key, (totals.get(key) ?? 0) + hands);
+  }
   return totals;
 }
 
@@ -179,21 +183,23 @@ export function trackerView(sessions: TrackerSession[], settings: TrackerSetting
   const today = dateKey(now);
   const week = mondayOf(today);
   const valued = (v: Volume) => ({ ...v, value: theoreticalValue(settings, v.hands, v.hours) });
+  const weekEnd = addDays(week, 6);
   const todayVolume = volume(sessions, (s) => s.date === today);
-  const perDay = sumBy(sessions, (s) => s.date);
+  const perDay = new Map<string, number>();
+  for (const s of sessions) perDay.set(s.date, (perDay.get(s.date) ?? 0) + s.hands);
   const streak = currentStreak(perDay, settings, today);
   const goal = settings.daily_goal_hands;
 
   const bestDay = bestOf(perDay);
-  const bestWeek = bestOf(sumBy(sessions, (s) => mondayOf(s.date)));
-  const bestMonth = bestOf(sumBy(sessions, (s) => monthOf(s.date)));
+  const bestWeek = bestOf(sumBy(perDay, mondayOf));
+  const bestMonth = bestOf(sumBy(perDay, monthOf));
   let bestSession: TrackerSession | null = null;
   for (const s of sessions) if (!bestSession || s.hands > bestSession.hands) bestSession = s;
   const longest = longestStreak(perDay, settings, today);
 
   return {
     today: valued(todayVolume),
-    week: valued(volume(sessions, (s) => s.date >= week && s.date <= addDays(week, 6))),
+    week: valued(volume(sessions, (s) => s.date >= week && s.date <= weekEnd)),
     month: valued(volume(sessions, (s) => monthOf(s.date) === monthOf(today))),
     year: volume(sessions, (s) => yearOf(s.date) === yearOf(today)),
     dailyGoal: goal,

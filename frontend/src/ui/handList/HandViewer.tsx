@@ -1,6 +1,6 @@
 // The hand dialog's content: the header lines and the host's buttons in the replayer's corners.
 import { Box, ButtonBase } from '@mui/material';
-import { useMemo, useState } from 'react';
+import { useMemo, useState, useSyncExternalStore } from 'react';
 import type { ParsedHand } from '../../lib/replay/types';
 import { CopyHandButton, ShareButton } from './CopyHandButton';
 import { headerLines } from './handHeader';
@@ -27,14 +27,38 @@ export interface HandViewerProps {
   options?: ReplayOptions;
 }
 
+/** The replayer's current step, for what in the corners follows it (the share link). Only those read
+ *  it: the dialog is not drawn again on a step. Its readers get each step at once, in the commit that
+ *  reported it, so a step is never left waiting behind the next key. */
+function stepStore() {
+  let step = 0;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => step,
+    set: (next: number) => {
+      if (next === step) return;
+      step = next;
+      listeners.forEach((listener) => listener());
+    },
+    subscribe: (listener: () => void) => {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+  };
+}
+type StepStore = ReturnType<typeof stepStore>;
+
+function SharedStepButton({ handId, steps }: { handId: string; steps: StepStore }) {
+  return <ShareButton handId={handId} step={useSyncExternalStore(steps.subscribe, steps.get)} />;
+}
+
 export function HandViewer({ hand, handId, pool, marks, onClose, options = VIEWER_OPTIONS }: HandViewerProps) {
-  const [step, setStep] = useState(0);
+  const [steps] = useState(stepStore);
   const header = headerLines(hand);
   const badges = useMemo(() => (pool ? undefined : Object.fromEntries(hand.players.map((p) => [p.seat, personBadge]))), [hand, pool]);
   const aliases = pool ? options.seat_aliases : undefined;
   // The corners are kept across the replayer's steps (only the share link follows the step), so a
   // step does not draw the header and the buttons again.
-  const shareStep = pool ? step : 0;
   const corner = useMemo(
     () => ({
       left: (
@@ -46,7 +70,7 @@ export function HandViewer({ hand, handId, pool, marks, onClose, options = VIEWE
       right: (
         <>
           {pool && <CopyHandButton hand={hand} handId={handId} />}
-          {pool && <ShareButton handId={handId} step={shareStep} />}
+          {pool && <SharedStepButton handId={handId} steps={steps} />}
           {marks && <MarkHandButton handId={handId} />}
           <ButtonBase aria-label="Close" title="Close" onClick={onClose} sx={{ width: 32, height: 32, borderRadius: '50%', color: '#5c5c66' }}>
             <CloseIcon />
@@ -54,7 +78,7 @@ export function HandViewer({ hand, handId, pool, marks, onClose, options = VIEWE
         </>
       ),
     }),
-    [header.first, header.second, pool, hand, handId, shareStep, marks, onClose],
+    [header.first, header.second, pool, hand, handId, steps, marks, onClose],
   );
-  return <ReplayerV2 key={handId} hand={hand} options={options} badges={badges} aliases={aliases} keyboard onStep={setStep} corner={corner} />;
+  return <ReplayerV2 key={handId} hand={hand} options={options} badges={badges} aliases={aliases} keyboard onStep={steps.set} corner={corner} />;
 }

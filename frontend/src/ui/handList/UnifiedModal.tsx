@@ -1,5 +1,7 @@
-// The dialog of the hands pages: no title bar, over a dimmed and blurred backdrop; a click on the
-// backdrop or Escape (for the topmost dialog) closes it, and the page does not scroll meanwhile.
+// The dialog of the hands pages: no title bar, over a dimmed backdrop; a click on the backdrop or
+// Escape (for the topmost dialog) closes it, and the page does not scroll meanwhile. The backdrop is
+// not blurred: where the desktop has no graphics driver, a blur behind the dialog was most of the
+// cost of every frame the dialog draws.
 import { Box, Modal } from '@mui/material';
 import type { ReactNode } from 'react';
 
@@ -22,7 +24,7 @@ export function UnifiedModal({
       onClose={onClose}
       aria-label={label}
       sx={{ zIndex: layer, display: 'grid', placeItems: 'center', p: 2 }}
-      slotProps={{ backdrop: { sx: { background: 'rgba(0,0,0,0.34)', backdropFilter: 'blur(8px)' } } }}
+      slotProps={{ backdrop: { sx: { background: 'rgba(0,0,0,0.4)' } } }}
     >
       <Box
         role="dialog"

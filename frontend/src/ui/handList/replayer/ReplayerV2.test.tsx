@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ParsedHand } from '../../../lib/replay/types';
 import { freshSupabase } from '../../../testing/freshSupabase';
+import { HandViewer } from '../HandViewer';
 import { resetReplayerPrefForTests } from './replayerPref';
 import { ReplayerV2, STEP_MS } from './ReplayerV2';
 
@@ -125,6 +126,15 @@ describe('stepping', () => {
       press('Previous');
     });
     expect(step()).toBe(1);
+  });
+
+  it("gives the host's share link each step", () => {
+    render(<HandViewer hand={HAND} handId="h1" pool marks={false} onClose={() => undefined} />);
+    key('ArrowRight');
+    key('ArrowRight');
+    expect(screen.getByRole('button', { name: 'Share: copy the link to this hand, at step 2' })).toBeInTheDocument();
+    key('Home');
+    expect(screen.getByRole('button', { name: 'Share: copy the link to this hand' })).toBeInTheDocument();
   });
 
   it("marks the current step's line in the history pane, one line at a time, again when the pane opens", () => {

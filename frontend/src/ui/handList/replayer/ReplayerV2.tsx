@@ -9,7 +9,7 @@ import type { ParsedHand } from '../../../lib/replay/types';
 import { bigBlindUnit, currencySymbol, hundredths, showAmount, type UnitMode } from '../../../lib/replay/units';
 import { EndIcon, HistoryIcon, NextIcon, PauseIcon, PlayIcon, PreviousIcon, StartIcon } from '../icons';
 import { GameStateTable, type Amounts } from './GameStateTable';
-import { historyLines, type HistoryLine } from './history';
+import { historyLines, type HistoryLine } from '../../../lib/replay/history';
 import type { BadgeDrawer } from './SeatPlate';
 import { useReplayerPref } from './replayerPref';
 
@@ -446,7 +446,11 @@ const HistoryPane = memo(function HistoryPane(props: { lines: HistoryLine[]; ste
         }}
       >
         <Box sx={{ height: 40, flex: 'none' }} />
-        <Box ref={list} sx={{ flex: 1, overflow: 'auto', px: '6px', pb: '6px' }}>
+        {/* No scrollbar: WebKitGTK's overlay scrollbar shows on every scroll and fades out seconds
+            later, and without a graphics driver each frame of that fade redraws the whole dialog
+            (a core's work for seconds after every step). The pane follows the step by itself and
+            scrolls by the wheel. */}
+        <Box ref={list} sx={{ flex: 1, overflow: 'auto', scrollbarWidth: 'none', px: '6px', pb: '6px' }}>
           <HistoryLines lines={lines} amounts={amounts} onPick={onPick} />
         </Box>
       </Box>
@@ -494,7 +498,11 @@ const HistoryRow = memo(function HistoryRow(props: { index: number; line: Histor
       );
       break;
     case 'award':
-      content = <Box component="span" sx={{ color: '#1a9547', fontWeight: 700 }}>{`${line.text}${amounts.seat(line.amountBB)}`}</Box>;
+      content = (
+        <Box component="span" sx={{ color: '#1a9547', fontWeight: 700 }}>
+          {line.parts.map((part) => `${part.text}${amounts.seat(part.amountBB)}`).join(', ')}
+        </Box>
+      );
       break;
     case 'collect':
       content = (

@@ -1,12 +1,13 @@
 // The lines of the history pane, one per step.
-import { winnersOf, type ReplayStep } from '../../../lib/replay/steps';
-import type { ParsedHand } from '../../../lib/replay/types';
+import { awardOf } from './awards';
+import type { ReplayStep } from './steps';
+import type { ParsedHand } from './types';
 
 export type HistoryLine =
   | { kind: 'deal'; street: string; cards: string[] }
   | { kind: 'action'; who: string; verb: string; amountBB: number | null }
   | { kind: 'showdown' }
-  | { kind: 'award'; text: string; amountBB: number }
+  | { kind: 'award'; parts: Array<{ text: string; amountBB: number }> }
   | { kind: 'collect' };
 
 export const STREET_NAMES: Record<string, string> = {
@@ -50,10 +51,9 @@ export function historyLines(hand: ParsedHand, steps: ReplayStep[], names: Map<n
       case 'showdown':
         return { kind: 'showdown' };
       case 'award': {
-        const winners = winnersOf(hand);
-        const total = winners.reduce((sum, w) => sum + w.amount, 0) / unit;
-        const seats = [...new Set(winners.map((w) => w.seat))];
-        return seats.length === 1 ? { kind: 'award', text: `${who(seats[0])} wins `, amountBB: total } : { kind: 'award', text: 'Split pot ', amountBB: total };
+        const { winners, split } = awardOf(hand);
+        if (!split) return { kind: 'award', parts: winners.map((w) => ({ text: `${who(w.seat)} wins `, amountBB: w.amount / unit })) };
+        return { kind: 'award', parts: [{ text: 'Split pot ', amountBB: winners.reduce((sum, w) => sum + w.amount, 0) / unit }] };
       }
       case 'collect':
         return { kind: 'collect' };

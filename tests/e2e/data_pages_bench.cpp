@@ -1,0 +1,258 @@
+// The hand dialog and Hearth in the real program (WebKitGTK), signed in through the hosted
+// service's stand-in, the web service on loopback:
+//  - the web process's share of a core in each of the 6 s after a long hand's dialog opens, and
+//    after steps that scroll its history pane (aim: under 0.2 from the first second on);
+//  - Hearth from 5,000 sessions: the results reply reaching the page to the first frame that draws
+//    the whole page, on each of several visits (aim: 150 ms).
+// Processor times come from the kernel's count for the process; wall times from the page's clock.
+// Both grow with the machine's load: note it.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "hosted_stand_in.h"
+#include "structured_hands.h"
+#include "support/environment.h"
+#include "support/proc_stats.h"
+#include "support/temp_home.h"
+#include "support/webdriver.h"
+#include "support/x_session.h"
+#include "tools/fake_web_service.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using selvanite::testing::answer_with;
+
+std::unique_ptr<selv_test::XSession> session;
+const std::string long_hand_id = "h-long";
+// Each measure's span: long enough to see what a scroll sets off seconds later.
+constexpr int window_seconds = 6;
+
+// 5,000 sessions over the two years up to now, a third of them in two rows (two stakes).
+std::string sessions_of_two_years(int count) {
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const long long span = 2LL * 365 * 86'400;
+  json rows = json::array();
+  for (int i = 0; i < count; ++i) {
+    const long long start = now - span + span * i / count;
+    const long long end = start + 1800 + (i % 50) * 60;
+    for (int stake = 0; stake < (i % 3 == 0 ? 2 : 1); ++stake) {
+      rows.push_back({{"session_start", start},
+                      {"session_end", end},
+                      {"stake", stake == 0 ? "NL50" : "NL100"},
+                      {"hands", 100 + i % 400},
+                      {"live", false}});
+    }
+  }
+  return rows.dump();
+}
+
+struct Program {
+  selv_test::TempHome home;
+  e2e::HostedStandIn stand_in{home.root()};
+  selvanite::testing::FakeWebService service;
+  std::unique_ptr<selv_test::WebDriver> driver;
+  int web = 0;  // the main page's web process
+
+  bool start() {
+    const json row = {{"hand_id", long_hand_id},
+                      {"hole_cards", {"Ah", "Kd"}},
+                      {"board", {"Ks", "7d", "2c", "9h", "3s"}},
+                      {"seats", {{{"pos", "BTN"}}, {{"pos", "SB"}}}},
+                      {"net_won", 2.5},
+                      {"timestamp", "2024-03-05 14:07:00"},
+                      {"raw_text", ""}};
+    service.route("/api/stats/games", {answer_with(200, R"({"games":[]})")});
+    service.route("/api/hand-stats/hands",
+                  {answer_with(200, json{{"hands", {row}}, {"next", nullptr}, {"has_more", false}}.dump())});
+    service.route("/api/stats/hand/parsed/" + long_hand_id, {answer_with(200, e2e::long_hand(long_hand_id).dump())});
+    service.route("/api/hand-marks", {answer_with(200, R"({"marked":false})")});
+    service.route("/api/hand-stats/results", {answer_with(200, sessions_of_two_years(5000))});
+    auto env = home.environment(session->display());
+    env["SELVANITE_API"] = service.base_url();
+    driver = std::make_unique<selv_test::WebDriver>(env, home.root() / "webdriver.log");
+    driver->start_session(SELV_PROGRAM, {"--automation"});
+    if (!e2e::eventually([&] { return shows("#login-email"); }, 60s)) return false;
+    e2e::sign_in(*driver, e2e::stand_in_email, e2e::stand_in_password);
+    if (!e2e::eventually([&] { return shows("[data-testid=main-app]"); }, 60s)) return false;
+    const int pid = selv_test::process_with(SELV_PROGRAM, "SELVANITE_API=" + service.base_url());
+    web = pid == 0 ? 0 : selv_test::child_named(pid, "WebKitWebProces");
+    return web != 0;
+  }
+
+  [[nodiscard]] bool shows(const std::string& selector) {
+    return driver->execute("return document.querySelector(arguments[0]) !== null;", json::array({selector})) == true;
+  }
+  void click(const std::string& selector) {
+    driver->execute("document.querySelector(arguments[0]).click();", json::array({selector}));
+  }
+  void key(const std::string& name, int times = 1) {
+    driver->execute(
+        "for (let i = 0; i < arguments[1]; i += 1) document.dispatchEvent(new KeyboardEvent('keydown', { key: "
+        "arguments[0], bubbles: true, cancelable: true }));",
+        json::array({name, times}));
+  }
+
+  // The web process's share of a core in each second of the next `seconds`.
+  [[nodiscard]] std::vector<double> shares_over_seconds() const {
+    std::vector<double> shares;
+    auto at = std::chrono::steady_clock::now();
+    double used = selv_test::cpu_seconds(web);
+    for (int second = 0; second < window_seconds; ++second) {
+      at += 1s;
+      std::this_thread::sleep_until(at);
+      const double now = selv_test::cpu_seconds(web);
+      shares.push_back(now - used);
+      used = now;
+    }
+    return shares;
+  }
+
+  // Waits until the web process has used under a tenth of a core over a second (at most 30 s), so
+  // that what a measure sees is the work of what it measures.
+  void settle() const {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    double used = selv_test::cpu_seconds(web);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1s);
+      const double now = selv_test::cpu_seconds(web);
+      if (now - used < 0.1) return;
+      used = now;
+    }
+  }
+
+  ~Program() {
+    if (driver) driver->end_session();
+  }
+};
+
+// Each second's median over the runs, as counters NAME_s1, NAME_s2, ...
+void report(benchmark::State& state, const std::string& name, std::vector<std::vector<double>> runs) {
+  for (std::size_t second = 0; second < static_cast<std::size_t>(window_seconds); ++second) {
+    std::vector<double> values;
+    for (const auto& run : runs) values.push_back(run[second]);
+    std::sort(values.begin(), values.end());
+    state.counters[name + "_s" + std::to_string(second + 1)] = values[values.size() / 2];
+  }
+}
+
+void HandDialogWebProcessShare(benchmark::State& state) {
+  Program p;
+  if (!p.start()) {
+    state.SkipWithError("not signed in, or no web process");
+    return;
+  }
+  p.click("[aria-label=Hands]");
+  if (!e2e::eventually([&] { return p.shows("[data-hand=\"" + long_hand_id + "\"]"); }, 30s)) {
+    state.SkipWithError("no hand listed");
+    return;
+  }
+  for (auto _ : state) {
+    std::vector<std::vector<double>> rest, open, end, home, steps;
+    for (int run = 0; run < 5; ++run) {
+      // The page alone: what the machine's load shows of it.
+      p.settle();
+      rest.push_back(p.shares_over_seconds());
+      p.settle();
+      p.click("[data-hand=\"" + long_hand_id + "\"]");
+      open.push_back(p.shares_over_seconds());
+      if (!p.shows("[data-testid=history-pane]")) {
+        state.SkipWithError("the dialog shows no history pane");
+        return;
+      }
+      // Steps that scroll the history pane: to its end, back to its start, and forty one by one.
+      p.settle();
+      p.key("End");
+      end.push_back(p.shares_over_seconds());
+      p.settle();
+      p.key("Home");
+      home.push_back(p.shares_over_seconds());
+      p.settle();
+      p.key("ArrowRight", 40);
+      steps.push_back(p.shares_over_seconds());
+      p.click("[role=dialog] [aria-label=Close]");
+    }
+    report(state, "rest", rest);
+    report(state, "open", open);
+    report(state, "end", end);
+    report(state, "home", home);
+    report(state, "steps", steps);
+  }
+}
+BENCHMARK(HandDialogWebProcessShare)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void HearthFrom5000Sessions(benchmark::State& state) {
+  Program p;
+  if (!p.start()) {
+    state.SkipWithError("not signed in, or no web process");
+    return;
+  }
+  p.driver->set_script_timeout(60s);
+  for (auto _ : state) {
+    std::vector<double> visits;
+    for (int visit = 0; visit < 15; ++visit) {
+      const json seen = p.driver->execute_async(R"JS(
+        const done = arguments[0];
+        const original = window.fetch;
+        let repliedAt = null;
+        window.fetch = function (...args) {
+          const reply = original.apply(this, args);
+          if (String(args[0]).includes('/api/hand-stats/results') && String(args[0]).includes('sessions='))
+            reply.then(() => { repliedAt ??= performance.now(); }, () => undefined);
+          return reply;
+        };
+        const drawn = () => {
+          window.fetch = original;
+          requestAnimationFrame(() => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => done({ ms: performance.now() - repliedAt });
+            channel.port2.postMessage(null);
+          });
+        };
+        const observer = new MutationObserver(() => {
+          if (repliedAt !== null && document.querySelector('[data-testid=calendar]')) {
+            observer.disconnect();
+            drawn();
+          }
+        });
+        observer.observe(document.body, { childList: true, subtree: true });
+        document.querySelector('[aria-label=Hearth]').click();
+      )JS");
+      if (!seen.contains("ms")) {
+        state.SkipWithError(("Hearth not drawn: " + seen.dump()).c_str());
+        return;
+      }
+      visits.push_back(seen["ms"].get<double>());
+      // Away and back: the page is made again, and fetches again.
+      p.click("[aria-label=Feedback]");
+      if (!e2e::eventually([&] { return !p.shows("[data-testid=calendar]"); }, 30s)) {
+        state.SkipWithError("Hearth did not go");
+        return;
+      }
+    }
+    std::sort(visits.begin(), visits.end());
+    state.counters["median_ms"] = visits[visits.size() / 2];
+    state.counters["fastest_ms"] = visits.front();
+    state.counters["slowest_ms"] = visits.back();
+  }
+}
+BENCHMARK(HearthFrom5000Sessions)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  session = std::make_unique<selv_test::XSession>();
+  selv_test::set_env("DISPLAY", session->display().c_str());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  session.reset();
+  return 0;
+}
