@@ -658,13 +658,13 @@ TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
     const auto area = screen->client_rect(opponent->id);
     return area && area->width == 660 && area->height == 620;
   })) << describe(screen->client_rect(opponent->id));
-  // The frame's right edge, its outer size counted, 12 pixels left of the cursor.
+  // Placed by its outer size, the frame the window manager gives counted though it was never
+  // shown before: the frame's right edge 12 pixels left of the cursor, its bottom on the
+  // screen's, too low to stand 12 pixels below the cursor.
   EXPECT_TRUE(eventually([&] {
     const auto frame = screen->frame(opponent->id);
-    // Before its first show the frame is counted once the window manager has announced it; on a
-    // loaded machine it may not have yet, and the inner size stands for the outer one.
-    return frame && std::abs(frame->x + frame->width - (1900 - 12)) <= 2;
-  })) << "left of the cursor: "
+    return frame && frame->x + frame->width == 1900 - 12 && frame->y + frame->height == 1080;
+  })) << "left of the cursor, on the screen: "
       << describe(screen->frame(opponent->id));
   // The focus arrives after the map; a loaded machine shows the gap.
   ASSERT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "it takes the focus";

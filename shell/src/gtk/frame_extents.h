@@ -4,6 +4,7 @@
 // before it is first shown. Event-loop thread only.
 #include <gdk/gdk.h>
 
+#include <chrono>
 #include <optional>
 
 namespace shell::gtk {
@@ -18,5 +19,9 @@ void request_frame_extents(GdkWindow* window);
 
 // The frame the window manager announced for the window, if it did.
 [[nodiscard]] std::optional<FrameInsets> announced_frame(GdkWindow* window);
+
+// The frame asked for, waiting for the window manager's announcement at most `bound` when the
+// window manager says it makes one. Blocks the calling thread meanwhile.
+[[nodiscard]] std::optional<FrameInsets> await_frame(GdkWindow* window, std::chrono::milliseconds bound);
 
 }  // namespace shell::gtk

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <exception>
+#include <utility>
 
 #include "base/log.h"
 #include "gtk/bridge_script.h"
@@ -18,6 +20,10 @@ namespace {
 
 // How close to a side of a window without a native frame a press starts a resize.
 constexpr double resize_border = 5.0;
+
+// How long a window that is about to be placed waits for the window manager to say what frame it
+// gets: a window manager that says it answers does so at once, or after a few busy moments.
+constexpr std::chrono::milliseconds frame_wait{500};
 
 AppWindow* self_of(gpointer data) { return static_cast<AppWindow*>(data); }
 
@@ -277,6 +283,7 @@ Result<void> AppWindow::build() {
     // Placed before it is first shown: its outer size needs the frame the window manager will give.
     gtk_widget_realize(GTK_WIDGET(m_window));
     request_frame_extents(gtk_widget_get_window(GTK_WIDGET(m_window)));
+    m_frame_asked = true;
   }
   webkit_web_view_load_uri(m_view, page_url(o.page).c_str());
   return {};
@@ -425,16 +432,21 @@ bool AppWindow::is_visible() const { return m_window != nullptr && gtk_widget_ge
 
 bool AppWindow::is_focused() const { return m_window != nullptr && gtk_window_is_active(m_window); }
 
-Bounds AppWindow::outer_bounds() const {
+Bounds AppWindow::outer_bounds() {
   if (m_window == nullptr) return {};
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
   if (gdk == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(m_window))) {
-    // Not shown: the inner size it will have, in the frame it had when last shown (none before).
+    // Not shown: the inner size it will have, in the frame it had when last shown or, before it
+    // was ever shown, the one the window manager announces (none without one). A window placed
+    // by its outer size while the announcement is still on its way would end up placed by its
+    // inner size, its frame off the screen by an edge: the announcement is waited for, once.
+    const bool wait = std::exchange(m_frame_asked, false);
     int x = 0, y = 0, width = 0, height = 0;
     gtk_window_get_position(m_window, &x, &y);
     gtk_window_get_size(m_window, &width, &height);
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
-    const FrameInsets f = m_frame ? *m_frame : announced_frame(gdk).value_or(FrameInsets{});
+    const FrameInsets f =
+        m_frame ? *m_frame : (wait ? await_frame(gdk, frame_wait) : announced_frame(gdk)).value_or(FrameInsets{});
     return {x * scale, y * scale, (width + f.left + f.right) * scale, (height + f.top + f.bottom) * scale};
   }
   GdkRectangle frame{};

@@ -40,7 +40,7 @@ class AppWindow {
   [[nodiscard]] bool is_minimized() const;
   [[nodiscard]] bool is_visible() const;
   [[nodiscard]] bool is_focused() const;
-  [[nodiscard]] Bounds outer_bounds() const;
+  [[nodiscard]] Bounds outer_bounds();
   [[nodiscard]] Size inner_size() const;
   [[nodiscard]] double scale_factor() const;
   Result<void> set_input_region(const std::vector<Bounds>* region);  // physical pixels; null: everywhere
@@ -81,6 +81,7 @@ class AppWindow {
   // The window manager's frame around the inner area as last seen while the window was shown: a
   // hidden window is framed the same way when it is shown again.
   std::optional<FrameInsets> m_frame;
+  bool m_frame_asked = false;  // of the window manager before the first show, not yet waited for
   // Where a hidden window goes (logical pixels) once shown: the window manager places a window it
   // maps again by its own rules, so the move is repeated after the map.
   std::optional<std::pair<int, int>> m_place_on_map;
