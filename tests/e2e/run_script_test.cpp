@@ -12,13 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/proc_stats.h"
 #include "support/process.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
@@ -89,21 +88,10 @@ const std::regex display_line("running on the virtual display (:[0-9]+)");
 // The processes of the run's group still running (pid and name), for a failure's message.
 std::string left_running(pid_t group) {
   std::string names;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    const auto open = stat.find('(');
-    const auto close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 1));
-    char state = 0;
-    long parent = 0, process_group = 0;
-    if (fields >> state >> parent >> process_group && process_group == group && state != 'Z' &&
-        std::stol(name) != group) {
-      names += " " + name + " " + stat.substr(open, close - open + 1);
+  for (const int pid : selv_test::process_ids()) {
+    const auto stat = selv_test::process_stat(pid);
+    if (stat && stat->group == group && stat->state != 'Z' && pid != group) {
+      names += " " + std::to_string(pid) + " (" + stat->name + ")";
     }
   }
   return names;
