@@ -15,8 +15,9 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 
+#include "sign_in.h"
+#include "support/eventually.h"
 #include "support/proc_stats.h"
 #include "support/process.h"
 #include "support/temp_home.h"
@@ -28,21 +29,11 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 using selv_test::Environment;
+using selv_test::eventually;
 using selv_test::Process;
 using selv_test::TempHome;
 
 const std::string run_script = SELV_RUN_SCRIPT;
-
-// Waits until `done` holds; whether it did within the timeout.
-template <typename Done>
-bool eventually(Done done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
 
 // The compiler cache's folder as ccache finds it from this process's environment and settings;
 // empty without ccache.
@@ -177,18 +168,7 @@ TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHandsAndTheHud) {
     };
     ASSERT_TRUE(eventually([&] { return shows("#login-email"); }, 120s)) << run.log_text();
     // Typed as the player would, with what the run printed.
-    driver.execute(R"JS(
-      const [fields] = arguments;
-      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-      for (const [selector, value] of Object.entries(fields)) {
-        const input = document.querySelector(selector);
-        input.focus();
-        setValue.call(input, value);
-        input.dispatchEvent(new Event('input', { bubbles: true }));
-      }
-    )JS",
-                   json::array({{{"#login-email", credentials[1].str()}, {"#login-password", credentials[2].str()}}}));
-    driver.click(driver.find_css("#login-submit"));
+    e2e::sign_in(driver, credentials[1].str(), credentials[2].str());
 
     // The Database page, the first one shown, sums up the sample hands in its summary row, in
     // thousands ("5.9k"); the tables of the session going on add a few while the test runs.
