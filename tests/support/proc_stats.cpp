@@ -1,5 +1,6 @@
 #include "support/proc_stats.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,8 +30,8 @@ std::vector<int> process_ids() {
   return ids;
 }
 
-std::optional<ProcessStat> process_stat(int pid) {
-  const std::string text = proc_file(pid, "stat");
+std::optional<ProcessStat> process_stat(int pid, int thread) {
+  const std::string text = proc_file(pid, thread == 0 ? "stat" : "task/" + std::to_string(thread) + "/stat");
   // The name may hold blanks and parentheses: it ends at the last ')'. After it, the state is
   // field 3, the parent 4, the group 5; utime and stime are fields 14 and 15, cutime and cstime
   // 16 and 17.
@@ -74,6 +75,13 @@ int child_named(int pid, const std::string& prefix) {
 double cpu_seconds(int pid) {
   const auto stat = process_stat(pid);
   return stat ? stat->cpu_seconds : 0;
+}
+
+double own_cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace selv_test
