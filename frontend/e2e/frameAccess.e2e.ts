@@ -6,6 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { hotkeyRows, tablesView } from '../src/pages/tables/testing/fixtures';
 import { handRow } from './support/hands';
 import { mainScript, openMainPage, signInByPassword } from './support/mainPage';
+import { risingCurve } from './support/results';
 import { useSignInSuite } from './support/suite';
 import { openWithApi, routeOf, type ApiAnswer, type ApiCall } from './support/webService';
 
@@ -162,18 +163,7 @@ const now = Math.floor(Date.now() / 1000);
 function pagesData(call: ApiCall): ApiAnswer | undefined {
   const route = routeOf(call.path);
   if (route === '/api/hand-stats/chart') {
-    return {
-      json: Array.from({ length: 20 }, (_, i) => ({
-        hand_num: i + 1,
-        won: i,
-        won_ev: i,
-        won_without_showdown: 0,
-        won_bb: i,
-        won_ev_bb: i,
-        won_without_showdown_bb: 0,
-        currency: 'EUR',
-      })),
-    };
+    return { json: risingCurve(20) };
   }
   if (route === '/api/hand-stats/results') {
     if (/group_by=session/.test(call.path)) return { json: [{ session_start: now - 3600, session_end: now - 600, hands: 300 }] };

@@ -5,6 +5,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { mainScript, signInByPassword } from './support/mainPage';
+import { risingCurve } from './support/results';
 import { useSignInSuite } from './support/suite';
 import { openWithApi, routeOf, type ApiCall } from './support/webService';
 
@@ -26,16 +27,7 @@ const stakes = ['NL2', 'NL10', 'NL25', 'NL50', 'NL100', 'NL500'].flatMap((stake,
   })),
 );
 
-const chart = Array.from({ length: 50 }, (_, i) => ({
-  hand_num: i + 1,
-  won: i,
-  won_ev: i,
-  won_without_showdown: 0,
-  won_bb: i,
-  won_ev_bb: i,
-  won_without_showdown_bb: 0,
-  currency: 'EUR',
-}));
+const chart = risingCurve(50);
 
 function dataService(call: ApiCall) {
   const route = routeOf(call.path);

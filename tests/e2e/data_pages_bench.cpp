@@ -16,11 +16,10 @@
 
 #include "hosted_stand_in.h"
 #include "structured_hands.h"
-#include "support/environment.h"
+#include "support/bench_session.h"
 #include "support/proc_stats.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
-#include "support/x_session.h"
 #include "tools/fake_web_service.h"
 
 namespace {
@@ -29,7 +28,6 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using selvanite::testing::answer_with;
 
-std::unique_ptr<selv_test::XSession> session;
 const std::string long_hand_id = "h-long";
 // Each measure's span: long enough to see what a scroll sets off seconds later.
 constexpr int window_seconds = 6;
@@ -75,7 +73,7 @@ struct Program {
     service.route("/api/stats/hand/parsed/" + long_hand_id, {answer_with(200, e2e::long_hand(long_hand_id).dump())});
     service.route("/api/hand-marks", {answer_with(200, R"({"marked":false})")});
     service.route("/api/hand-stats/results", {answer_with(200, sessions_of_two_years(5000))});
-    auto env = home.environment(session->display());
+    auto env = home.environment(selv_test::bench_session().display());
     env["SELVANITE_API"] = service.base_url();
     driver = std::make_unique<selv_test::WebDriver>(env, home.root() / "webdriver.log");
     driver->start_session(SELV_PROGRAM, {"--automation"});
@@ -246,13 +244,3 @@ void HearthFrom5000Sessions(benchmark::State& state) {
 BENCHMARK(HearthFrom5000Sessions)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  session = std::make_unique<selv_test::XSession>();
-  selv_test::set_env("DISPLAY", session->display().c_str());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  session.reset();
-  return 0;
-}

@@ -2,21 +2,11 @@
 
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 namespace e2e {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
 
 HostedStandIn::HostedStandIn(const std::filesystem::path& folder)
     : m_record(folder / "stand-in.jsonl"),
@@ -70,22 +60,6 @@ std::string HostedStandIn::dump() const {
   std::string text;
   for (const json& line : exchanges()) text += line.dump() + "\n";
   return text;
-}
-
-void sign_in(selv_test::WebDriver& driver, const std::string& email, const std::string& password) {
-  driver.execute(R"JS(
-    const [fields] = arguments;
-    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-    for (const [selector, value] of Object.entries(fields)) {
-      const input = document.querySelector(selector);
-      input.focus();
-      setValue.call(input, value);
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      input.dispatchEvent(new Event('change', { bubbles: true }));
-    }
-  )JS",
-                 json::array({{{"#login-email", email}, {"#login-password", password}}}));
-  driver.click(driver.find_css("#login-submit"));
 }
 
 }  // namespace e2e

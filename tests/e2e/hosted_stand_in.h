@@ -1,25 +1,24 @@
 #pragma once
 // The hosted sign-in and settings service's stand-in for the real program built with the test
 // pages (hosted_stand_in.mjs, the pages' own stand-in run by node) on its fixed loopback port,
-// recording every exchange into a file; and the player's sign-in through the login card.
-#include <chrono>
+// recording every exchange into a file; with the player's sign-in through the login card.
 #include <filesystem>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "sign_in.h"
+#include "support/eventually.h"
 #include "support/process.h"
-#include "support/webdriver.h"
 
 namespace e2e {
 
 inline const std::string stand_in_email = "player@example.org";
 inline const std::string stand_in_password = "correct-horse";
 
-// Waits until `done` holds; whether it did within the timeout. Generous bounds: the program and
-// its web process start slowly on a loaded machine.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+// The tests of the program with the stand-in wait with generous bounds: the program and its web
+// process start slowly on a loaded machine.
+using selv_test::eventually;
 
 class HostedStandIn {
  public:
@@ -38,9 +37,5 @@ class HostedStandIn {
   std::filesystem::path m_record;
   selv_test::Process m_process;
 };
-
-// Types the e-mail and password into the login card as the player would (input events the page
-// hears) and presses "Sign In".
-void sign_in(selv_test::WebDriver& driver, const std::string& email, const std::string& password);
 
 }  // namespace e2e

@@ -16,11 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/environment.h"
+#include "support/bench_session.h"
 #include "support/proc_stats.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
-#include "support/x_session.h"
 #include "support/x_windows.h"
 #include "tools/fake_web_service.h"
 
@@ -32,7 +31,6 @@ namespace {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-std::unique_ptr<selv_test::XSession> session;
 constexpr std::size_t reply_size = 300'000'000;
 
 // A line of /proc/PID/status in kB ("VmHWM", "VmRSS"), 0 when it cannot be read.
@@ -59,7 +57,7 @@ class Pinger {
 
  private:
   void run() {
-    Display* x = XOpenDisplay(session->display().c_str());
+    Display* x = XOpenDisplay(selv_test::bench_session().display().c_str());
     if (x == nullptr) return;
     const Window root = DefaultRootWindow(x);
     XSelectInput(x, root, SubstructureNotifyMask);  // the answers go to the root window
@@ -118,7 +116,7 @@ struct Program {
   unsigned long window = 0;
 
   bool start() {
-    auto env = home.environment(session->display());
+    auto env = home.environment(selv_test::bench_session().display());
     env["SELVANITE_API"] = service.base_url();
     driver = std::make_unique<selv_test::WebDriver>(env, home.root() / "driver.log");
     driver->start_session(SELV_PROGRAM, {"--automation"});
@@ -131,7 +129,8 @@ struct Program {
       };
       check();
     )JS");
-    const auto found = selv_test::wait_for_window(session->display(), "Tavelrune", std::chrono::seconds(30));
+    const auto found =
+        selv_test::wait_for_window(selv_test::bench_session().display(), "Tavelrune", std::chrono::seconds(30));
     if (!found || found->pid == 0) return false;
     pid = found->pid;
     window = found->id;
@@ -291,13 +290,3 @@ BENCHMARK(PageStatusWhileEightRepliesOf25MegabytesArrive)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  session = std::make_unique<selv_test::XSession>();
-  selv_test::set_env("DISPLAY", session->display().c_str());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  session.reset();
-  return 0;
-}

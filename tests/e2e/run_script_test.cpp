@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
 
+#include "sign_in.h"
+#include "support/eventually.h"
+#include "support/proc_stats.h"
 #include "support/process.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
@@ -29,21 +29,11 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 using selv_test::Environment;
+using selv_test::eventually;
 using selv_test::Process;
 using selv_test::TempHome;
 
 const std::string run_script = SELV_RUN_SCRIPT;
-
-// Waits until `done` holds; whether it did within the timeout.
-template <typename Done>
-bool eventually(Done done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
 
 // The compiler cache's folder as ccache finds it from this process's environment and settings;
 // empty without ccache.
@@ -89,21 +79,10 @@ const std::regex display_line("running on the virtual display (:[0-9]+)");
 // The processes of the run's group still running (pid and name), for a failure's message.
 std::string left_running(pid_t group) {
   std::string names;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    const auto open = stat.find('(');
-    const auto close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 1));
-    char state = 0;
-    long parent = 0, process_group = 0;
-    if (fields >> state >> parent >> process_group && process_group == group && state != 'Z' &&
-        std::stol(name) != group) {
-      names += " " + name + " " + stat.substr(open, close - open + 1);
+  for (const int pid : selv_test::process_ids()) {
+    const auto stat = selv_test::process_stat(pid);
+    if (stat && stat->group == group && stat->state != 'Z' && pid != group) {
+      names += " " + std::to_string(pid) + " (" + stat->name + ")";
     }
   }
   return names;
@@ -189,18 +168,7 @@ TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHandsAndTheHud) {
     };
     ASSERT_TRUE(eventually([&] { return shows("#login-email"); }, 120s)) << run.log_text();
     // Typed as the player would, with what the run printed.
-    driver.execute(R"JS(
-      const [fields] = arguments;
-      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-      for (const [selector, value] of Object.entries(fields)) {
-        const input = document.querySelector(selector);
-        input.focus();
-        setValue.call(input, value);
-        input.dispatchEvent(new Event('input', { bubbles: true }));
-      }
-    )JS",
-                   json::array({{{"#login-email", credentials[1].str()}, {"#login-password", credentials[2].str()}}}));
-    driver.click(driver.find_css("#login-submit"));
+    e2e::sign_in(driver, credentials[1].str(), credentials[2].str());
 
     // The Database page, the first one shown, sums up the sample hands in its summary row, in
     // thousands ("5.9k"); the tables of the session going on add a few while the test runs.

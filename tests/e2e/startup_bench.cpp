@@ -4,18 +4,14 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 
-#include "support/environment.h"
+#include "support/bench_session.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
-#include "support/x_session.h"
 
 namespace {
 
 using nlohmann::json;
-
-std::unique_ptr<selv_test::XSession> session;
 
 // Milliseconds since the UNIX epoch, the clock of the page's performance.timing.
 double epoch_ms() {
@@ -28,7 +24,7 @@ double epoch_ms() {
 void cold_start(benchmark::State& state, const char* binary) {
   for (auto _ : state) {
     selv_test::TempHome home;  // a first start: no caches, no storage
-    selv_test::WebDriver driver(home.environment(session->display()), home.root() / "driver.log");
+    selv_test::WebDriver driver(home.environment(selv_test::bench_session().display()), home.root() / "driver.log");
     const double asked = epoch_ms();
     driver.start_session(binary, {"--automation"});
     const json loaded = driver.execute_async(R"JS(
@@ -63,7 +59,7 @@ BENCHMARK(ColdStartOfABareWebKitWindow)
 // reports their mean; the repetitions give the median of those.
 void BridgeRoundTrip(benchmark::State& state) {
   selv_test::TempHome home;
-  selv_test::WebDriver driver(home.environment(session->display()), home.root() / "driver.log");
+  selv_test::WebDriver driver(home.environment(selv_test::bench_session().display()), home.root() / "driver.log");
   driver.start_session(SELV_PROGRAM, {"--automation"});
   for (auto _ : state) {
     state.SetIterationTime(driver.mean_round_trip_ms("plugin:app|version", 200) / 1000.0);
@@ -78,13 +74,3 @@ BENCHMARK(BridgeRoundTrip)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  session = std::make_unique<selv_test::XSession>();
-  selv_test::set_env("DISPLAY", session->display().c_str());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  session.reset();
-  return 0;
-}

@@ -10,10 +10,10 @@
 
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <regex>
 #include <thread>
 
+#include "support/eventually.h"
 #include "support/outside.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 using nlohmann::json;
 using selv_test::Environment;
+using selv_test::eventually;
 using selv_test::TempHome;
 using selv_test::WebDriver;
 using selv_test::XEnvironment;
@@ -36,15 +37,6 @@ using selvanite::testing::RecordedRequest;
 const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 
 const std::string program = SELV_PROGRAM;
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

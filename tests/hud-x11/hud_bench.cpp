@@ -13,7 +13,6 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +29,7 @@
 #include "hud/overlay_label.h"
 #include "hud/placement.h"
 #include "support/outside.h"
+#include "support/proc_stats.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
@@ -72,21 +72,10 @@ std::string read_text(const std::string& path) {
 std::vector<int> program_and_children(const std::string& program) {
   std::map<int, int> parent;
   int root = -1;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const int pid = std::stoi(name);
+  for (const int pid : selv_test::process_ids()) {
     std::error_code error;
-    if (std::filesystem::read_symlink(entry.path() / "exe", error) == program) root = pid;
-    char state = 0;
-    int ppid = 0;
-    // The command may hold blanks: it ends at the last ')'.
-    const std::string text = read_text(entry.path() / "stat");
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    rest >> state >> ppid;
-    parent[pid] = ppid;
+    if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == program) root = pid;
+    if (const auto stat = selv_test::process_stat(pid)) parent[pid] = stat->parent;
   }
   std::vector<int> out;
   if (root < 0) return out;
@@ -99,10 +88,9 @@ std::vector<int> program_and_children(const std::string& program) {
   return out;
 }
 
-std::string comm_of(int pid) {
-  std::string comm = read_text("/proc/" + std::to_string(pid) + "/comm");
-  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-  return comm;
+bool is_web_process(int pid) {
+  const auto stat = selv_test::process_stat(pid);
+  return stat && stat->name.starts_with("WebKitWebProces");
 }
 
 // Proportional set size in kB.
@@ -113,25 +101,6 @@ double pss_kb(int pid) {
     if (line.starts_with("Pss:")) return std::stod(line.substr(4));
   }
   return 0;
-}
-
-// User and system time in seconds; with `reaped`, also that of the children it has waited for, so
-// that a child which ends inside a measured span still counts whole (else its time would vanish
-// from a sum taken over the living processes).
-double cpu_seconds(int pid, bool reaped = false) {
-  const std::string text = read_text("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  std::vector<std::string> fields;
-  while (rest >> field) fields.push_back(field);
-  // After the command: state is field 3; utime and stime are fields 14 and 15, cutime and cstime
-  // 16 and 17.
-  if (fields.size() < 15) return 0;
-  double ticks = std::stod(fields[11]) + std::stod(fields[12]);
-  if (reaped) ticks += std::stod(fields[13]) + std::stod(fields[14]);
-  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 void set_mtime(const std::filesystem::path& file, std::int64_t seconds) {
@@ -246,7 +215,7 @@ Memory memory() {
     const double mb = pss_kb(pid) / 1024.0;
     m.pss_mb += mb;
     if (pid == pids.front()) m.program_mb = mb;
-    if (comm_of(pid).starts_with("WebKitWebProces")) {
+    if (is_web_process(pid)) {
       ++m.web_processes;
       m.web_mb += mb;
     }
@@ -469,15 +438,19 @@ BENCHMARK(BM_drag_following)->Iterations(3)->UseManualTime()->Unit(benchmark::kS
 
 // --- Idle ---
 
+// With the time of the children each has waited for, so that a child which ends inside a measured
+// span still counts whole (else its time would vanish from a sum taken over the living processes).
 double program_cpu() {
   double seconds = 0;
-  for (const int pid : program_and_children(SELV_PROGRAM)) seconds += cpu_seconds(pid, true);
+  for (const int pid : program_and_children(SELV_PROGRAM)) {
+    if (const auto stat = selv_test::process_stat(pid)) seconds += stat->cpu_seconds + stat->reaped_cpu_seconds;
+  }
   return seconds;
 }
 
 double program_own_cpu() {
   const auto pids = program_and_children(SELV_PROGRAM);
-  return pids.empty() ? 0 : cpu_seconds(pids.front());
+  return pids.empty() ? 0 : selv_test::cpu_seconds(pids.front());
 }
 
 void BM_idle_hud_on_then_off(benchmark::State& state) {
@@ -618,7 +591,7 @@ bool panels_ready() {
 double web_cpu() {
   double seconds = 0;
   for (const int pid : program_and_children(SELV_PROGRAM)) {
-    if (comm_of(pid).starts_with("WebKitWebProces")) seconds += cpu_seconds(pid);
+    if (is_web_process(pid)) seconds += selv_test::cpu_seconds(pid);
   }
   return seconds;
 }

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "hud/overlay_label.h"
 #include "hud/placement.h"
 #include "support/outside.h"
+#include "support/proc_stats.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
@@ -60,21 +60,6 @@ std::size_t status_kb(int pid, const std::string& field) {
   return 0;
 }
 
-// The program under test: the process of this test's own program (its environment names the
-// stand-in's address, which no other run shares); 0 when there is none.
-int program_pid_with(const std::string& api) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code error;
-    if (std::filesystem::read_symlink(entry.path() / "exe", error).string() != program) continue;
-    std::ifstream in(entry.path() / "environ");
-    const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (environment.find(std::string("SELVANITE_API=") + api + '\0') != std::string::npos) return std::stoi(name);
-  }
-  return 0;
-}
-
 Rect spilled(Rect client) {
   const auto b = selvanite::hud::overlay_bounds({client.x, client.y, client.width, client.height});
   return {b.x, b.y, b.width, b.height};
@@ -104,7 +89,10 @@ class HudX11 : public ::testing::Test {
     main_view = driver->window_handle();
   }
 
-  [[nodiscard]] int program_pid() const { return program_pid_with(service.base_url()); }
+  // The program under test: its environment names the stand-in's address, which no other run shares.
+  [[nodiscard]] int program_pid() const {
+    return selv_test::process_with(program, "SELVANITE_API=" + service.base_url());
+  }
 
   // Generous: on a loaded machine an overlay's page takes long to load and draw in its new view.
   bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {

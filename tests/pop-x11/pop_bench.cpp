@@ -17,17 +17,14 @@
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <thread>
 
 #include "../support/environment.h"
@@ -36,6 +33,7 @@
 #include "pop/pop_loop.h"
 #include "shell/testing/fake_app.h"
 #include "support/outside.h"
+#include "support/proc_stats.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
@@ -77,31 +75,15 @@ Rect spot(int i) { return {40 + (i % 4) * 460, 40 + (i / 4) * 340, 400, 300}; }
 
 Point middle(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
-double cpu_seconds_of_this_process() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // Processor time of each thread of a process, in seconds, by thread id: {name, seconds}.
 std::map<pid_t, std::pair<std::string, double>> cpu_seconds_of_threads(pid_t pid) {
   std::map<pid_t, std::pair<std::string, double>> threads;
-  const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::ifstream in(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto open = text.find('(');
-    const auto close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 2));
-    std::vector<std::string> f;
-    for (std::string word; fields >> word;) f.push_back(word);
-    if (f.size() < 13) continue;
     const pid_t tid = std::stoi(entry.path().filename());
-    const std::string name = text.substr(open + 1, close - open - 1);
-    threads[tid] = {tid == pid ? name + " (main)" : name, (std::stod(f[11]) + std::stod(f[12])) / tick};
+    const auto stat = selv_test::process_stat(pid, tid);
+    if (!stat) continue;
+    threads[tid] = {tid == pid ? stat->name + " (main)" : stat->name, stat->cpu_seconds};
   }
   return threads;
 }
@@ -334,12 +316,12 @@ void BM_idle_pop_hover_guard_60s(benchmark::State& state) {
   std::this_thread::sleep_for(2s);  // whatever the moves started has settled
   double share = 0;
   for (auto _ : state) {
-    const double before = cpu_seconds_of_this_process();
+    const double before = selv_test::own_cpu_seconds();
     const auto threads_before = cpu_seconds_of_threads(::getpid());
     const auto start = Clock::now();
     std::this_thread::sleep_for(60s);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    share = (cpu_seconds_of_this_process() - before) / wall;
+    share = (selv_test::own_cpu_seconds() - before) / wall;
     std::fprintf(stderr, "The loops' busiest threads idle:\n");
     print_busiest_threads(threads_before, cpu_seconds_of_threads(::getpid()), wall);
     state.SetIterationTime(wall);
@@ -488,21 +470,11 @@ BENCHMARK(BM_hotkey_call_to_click_at_client)->Iterations(30)->UseManualTime()->U
 std::pair<double, double> cpu_seconds_of_tree(pid_t root) {
   std::map<pid_t, pid_t> parent;
   std::map<pid_t, double> seconds;
-  const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.empty() || !std::ranges::all_of(name, ::isdigit)) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 2));
-    std::vector<std::string> f;
-    for (std::string word; fields >> word;) f.push_back(word);
-    if (f.size() < 13) continue;
-    const pid_t pid = std::stoi(name);
-    parent[pid] = std::stoi(f[1]);
-    seconds[pid] = (std::stod(f[11]) + std::stod(f[12])) / tick;
+  for (const int pid : selv_test::process_ids()) {
+    const auto stat = selv_test::process_stat(pid);
+    if (!stat) continue;
+    parent[pid] = stat->parent;
+    seconds[pid] = stat->cpu_seconds;
   }
   double rest = 0;
   for (const auto& [pid, s] : seconds) {

@@ -27,6 +27,11 @@ class UploadStep : public ::testing::Test {
  protected:
   void step(const selvanite::net::Timeouts& timeouts = {}) { upload_step(world.app, world.clocks(), timeouts); }
   void ask() { lock_shared(world.app)->sync_now = true; }
+  // An asked step with the listing kept from step to step, as the sync thread keeps it.
+  void step_listed() {
+    ask();
+    upload_step(world.app, world.clocks(), {}, &listing);
+  }
 
   // The files recorded as sent, by path below the custom folder.
   std::map<std::string, FileStamp> sent() {
@@ -38,6 +43,7 @@ class UploadStep : public ::testing::Test {
   }
 
   SyncWorld world;
+  selvanite::rooms::HistoryListing listing{0s};  // every folder walked at every step
 };
 
 std::string part(const std::string& boundary, const std::string& name, const std::string& filename,
@@ -141,11 +147,6 @@ TEST_F(UploadStep, TheIntervalAndTheDueRule) {
 // A listing kept from step to step gives the steps the files that a walk would: what was written,
 // touched, added or renamed since the last step goes up, nothing else.
 TEST_F(UploadStep, AKeptListingSendsWhatAWalkWould) {
-  selvanite::rooms::HistoryListing listing(0s);
-  const auto step_listed = [&] {
-    ask();
-    upload_step(world.app, world.clocks(), {}, &listing);
-  };
   world.file("a.txt", "Hand #1", 1700000000);
   world.file("2024/b.txt", "Hand #2", 1700000100);
   step_listed();
@@ -173,11 +174,6 @@ TEST_F(UploadStep, AKeptListingSendsWhatAWalkWould) {
 // A file in the folder that links to one elsewhere reads as its target: when the target grows,
 // the next step sends it again, though nothing changed in the folder itself.
 TEST_F(UploadStep, ALinkedFileGoesAgainWhenItsTargetGrows) {
-  selvanite::rooms::HistoryListing listing(0s);
-  const auto step_listed = [&] {
-    ask();
-    upload_step(world.app, world.clocks(), {}, &listing);
-  };
   const auto elsewhere = world.dir.path() / "elsewhere";
   std::filesystem::create_directories(elsewhere);
   const auto target = elsewhere / "table.txt";
@@ -213,11 +209,6 @@ TEST_F(UploadStep, ALinkedFileGoesAgainWhenItsTargetGrows) {
 // outside the folder (made in the folder or outside it) written through that other name, and a
 // link that led nowhere until its target appeared. Each goes once.
 TEST_F(UploadStep, GrowthTheWatchDoesNotSeeGoesAllTheSame) {
-  selvanite::rooms::HistoryListing listing(0s);
-  const auto step_listed = [&] {
-    ask();
-    upload_step(world.app, world.clocks(), {}, &listing);
-  };
   const auto elsewhere = world.dir.path() / "elsewhere";
   std::filesystem::create_directories(elsewhere);
   const auto write_elsewhere = [&](const char* name, std::string_view bytes, std::int64_t mtime) {

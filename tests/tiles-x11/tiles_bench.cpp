@@ -10,7 +10,6 @@
 //   with at rest in their cells: aim under 50 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include "hud/hud_state.h"
 #include "shell/testing/fake_app.h"
 #include "support/outside.h"
+#include "support/proc_stats.h"
 #include "support/x_session.h"
 #include "tiles/cells.h"
 #include "tiles/place_tables.h"
@@ -189,13 +189,6 @@ void BM_tables_place_answer(benchmark::State& state) {
 }
 BENCHMARK(BM_tables_place_answer)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-double cpu_seconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // Starts the tiles and move-hook threads once, as setup does, on twelve tables.
 bool start_threads(X11Scene& scene) {
   if (scene.running) return true;
@@ -220,11 +213,11 @@ void BM_idle_threads_60s(benchmark::State& state) {
   std::this_thread::sleep_for(3s);  // settled
   double share = 0;
   for (auto _ : state) {
-    const double before = cpu_seconds();
+    const double before = selv_test::own_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(60s);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    share = (cpu_seconds() - before) / wall;
+    share = (selv_test::own_cpu_seconds() - before) / wall;
     state.SetIterationTime(wall);
   }
   state.counters["cpu_percent_of_one_core"] = share * 100;

@@ -13,13 +13,13 @@
 #include <thread>
 
 #include "../support/environment.h"
+#include "closing_main_window.h"
 #include "shell/testing/fake_app.h"
 #include "support/leftovers.h"
 #include "tools/fake_web_service.h"
 #include "tools/installer_record.h"
 #include "tools/release_signing.h"
 #include "updates/install_request.h"
-#include "updates/main_close.h"
 #include "updates/pending_installer.h"
 #include "updates/updates_paths.h"
 
@@ -168,11 +168,8 @@ TEST_F(InstallerLaunchTest, TheStemIsTheOneSetupFixed) {
 
 TEST_F(InstallerLaunchTest, ClosingTheMainWindowStartsThePendingInstallerSilentlyAndEndsWithZero) {
   auto core = std::make_shared<FakeApp>();
-  shell::WindowOptions main_window;
-  main_window.label = "main";
-  core->add_window(main_window);
+  ASSERT_TRUE(add_closing_main_window(core));
   const shell::AppHandle app(core);
-  ASSERT_TRUE(app.get_window("main")->on_event(main_close_handler(app)));
 
   // Nothing pending: no file, no process, no line.
   ::testing::internal::CaptureStderr();
@@ -220,11 +217,8 @@ void close_and_ask_with_a_broken_slot() {
   } catch (const std::runtime_error&) {
   }
   auto core = std::make_shared<FakeApp>();
-  shell::WindowOptions main_window;
-  main_window.label = "main";
-  core->add_window(main_window);
+  (void)add_closing_main_window(core);
   const shell::AppHandle app(core);
-  (void)app.get_window("main")->on_event(main_close_handler(app));
   auto failed = update_install_and_restart(app, selvanite::fail("no client here"));
   std::fprintf(stderr, "reply: %s\n", failed ? "null" : failed.error().text.c_str());
   core->fire("main", shell::WindowEventKind::CloseRequested);
@@ -449,11 +443,8 @@ TEST_F(InstallRequestTest, ClosingWhileTheUpdateCallDownloadsStartsOneInstaller)
     offer("0.3.0", newer);
     service.hold("/dl/");
     auto core = std::make_shared<FakeApp>();
-    shell::WindowOptions main_window;
-    main_window.label = "main";
-    core->add_window(main_window);
+    ASSERT_TRUE(add_closing_main_window(core));
     const shell::AppHandle app(core);
-    ASSERT_TRUE(app.get_window("main")->on_event(main_close_handler(app)));
 
     ::testing::internal::CaptureStderr();
     Result<void> reply;

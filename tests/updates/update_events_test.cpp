@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "closing_main_window.h"
 #include "shell/testing/fake_app.h"
-#include "updates/main_close.h"
 
 using namespace selvanite::updates;
 using shell::testing::FakeApp;
@@ -35,11 +35,8 @@ TEST(UpdateEvents, PhaseAndReadyGoToEveryWindow) {
 
 TEST(MainClose, CloseRequestEndsTheProgramWithCodeZero) {
   auto core = std::make_shared<FakeApp>();
-  shell::WindowOptions main_window;
-  main_window.label = "main";
-  core->add_window(main_window);
+  ASSERT_TRUE(add_closing_main_window(core));
   const shell::AppHandle app(core);
-  ASSERT_TRUE(app.get_window("main")->on_event(main_close_handler(app)));
 
   EXPECT_FALSE(core->fire("main", shell::WindowEventKind::Focused));
   EXPECT_FALSE(core->fire("main", shell::WindowEventKind::FocusLost));

@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "../support/environment.h"
+#include "closing_main_window.h"
 #include "net/fetch.h"
 #include "shell/testing/fake_app.h"
 #include "support/leftovers.h"
 #include "tools/fake_web_service.h"
 #include "tools/release_signing.h"
-#include "updates/main_close.h"
 #include "updates/minisign.h"
 #include "updates/pending_installer.h"
 #include "updates/update_client.h"
@@ -176,11 +176,8 @@ void CloseUntilInstallerRunsBesideCp(benchmark::State& state) {
   double cp_total = 0;
   for (auto _ : state) {
     auto core = std::make_shared<shell::testing::FakeApp>();
-    shell::WindowOptions main_window;
-    main_window.label = "main";
-    core->add_window(main_window);
+    (void)add_closing_main_window(core);
     const shell::AppHandle app(core);
-    (void)app.get_window("main")->on_event(main_close_handler(app));
     (void)store_pending({"0.2.0", "", *selvanite::MemoryFile::from(f.bytes)});  // the setup's copy, not timed
     // Last round's files go after that copy, so that both measures find the memory of a removed
     // file to write into.
