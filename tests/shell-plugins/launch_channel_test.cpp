@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <future>
 #include <mutex>
 
 #include "scratch_folder.h"
@@ -192,6 +194,33 @@ TEST_F(LaunchChannel, LaunchesThatNeverFinishHoldUpNoOtherAndEndAtTheirLimit) {
     close(fd);
   }
   EXPECT_EQ(m_inbox.messages().size(), 1u);
+}
+
+// An instance that takes no connections (stopped, or stuck): once its queue is full a launch still
+// ends at its time limit.
+TEST_F(LaunchChannel, ALaunchToAnInstanceThatTakesNoConnectionsEndsAtItsLimit) {
+  const auto address = shell::plugins::launch_address(m_paths.socket);
+  std::vector<int> queued;
+  for (;;) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
+      EXPECT_EQ(errno, EAGAIN);
+      close(fd);
+      break;
+    }
+    queued.push_back(fd);
+  }
+  auto handed = std::async(std::launch::async, [&] {
+    return shell::plugins::hand_over(m_paths.socket, {{"selvanite"}, "/"}, 200ms);
+  });
+  const bool ended = handed.wait_for(patience) == std::future_status::ready;
+  // Taking one connection off the queue frees a launch stuck waiting for room, so it ends either way.
+  close(accept4(m_claim->listening_socket(), nullptr, nullptr, SOCK_CLOEXEC));
+  const auto result = handed.get();
+  for (const int fd : queued) close(fd);
+  ASSERT_TRUE(ended);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_NE(result.error().text.find("cannot reach the running instance"), std::string::npos) << result.error().text;
 }
 
 TEST_F(LaunchChannel, RefusesALaunchOfAnotherUser) {

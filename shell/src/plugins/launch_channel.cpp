@@ -264,7 +264,9 @@ Result<void> hand_over(const std::filesystem::path& socket_path, const LaunchMes
 
   Fd connection;
   for (;;) {
-    Fd attempt(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Not blocking: a blocking connect waits, with no limit, while the instance's queue of launches
+    // it has not taken yet is full (an instance that is stopped or stuck); this one answers EAGAIN.
+    Fd attempt(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (attempt.get() < 0) return fail("cannot make a socket: " + errno_text(errno));
     if (connect(attempt.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) {
       connection = std::move(attempt);

@@ -81,9 +81,10 @@ class InstanceClaim {
 [[nodiscard]] std::string encode_launch_message(const LaunchMessage& message);
 [[nodiscard]] selvanite::Result<LaunchMessage> decode_launch_message(std::string_view json);
 
-// Second launch: sends the message and waits for the acknowledgement. Connection attempts are
-// repeated until the timeout, since the running instance may hold the lock before it listens. A
-// listener of another user is refused before anything is sent.
+// Second launch: sends the message and waits for the acknowledgement, all within the timeout.
+// Connection attempts are repeated until then, since the running instance may hold the lock before
+// it listens, or have a full queue of launches it has not taken yet. A listener of another user is
+// refused before anything is sent.
 selvanite::Result<void> hand_over(const std::filesystem::path& socket, const LaunchMessage& message,
                                   std::chrono::milliseconds timeout);
 
