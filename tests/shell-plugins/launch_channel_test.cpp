@@ -31,6 +31,10 @@ using shell::plugins::LaunchListener;
 using shell::plugins::LaunchMessage;
 
 constexpr auto patience = 10s;  // bounds a failure; a passing test never waits this long
+// A launch is a whole process start: under the sanitizers that is about a third of a second of CPU
+// (mostly the loader relocating the GUI libraries), and the sanitized tests run at the lowest
+// priority beside the rest of CI, where a start has been seen to take over 10 s.
+constexpr auto launch_patience = 60s;
 
 // Messages the listener took, in order.
 class Inbox {
@@ -348,7 +352,7 @@ class SecondLaunch : public ::testing::Test {
     std::filesystem::current_path(m_folder.path() / "cwd of the launch");
     selv_test::Process probe(argv, selv_test::current_environment(), m_folder.path() / "probe.log");
     std::filesystem::current_path(here);
-    auto code = probe.wait(patience);
+    auto code = probe.wait(launch_patience);
     m_log = probe.log_text();
     return code;
   }
