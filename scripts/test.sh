@@ -78,10 +78,12 @@ failed_tests() {
 
 timed "packages" "$root/scripts/deps.sh"
 
-# The sanitized build and its unit tests start at once, beside everything: the main build keeps the
-# CPU it wants, and the sanitized build takes whatever the build's serial steps (npm, the page
-# builds, links) and the tests that wait on displays and browsers leave idle. The unit tests are
-# then compiled once, sanitized, and the main build leaves them out.
+# The sanitized build starts at once, beside everything: the main build keeps the CPU it wants, and
+# the sanitized build takes whatever the build's serial steps (npm, the page builds, links) and the
+# tests that wait on displays and browsers leave idle. The unit tests are then compiled once,
+# sanitized, and the main build leaves them out. They run as a stage of their own once the lane is
+# built, at the stages' priority: tests that start a process and wait for it to end would fail at the
+# lane's, where a busy machine gives a process start well over a minute.
 sanitize=${SELV_SANITIZE:-0}
 unit_tests_here=ON
 if [[ "$sanitize" == 1 ]]; then
@@ -94,10 +96,6 @@ if [[ "$sanitize" == 1 ]]; then
     SELV_BUILD_DIR="$1/build-sanitize" SELV_BUILD_TARGET=selv_unit_tests \
       "$1/scripts/build.sh" -DSELV_SANITIZE=ON -DSELV_UNIT_TESTS=ON -DSELV_EMBED_PAGES=OFF || status=$?
     echo "(the sanitized build took $((SECONDS - start)) s beside the other stages)"
-    if ((status == 0)); then
-      ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir "$1/build-sanitize" --output-on-failure -j "$(nproc)" -L unit || status=$?
-    fi
     exit $status' _ "$root"
   sanitized_pid=$lane
 fi
@@ -141,7 +139,12 @@ if [[ -f "$root/frontend/package.json" ]]; then
 fi
 
 if [[ "$sanitize" == 1 ]]; then
-  stage "native unit tests (sanitized)" beside_result "$sanitized_pid" "$sanitized_log"
+  sanitized_tests() {
+    beside_result "$sanitized_pid" "$sanitized_log" || return
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$cores" -L unit
+  }
+  stage "native unit tests (sanitized)" sanitized_tests
   unit_failures=$(failed_tests "$root/build-sanitize")
 fi
 
