@@ -71,11 +71,13 @@ class UpdateTest : public ::testing::Test {
     releases.route("/dl/tavelrune-0.1.4.run", {file});
   }
 
-  // The program's environment: the update thread on, installers recording into one file.
+  // The program's environment: the update thread on, asking this test's release server,
+  // installers recording into one file.
   [[nodiscard]] Environment environment(const fs::path& tmpdir) const {
     Environment env = home.environment(XEnvironment::session().display());
     env.erase("SELV_UPDATE_DISABLE");
     env["SELVANITE_API"] = web_service.base_url();
+    env["SELV_TEST_RELEASE_PORT"] = std::to_string(releases.port());
     env["SELV_TEST_RECORD"] = record_file.string();
     env["TMPDIR"] = tmpdir.string();
     return env;
@@ -134,7 +136,7 @@ class UpdateTest : public ::testing::Test {
   TempHome home;
   HostedStandIn stand_in{home.root()};
   FakeWebService web_service;
-  FakeWebService releases{SELV_RELEASE_PORT};
+  FakeWebService releases;
   fs::path installer_file = home.root() / "tavelrune-0.1.4.run";
   fs::path record_file = home.root() / "installer-record";
 };
