@@ -138,10 +138,23 @@ TEST_F(HudEditorTest, TheFrameShowsFocusAndFitsTheSmallestWindowAndTheAddMenuFol
 
   sign_in();
   ASSERT_TRUE(eventually([&] { return shows("[data-testid=filter-bar]"); }, 30s));
-  // The frame: sidebar, filter tokens, window buttons and footer.
+  // The frame: sidebar, filter tokens, window buttons and footer. Tab starts once each of these
+  // stops can take the focus: the account entry comes with the session read, after the frame's
+  // first drawing, and Sync now is disabled while a sync runs; a stop that comes after Tab went
+  // past its place would not be reached.
+  const std::vector<std::string> frame_stops = {"Database",         "Import hands", "Account",
+                                                "Collapse sidebar", "Close",        "Sync now"};
+  ASSERT_TRUE(eventually(
+      [&] {
+        return driver->execute(
+                   "return arguments[0].every((name) =>"
+                   "  document.querySelector(`[aria-label=\"${name}\"]:not(:disabled)`));",
+                   json::array({frame_stops})) == true;
+      },
+      30s));
   const auto [frame_unmarked, frame] = tab_through(80);
   EXPECT_TRUE(frame_unmarked.empty()) << testing::PrintToString(frame_unmarked);
-  for (const char* name : {"Database", "Import hands", "Account", "Collapse sidebar", "Close", "Sync now"}) {
+  for (const std::string& name : frame_stops) {
     EXPECT_NE(std::ranges::find(frame, name), frame.end()) << name << " in " << testing::PrintToString(frame);
   }
   driver->press_keys(WebDriver::escape_key);
