@@ -121,6 +121,17 @@ class HudEditorTest : public ::testing::Test {
                "const style = getComputedStyle(paper);"
                "return style.transform === 'none' && style.opacity === '1';") == true;
   }
+  // Whether the frame is drawn for the window's new size. The viewport takes the size before the
+  // page hears of it: until then the sidebar keeps its old width, and when it folds or unfolds it
+  // replaces its entries and its width moves the page beside it for a moment.
+  [[nodiscard]] bool frame_fits(int height, bool expanded) {
+    return driver->execute(
+               "const sidebar = document.querySelector('[data-testid=sidebar]');"
+               "return window.innerHeight === arguments[0]"
+               "  && sidebar.dataset.expanded === String(arguments[1])"
+               "  && sidebar.getAnimations().length === 0;",
+               json::array({height, expanded})) == true;
+  }
   [[nodiscard]] bool menu_left() { return count(".MuiMenu-root, .MuiModal-root, .MuiBackdrop-root") > 0; }
 
   TempHome home;
@@ -138,10 +149,23 @@ TEST_F(HudEditorTest, TheFrameShowsFocusAndFitsTheSmallestWindowAndTheAddMenuFol
 
   sign_in();
   ASSERT_TRUE(eventually([&] { return shows("[data-testid=filter-bar]"); }, 30s));
-  // The frame: sidebar, filter tokens, window buttons and footer.
+  // The frame: sidebar, filter tokens, window buttons and footer. Tab starts once each of these
+  // stops can take the focus: the account entry comes with the session read, after the frame's
+  // first drawing, and Sync now is disabled while a sync runs; a stop that comes after Tab went
+  // past its place would not be reached.
+  const std::vector<std::string> frame_stops = {"Database",         "Import hands", "Account",
+                                                "Collapse sidebar", "Close",        "Sync now"};
+  ASSERT_TRUE(eventually(
+      [&] {
+        return driver->execute(
+                   "return arguments[0].every((name) =>"
+                   "  document.querySelector(`[aria-label=\"${name}\"]:not(:disabled)`));",
+                   json::array({frame_stops})) == true;
+      },
+      30s));
   const auto [frame_unmarked, frame] = tab_through(80);
   EXPECT_TRUE(frame_unmarked.empty()) << testing::PrintToString(frame_unmarked);
-  for (const char* name : {"Database", "Import hands", "Account", "Collapse sidebar", "Close", "Sync now"}) {
+  for (const std::string& name : frame_stops) {
     EXPECT_NE(std::ranges::find(frame, name), frame.end()) << name << " in " << testing::PrintToString(frame);
   }
   driver->press_keys(WebDriver::escape_key);
@@ -153,7 +177,7 @@ TEST_F(HudEditorTest, TheFrameShowsFocusAndFitsTheSmallestWindowAndTheAddMenuFol
 
   // The smallest window: the sidebar scrolls, and each of its entries can be brought into it whole.
   driver->set_window_size(720, 480);
-  ASSERT_TRUE(eventually([&] { return driver->execute("return window.innerHeight;") == 480; }, 10s));
+  ASSERT_TRUE(eventually([&] { return frame_fits(480, false); }, 10s));
   const json unreachable = driver->execute(R"JS(
     const sidebar = document.querySelector('[data-testid=sidebar]');
     const scrolls = ['auto', 'scroll'].includes(getComputedStyle(sidebar).overflowY);
@@ -166,7 +190,7 @@ TEST_F(HudEditorTest, TheFrameShowsFocusAndFitsTheSmallestWindowAndTheAddMenuFol
   )JS");
   EXPECT_EQ(unreachable, json::array()) << unreachable.dump();
   driver->set_window_size(1280, 860);
-  ASSERT_TRUE(eventually([&] { return driver->execute("return window.innerHeight;") == 860; }, 10s));
+  ASSERT_TRUE(eventually([&] { return frame_fits(860, true); }, 10s));
 
   open_the_hud_page();
   const int rows = count("[data-testid=chip-row]");
