@@ -49,7 +49,7 @@ function(selv_test name)
   else()
     add_executable(${name} ${T_SOURCES})
   endif()
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock selv_test_main)
   selv_warnings(${name})
   # A test file is checks and fixtures around code that its libraries build optimised; unoptimised,
   # the test files build in about a third less time.
