@@ -12,8 +12,10 @@ namespace {
 
 [[noreturn]] void end_untested(const std::string& whose) {
   std::cerr << "[  FAILED  ] the set-up of " << whose << " failed (above), so no test of it ran\n";
+  // What the test started is ended by the leftovers watcher once this process is gone.
   std::cout.flush();
-  std::exit(1);
+  std::cerr.flush();
+  std::_Exit(1);
 }
 
 class SetUpFailureEndsTheRun : public ::testing::EmptyTestEventListener {
