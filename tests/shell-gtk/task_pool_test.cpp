@@ -5,48 +5,59 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
-// Tasks that block never hold others back: all of them run at the same time.
+// Tasks that block never hold others back: all of them run at the same time. What the tasks touch
+// is theirs to keep: a task may still be unlocking the mutex after the test has its answer and
+// left, so nothing here may live in the test's frame.
 TEST(TaskPool, BlockedTasksDoNotHoldOthersBack) {
   constexpr int count = 12;
+  struct Meeting {
+    std::mutex mutex;
+    std::condition_variable all_started;
+    int started = 0;
+    std::vector<std::promise<void>> finished{count};
+  };
+  auto meeting = std::make_shared<Meeting>();
+  std::vector<std::future<void>> finished;
+  for (auto& promise : meeting->finished) finished.push_back(promise.get_future());
   shell::gtk::TaskPool pool(64);
-  std::mutex mutex;
-  std::condition_variable all_started;
-  int started = 0;
-  std::vector<std::promise<void>> finished(count);
   for (int i = 0; i < count; ++i) {
-    pool.spawn([&, i] {
-      std::unique_lock lock(mutex);
-      ++started;
-      all_started.notify_all();
-      all_started.wait(lock, [&] { return started == count; });
-      finished[static_cast<std::size_t>(i)].set_value();
+    pool.spawn([meeting, i] {
+      std::unique_lock lock(meeting->mutex);
+      ++meeting->started;
+      meeting->all_started.notify_all();
+      meeting->all_started.wait(lock, [&] { return meeting->started == count; });
+      lock.unlock();
+      meeting->finished[static_cast<std::size_t>(i)].set_value();
     });
   }
-  for (auto& done : finished) done.get_future().get();
+  for (auto& done : finished) done.get();
   EXPECT_GE(pool.workers(), 1u);
 }
 
 TEST(TaskPool, AFailingTaskDoesNotStopTheWorkers) {
   shell::gtk::TaskPool pool(1);
   pool.spawn([] { throw std::runtime_error("boom"); });
-  std::promise<int> next;
-  pool.spawn([&] { next.set_value(7); });
-  EXPECT_EQ(next.get_future().get(), 7);
+  auto next = std::make_shared<std::promise<int>>();
+  auto answer = next->get_future();
+  pool.spawn([next] { next->set_value(7); });
+  EXPECT_EQ(answer.get(), 7);
 }
 
 TEST(TaskPool, QueuedTasksRunInOrderOnASingleWorker) {
   shell::gtk::TaskPool pool(1);
-  std::vector<int> order;
-  std::promise<void> done;
-  for (int i = 0; i < 5; ++i) pool.spawn([&, i] { order.push_back(i); });
-  pool.spawn([&] { done.set_value(); });
-  done.get_future().get();
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  auto order = std::make_shared<std::vector<int>>();
+  auto done = std::make_shared<std::promise<std::vector<int>>>();
+  auto ran = done->get_future();
+  for (int i = 0; i < 5; ++i) pool.spawn([order, i] { order->push_back(i); });
+  pool.spawn([order, done] { done->set_value(*order); });
+  EXPECT_EQ(ran.get(), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 }  // namespace
