@@ -83,7 +83,7 @@ SELV_BUILD_DIR=$build SELV_BUILD_TARGET=selvanite "$root/scripts/build.sh" "${se
 if [[ -z "${DISPLAY:-}" ]]; then
   source "$root/scripts/virtual-display.sh"
   display_status=0
-  start_virtual_display {run_lock}>&- || display_status=$?
+  start_virtual_display "$build/virtual-display.log" {run_lock}>&- || display_status=$?
   # Ended with the run, also when they did not come up.
   [[ -n "${SELV_XVFB_PID:-}" ]] && started+=("$SELV_XVFB_PID")
   [[ -n "${SELV_OPENBOX_PID:-}" ]] && started+=("$SELV_OPENBOX_PID")

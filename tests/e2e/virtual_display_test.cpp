@@ -1,0 +1,88 @@
+// The virtual display of scripts/run.sh (scripts/virtual-display.sh): a window manager that ends
+// while it starts is started again, and one that never comes up is reported with what it said,
+// and nothing of the display is left running either way.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/temp_home.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using selv_test::Environment;
+using selv_test::Process;
+using selv_test::TempHome;
+
+const std::string display_script = SELV_VIRTUAL_DISPLAY_SCRIPT;
+
+// The real openbox, found on the test's PATH before the stand-in is put in front of it.
+std::string real_openbox() {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/bin";
+  for (std::size_t start = 0; start <= folders.size();) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const auto candidate = std::filesystem::path(folders.substr(start, end - start)) / "openbox";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+TEST(VirtualDisplay, AWindowManagerThatEndsWhileItStartsIsStartedAgainOrReported) {
+  struct Case {
+    std::string name;
+    int failing_starts;  // the first starts of openbox that end at once, saying why
+    int status;
+    std::string says;  // on the standard error stream
+  };
+  const std::vector<Case> cases{
+      {"ending once", 1, 0, ""},
+      {"ending twice", 2, 0, ""},
+      {"never coming up", 1000, 1, "fake openbox: start 3 ends at once"},
+  };
+  const std::string openbox = real_openbox();
+  ASSERT_FALSE(openbox.empty()) << "openbox is not on PATH";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    const auto tools = home.root() / "tools";
+    std::filesystem::create_directories(tools);
+    {
+      std::ofstream fake(tools / "openbox");
+      fake << "#!/usr/bin/env bash\n"
+           << "count=$(( $(cat '" << (home.root() / "starts").string() << "' 2>/dev/null || echo 0) + 1 ))\n"
+           << "echo $count >'" << (home.root() / "starts").string() << "'\n"
+           << "if ((count <= " << c.failing_starts
+           << ")); then echo \"fake openbox: start $count ends at once\"; exit 3; fi\n"
+           << "exec '" << openbox << "' \"$@\"\n";
+    }
+    std::filesystem::permissions(tools / "openbox", std::filesystem::perms::owner_all);
+    Environment env = home.environment("");
+    env.erase("DISPLAY");
+    env["PATH"] = tools.string() + ":" + env["PATH"];
+    const auto log = home.root() / "display.log";
+    // Up: the display's root lists the window manager's own check window, and both end with the shell.
+    Process run({"bash", "-c",
+                 "source \"$1\"; start_virtual_display \"$2\" || exit 1; "
+                 "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || exit 2; "
+                 "kill $SELV_OPENBOX_PID $SELV_XVFB_PID; wait",
+                 "_", display_script, log.string()},
+                env, home.root() / "run.log");
+    EXPECT_EQ(run.wait(120s), c.status) << run.log_text();
+    if (!c.says.empty()) {
+      EXPECT_NE(run.log_text().find(c.says), std::string::npos) << run.log_text();
+    }
+    EXPECT_TRUE(run.wait_for_helpers(30s)) << run.log_text();
+  }
+}
+
+}  // namespace
