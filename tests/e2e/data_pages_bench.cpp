@@ -235,6 +235,8 @@ void HearthFrom5000Sessions(benchmark::State& state) {
         return;
       }
     }
+    // The first visit also loads and compiles the page's code; the others find it ready.
+    state.counters["first_ms"] = visits.front();
     std::sort(visits.begin(), visits.end());
     state.counters["median_ms"] = visits[visits.size() / 2];
     state.counters["fastest_ms"] = visits.front();
