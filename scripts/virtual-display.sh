@@ -9,7 +9,8 @@ start_virtual_display() {
   : >"$log"
   setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" >>"$log" 2>&1 &
   SELV_XVFB_PID=$!
-  for _ in $(seq 200); do
+  local deadline=$((SECONDS + 60))
+  while ((SECONDS < deadline)); do
     [[ -s "$fd_file" ]] && break
     kill -0 "$SELV_XVFB_PID" 2>/dev/null || break
     sleep 0.05
@@ -26,29 +27,23 @@ start_virtual_display() {
 
   # A window mapped while openbox starts would stay unmanaged: it reads what arrives then without
   # acting on it until a later event wakes it. So a probe window is mapped first, and a root window
-  # property changed every few milliseconds, until openbox lists the probe (the display's only window).
+  # property changed every tenth of a second, until openbox lists the probe (the display's only
+  # window). Not more often: each look starts two processes, which on a busy machine would take the
+  # processor from openbox's own start.
   xmessage -name selv-probe -title selv-probe -buttons "" probe >/dev/null 2>&1 &
-  local probe=$! managed=0 attempt nudge
-  # openbox seldom ends while it starts on a loaded machine (about once in a few hundred starts),
-  # before it manages anything; a second start then comes up as the first would have.
-  for attempt in 1 2 3; do
-    echo "== openbox, start $attempt" >>"$log"
-    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent setpriv --pdeathsig TERM openbox --sm-disable >>"$log" 2>&1 &
-    SELV_OPENBOX_PID=$!
-    for nudge in $(seq 300); do
-      if xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '0x'; then
-        managed=1
-        break
-      fi
-      kill -0 "$SELV_OPENBOX_PID" 2>/dev/null || break
-      xprop -root -f _SELV_WAKE 32c -set _SELV_WAKE "$nudge" 2>/dev/null || true
-      sleep 0.02
-    done
-    # Still running but not managing after the whole wait: a second start would find it in the way.
-    if ((managed)) || kill -0 "$SELV_OPENBOX_PID" 2>/dev/null; then break; fi
-    local status=0
-    wait "$SELV_OPENBOX_PID" 2>/dev/null || status=$?
-    echo "== openbox ended with status $status" >>"$log"
+  local probe=$! managed=0 nudge=0
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent setpriv --pdeathsig TERM openbox --sm-disable >>"$log" 2>&1 &
+  SELV_OPENBOX_PID=$!
+  # Bounded by time, not by tries: on a busy machine openbox can take many seconds to start.
+  deadline=$((SECONDS + 60))
+  while ((SECONDS < deadline)); do
+    if xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '0x'; then
+      managed=1
+      break
+    fi
+    kill -0 "$SELV_OPENBOX_PID" 2>/dev/null || break
+    xprop -root -f _SELV_WAKE 32c -set _SELV_WAKE $((++nudge)) 2>/dev/null || true
+    sleep 0.1
   done
   kill "$probe" 2>/dev/null || true
   wait "$probe" 2>/dev/null || true

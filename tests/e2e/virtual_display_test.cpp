@@ -1,6 +1,6 @@
-// The virtual display of scripts/run.sh (scripts/virtual-display.sh): a window manager that ends
-// while it starts is started again, and one that never comes up is reported with what it said,
-// and nothing of the display is left running either way.
+// The virtual display of scripts/run.sh (scripts/virtual-display.sh): a window manager slow to
+// start on a busy machine is waited for, one that ends is reported with what it said, and nothing
+// of the display is left running either way.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,17 +37,17 @@ std::string real_openbox() {
   return {};
 }
 
-TEST(VirtualDisplay, AWindowManagerThatEndsWhileItStartsIsStartedAgainOrReported) {
+TEST(VirtualDisplay, AWindowManagerSlowToStartIsWaitedForAndOneThatEndsIsReported) {
   struct Case {
     std::string name;
-    int failing_starts;  // the first starts of openbox that end at once, saying why
+    std::string before;  // what the stand-in openbox does before it is the real one, or instead
     int status;
     std::string says;  // on the standard error stream
   };
   const std::vector<Case> cases{
-      {"ending once", 1, 0, ""},
-      {"ending twice", 2, 0, ""},
-      {"never coming up", 1000, 1, "fake openbox: start 3 ends at once"},
+      // Longer than the 300 looks of about 20 s that a loaded machine once outlasted.
+      {"slow to start", "sleep 30", 0, ""},
+      {"ending at once", "echo 'fake openbox: cannot start'; exit 3", 1, "fake openbox: cannot start"},
   };
   const std::string openbox = real_openbox();
   ASSERT_FALSE(openbox.empty()) << "openbox is not on PATH";
@@ -58,12 +58,7 @@ TEST(VirtualDisplay, AWindowManagerThatEndsWhileItStartsIsStartedAgainOrReported
     std::filesystem::create_directories(tools);
     {
       std::ofstream fake(tools / "openbox");
-      fake << "#!/usr/bin/env bash\n"
-           << "count=$(( $(cat '" << (home.root() / "starts").string() << "' 2>/dev/null || echo 0) + 1 ))\n"
-           << "echo $count >'" << (home.root() / "starts").string() << "'\n"
-           << "if ((count <= " << c.failing_starts
-           << ")); then echo \"fake openbox: start $count ends at once\"; exit 3; fi\n"
-           << "exec '" << openbox << "' \"$@\"\n";
+      fake << "#!/usr/bin/env bash\n" << c.before << "\nexec '" << openbox << "' \"$@\"\n";
     }
     std::filesystem::permissions(tools / "openbox", std::filesystem::perms::owner_all);
     Environment env = home.environment("");
