@@ -60,17 +60,18 @@ Environment without_display(const TempHome& home) {
   return env;
 }
 
-// What the run's output matched first, once it has (the build may come first: minutes).
-std::optional<std::string> announced(const Process& run, const std::regex& pattern, std::chrono::milliseconds timeout) {
+// What the run's output matched first, once it has (the build may come first: minutes); none as
+// soon as the run has ended without it.
+std::optional<std::string> announced(Process& run, const std::regex& pattern, std::chrono::milliseconds timeout) {
   std::smatch found;
   std::string text;
-  const bool seen = eventually(
-      [&] {
-        text = run.log_text();
-        return std::regex_search(text, found, pattern);
-      },
-      timeout);
-  if (!seen) return std::nullopt;
+  const auto matched = [&] {
+    text = run.log_text();
+    return std::regex_search(text, found, pattern);
+  };
+  const bool seen = eventually([&] { return matched() || !run.running(); }, timeout);
+  // The run may have written the line just before it ended.
+  if (!seen || !matched()) return std::nullopt;
   return found[1].str();
 }
 
