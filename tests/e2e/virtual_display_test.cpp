@@ -66,12 +66,11 @@ TEST(VirtualDisplay, AWindowManagerSlowToStartIsWaitedForAndOneThatEndsIsReporte
     env["PATH"] = tools.string() + ":" + env["PATH"];
     const auto log = home.root() / "display.log";
     // Up: the display's root lists the window manager's own check window, and both end with the shell.
-    Process run({"bash", "-c",
-                 "source \"$1\"; start_virtual_display \"$2\" || exit 1; "
-                 "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || exit 2; "
-                 "kill $SELV_OPENBOX_PID $SELV_XVFB_PID; wait",
-                 "_", display_script, log.string()},
-                env, home.root() / "run.log");
+    const std::string start_and_end =
+        "source \"$1\"; start_virtual_display \"$2\" || exit 1; "
+        "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || exit 2; "
+        "kill $SELV_OPENBOX_PID $SELV_XVFB_PID; wait";
+    Process run({"bash", "-c", start_and_end, "_", display_script, log.string()}, env, home.root() / "run.log");
     EXPECT_EQ(run.wait(120s), c.status) << run.log_text();
     if (!c.says.empty()) {
       EXPECT_NE(run.log_text().find(c.says), std::string::npos) << run.log_text();
