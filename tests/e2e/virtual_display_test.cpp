@@ -2,11 +2,8 @@
 // start on a busy machine is waited for, one that ends is reported with what it said, and nothing
 // of the display is left running either way.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,19 +21,6 @@ using selv_test::TempHome;
 
 const std::string display_script = SELV_VIRTUAL_DISPLAY_SCRIPT;
 
-// The real openbox, found on the test's PATH before the stand-in is put in front of it.
-std::string real_openbox() {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "/usr/bin";
-  for (std::size_t start = 0; start <= folders.size();) {
-    const std::size_t end = std::min(folders.find(':', start), folders.size());
-    const auto candidate = std::filesystem::path(folders.substr(start, end - start)) / "openbox";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
 TEST(VirtualDisplay, AWindowManagerSlowToStartIsWaitedForAndOneThatEndsIsReported) {
   struct Case {
     std::string name;
@@ -49,8 +33,9 @@ TEST(VirtualDisplay, AWindowManagerSlowToStartIsWaitedForAndOneThatEndsIsReporte
       {"slow to start", "sleep 30", 0, ""},
       {"ending at once", "echo 'fake openbox: cannot start'; exit 3", 1, "fake openbox: cannot start"},
   };
-  const std::string openbox = real_openbox();
-  ASSERT_FALSE(openbox.empty()) << "openbox is not on PATH";
+  // The real openbox, found on the test's PATH before the stand-in is put in front of it.
+  const std::string openbox = selv_test::program_path("openbox", selv_test::current_environment());
+  ASSERT_NE(openbox, "openbox") << "openbox is not on PATH";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempHome home;

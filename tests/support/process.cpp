@@ -18,20 +18,6 @@ extern char** environ;
 namespace selv_test {
 namespace {
 
-// The program file: a path as given, a bare name through PATH (the child's, else ours).
-std::string program_path(const std::string& name, const Environment& env) {
-  if (name.find('/') != std::string::npos) return name;
-  const auto path = env.find("PATH");
-  const char* ours = ::getenv("PATH");
-  std::stringstream dirs(path != env.end() ? path->second : ours != nullptr ? ours : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return name;
-}
-
 // Whether a process other than the leader of `group` is alive in it (zombies do not count).
 bool group_has_helpers(pid_t group) {
   std::error_code error;
@@ -54,6 +40,19 @@ bool group_has_helpers(pid_t group) {
 }
 
 }  // namespace
+
+std::string program_path(const std::string& name, const Environment& env) {
+  if (name.find('/') != std::string::npos) return name;
+  const auto path = env.find("PATH");
+  const char* ours = ::getenv("PATH");
+  std::stringstream dirs(path != env.end() ? path->second : ours != nullptr ? ours : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return name;
+}
 
 Environment current_environment() {
   Environment env;

@@ -17,6 +17,9 @@ using Environment = std::map<std::string, std::string>;
 
 // The test process's own environment.
 [[nodiscard]] Environment current_environment();
+// The program file: a path as given, a bare name through env's PATH (else ours); the name itself
+// when no folder holds it.
+[[nodiscard]] std::string program_path(const std::string& name, const Environment& env);
 
 class Process {
  public:
