@@ -42,13 +42,22 @@ start_virtual_display() {
       break
     fi
     kill -0 "$SELV_OPENBOX_PID" 2>/dev/null || break
-    xprop -root -f _SELV_WAKE 32c -set _SELV_WAKE $((++nudge)) 2>/dev/null || true
+    # Each second a probe not listed yet is replaced by a new one: the first may have ended, or
+    # been missed as openbox started, and a window mapped once openbox runs is always managed.
+    if ((++nudge % 10 == 0)); then
+      kill "$probe" 2>/dev/null || true
+      wait "$probe" 2>/dev/null || true
+      xmessage -name selv-probe -title selv-probe -buttons "" probe >/dev/null 2>&1 &
+      probe=$!
+    fi
+    xprop -root -f _SELV_WAKE 32c -set _SELV_WAKE "$nudge" 2>/dev/null || true
     sleep 0.1
   done
   kill "$probe" 2>/dev/null || true
   wait "$probe" 2>/dev/null || true
   xprop -root -remove _SELV_WAKE 2>/dev/null || true
   if ((!managed)); then
+    xprop -root _NET_SUPPORTING_WM_CHECK _NET_CLIENT_LIST >>"$log" 2>&1 || true
     echo "the window manager (openbox) did not start on the virtual display; it said:" >&2
     tail -n 20 "$log" >&2
     return 1

@@ -1,6 +1,6 @@
 // The virtual display of scripts/run.sh (scripts/virtual-display.sh): a window manager slow to
-// start on a busy machine is waited for, one that ends is reported with what it said, and nothing
-// of the display is left running either way.
+// start on a busy machine is waited for, a probe window that never shows is replaced, one that
+// ends is reported with what it said, and nothing of the display is left running either way.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,18 +24,22 @@ const std::string display_script = SELV_VIRTUAL_DISPLAY_SCRIPT;
 TEST(VirtualDisplay, AWindowManagerSlowToStartIsWaitedForAndOneThatEndsIsReported) {
   struct Case {
     std::string name;
-    std::string before;  // what the stand-in openbox does before it is the real one, or instead
+    std::string before;     // what the stand-in openbox does before it is the real one, or instead
+    bool first_probe_ends;  // the first probe window's program ends before it shows a window
     int status;
     std::string says;  // on the standard error stream
   };
   const std::vector<Case> cases{
       // Longer than the 300 looks of about 20 s that a loaded machine once outlasted.
-      {"slow to start", "sleep 30", 0, ""},
-      {"ending at once", "echo 'fake openbox: cannot start'; exit 3", 1, "fake openbox: cannot start"},
+      {"slow to start", "sleep 30", false, 0, ""},
+      {"the first probe gone", "", true, 0, ""},
+      {"ending at once", "echo 'fake openbox: cannot start'; exit 3", false, 1, "fake openbox: cannot start"},
   };
-  // The real openbox, found on the test's PATH before the stand-in is put in front of it.
+  // The real tools, found on the test's PATH before the stand-ins are put in front of them.
   const std::string openbox = selv_test::program_path("openbox", selv_test::current_environment());
+  const std::string xmessage = selv_test::program_path("xmessage", selv_test::current_environment());
   ASSERT_NE(openbox, "openbox") << "openbox is not on PATH";
+  ASSERT_NE(xmessage, "xmessage") << "xmessage is not on PATH";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempHome home;
@@ -44,8 +48,16 @@ TEST(VirtualDisplay, AWindowManagerSlowToStartIsWaitedForAndOneThatEndsIsReporte
     {
       std::ofstream fake(tools / "openbox");
       fake << "#!/usr/bin/env bash\n" << c.before << "\nexec '" << openbox << "' \"$@\"\n";
+      std::ofstream probe(tools / "xmessage");
+      const auto started = home.root() / "probe-started";
+      probe << "#!/usr/bin/env bash\n";
+      if (c.first_probe_ends)
+        probe << "[[ -e '" << started.string() << "' ]] || { touch '" << started.string() << "'; exit 1; }\n";
+      probe << "exec '" << xmessage << "' \"$@\"\n";
     }
-    std::filesystem::permissions(tools / "openbox", std::filesystem::perms::owner_all);
+    for (const char* tool : {"openbox", "xmessage"}) {
+      std::filesystem::permissions(tools / tool, std::filesystem::perms::owner_all);
+    }
     Environment env = home.environment("");
     env.erase("DISPLAY");
     env["PATH"] = tools.string() + ":" + env["PATH"];
