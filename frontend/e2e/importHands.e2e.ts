@@ -1,6 +1,6 @@
 // The Import Hands dialog and the import's side of the footer in Chromium: a folder goes up in
 // chunks, failures are retried on the clock, the job is followed and forgotten.
-import { mkdirSync, mkdtempSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { appendFileSync, mkdirSync, mkdtempSync, rmSync, truncateSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
@@ -35,6 +35,25 @@ function service(upload: (call: ServiceCall) => Reply, status: () => Reply = () 
     if (call.kind === 'upload') return upload(call);
     if (call.path === STATUS_ROUTE) return call.method === 'GET' ? status() : { json: { ok: true } };
     return { json: [] };
+  };
+}
+
+/** Holds the answer of the first chunk until the returned function lets it go. */
+async function holdFirstUpload(opened: ImportPage): Promise<() => Promise<void>> {
+  await opened.page.evaluate(() => {
+    const w = window as unknown as { __SELVANITE__: { invokeRaw: (...a: unknown[]) => Promise<unknown> }; __release?: () => void };
+    const send = w.__SELVANITE__.invokeRaw.bind(w.__SELVANITE__);
+    let first = true;
+    w.__SELVANITE__.invokeRaw = (...args) => {
+      if (!first || args[0] !== 'api_upload') return send(...args);
+      first = false;
+      return new Promise((resolve) => (w.__release = () => resolve(send(...args))));
+    };
+  });
+  return async () => {
+    // The chunk's files are read before it is sent: on a loaded machine that outlasts the line.
+    await poll(() => opened.page.evaluate(() => typeof (window as unknown as { __release?: unknown }).__release)).toBe('function');
+    await opened.page.evaluate(() => (window as unknown as { __release: () => void }).__release());
   };
 }
 
@@ -119,30 +138,55 @@ describe('importing a folder', () => {
   });
 
   it('shows the upload under way in the footer', async () => {
-    let release: () => Promise<void> = async () => undefined;
     const opened = await open(service(() => ({ json: { ok: true } })));
-    await opened.page.evaluate(() => {
-      // Hold the answer of the first chunk until the test lets it go.
-      const w = window as unknown as { __SELVANITE__: { invokeRaw: (...a: unknown[]) => Promise<unknown> }; __release?: () => void };
-      const send = w.__SELVANITE__.invokeRaw.bind(w.__SELVANITE__);
-      let first = true;
-      w.__SELVANITE__.invokeRaw = (...args) => {
-        if (!first || args[0] !== 'api_upload') return send(...args);
-        first = false;
-        return new Promise((resolve) => (w.__release = () => resolve(send(...args))));
-      };
-    });
-    release = async () => {
-      // The chunk's files are read before it is sent: on a loaded machine that outlasts the line.
-      await poll(() => opened.page.evaluate(() => typeof (window as unknown as { __release?: unknown }).__release)).toBe('function');
-      await opened.page.evaluate(() => (window as unknown as { __release: () => void }).__release());
-    };
+    const release = await holdFirstUpload(opened);
     await pickFolder(opened.page, handsFolder({ 'a.txt': 2 * MiB, 'b.txt': 2 * MiB }));
     await poll(() => line(opened)).toBe('Uploading');
     expect(await opened.page.getByTestId('progress-fill').getAttribute('data-percent')).toBe('0');
     await release();
     await poll(() => uploads(opened).length).toBe(2);
     await poll(() => line(opened)).toBe('Synced 2 min ago');
+  });
+
+  it('runs one import at a time: the entries say so while one runs, and each file goes once', async () => {
+    const opened = await open(service(() => ({ json: { ok: true } })));
+    const release = await holdFirstUpload(opened);
+    const folder = handsFolder({ 'a.txt': 2 * MiB, 'b.txt': 2 * MiB });
+    await pickFolder(opened.page, folder);
+    await poll(() => line(opened)).toBe('Uploading');
+    // The same folder picked again while the first import waits on the service.
+    await opened.page.getByRole('button', { name: 'Import hands' }).first().click();
+    const dialog = opened.page.getByRole('dialog', { name: /Import Hands/ });
+    await poll(() => dialog.getByTestId('import-busy').textContent()).toBe(
+      'An import is under way: its progress shows at the foot of the window. You can import more hands once it has finished.',
+    );
+    expect(await dialog.getByTestId('import-pick').isDisabled()).toBe(true);
+    await dialog.getByTestId('import-folder-input').setInputFiles(folder);
+    await opened.page.keyboard.press('Escape');
+    await release();
+    await poll(() => line(opened)).toBe('Synced 2 min ago');
+    await opened.page.clock.fastForward(60_000);
+    const sent = uploads(opened).flatMap((call) => call.parts.filter((p) => p.filename !== null).map((p) => p.name));
+    expect(sent.sort()).toEqual(['hands/a.txt', 'hands/b.txt']);
+    expect(new Set(uploads(opened).map((call) => call.parts[0].text)).size).toBe(1);
+  });
+
+  it('names a file that changed after it was picked and sends the others', async () => {
+    let answered = 0;
+    const opened = await open(service(() => (answered++ === 0 ? { status: 500, json: { error: 'The importer is restarting' } } : { json: { ok: true } })));
+    const folder = handsFolder({ 'a.txt': 100, 'live.txt': 100 });
+    await pickFolder(opened.page, folder);
+    await poll(() => uploads(opened).length).toBe(1);
+    // The client writes the next hand into the running session's file before the chunk is tried again.
+    appendFileSync(join(folder, 'live.txt'), 'the next hand');
+    const later = new Date(Date.now() + 60_000);
+    utimesSync(join(folder, 'live.txt'), later, later);
+    await opened.page.clock.fastForward(1000);
+    await poll(() => line(opened)).toBe(
+      'hands/live.txt could not be read again and was not sent: a poker client changed it after you picked the folder. The other files were sent; import the folder again once the table has closed.',
+    );
+    expect(uploads(opened).length).toBe(2);
+    expect(uploads(opened)[1].parts.map((p) => p.name)).toEqual(['upload_batch_id', 'finalize', 'hands/a.txt']);
   });
 
   it('refuses a file too large to hold in memory before reading anything', async () => {

@@ -18,7 +18,11 @@ export interface UserHandImportModalProps {
   /** The kept files of a picked folder; the dialog has closed itself. */
   onFiles: (files: File[]) => void;
   isAdmin: boolean;
+  /** An import is under way: another cannot start until it has ended. */
+  busy?: boolean;
 }
+
+export const BUSY_TEXT = 'An import is under way: its progress shows at the foot of the window. You can import more hands once it has finished.';
 
 async function importFromPath(folderPath: string): Promise<string> {
   const response = await fetch(FROM_PATH_ROUTE, { method: 'POST', body: JSON.stringify({ folder_path: folderPath }) });
@@ -36,7 +40,7 @@ async function importFromPath(folderPath: string): Promise<string> {
   return typeof batch === 'string' || typeof batch === 'number' ? String(batch) : '';
 }
 
-export function UserHandImportModal({ open, onClose, onFiles, isAdmin }: UserHandImportModalProps) {
+export function UserHandImportModal({ open, onClose, onFiles, isAdmin, busy = false }: UserHandImportModalProps) {
   const input = useRef<HTMLInputElement>(null);
   const [reading, setReading] = useState(false);
   const [error, setError] = useState('');
@@ -121,6 +125,11 @@ export function UserHandImportModal({ open, onClose, onFiles, isAdmin }: UserHan
             {error}
           </Alert>
         )}
+        {busy && (
+          <Alert severity="info" data-testid="import-busy">
+            {BUSY_TEXT}
+          </Alert>
+        )}
         {success !== '' && (
           <Alert severity="success" data-testid="import-success">
             {success}
@@ -143,7 +152,7 @@ export function UserHandImportModal({ open, onClose, onFiles, isAdmin }: UserHan
             data-testid="import-pick"
             variant="contained"
             startIcon={<CloudUpIcon />}
-            disabled={reading || importing}
+            disabled={reading || importing || busy}
             onClick={() => {
               setReading(true);
               input.current?.click();
@@ -171,7 +180,7 @@ export function UserHandImportModal({ open, onClose, onFiles, isAdmin }: UserHan
               disabled={importing}
               onChange={(event) => setFolderPath(event.target.value)}
             />
-            <Button variant="outlined" disabled={importing || reading} onClick={() => void startFromPath()}>
+            <Button variant="outlined" disabled={importing || reading || busy} onClick={() => void startFromPath()}>
               {importing ? 'Importing…' : 'Import'}
             </Button>
           </Box>

@@ -17,6 +17,18 @@ export class ChunkError extends Error {
   }
 }
 
+/**
+ * Files of a chunk that can no longer be read: a file picked while a client still wrote to it
+ * (the running session's history) changed since, and the webview refuses to read it again.
+ */
+export class UnreadableFilesError extends Error {
+  /** `names`: the form's field names of those files, their paths in the picked folder. */
+  constructor(readonly names: readonly string[]) {
+    super(`Could not read ${names.join(', ')}`);
+    this.name = 'UnreadableFilesError';
+  }
+}
+
 export type Progress = (loadedBytes: number) => void;
 
 interface Answer {
@@ -50,11 +62,30 @@ function judge({ status, text }: Answer): void {
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+/** The field names of the form's files that cannot be read (read whole: a changed file may still read its first bytes). */
+async function unreadableFiles(form: FormData): Promise<string[]> {
+  const files = [...form.entries()].filter((entry): entry is [string, File] => typeof entry[1] !== 'string');
+  const readable = await Promise.all(
+    files.map(([, file]) =>
+      file.arrayBuffer().then(
+        () => true,
+        () => false,
+      ),
+    ),
+  );
+  return files.filter((_, index) => !readable[index]).map(([name]) => name);
+}
+
 /** Sends the chunk, up to seven times; resolves once the service took it. */
 export async function uploadChunk(form: FormData, progress: Progress, attempt = 0): Promise<void> {
   try {
     judge(await post(form, progress));
   } catch (error) {
+    // A request that never reached the service may have failed on the page's side, reading a file.
+    if (error instanceof ChunkError && error.message === NETWORK_ERROR) {
+      const unreadable = await unreadableFiles(form);
+      if (unreadable.length > 0) throw new UnreadableFilesError(unreadable);
+    }
     const final = error instanceof ChunkError && error.final;
     if (final || attempt >= RETRY_DELAYS_MS.length) throw error;
     progress(0);

@@ -6,6 +6,7 @@ import type { ImportJob, UploadProgress } from '../../../lib/status';
 import { useOpenedOnce } from '../../../ui/useOpenedOnce';
 import { useImportStatus } from '../useImportStatus';
 import { leaveGuard } from './leaveGuard';
+import { relativePath } from './importFiles';
 import { uploadFiles, type SendChunk } from './uploadFiles';
 import { useIsAdmin } from './useIsAdmin';
 import { UserHandImportModal } from './UserHandImportModal';
@@ -35,6 +36,15 @@ export interface HandsCorpusActions {
 
 const FINISHED = new Set(['completed', 'failed']);
 
+/** What the footer says of files that changed after they were picked; the others were sent. */
+export function unreadableText(files: readonly File[]): string {
+  const names = files.map(relativePath);
+  const shown = names.length <= 3 ? names.join(', ') : `${names.slice(0, 3).join(', ')} and ${names.length - 3} more`;
+  const which =
+    files.length === 1 ? `${shown} could not be read again and was not sent` : `${files.length} files (${shown}) could not be read again and were not sent`;
+  return `${which}: a poker client changed it after you picked the folder. The other files were sent; import the folder again once the table has closed.`;
+}
+
 export function useHandsCorpusActions({ onImported, send }: HandsCorpusOptions): HandsCorpusActions {
   const [open, setOpen] = useState(false);
   const [upload, setUpload] = useState<UploadProgress | null>(null);
@@ -50,8 +60,14 @@ export function useHandsCorpusActions({ onImported, send }: HandsCorpusOptions):
     };
   }, []);
 
+  // Set at once, not at the next drawing: two picks in one turn would otherwise both start.
+  const uploading = useRef(false);
+
   const startUpload = useCallback(
     (files: File[]) => {
+      // One import at a time: two would send every file twice under two batches.
+      if (uploading.current) return;
+      uploading.current = true;
       // A new import makes the service forget the one that has finished.
       const finished = held.current.upload === null && held.current.job !== null && FINISHED.has(held.current.job.status);
       if (finished) {
@@ -60,12 +76,19 @@ export function useHandsCorpusActions({ onImported, send }: HandsCorpusOptions):
       }
       void (async () => {
         try {
-          await uploadFiles(files, (progress) => live.current && setUpload(progress), send);
+          const unreadable = await uploadFiles(files, (progress) => live.current && setUpload(progress), send);
+          uploading.current = false;
           leaveGuard.release();
           if (!live.current) return;
-          setUpload(null);
+          if (unreadable.length > 0) {
+            console.error('[UserHandImportModal] Files not read again:', unreadable.map(relativePath));
+            setUpload({ status: 'failed', message: unreadableText(unreadable), bytesSent: 0, bytesTotal: 0, filesUploaded: 0, totalFiles: files.length });
+          } else {
+            setUpload(null);
+          }
           startBurst();
         } catch (error) {
+          uploading.current = false;
           leaveGuard.release();
           console.error('[UserHandImportModal] Chunked upload failed:', error);
           if (!live.current) return;
@@ -90,6 +113,7 @@ export function useHandsCorpusActions({ onImported, send }: HandsCorpusOptions):
         onClose: () => setOpen(false),
         onFiles: startUpload,
         isAdmin,
+        busy: upload?.status === 'uploading',
       })
     : null;
   const progress =
