@@ -198,6 +198,29 @@ describe('the Feedback page in the browser', () => {
     await page.getByTestId('image-viewer').waitFor({ state: 'detached' });
   });
 
+  it('keeps the words typed while a send waits, and says when a paste was cut at 5,000 characters', async () => {
+    let answer: (reply: { json: unknown }) => void = () => undefined;
+    const page = await feedbackPage((request) => (request.method === 'POST' ? new Promise((resolve) => (answer = resolve)) : { json: { items: [] } }));
+    const field = page.getByPlaceholder('Bug, idea, request…');
+    await field.fill('the HUD lags');
+    await page.getByRole('button', { name: 'Send' }).click();
+    await expect.poll(() => service.requests.filter((r) => r.method === 'POST').length).toBe(1);
+    await field.press('End');
+    await field.pressSequentially(' and the lobby freezes');
+    answer({ json: { id: 'f1', createdAt: '2026-12-18T10:00:00Z', status: 'new', body: 'the HUD lags', media: [] } });
+    await page.getByTestId('feedback-item').waitFor();
+    expect(await field.inputValue()).toBe('and the lobby freezes');
+
+    await field.fill('');
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    await page.evaluate((text) => navigator.clipboard.writeText(text), 'x'.repeat(6000));
+    await field.press('Control+V');
+    await expect.poll(() => field.inputValue().then((text) => text.length)).toBe(5000);
+    await expect
+      .poll(() => page.getByTestId('feedback-cut').textContent())
+      .toBe('Only the first 5,000 characters were kept: a feedback holds no more. Send the rest in another one.');
+  });
+
   it('says in plain words that the service could not be reached, keeps the text, and holds the technical text in the tooltip', async () => {
     const page = await feedbackPage(() => ({ json: { items: [] } }));
     await page.getByPlaceholder('Bug, idea, request…').fill('the HUD lags');

@@ -10,9 +10,12 @@ import type { SidebarPageProps } from '../../ui/sidebarPage';
 import { failureText, listFeedback, sendFeedback, STATUS_LABELS, type FeedbackItem } from './feedbackApi';
 import { ArrowUpIcon, ImagePlusIcon, SmallCrossIcon } from './icons';
 import { ImageViewer } from './ImageViewer';
+import { imagesAfterSend, textAfterSend } from './composer';
 import { cacheScreenshot } from './screenshotCache';
 import { IMAGE_LIMIT, pictureFiles, PICKER_TYPES, prepareScreenshot, TEXT_LIMIT } from './screenshot';
 import { StoredScreenshot, Thumbnail } from './Thumbnail';
+
+export const CUT_TEXT = `Only the first ${TEXT_LIMIT.toLocaleString('en-US')} characters were kept: a feedback holds no more. Send the rest in another one.`;
 
 const createdText = (createdAt: string) => {
   const date = new Date(createdAt);
@@ -69,6 +72,8 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
   const [error, setError] = useState<PlayerError | null>(null);
   const [version, setVersion] = useState<string | null>(null);
   const [viewing, setViewing] = useState<string | null>(null);
+  // A paste that the text limit cut: said until the text is shorter again.
+  const [cut, setCut] = useState(false);
   const mounted = useRef(true);
   const imagesNow = useRef<string[]>([]);
   imagesNow.current = images;
@@ -126,8 +131,9 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
       else console.error('[feedback] send', 'the reply holds no readable item');
       if (!mounted.current) return;
       if (item) setItems((list) => [item, ...(list ?? []).filter((old) => old.id !== item.id)]);
-      setText('');
-      setImages([]);
+      // Words and pictures added while the send waited are the start of the next one.
+      setText((now) => textAfterSend(now, sent.text));
+      setImages((now) => imagesAfterSend(now, sent.images));
     } catch (failure) {
       console.error('[feedback] send', failure);
       if (mounted.current) setError(failureText(failure));
@@ -138,7 +144,13 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
 
   const onPaste = (event: ClipboardEvent) => {
     const files = pictureFiles(event.clipboardData?.files ?? []);
-    if (files.length === 0) return;
+    if (files.length === 0) {
+      const field = event.target as HTMLTextAreaElement;
+      const replaced = Math.abs((field.selectionEnd ?? 0) - (field.selectionStart ?? 0));
+      const pasted = event.clipboardData?.getData('text/plain') ?? '';
+      if (text.length - replaced + pasted.length > TEXT_LIMIT) setCut(true);
+      return;
+    }
     event.preventDefault();
     void addFiles(files);
   };
@@ -180,11 +192,20 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
               maxRows={14}
               placeholder="Bug, idea, request…"
               value={text}
-              onChange={(e) => setText(e.target.value.slice(0, TEXT_LIMIT))}
+              onChange={(e) => {
+                const next = e.target.value.slice(0, TEXT_LIMIT);
+                setText(next);
+                if (next.length < TEXT_LIMIT) setCut(false);
+              }}
               onPaste={onPaste}
               onKeyDown={onKeyDown}
               slotProps={{ htmlInput: { maxLength: TEXT_LIMIT, 'aria-label': 'Feedback' } }}
             />
+            {cut && (
+              <Typography data-testid="feedback-cut" role="status" variant="caption" sx={{ display: 'block', mt: 0.5, color: 'text.secondary' }}>
+                {CUT_TEXT}
+              </Typography>
+            )}
             <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, mt: 1, minWidth: 0 }}>
               {images.length < IMAGE_LIMIT && (
                 <ButtonBase

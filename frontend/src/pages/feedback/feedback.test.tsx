@@ -269,7 +269,7 @@ describe('the Feedback page', () => {
     const pasted = fireEvent.paste(field, { clipboardData: { files: [svg, new File(['x'], 'a.txt', { type: 'text/plain' })] } });
     expect(pasted).toBe(false);
     expect(await screen.findByTestId('feedback-error')).toHaveTextContent('JPEG, PNG or WebP only');
-    const text = fireEvent.paste(field, { clipboardData: { files: [] } });
+    const text = fireEvent.paste(field, { clipboardData: { files: [], getData: () => 'words' } });
     expect(text).toBe(true);
   });
 });
