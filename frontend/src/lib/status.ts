@@ -123,7 +123,9 @@ export function syncText(status: SyncStatus | null): StatusLine {
 
 const ACTIVE_JOB = new Set(['queued', 'uploading', 'scanning', 'parsing', 'building_stats', 'deleting']);
 
-export function statusLine(status: SyncStatus | null, upload: UploadProgress | null, job: ImportJob | null): StatusLine {
+export const SETTINGS_WAITING = "Some of your settings are not saved yet: the service can't be reached. They are saved as soon as it answers.";
+
+export function statusLine(status: SyncStatus | null, upload: UploadProgress | null, job: ImportJob | null, settingsWaiting = 0): StatusLine {
   if (upload?.status === 'uploading') {
     const share = upload.bytesTotal !== 0 ? upload.bytesSent / upload.bytesTotal : upload.filesUploaded / Math.max(1, upload.totalFiles);
     return { text: 'Uploading', error: false, share };
@@ -140,6 +142,7 @@ export function statusLine(status: SyncStatus | null, upload: UploadProgress | n
   if (job?.status === 'completed' && unsupported.length > 0 && !job.parsed_hands) {
     return { text: `Not supported yet: ${unsupported.map((r) => r.room).join(', ')}`, error: true, share: null };
   }
+  if (settingsWaiting > 0) return { text: SETTINGS_WAITING, error: true, share: null };
   return syncText(status);
 }
 

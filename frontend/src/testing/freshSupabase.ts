@@ -1,5 +1,6 @@
 import { resetCurrentUserForTests } from '../lib/currentUser';
 import { resetGridSettingsForTests } from '../lib/gridSettings';
+import { resetPendingSettingsForTests } from '../lib/pendingSettings';
 import { FakeSupabase } from '../lib/testing/fakeSupabase';
 import { stub } from './supabaseStub';
 
@@ -9,5 +10,6 @@ export function freshSupabase(options: { creationError?: Error } = {}): FakeSupa
   stub.creationError = options.creationError ?? null;
   resetCurrentUserForTests();
   resetGridSettingsForTests();
+  resetPendingSettingsForTests();
   return stub.current;
 }

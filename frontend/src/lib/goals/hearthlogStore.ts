@@ -1,9 +1,12 @@
 // The goal-tracker settings in the hosted table hearthlog_settings, one row per player.
 import { currentUserId, userGeneration } from '../currentUser';
+import { pendingSetting, writeSetting } from '../pendingSettings';
 import { getSupabase } from '../supabase';
 import { defaultSettings, normaliseSettings, type TrackerSettings } from './settings';
 
 const TABLE = 'hearthlog_settings';
+/** The one setting of the table, a row per player. */
+const SETTING = 'goals';
 
 /**
  * A read: the settings (normalised; the defaults when nothing is stored or nobody is signed in),
@@ -17,6 +20,9 @@ export async function readTrackerSettings(): Promise<SettingsRead> {
   try {
     const userId = await currentUserId();
     if (!userId) return { ok: true, settings: defaultSettings(), generation };
+    // A change the service has not taken yet is newer than what it holds.
+    const waiting = pendingSetting(userId, TABLE, SETTING);
+    if (waiting) return { ok: true, settings: normaliseSettings(waiting.payload), generation };
     const { data, error } = await getSupabase().from(TABLE).select('payload').eq('user_id', userId).maybeSingle();
     if (error) return { ok: false, error, generation };
     return { ok: true, settings: normaliseSettings((data as { payload?: unknown } | null)?.payload), generation };
@@ -25,16 +31,15 @@ export async function readTrackerSettings(): Promise<SettingsRead> {
   }
 }
 
-/** Stores the settings for the sign-in they were read under; a failure is ignored without a message. */
-export async function writeTrackerSettings(settings: TrackerSettings, generation: number): Promise<void> {
-  try {
-    if (generation !== userGeneration()) return;
-    const userId = await currentUserId();
-    if (!userId || generation !== userGeneration()) return;
-    await getSupabase().from(TABLE).upsert({ user_id: userId, payload: settings, updated_at: new Date().toISOString() }, { onConflict: 'user_id' });
-  } catch {
-    // Ignored: the next change writes again.
-  }
+/**
+ * Stores the settings for the sign-in they were read under; settings the service does not take
+ * now are kept and sent again (pendingSettings).
+ */
+export function writeTrackerSettings(settings: TrackerSettings, generation: number): Promise<void> {
+  return writeSetting(
+    { tag: 'hearthlog', table: TABLE, onConflict: 'user_id', setting: SETTING, row: { payload: settings, updated_at: new Date().toISOString() } },
+    generation,
+  );
 }
 
 /** Whether the service answers for the signed-in player (a row or none); never without a player. */

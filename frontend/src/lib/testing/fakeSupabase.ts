@@ -14,6 +14,8 @@ export interface FakeSession {
 export interface FakeError {
   name: string;
   message: string;
+  /** The HTTP status a table request answers with (403 unless given). */
+  status?: number;
 }
 
 export const authError = (message: string, name = 'AuthApiError'): FakeError => ({ name, message });
@@ -143,7 +145,8 @@ export class FakeSupabase {
       },
       upsert: async (row: Row, options: { onConflict: string }) => {
         const error = await fake.step(`upsert:${table}`, structuredClone(row));
-        if (error) return { error };
+        // A refusal comes with the service's status, as the table client reports it.
+        if (error) return { error, status: error.status ?? 403 };
         const keys = options.onConflict.split(',');
         const rows = (fake.tables[table] ??= []);
         const at = rows.findIndex((r) => keys.every((k) => r[k] === row[k]));

@@ -1,9 +1,10 @@
 // The signed-in main window: sidebar, the selected page, the status footer, and everything the
 // native side is given at mount and kept told of while the frame lives.
-import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { invoke, listen } from '../../lib/bridge';
 import { afterFirstPaint } from '../../lib/firstPaint';
 import { useGtoToggle } from '../../lib/gridSettings';
+import { onPendingSettings, pendingSettingsCount, resumePendingSettings } from '../../lib/pendingSettings';
 import { ALL_TIME, parsePeriod, periodText, type Period } from '../../lib/period';
 import { appVersion, openDialog } from '../../lib/shell';
 import { asSyncStatus, newUnsupportedRooms, sessionFigures, statusLine, type SyncStatus } from '../../lib/status';
@@ -48,6 +49,7 @@ export function MainApp() {
   const live = useMounted();
   const [page, setPage] = useState<PageKey>('database');
   const [status, setStatus] = useState<SyncStatus | null>(null);
+  const settingsWaiting = useSyncExternalStore(onPendingSettings, pendingSettingsCount);
   const [period, setPeriod] = useState<Period>(ALL_TIME);
   const periodChosen = useRef(false);
   const [rooms, setRooms] = useState<string[]>([]);
@@ -154,6 +156,8 @@ export function MainApp() {
       });
     };
     ends.push(afterFirstPaint(startReads));
+    // Settings an earlier run could not hand to the service go now.
+    ends.push(afterFirstPaint(() => void resumePendingSettings()));
 
     return () => {
       mounted = false;
@@ -303,7 +307,7 @@ export function MainApp() {
         </div>
         <StatusFooter
           status={status}
-          line={statusLine(status, upload, job)}
+          line={statusLine(status, upload, job, settingsWaiting)}
           live={live_}
           today={todayHands !== null && goal !== null ? { hands: todayHands, goal } : null}
           nowSeconds={now}
