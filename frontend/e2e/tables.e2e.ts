@@ -1,5 +1,6 @@
-import type { Page } from 'playwright-core';
+import type { Page, Route } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { SETTINGS_WAITING } from '../src/lib/status';
 import { hotkeyRows, tablesView } from '../src/pages/tables/testing/fixtures';
 import { answerWith, fakeCalls } from './support/browser';
 import { mainScript, openMainPage, PLAYER, signInByPassword } from './support/mainPage';
@@ -156,5 +157,30 @@ describe('the Tables page in the browser', () => {
       .poll(() => suite.service.tables.user_viewer_prefs.filter((r) => r.user_id === userId && r.key === 'track_hotkeys').map((r) => r.payload))
       .toEqual([keys]);
     expect(suite.opened!.problems).toEqual([]);
+  });
+
+  it('keeps a switch turned while the settings service is down, says so, and stores it once the service answers, across a reload', async () => {
+    const page = await tablesPage();
+    const { context } = suite.opened!;
+    const userId = suite.service.userId(PLAYER.email);
+    const stored = () =>
+      suite.service.tables.user_viewer_prefs.filter((r) => r.user_id === userId && r.key === 'track_tables').map((r) => (r.payload as { pop?: boolean }).pop);
+    const writes = /\/rest\/v1\/user_viewer_prefs/;
+    const down = (route: Route) => (route.request().method() === 'POST' ? route.abort('connectionrefused') : route.fallback());
+    await context.route(writes, down);
+    await page.getByLabel('POP', { exact: true }).click();
+    const line = page.getByTestId('status-line');
+    await expect.poll(() => line.textContent()).toBe(SETTINGS_WAITING);
+    expect(stored()).not.toContain(false);
+
+    // A new page while the service still refuses: the switch it hands to the program is the player's.
+    await page.reload();
+    await page.getByTestId('main-app').waitFor();
+    await expect.poll(async () => (await callsOf(page, 'tables_grid')).map((c) => (c.args as { grid: { pop: boolean } }).grid.pop)).toEqual([false]);
+    await expect.poll(() => line.textContent()).toBe(SETTINGS_WAITING);
+
+    await context.unroute(writes, down);
+    await expect.poll(stored, { timeout: 30_000 }).toEqual([false]);
+    await expect.poll(() => line.textContent()).not.toBe(SETTINGS_WAITING);
   });
 });
