@@ -106,6 +106,16 @@ describe('the frame', () => {
     await expect.poll(async () => (await fakeCalls(page)).filter((c) => c.name === 'remove_folder').map((c) => c.args)).toEqual([{ path: '/home/p/my hands' }]);
   });
 
+  it('says in the Auto import list which open tables have no hand-history folder, and how to add one', async () => {
+    const { page } = await signedIn(mainScript({ status: { ok: { ...STATUS, rooms_without_folder: ['PokerStars'] } } }));
+    await page.getByRole('button', { name: 'Auto import' }).click();
+    await expect
+      .poll(() => page.getByTestId('room-without-folder').allTextContents())
+      .toEqual([
+        "PokerStars tables are open, but no PokerStars hand-history folder was found, so their hands reach neither the HUD nor your database. Look up in the PokerStars client's settings where it saves hand histories, then add that folder with Add a folder.",
+      ]);
+  });
+
   it('says in plain words that sync could not reach the service, the technical text in the tooltip, inside the footer at the smallest width', async () => {
     const offline = "Offline (Failed to connect to 127.0.0.1 port 39481 after 0 ms: Couldn't connect to server)";
     const { page } = await signedIn(mainScript({ status: { ok: { ...STATUS, error: offline } } }));

@@ -75,19 +75,21 @@ TEST(SyncStatus, JsonMembersInOrder) {
   shared.uploads = 3;
   shared.marks = {Mark{"t", 1, 4}, Mark{"u", 2, 5}};
   shared.last_success = at(day);
-  const auto status =
+  auto status =
       status_of(shared, "https://q.example",
                 {{"Winamax", "alice", "/w/alice/history", false}, {"HH", "", "/hh/HH", true}}, at(day + 12.5));
-  EXPECT_EQ(sync_status_json(status),
-            R"({"api":"https://q.example","signed_in":true,"folders":[)"
-            R"({"room":"Winamax","account":"alice","path":"/w/alice/history","custom":false},)"
-            R"({"room":"HH","account":"","path":"/hh/HH","custom":true}],)"
-            R"j("synced_ago_s":12,"busy":true,"error":"Offline (x)","marks_today":0,"marks_pending":2,"uploads":3})j");
+  status.rooms_without_folder = {"PokerStars", "iPoker"};
+  EXPECT_EQ(
+      sync_status_json(status),
+      R"({"api":"https://q.example","signed_in":true,"folders":[)"
+      R"({"room":"Winamax","account":"alice","path":"/w/alice/history","custom":false},)"
+      R"({"room":"HH","account":"","path":"/hh/HH","custom":true}],)"
+      R"j("synced_ago_s":12,"busy":true,"error":"Offline (x)","marks_today":0,"marks_pending":2,"uploads":3,"rooms_without_folder":["PokerStars","iPoker"]})j");
 
   const auto empty = status_of(Shared{}, "", {}, at(day));
   EXPECT_EQ(sync_status_json(empty),
             R"({"api":"","signed_in":false,"folders":[],"synced_ago_s":null,"busy":false,"error":null,)"
-            R"("marks_today":0,"marks_pending":0,"uploads":0})");
+            R"("marks_today":0,"marks_pending":0,"uploads":0,"rooms_without_folder":[]})");
 }
 
 TEST(SyncStatus, FoundFoldersFirstCustomLastNamesMadeValid) {

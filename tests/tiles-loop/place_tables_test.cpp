@@ -142,11 +142,12 @@ TEST(TablesPlace, AnswersTheViewWithTheRefusedRooms) {
   const WindowId table = scene.table("Winamax Lyon 1", in0);
   scene.screen.edit(table, [](desktop::MemoryWindow& w) { w.refuses_move = true; });
   const auto view = tables_place(scene.app, scene.screen);
-  EXPECT_EQ(view.dump(),
-            R"({"grid":{"auto":false,"cells":{"DP-1":1},"hover":false,"pop":false},"refused":["Winamax"],)"
-            R"("screens":[{"cells":[],"key":"DP-2","primary":false,"rect":[1920,0,1920,1080]},)"
-            R"({"cells":[[0,0,1920,1080]],"key":"DP-1","primary":true,"rect":[0,0,1920,1080]}],)"
-            R"("tables":[{"playing":null,"rect":[50,50,800,600],"title":"Winamax Lyon 1","turn":false}]})");
+  EXPECT_EQ(
+      view.dump(),
+      R"({"grid":{"auto":false,"cells":{"DP-1":1},"hover":false,"pop":false},"refused":["Winamax"],)"
+      R"("screens":[{"cells":[],"key":"DP-2","primary":false,"rect":[1920,0,1920,1080]},)"
+      R"({"cells":[[0,0,1920,1080]],"key":"DP-1","primary":true,"rect":[0,0,1920,1080]}],)"
+      R"("tables":[{"playing":null,"rect":[50,50,800,600],"title":"Winamax Lyon 1","turn":false}],"wine_desktop":false})");
 }
 
 TEST(TablesPlace, AnswersWhereTheTablesWentAlsoBeforeTheWindowManagerHasMovedThem) {

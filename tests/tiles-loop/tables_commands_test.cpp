@@ -70,7 +70,20 @@ TEST_F(TablesCommands, TheViewListsScreensInTheirOrderAndTablesFrontToBackWithSo
             R"("screens":[{"cells":[],"key":"DP-2","primary":false,"rect":[1920,0,1920,1080]},)"
             R"({"cells":[[0,0,960,1080],[960,0,960,1080]],"key":"DP-1","primary":true,"rect":[0,0,1920,1080]}],)"
             R"("tables":[{"playing":null,"rect":[1000,20,640,480],"title":"Altair - NL 2","turn":false},)"
-            R"({"playing":null,"rect":[-5,10,800,600],"title":"Winamax Lyon 1","turn":true}]})");
+            R"({"playing":null,"rect":[-5,10,800,600],"title":"Winamax Lyon 1","turn":true}],"wine_desktop":false})");
+}
+
+TEST_F(TablesCommands, NamesAWineVirtualDesktopWhileNoTableIsSeen) {
+  const auto wine_desktop = [&] {
+    const Answer a = call("tables_view");
+    EXPECT_TRUE(a.ok) << a.text;
+    return nlohmann::json::parse(a.text)["wine_desktop"];
+  };
+  EXPECT_EQ(wine_desktop(), false);
+  scene.other("Default - Wine desktop", {0, 0, 1920, 1080});
+  EXPECT_EQ(wine_desktop(), true);
+  scene.table("Winamax Lyon 1", {0, 0, 800, 600});
+  EXPECT_EQ(wine_desktop(), false) << "tables are seen: the desktop is not where they are";
 }
 
 TEST_F(TablesCommands, PlayingIsWhetherTheTitleHoldsASeatedTableNameAsWholeWords) {

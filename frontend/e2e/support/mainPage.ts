@@ -19,6 +19,7 @@ export const STATUS = {
   marks_today: 3,
   marks_pending: 2,
   uploads: 0,
+  rooms_without_folder: [],
 };
 
 export function mainScript(answers: Record<string, FakeAnswer | FakeAnswer[]> = {}): FakeScript {

@@ -28,6 +28,7 @@ const status = (over: Partial<SyncStatus> = {}): SyncStatus => ({
   marks_today: 0,
   marks_pending: 0,
   uploads: 0,
+  rooms_without_folder: [],
   ...over,
 });
 
@@ -195,7 +196,16 @@ describe('asSyncStatus', () => {
   });
 
   it('keeps what is well formed and defaults the rest', () => {
-    expect(asSyncStatus({ busy: 'yes', error: 5, marks_today: 'x', folders: [null, { room: 'W', custom: 1 }], synced_ago_s: 5 })).toEqual({
+    expect(
+      asSyncStatus({
+        busy: 'yes',
+        error: 5,
+        marks_today: 'x',
+        folders: [null, { room: 'W', custom: 1 }],
+        synced_ago_s: 5,
+        rooms_without_folder: ['PokerStars', 3],
+      }),
+    ).toEqual({
       api: '',
       signed_in: false,
       folders: [{ room: 'W', account: '', path: '', custom: false }],
@@ -205,6 +215,7 @@ describe('asSyncStatus', () => {
       marks_today: 0,
       marks_pending: 0,
       uploads: 0,
+      rooms_without_folder: ['PokerStars'],
     });
   });
 });

@@ -18,6 +18,8 @@ export interface SyncStatus {
   marks_today: number;
   marks_pending: number;
   uploads: number;
+  /** Rooms of the open tables whose hand histories no listed folder holds. */
+  rooms_without_folder: string[];
 }
 
 export interface UploadProgress {
@@ -67,6 +69,7 @@ export function asSyncStatus(reply: unknown): SyncStatus | null {
     marks_today: count(r.marks_today),
     marks_pending: count(r.marks_pending),
     uploads: count(r.uploads),
+    rooms_without_folder: Array.isArray(r.rooms_without_folder) ? r.rooms_without_folder.filter((v): v is string => typeof v === 'string') : [],
   };
 }
 

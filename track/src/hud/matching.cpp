@@ -6,6 +6,8 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "rooms/recognition.h"
+#include "rooms/wine_prefixes.h"
 #include "tiles/title_words.h"
 
 namespace selvanite::hud {
@@ -68,6 +70,10 @@ std::vector<TitledWindow> collect_windows(desktop::Desktop& desktop, std::int32_
                                     desktop::Facts::process)) {
     if (!info.visible || info.owner != desktop::no_window || info.process == own_process) continue;
     if (!info.title || info.title->empty()) continue;
+    // A table's client may write its hands in a Wine prefix of its own: the next pass looks there.
+    if (const auto room = rooms::room_rule(rooms::exe_stem(info.executable), *info.title)) {
+      rooms::note_table_process(info.process, *room);
+    }
     out.push_back(TitledWindow{info.id, std::move(*info.title)});
   }
   return out;

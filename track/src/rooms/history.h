@@ -43,8 +43,12 @@ struct HistoryFile {
 
 // Every room's folders, then the custom folder texts in their stored order (each listed whether
 // or not it exists, unless a folder already listed has an equal path).
+// The roots searched are every_windows_roots of the prefixes of the tables seen so far.
 [[nodiscard]] std::vector<HistoryFolder> history_folders(const std::vector<std::string>& custom);
 [[nodiscard]] std::vector<HistoryFolder> history_folders(const WindowsRoots& roots,
+                                                         const std::vector<std::string>& custom);
+// The same over several roots in turn; a folder found under an earlier root is not listed again.
+[[nodiscard]] std::vector<HistoryFolder> history_folders(const std::vector<WindowsRoots>& roots,
                                                          const std::vector<std::string>& custom);
 
 // Appends the hand-history files (".txt" or ".xml" in any case) of a folder and of up to three

@@ -10,6 +10,7 @@
 #include "rooms/history.h"
 #include "rooms/open_dir.h"
 #include "rooms/path_text.h"
+#include "rooms/wine_prefixes.h"
 
 namespace selvanite::rooms {
 namespace {
@@ -85,6 +86,19 @@ void add_local_clients(std::vector<HistoryFolder>& folders, const fs::path& loca
   }
 }
 
+void add_found_folders(std::vector<HistoryFolder>& folders, const WindowsRoots& roots) {
+  if (roots.appdata) add_winamax(folders, descend(*roots.appdata, {"winamax", "documents", "accounts"}));
+  if (roots.user_profile) {
+    add_winamax(folders, descend(*roots.user_profile, {"Documents", "Winamax Poker", "accounts"}));
+  }
+  if (roots.local_appdata) add_local_clients(folders, *roots.local_appdata);
+  if (roots.drive_c) {
+    for (const auto& account : list_subdirs(descend(*roots.drive_c, {"ACR Poker", "handHistory"}))) {
+      add_history_folder(folders, "ACR", name_text(account), account);
+    }
+  }
+}
+
 }  // namespace
 
 std::string folder_label(const HistoryFolder& folder) {
@@ -120,17 +134,13 @@ void add_history_folder(std::vector<HistoryFolder>& folders, std::string room, s
 }
 
 std::vector<HistoryFolder> history_folders(const WindowsRoots& roots, const std::vector<std::string>& custom) {
+  return history_folders(std::vector<WindowsRoots>{roots}, custom);
+}
+
+std::vector<HistoryFolder> history_folders(const std::vector<WindowsRoots>& every_root,
+                                           const std::vector<std::string>& custom) {
   std::vector<HistoryFolder> folders;
-  if (roots.appdata) add_winamax(folders, descend(*roots.appdata, {"winamax", "documents", "accounts"}));
-  if (roots.user_profile) {
-    add_winamax(folders, descend(*roots.user_profile, {"Documents", "Winamax Poker", "accounts"}));
-  }
-  if (roots.local_appdata) add_local_clients(folders, *roots.local_appdata);
-  if (roots.drive_c) {
-    for (const auto& account : list_subdirs(descend(*roots.drive_c, {"ACR Poker", "handHistory"}))) {
-      add_history_folder(folders, "ACR", name_text(account), account);
-    }
-  }
+  for (const auto& roots : every_root) add_found_folders(folders, roots);
   // The player may list thousands of folders: each is checked against those listed by a hash.
   std::unordered_set<std::string> listed;
   listed.reserve(folders.size() + custom.size());
@@ -143,7 +153,7 @@ std::vector<HistoryFolder> history_folders(const WindowsRoots& roots, const std:
 }
 
 std::vector<HistoryFolder> history_folders(const std::vector<std::string>& custom) {
-  return history_folders(windows_roots(), custom);
+  return history_folders(every_windows_roots(table_prefixes()), custom);
 }
 
 }  // namespace selvanite::rooms

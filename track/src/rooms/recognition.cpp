@@ -81,4 +81,6 @@ Room room_of_window(desktop::Desktop& desktop, desktop::WindowId window) {
   return room_rule(window_exe_stem(desktop, window), *title);
 }
 
+bool is_wine_virtual_desktop(std::string_view title) { return title.ends_with(" - Wine desktop"); }
+
 }  // namespace selvanite::rooms

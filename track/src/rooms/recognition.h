@@ -29,6 +29,10 @@ using Room = std::optional<std::string_view>;
 // is no table whatever its executable, so its process need not be looked at.
 [[nodiscard]] bool some_room_accepts_title(std::string_view title);
 
+// Whether a window is Wine's virtual desktop ("NAME - Wine desktop"): a client in that mode
+// shows its tables inside that one window, where they cannot be told apart or managed.
+[[nodiscard]] bool is_wine_virtual_desktop(std::string_view title);
+
 // The stem of an executable path text (Linux or Windows form): its last component less the last
 // extension. Empty for a path without a file name, and for a path of 512 UTF-16 units or more
 // (the most a client's image path may hold).

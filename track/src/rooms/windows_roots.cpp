@@ -3,8 +3,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
+
+#include "rooms/history.h"
 
 namespace selvanite::rooms {
 namespace {
@@ -33,13 +37,14 @@ const std::optional<std::string>& account_name() {
 
 }  // namespace
 
+std::optional<std::filesystem::path> wine_prefix(const Environment& environment) {
+  if (auto wine = variable(environment, "WINEPREFIX")) return std::filesystem::path(*wine);
+  if (auto home = variable(environment, "HOME")) return std::filesystem::path(*home) / ".wine";
+  return std::nullopt;
+}
+
 WindowsRoots windows_roots(const Environment& environment) {
-  std::optional<std::filesystem::path> prefix;
-  if (auto wine = variable(environment, "WINEPREFIX")) {
-    prefix = *wine;
-  } else if (auto home = variable(environment, "HOME")) {
-    prefix = std::filesystem::path(*home) / ".wine";
-  }
+  const std::optional<std::filesystem::path> prefix = wine_prefix(environment);
   auto user = variable(environment, "USER");
   if (!user) user = account_name();
 
@@ -66,11 +71,31 @@ WindowsRoots windows_roots(const Environment& environment) {
   return roots;
 }
 
-WindowsRoots windows_roots() {
-  return windows_roots([](const char* name) -> std::optional<std::string> {
-    if (const char* value = std::getenv(name)) return std::string(value);
-    return std::nullopt;
-  });
+namespace {
+
+std::optional<std::string> process_variable(const char* name) {
+  if (const char* value = std::getenv(name)) return std::string(value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+WindowsRoots windows_roots() { return windows_roots(process_variable); }
+
+std::vector<WindowsRoots> profile_roots(const std::filesystem::path& prefix) {
+  const auto drive_c = prefix / "drive_c";
+  std::vector<WindowsRoots> roots;
+  for (const auto& profile : list_subdirs(drive_c / "users")) {
+    roots.push_back({profile / "AppData" / "Roaming", profile / "AppData" / "Local", profile, drive_c});
+  }
+  return roots;
+}
+
+std::vector<WindowsRoots> every_windows_roots(const std::vector<std::filesystem::path>& table_prefixes) {
+  std::vector<WindowsRoots> roots{windows_roots()};
+  if (auto own = wine_prefix(process_variable)) std::ranges::move(profile_roots(*own), std::back_inserter(roots));
+  for (const auto& prefix : table_prefixes) std::ranges::move(profile_roots(prefix), std::back_inserter(roots));
+  return roots;
 }
 
 }  // namespace selvanite::rooms

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace selvanite::rooms {
 
@@ -26,5 +27,16 @@ using Environment = std::function<std::optional<std::string>(const char* name)>;
 // The same from a given environment (an empty value counts as not set; the user name comes
 // from USER, else from the account database).
 [[nodiscard]] WindowsRoots windows_roots(const Environment& environment);
+
+// The prefix an environment names: WINEPREFIX, else HOME's .wine; none without either.
+[[nodiscard]] std::optional<std::filesystem::path> wine_prefix(const Environment& environment);
+
+// The roots of each profile folder of a prefix (drive_c/users/*, sorted): a launcher's prefix
+// has its own user ("steamuser"), whatever this program's user is called.
+[[nodiscard]] std::vector<WindowsRoots> profile_roots(const std::filesystem::path& prefix);
+
+// Everywhere a client may write: this process's roots, every profile of its prefix, then every
+// profile of each prefix the given table processes run in. Duplicates are left to the caller.
+[[nodiscard]] std::vector<WindowsRoots> every_windows_roots(const std::vector<std::filesystem::path>& table_prefixes);
 
 }  // namespace selvanite::rooms

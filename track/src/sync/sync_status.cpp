@@ -5,6 +5,8 @@
 #include "base/json_writer.h"
 #include "base/text.h"
 #include "rooms/history.h"
+#include "rooms/uncovered_rooms.h"
+#include "rooms/wine_prefixes.h"
 #include "sync/api_base.h"
 #include "sync/clocks.h"
 
@@ -12,6 +14,8 @@ namespace selvanite::sync {
 namespace {
 
 constexpr double seconds_per_day = 86400.0;
+// Tables are listed at least every second while any is open: one not seen for longer has closed.
+constexpr auto table_seen_lately = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -54,6 +58,8 @@ SyncStatus sync_status(const shell::AppHandle& app) {
     status.folders.push_back({text::lossy_utf8(folder.room), text::lossy_utf8(folder.account),
                               text::lossy_utf8(folder.path.native()), folder.custom});
   }
+  status.rooms_without_folder = rooms::rooms_without_folder(
+      rooms::table_rooms_since(std::chrono::steady_clock::now() - table_seen_lately), found);
   return status;
 }
 
@@ -109,7 +115,12 @@ std::string sync_status_json(const SyncStatus& status) {
   append_unsigned(out, status.marks_pending);
   out.append(R"(,"uploads":)");
   append_unsigned(out, status.uploads);
-  out.push_back('}');
+  out.append(R"(,"rooms_without_folder":[)");
+  for (std::size_t i = 0; i < status.rooms_without_folder.size(); ++i) {
+    if (i != 0) out.push_back(',');
+    append_string(out, status.rooms_without_folder[i]);
+  }
+  out.append("]}");
   return out;
 }
 

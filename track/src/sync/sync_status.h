@@ -30,6 +30,8 @@ struct SyncStatus {
   std::uint64_t marks_today = 0;  // delivered since 00:00 UTC
   std::uint64_t marks_pending = 0;
   std::uint64_t uploads = 0;
+  // Rooms of the tables open now whose hand histories no listed folder holds.
+  std::vector<std::string> rooms_without_folder;
 };
 
 // The snapshot of a locked Shared, with the folders and the wall clock given.

@@ -1,6 +1,9 @@
 #include "tiles/tables.h"
 
+#include <algorithm>
+
 #include "rooms/recognition.h"
+#include "rooms/wine_prefixes.h"
 
 namespace selvanite::tiles {
 
@@ -34,9 +37,20 @@ std::vector<TableWindow> collect_tables(desktop::Desktop& desktop) {
     desktop::WindowInfo window = *facts[i];
     window.title = std::move(candidates[i].title);
     window.owner = candidates[i].owner;
-    if (auto table = table_of(window)) tables.push_back(std::move(*table));
+    if (auto table = table_of(window)) {
+      // Where its client writes hand histories follows from the table's process.
+      rooms::note_table_process(window.process, table->room);
+      tables.push_back(std::move(*table));
+    }
   }
   return tables;
+}
+
+bool wine_virtual_desktop_open(desktop::Desktop& desktop) {
+  return std::ranges::any_of(desktop.windows(desktop::Facts::title | desktop::Facts::state),
+                             [](const desktop::WindowInfo& window) {
+                               return window.visible && window.title && rooms::is_wine_virtual_desktop(*window.title);
+                             });
 }
 
 }  // namespace selvanite::tiles

@@ -29,4 +29,7 @@ struct TableWindow {
 // Every table among the top-level windows, in their front-to-back order. Empty when none is open.
 [[nodiscard]] std::vector<TableWindow> collect_tables(desktop::Desktop& desktop);
 
+// Whether a Wine virtual desktop is open, whose tables no listing can see.
+[[nodiscard]] bool wine_virtual_desktop_open(desktop::Desktop& desktop);
+
 }  // namespace selvanite::tiles

@@ -52,7 +52,12 @@ Json tables_view_json(const shell::AppHandle& app, desktop::Desktop& desktop,
                           {"title", table.title},
                           {"turn", waits_on_player(table.hwnd)}});
   }
-  return Json{{"grid", grid_json(grid)}, {"screens", std::move(screens)}, {"tables", std::move(tables)}};
+  // Only worth a look at every window's title while no table is seen.
+  const bool wine_desktop = tables.empty() && wine_virtual_desktop_open(desktop);
+  return Json{{"grid", grid_json(grid)},
+              {"screens", std::move(screens)},
+              {"tables", std::move(tables)},
+              {"wine_desktop", wine_desktop}};
 }
 
 Json tables_grid(const shell::AppHandle& app, desktop::Desktop& desktop, const Grid& grid) {

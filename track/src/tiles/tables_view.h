@@ -15,8 +15,9 @@ namespace selvanite::tiles {
 [[nodiscard]] nlohmann::json grid_json(const Grid& grid);
 
 // {"grid", "screens": [{"cells", "key", "primary", "rect"}...], "tables": [{"playing", "rect",
-// "title", "turn"}...]}: screens in the system's order, tables front to back; "playing" is null
-// while the HUD is off. Built afresh at each call; changes nothing.
+// "title", "turn"}...], "wine_desktop"}: screens in the system's order, tables front to back;
+// "playing" is null while the HUD is off; "wine_desktop" says that no table is seen while a Wine
+// virtual desktop is open (its tables are inside it). Built afresh at each call; changes nothing.
 [[nodiscard]] nlohmann::json tables_view_json(const shell::AppHandle& app, desktop::Desktop& desktop);
 // The same, with the rectangles of some tables given: where they were just sent, by moves the
 // window manager has not applied yet.

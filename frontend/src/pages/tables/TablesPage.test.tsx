@@ -328,6 +328,14 @@ describe('placing the tables', () => {
     expect(screen.queryByLabelText('Tables per screen first') !== null).toBe(hint);
   });
 
+  it('says how to leave a Wine virtual desktop while one hides the tables, and no more once they show', async () => {
+    bridge.answer('tables_view', [ok({ ...tablesView(GRID), wine_desktop: true }), ok(tablesView(GRID, TABLES))]);
+    await openPage();
+    expect(screen.getByTestId('wine-desktop-line').textContent).toMatch(/^Your poker client runs in a Wine virtual desktop: .*“Emulate a virtual desktop”/);
+    await wait(POLL_MS);
+    expect(screen.queryByTestId('wine-desktop-line')).toBeNull();
+  });
+
   it('names the refused rooms until the next place answers', async () => {
     bridge.answer('tables_place', [ok({ ...tablesView(GRID, TABLES), refused: ['Winamax', 'PokerStars'] }), { error: 'busy' }, ok(tablesView(GRID, TABLES))]);
     await openPage();

@@ -6,7 +6,7 @@ import { PageTopBar, TitleBar } from '../../ui/TitleBar';
 import { HotkeyCards } from './HotkeyCards';
 import { ScreenMap } from './ScreenMap';
 import { ScreenRows } from './ScreenRows';
-import { cellCount, numberedScreens, refusedLine, withCount, withSwitch, type Grid, type Switch, type ViewScreen } from './tablesView';
+import { cellCount, numberedScreens, refusedLine, WINE_DESKTOP_TEXT, withCount, withSwitch, type Grid, type Switch, type ViewScreen } from './tablesView';
 import { useHotkeyRows } from './useHotkeyRows';
 import { useTablesSlice, useTablesView, type TablesState } from './useTablesView';
 
@@ -62,6 +62,7 @@ const selectGrid = (state: TablesState) => state.grid;
 const selectScreens = (state: TablesState) => state.view?.screens ?? NO_SCREENS;
 const selectHasTables = (state: TablesState) => (state.view?.tables.length ?? 0) > 0;
 const selectRefused = (state: TablesState) => state.refused;
+const selectWineDesktop = (state: TablesState) => state.view?.wineDesktop === true;
 
 export function TablesPage() {
   const { store, changeGrid, place } = useTablesView();
@@ -70,6 +71,7 @@ export function TablesPage() {
   const viewScreens = useTablesSlice(store, selectScreens);
   const hasTables = useTablesSlice(store, selectHasTables);
   const refused = useTablesSlice(store, selectRefused);
+  const wineDesktop = useTablesSlice(store, selectWineDesktop);
   const screens = useMemo(() => numberedScreens(viewScreens), [viewScreens]);
   const cells = cellCount(screens);
 
@@ -86,6 +88,11 @@ export function TablesPage() {
     <TitleBar bar={bar}>
       <Box data-testid="page-tables" className="sv-page-body" sx={{ p: 3, display: 'flex', flexDirection: 'column', gap: 3 }}>
         <Card component="section" aria-label="Screens">
+          {wineDesktop && (
+            <Typography data-testid="wine-desktop-line" role="status" sx={{ color: 'error.main', fontSize: 13, mb: 1.5 }}>
+              {WINE_DESKTOP_TEXT}
+            </Typography>
+          )}
           {refused.length > 0 && (
             <Tooltip title={ADMIN_TIP}>
               <Typography data-testid="refused-line" sx={{ color: 'error.main', fontSize: 13, mb: 1.5 }}>

@@ -46,7 +46,8 @@ function changed(path: Array<string | number>, value: unknown): unknown {
 
 describe('reading the tables view', () => {
   it('reads a view of the right shape', () => {
-    expect(asTablesView(VIEW)).toEqual(VIEW);
+    expect(asTablesView(VIEW)).toEqual({ ...VIEW, wineDesktop: false });
+    expect(asTablesView({ ...VIEW, wine_desktop: true })?.wineDesktop).toBe(true);
     expect(asTablesView(changed(['tables', 0, 'playing'], false))?.tables[0]?.playing).toBe(false);
     expect(asTablesView(changed(['grid', 'cells'], { 'DP-1': 5, 'HDMI-9': 0 }))?.grid.cells).toEqual({ 'DP-1': 5, 'HDMI-9': 0 });
   });

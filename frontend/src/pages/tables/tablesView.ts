@@ -32,7 +32,13 @@ export interface TablesView {
   grid: Grid;
   screens: ViewScreen[];
   tables: ViewTable[];
+  /** No table is seen while a Wine virtual desktop is open: its tables are inside it. */
+  wineDesktop: boolean;
 }
+
+export const WINE_DESKTOP_TEXT =
+  'Your poker client runs in a Wine virtual desktop: its tables are inside one window and cannot be placed, popped or given a HUD. ' +
+  'Turn the virtual desktop off: run winecfg in the client’s Wine prefix, and on the Graphics tab clear “Emulate a virtual desktop”. Then start the client again.';
 
 export interface PlaceReply {
   view: TablesView;
@@ -113,7 +119,7 @@ export function asTablesView(value: unknown): TablesView | null {
   const screens = asList(value.screens, asScreen);
   const tables = asList(value.tables, asTable);
   if (!grid || !screens || !tables) return null;
-  return { grid, screens, tables };
+  return { grid, screens, tables, wineDesktop: value.wine_desktop === true };
 }
 
 /** The answer of a place: the view and its "refused" list (none counts as an empty list). */
@@ -161,8 +167,10 @@ export function keepUnchanged(previous: TablesView | null, next: TablesView): Ta
   const grid = sameValue(previous.grid, next.grid) ? previous.grid : next.grid;
   const screens = keepItems(previous.screens, next.screens);
   const tables = keepItems(previous.tables, next.tables);
-  if (grid === previous.grid && screens === previous.screens && tables === previous.tables) return previous;
-  return { grid, screens, tables };
+  if (grid === previous.grid && screens === previous.screens && tables === previous.tables && previous.wineDesktop === next.wineDesktop) {
+    return previous;
+  }
+  return { grid, screens, tables, wineDesktop: next.wineDesktop };
 }
 
 export interface NumberedScreen extends ViewScreen {

@@ -4,6 +4,11 @@ import { groupFolders, sameRoom, type SyncStatus } from '../../lib/status';
 import { CrossIcon, FolderIcon, PlusIcon } from '../../ui/icons';
 import { useOpenedOnce } from '../../ui/useOpenedOnce';
 
+/** What the popover says of an open table's room whose hand histories no folder holds. */
+export const noFolderText = (room: string) =>
+  `${room} tables are open, but no ${room} hand-history folder was found, so their hands reach neither the HUD nor your database. ` +
+  `Look up in the ${room} client's settings where it saves hand histories, then add that folder with Add a folder.`;
+
 export interface AutoImportPopoverProps {
   anchor: HTMLElement | null;
   onClose: () => void;
@@ -28,6 +33,11 @@ export function AutoImportPopover({ anchor, onClose, status, unsupportedRooms, o
     >
       <Typography sx={{ textTransform: 'uppercase', fontSize: 11, fontWeight: 700, color: '#7b7b85', mb: 1 }}>Auto import</Typography>
       {groups.length === 0 && <Typography sx={{ color: '#7b7b85', fontSize: 13 }}>No room found</Typography>}
+      {(status?.rooms_without_folder ?? []).map((room) => (
+        <Typography key={`missing:${room}`} data-testid="room-without-folder" sx={{ color: '#b17207', fontSize: 13, my: 0.5 }}>
+          {noFolderText(room)}
+        </Typography>
+      ))}
       {groups.map((group) => {
         const unsupported = unsupportedRooms.some((room) => sameRoom(room, group.room));
         const row = (
