@@ -54,7 +54,8 @@ TEST(WinePrefixes, HandsAreFoundInEveryProfileOfATablesOwnPrefix) {
   // A launcher's prefix whose profile is not this program's user, unknown to this process.
   const auto prefix = tree.dir("launcher/prefix");
   const auto alice = tree.dir("launcher/prefix/drive_c/users/steamuser/AppData/Local/PokerStars.FR/HandHistory/alice");
-  const auto bob = tree.dir("launcher/prefix/drive_c/users/other/AppData/Roaming/winamax/documents/accounts/bob/history");
+  const auto bob =
+      tree.dir("launcher/prefix/drive_c/users/other/AppData/Roaming/winamax/documents/accounts/bob/history");
   EXPECT_TRUE(std::ranges::none_of(history_folders({}), [&](const HistoryFolder& f) { return f.path == alice; }));
 
   const Client client({{"WINEPREFIX", prefix.string()}}, tree);
@@ -96,15 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, Coverage,
     ::testing::Values(
         CoverageCase{"none", {}, {"Winamax", "PokerStars", "iPoker"}},
-        CoverageCase{"found_folders",
-                     {{"Winamax", "a", "/w", false}, {"PokerStars.FR", "b", "/p", false}, {"PMU Poker", "c", "/i", false}},
-                     {}},
+        CoverageCase{
+            "found_folders",
+            {{"Winamax", "a", "/w", false}, {"PokerStars.FR", "b", "/p", false}, {"PMU Poker", "c", "/i", false}},
+            {}},
         CoverageCase{"acr_holds_no_table", {{"ACR", "a", "/acr", false}}, {"Winamax", "PokerStars", "iPoker"}},
         CoverageCase{"custom_folders_by_their_paths",
                      {{"alice", "", "/mnt/PokerStars.FR/HandHistory/alice", true},
                       {"Tables", "", "C:\\Users\\me\\AppData\\Local\\PMU\\data\\x\\History\\Data\\Tables", true}},
                      {"Winamax"}},
-        CoverageCase{"a_custom_folder_of_another_room", {{"hands", "", "/mnt/hands", true}}, {"Winamax", "PokerStars", "iPoker"}}),
+        CoverageCase{"a_custom_folder_of_another_room",
+                     {{"hands", "", "/mnt/hands", true}},
+                     {"Winamax", "PokerStars", "iPoker"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -32,13 +32,14 @@ std::optional<std::string> variable_of(const std::string& environment, std::stri
 }
 
 std::optional<fs::path> home_of_owner(std::int32_t pid) {
-  struct stat info{};
+  struct stat info {};
   const std::string proc = "/proc/" + std::to_string(pid);
   if (stat(proc.c_str(), &info) != 0) return std::nullopt;
   std::string buffer(16384, '\0');
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return std::nullopt;
+  if (getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    return std::nullopt;
   if (found->pw_dir == nullptr || *found->pw_dir == '\0') return std::nullopt;
   return fs::path(found->pw_dir);
 }
