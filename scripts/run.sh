@@ -2,10 +2,11 @@
 # Builds and runs the program:  scripts/run.sh [--stand-in] [PROGRAM ARGUMENTS...]
 #
 # Builds only what running needs (the program and its pages; the tests are scripts/test.sh's), in
-# build/ (SELV_BUILD_DIR). Without an X display it runs on a virtual one of its own (Xvfb and
-# openbox); a display that was there is never touched. Whatever ends the run (the main window
-# closed, the program killed or failing to start, Ctrl-C), what the run started ends with it, and
-# the run ends with the program's exit status. One run at a time per build folder.
+# build/ (SELV_BUILD_DIR). Without an X display it runs on a virtual one of its own (Xvfb, openbox,
+# and xcompmgr for the HUD's clear areas); a display that was there is never touched. Whatever ends
+# the run (the main window closed, the program killed or failing to start, Ctrl-C), what the run
+# started ends with it, and the run ends with the program's exit status. One run at a time per
+# build folder.
 #
 # --stand-in: against the project's own development stand-ins on 127.0.0.1 instead of the hosted
 # services (frontend/scripts/stand-ins.mjs): the sign-in service, on SELV_STAND_IN_PORT (54321 unless
@@ -87,6 +88,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
   # Ended with the run, also when they did not come up.
   [[ -n "${SELV_XVFB_PID:-}" ]] && started+=("$SELV_XVFB_PID")
   [[ -n "${SELV_OPENBOX_PID:-}" ]] && started+=("$SELV_OPENBOX_PID")
+  [[ -n "${SELV_COMPOSITOR_PID:-}" ]] && started+=("$SELV_COMPOSITOR_PID")
   ((display_status == 0)) || exit 1
   echo "no X display: running on the virtual display $DISPLAY"
 fi

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include "sign_in.h"
 #include "support/eventually.h"
+#include "support/outside.h"
 #include "support/proc_stats.h"
 #include "support/process.h"
 #include "support/temp_home.h"
@@ -141,6 +143,83 @@ TEST(RunScript, NothingOfTheRunIsLeftHoweverTheProgramEnds) {
   }
 }
 
+// How the screen shows each stand-in table that an overlay covers: of the table's points clear of
+// the main window and of the other tables, how many show the table's own pixel (not black), where
+// the overlay draws no panel; and how many points were looked at. Tables without an overlay over
+// them are left out.
+struct TableShown {
+  std::string title;
+  int points = 0;
+  int shown = 0;
+};
+
+std::vector<TableShown> tables_under_overlays(x11_testing::Outside& screen, const std::string& display) {
+  using desktop::Rect;
+  const auto inside = [](const Rect& r, int x, int y) {
+    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+  };
+  const auto contains = [](const Rect& outer, const Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+  };
+  std::vector<selv_test::ClientWindow> tables;
+  std::optional<Rect> main;
+  x11_testing::Window main_top = 0;
+  for (const auto& window : selv_test::client_windows(display)) {
+    if (window.title == "Tavelrune") {
+      main = screen.frame_of(window.id);
+      main_top = screen.top_level_of(window.id);
+    } else {
+      tables.push_back(window);
+    }
+  }
+  const std::vector<x11_testing::Window> fronts = screen.mapped_top_levels();  // front to back
+  std::vector<TableShown> out;
+  for (const auto& table : tables) {
+    const Rect area{table.x, table.y, table.width, table.height};
+    const x11_testing::Window own_top = screen.top_level_of(table.id);
+    // An overlay: in front of the table, over the whole of it, and not the main window.
+    bool covered = false;
+    for (const x11_testing::Window top : fronts) {
+      if (top == own_top) break;
+      const auto rect = screen.frame_of(top);
+      if (top != main_top && rect && contains(*rect, area)) covered = true;
+    }
+    if (!covered) continue;
+    std::vector<Rect> others;
+    for (const auto& other : tables) {
+      if (other.id == table.id) continue;
+      if (const auto frame = screen.frame_of(other.id)) others.push_back(*frame);
+    }
+    const auto shown = screen.screen_pixels(area);
+    const auto drawn = screen.pixels(table.id, {0, 0, table.width, table.height});
+    if (!shown || !drawn) continue;
+    TableShown seen{table.title};
+    for (int y = 4; y < area.height - 4; y += 10) {
+      for (int x = 4; x < area.width - 4; x += 10) {
+        const int at_x = area.x + x;
+        const int at_y = area.y + y;
+        if ((main && inside(*main, at_x, at_y)) ||
+            std::any_of(others.begin(), others.end(), [&](const Rect& r) { return inside(r, at_x, at_y); })) {
+          continue;
+        }
+        ++seen.points;
+        if (shown->at(x, y) != 0 && shown->at(x, y) == drawn->at(x, y)) ++seen.shown;
+      }
+    }
+    out.push_back(seen);
+  }
+  return out;
+}
+
+std::string describe(const std::vector<TableShown>& tables) {
+  std::string text;
+  for (const auto& t : tables) {
+    text += "\n  " + t.title + ": " + std::to_string(t.shown) + " of " + std::to_string(t.points) + " points show it";
+  }
+  return text.empty() ? "no table under an overlay" : text;
+}
+
 TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHandsAndTheHud) {
   TempHome home;
   Environment env = without_display(home);
@@ -196,6 +275,23 @@ TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHandsAndTheHud) {
 
     // The HUD shows over the session's stand-in tables: a web view of its own over each.
     EXPECT_TRUE(eventually([&] { return driver.window_handles().size() >= 2; }, 120s)) << run.log_text();
+  }
+
+  // Where an overlay draws no panel, its table shows through it, not black: the run's display has
+  // a compositing manager.
+  {
+    x11_testing::Outside screen(*display);
+    ASSERT_TRUE(screen.connected());
+    std::vector<TableShown> seen;
+    const bool through = eventually(
+        [&] {
+          seen = tables_under_overlays(screen, *display);
+          return seen.size() == 4 && std::all_of(seen.begin(), seen.end(), [](const TableShown& t) {
+                   return t.points >= 100 && t.shown * 2 >= t.points;
+                 });
+        },
+        120s);
+    EXPECT_TRUE(through) << describe(seen) << "\n" << run.log_text();
   }
 
   // Closed as the player closes it: the run ends, and with it the stand-ins and the display.
