@@ -275,6 +275,30 @@ TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHandsAndTheHud) {
 
     // The HUD shows over the session's stand-in tables: a web view of its own over each.
     EXPECT_TRUE(eventually([&] { return driver.window_handles().size() >= 2; }, 120s)) << run.log_text();
+
+    // The sample player sits at each of those tables: the Tables page shows none as observed.
+    json view;
+    const bool seated = eventually(
+        [&] {
+          view = driver.invoke("tables_view");
+          const json tables = view.value("answer", json::object()).value("tables", json::array());
+          return tables.size() == 4 && std::all_of(tables.begin(), tables.end(),
+                                                   [](const json& t) { return t.value("playing", json()) == true; });
+        },
+        120s);
+    EXPECT_TRUE(seated) << view.dump();
+
+    // The footer's figure of the session going on: its hands, how long, how many an hour.
+    std::string figure;
+    const bool live = eventually(
+        [&] {
+          const json text = driver.execute(
+              "const e = document.querySelector('[data-testid=live-session]'); return e ? e.textContent : null;");
+          figure = text.is_string() ? text.get<std::string>() : "";
+          return std::regex_match(figure, std::regex("[1-9][0-9,]* hands \u00b7 .+ \u00b7 [0-9,]+/h"));
+        },
+        120s);
+    EXPECT_TRUE(live) << "the footer shows \"" << figure << "\"";
   }
 
   // Where an overlay draws no panel, its table shows through it, not black: the run's display has
