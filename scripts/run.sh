@@ -15,6 +15,10 @@
 # folder of their own, build-stand-in/, and the program keeps its data, settings and session in
 # build-stand-in/home/, apart from the player's own, afresh each run (no update check, and no
 # start-up entry or link handler of the player's names it).
+#
+# Without --stand-in the program is the player's own, with his data and settings where the installed
+# program keeps them; but the start-up entry and the link handler that it writes at start, naming
+# the build, are put back as they were before the run once it ends (scripts/session-entries.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 stand_in=0
@@ -44,7 +48,15 @@ stop_started() {
   done
   started=()
 }
-trap stop_started EXIT
+session_entries=
+end_run() {
+  stop_started
+  if [[ -n "$session_entries" ]]; then
+    put_back_session_entries "$session_entries" ||
+      echo "The start-up entry and the link handler could not all be put back as they were before this run." >&2
+  fi
+}
+trap end_run EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
@@ -138,6 +150,12 @@ if ((stand_in)); then
   export SELVANITE_API
   echo "This run is against the development stand-ins above, not the hosted services: it shows the sample" \
     "player's data, and keeps its own in $home."
+fi
+
+if ((!stand_in)); then
+  source "$root/scripts/session-entries.sh"
+  session_entries=$build/session-entries
+  keep_session_entries "$session_entries"
 fi
 
 # In the background, so that this shell is there to clean up when it ends (and hears Ctrl-C at once).

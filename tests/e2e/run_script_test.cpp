@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -91,19 +93,63 @@ std::string left_running(pid_t group) {
   return names;
 }
 
+// What in a private home starts the program at logon and opens its links: the start-up entry, the
+// link handler's desktop file, mimeapps.list; each file's text, none when there is no such file.
+struct SessionEntries {
+  std::optional<std::string> autostart;
+  std::optional<std::string> handler;
+  std::optional<std::string> mimeapps;
+};
+
+std::filesystem::path autostart_file(const TempHome& home) {
+  return home.root() / "config" / "autostart" / "Tavelrune.desktop";
+}
+std::filesystem::path handler_file(const TempHome& home) {
+  return home.root() / "data" / "applications" / "app.tavelrune.tracker-handler.desktop";
+}
+std::filesystem::path mimeapps_file(const TempHome& home) { return home.root() / "config" / "mimeapps.list"; }
+
+SessionEntries session_entries(const TempHome& home) {
+  const auto text = [](const std::filesystem::path& file) -> std::optional<std::string> {
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  return {text(autostart_file(home)), text(handler_file(home)), text(mimeapps_file(home))};
+}
+
+// The entries of the program as installed, naming the installer's command; and what the player's
+// mimeapps.list says besides.
+SessionEntries install_entries(const TempHome& home) {
+  const std::string command = (home.root() / "home" / ".local" / "bin" / "tavelrune").string();
+  const auto write = [](const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  };
+  write(autostart_file(home),
+        "[Desktop Entry]\nType=Application\nName=Tavelrune\nExec=\"" + command + "\" --minimized\n");
+  write(handler_file(home), "[Desktop Entry]\nType=Application\nName=Tavelrune\nExec=\"" + command +
+                                "\" %u\nMimeType=x-scheme-handler/tavelrune;\n");
+  write(mimeapps_file(home),
+        "[Default Applications]\ntext/html=firefox.desktop;\n"
+        "x-scheme-handler/tavelrune=app.tavelrune.tracker-handler.desktop;\n");
+  return session_entries(home);
+}
+
 TEST(RunScript, NothingOfTheRunIsLeftHoweverTheProgramEnds) {
   enum class End { closed, killed, interrupted, failed_to_start };
   struct Case {
     std::string name;
     End end;
     int status;
+    bool installed;  // the program is installed too: its entries are there before the run
   };
   const std::vector<Case> cases{
-      {"the main window closed", End::closed, 0},
-      {"the program killed", End::killed, 128 + SIGKILL},
-      {"Ctrl-C in the terminal", End::interrupted, 130},
+      {"the main window closed", End::closed, 0, false},
+      {"the program killed", End::killed, 128 + SIGKILL, true},
+      {"Ctrl-C in the terminal", End::interrupted, 130, false},
       // The single-instance claim cannot be taken: the program ends at once, before any window.
-      {"the program failing to start", End::failed_to_start, 101},
+      {"the program failing to start", End::failed_to_start, 101, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +159,8 @@ TEST(RunScript, NothingOfTheRunIsLeftHoweverTheProgramEnds) {
     if (c.end == End::failed_to_start) {
       std::filesystem::create_directories(home.root() / "runtime" / "app.tavelrune.tracker.lock");
     }
+    // The program writes its entries at start, naming the build; the run puts back what was there.
+    const SessionEntries before = c.installed ? install_entries(home) : SessionEntries{};
     Process run({run_script}, env, home.root() / "run.log");
     const auto display = announced(run, display_line, 900s);
     ASSERT_TRUE(display) << run.log_text();
@@ -140,6 +188,10 @@ TEST(RunScript, NothingOfTheRunIsLeftHoweverTheProgramEnds) {
 
     EXPECT_EQ(run.wait(60s), c.status) << run.log_text();
     EXPECT_TRUE(run.wait_for_helpers(30s)) << "left running:" << left_running(run.pid()) << "\n" << run.log_text();
+    const SessionEntries after = session_entries(home);
+    EXPECT_EQ(after.autostart, before.autostart);
+    EXPECT_EQ(after.handler, before.handler);
+    EXPECT_EQ(after.mimeapps, before.mimeapps);
   }
 }
 
