@@ -2,10 +2,11 @@
 # Builds and runs the program:  scripts/run.sh [--stand-in] [PROGRAM ARGUMENTS...]
 #
 # Builds only what running needs (the program and its pages; the tests are scripts/test.sh's), in
-# build/ (SELV_BUILD_DIR). Without an X display it runs on a virtual one of its own (Xvfb and
-# openbox); a display that was there is never touched. Whatever ends the run (the main window
-# closed, the program killed or failing to start, Ctrl-C), what the run started ends with it, and
-# the run ends with the program's exit status. One run at a time per build folder.
+# build/ (SELV_BUILD_DIR). Without an X display it runs on a virtual one of its own (Xvfb, openbox,
+# and xcompmgr for the HUD's clear areas); a display that was there is never touched. Whatever ends
+# the run (the main window closed, the program killed or failing to start, Ctrl-C), what the run
+# started ends with it, and the run ends with the program's exit status. One run at a time per
+# build folder.
 #
 # --stand-in: against the project's own development stand-ins on 127.0.0.1 instead of the hosted
 # services (frontend/scripts/stand-ins.mjs): the sign-in service, on SELV_STAND_IN_PORT (54321 unless
@@ -14,6 +15,10 @@
 # folder of their own, build-stand-in/, and the program keeps its data, settings and session in
 # build-stand-in/home/, apart from the player's own, afresh each run (no update check, and no
 # start-up entry or link handler of the player's names it).
+#
+# Without --stand-in the program is the player's own, with his data and settings where the installed
+# program keeps them; but the start-up entry and the link handler that it writes at start, naming
+# the build, are put back as they were before the run once it ends (scripts/session-entries.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 stand_in=0
@@ -43,7 +48,15 @@ stop_started() {
   done
   started=()
 }
-trap stop_started EXIT
+session_entries=
+end_run() {
+  stop_started
+  if [[ -n "$session_entries" ]]; then
+    put_back_session_entries "$session_entries" ||
+      echo "The start-up entry and the link handler could not all be put back as they were before this run." >&2
+  fi
+}
+trap end_run EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
@@ -87,6 +100,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
   # Ended with the run, also when they did not come up.
   [[ -n "${SELV_XVFB_PID:-}" ]] && started+=("$SELV_XVFB_PID")
   [[ -n "${SELV_OPENBOX_PID:-}" ]] && started+=("$SELV_OPENBOX_PID")
+  [[ -n "${SELV_COMPOSITOR_PID:-}" ]] && started+=("$SELV_COMPOSITOR_PID")
   ((display_status == 0)) || exit 1
   echo "no X display: running on the virtual display $DISPLAY"
 fi
@@ -136,6 +150,12 @@ if ((stand_in)); then
   export SELVANITE_API
   echo "This run is against the development stand-ins above, not the hosted services: it shows the sample" \
     "player's data, and keeps its own in $home."
+fi
+
+if ((!stand_in)); then
+  source "$root/scripts/session-entries.sh"
+  session_entries=$build/session-entries
+  keep_session_entries "$session_entries"
 fi
 
 # In the background, so that this shell is there to clean up when it ends (and hears Ctrl-C at once).

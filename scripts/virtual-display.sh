@@ -1,8 +1,10 @@
-# Sourced: start_virtual_display LOG starts Xvfb on a free display with openbox, exports DISPLAY,
-# and returns once openbox manages windows; the process ids are in SELV_XVFB_PID and
-# SELV_OPENBOX_PID, for the caller to end. Each gets SIGTERM should the shell that started them die
-# without ending them (even by SIGKILL). What both print goes to the file LOG (replaced), and its
-# last lines to standard error when the display cannot be used.
+# Sourced: start_virtual_display LOG starts Xvfb on a free display with openbox and the compositing
+# manager xcompmgr, exports DISPLAY, and returns once openbox manages windows and xcompmgr composes
+# them; the process ids are in SELV_XVFB_PID, SELV_OPENBOX_PID and SELV_COMPOSITOR_PID, for the
+# caller to end. Each gets SIGTERM should the shell that started them die without ending them (even
+# by SIGKILL). What they print goes to the file LOG (replaced), and its last lines to standard error
+# when the display cannot be used. Without the compositor the display is still used (the HUD's
+# clear areas then show black), and it says so.
 start_virtual_display() {
   local log=$1 fd_file
   fd_file=$(mktemp)
@@ -62,4 +64,30 @@ start_virtual_display() {
     tail -n 20 "$log" >&2
     return 1
   fi
+
+  start_compositor "$log"
+}
+
+# The HUD's overlays are windows with clear areas, which only a compositing manager shows as clear
+# (without one they are black, and hide the tables). Returns once xcompmgr owns the screen's
+# compositing: its own window, which it makes to claim it, is then among the root's children.
+start_compositor() {
+  local log=$1 composing=0
+  setpriv --pdeathsig TERM xcompmgr >>"$log" 2>&1 &
+  SELV_COMPOSITOR_PID=$!
+  local deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
+    if xwininfo -root -children 2>/dev/null | grep -q '"xcompmgr"'; then
+      composing=1
+      break
+    fi
+    kill -0 "$SELV_COMPOSITOR_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ((!composing)); then
+    echo "the compositing manager (xcompmgr) did not start on the virtual display, so the HUD's clear areas" \
+      "show black over the tables; it said:" >&2
+    tail -n 5 "$log" >&2
+  fi
+  return 0
 }

@@ -53,8 +53,11 @@ function inScope(hands, query, marks) {
   );
 }
 
-/** Results rows: per site and stake, per stack class, or per session and stake. */
-function resultRows(hands, groupBy, sessionCount) {
+/**
+ * Results rows: per site and stake, per stack class, or per session and stake; the rows of the
+ * session that starts at `liveStart` are live, as the service marks a session still being played.
+ */
+function resultRows(hands, groupBy, sessionCount, liveStart) {
   const groups = new Map();
   for (const hand of hands) {
     const stake = groupBy === 'stack' ? hand.stack.label : hand.stake.name;
@@ -86,7 +89,7 @@ function resultRows(hands, groupBy, sessionCount) {
     if (groupBy === 'session') {
       row.session_start = group.session;
       row.session_end = Math.max(...group.hands.map((hand) => hand.time));
-      row.live = false;
+      row.live = group.session === liveStart;
     }
     return row;
   });
@@ -271,6 +274,8 @@ export async function startStandInWebService({ playerId, port = 0, host = '127.0
       hud: 'default',
       variant: 'CASH_NLHE',
       reference: REFERENCE,
+      // The player sits at the table: the service names his seat.
+      hero_seat: hero.seat,
       hand: last.id,
       hands: atTable.map((hand) => ({ id: hand.id, cards: hand.played.players.find((p) => p.hero).cards, pot_bb: cents(hand.played.total / hand.stake.bb) })),
       seats: last.played.players.map((p) => ({
@@ -319,7 +324,8 @@ export async function startStandInWebService({ playerId, port = 0, host = '127.0
     }
     if (method === 'GET' && path === '/api/hand-stats/results') {
       const groupBy = query.get('group_by') ?? 'stake';
-      return json(200, resultRows(inScope(hands, query, marks), groupBy, Number(query.get('sessions') ?? 0)));
+      const liveStart = player.sessions[player.sessions.length - 1].start;
+      return json(200, resultRows(inScope(hands, query, marks), groupBy, Number(query.get('sessions') ?? 0), liveStart));
     }
     if (method === 'GET' && path === '/api/hand-stats/chart') return json(200, curve(inScope(hands, query, marks)));
     if (method === 'GET' && path === '/api/hand-stats/hands') {

@@ -8,16 +8,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
 
 #include "sign_in.h"
 #include "support/eventually.h"
+#include "support/outside.h"
 #include "support/proc_stats.h"
 #include "support/process.h"
 #include "support/temp_home.h"
@@ -89,19 +93,63 @@ std::string left_running(pid_t group) {
   return names;
 }
 
+// What in a private home starts the program at logon and opens its links: the start-up entry, the
+// link handler's desktop file, mimeapps.list; each file's text, none when there is no such file.
+struct SessionEntries {
+  std::optional<std::string> autostart;
+  std::optional<std::string> handler;
+  std::optional<std::string> mimeapps;
+};
+
+std::filesystem::path autostart_file(const TempHome& home) {
+  return home.root() / "config" / "autostart" / "Tavelrune.desktop";
+}
+std::filesystem::path handler_file(const TempHome& home) {
+  return home.root() / "data" / "applications" / "app.tavelrune.tracker-handler.desktop";
+}
+std::filesystem::path mimeapps_file(const TempHome& home) { return home.root() / "config" / "mimeapps.list"; }
+
+SessionEntries session_entries(const TempHome& home) {
+  const auto text = [](const std::filesystem::path& file) -> std::optional<std::string> {
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  return {text(autostart_file(home)), text(handler_file(home)), text(mimeapps_file(home))};
+}
+
+// The entries of the program as installed, naming the installer's command; and what the player's
+// mimeapps.list says besides.
+SessionEntries install_entries(const TempHome& home) {
+  const std::string command = (home.root() / "home" / ".local" / "bin" / "tavelrune").string();
+  const auto write = [](const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  };
+  write(autostart_file(home),
+        "[Desktop Entry]\nType=Application\nName=Tavelrune\nExec=\"" + command + "\" --minimized\n");
+  write(handler_file(home), "[Desktop Entry]\nType=Application\nName=Tavelrune\nExec=\"" + command +
+                                "\" %u\nMimeType=x-scheme-handler/tavelrune;\n");
+  write(mimeapps_file(home),
+        "[Default Applications]\ntext/html=firefox.desktop;\n"
+        "x-scheme-handler/tavelrune=app.tavelrune.tracker-handler.desktop;\n");
+  return session_entries(home);
+}
+
 TEST(RunScript, NothingOfTheRunIsLeftHoweverTheProgramEnds) {
   enum class End { closed, killed, interrupted, failed_to_start };
   struct Case {
     std::string name;
     End end;
     int status;
+    bool installed;  // the program is installed too: its entries are there before the run
   };
   const std::vector<Case> cases{
-      {"the main window closed", End::closed, 0},
-      {"the program killed", End::killed, 128 + SIGKILL},
-      {"Ctrl-C in the terminal", End::interrupted, 130},
+      {"the main window closed", End::closed, 0, false},
+      {"the program killed", End::killed, 128 + SIGKILL, true},
+      {"Ctrl-C in the terminal", End::interrupted, 130, false},
       // The single-instance claim cannot be taken: the program ends at once, before any window.
-      {"the program failing to start", End::failed_to_start, 101},
+      {"the program failing to start", End::failed_to_start, 101, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,6 +159,8 @@ TEST(RunScript, NothingOfTheRunIsLeftHoweverTheProgramEnds) {
     if (c.end == End::failed_to_start) {
       std::filesystem::create_directories(home.root() / "runtime" / "app.tavelrune.tracker.lock");
     }
+    // The program writes its entries at start, naming the build; the run puts back what was there.
+    const SessionEntries before = c.installed ? install_entries(home) : SessionEntries{};
     Process run({run_script}, env, home.root() / "run.log");
     const auto display = announced(run, display_line, 900s);
     ASSERT_TRUE(display) << run.log_text();
@@ -138,7 +188,88 @@ TEST(RunScript, NothingOfTheRunIsLeftHoweverTheProgramEnds) {
 
     EXPECT_EQ(run.wait(60s), c.status) << run.log_text();
     EXPECT_TRUE(run.wait_for_helpers(30s)) << "left running:" << left_running(run.pid()) << "\n" << run.log_text();
+    const SessionEntries after = session_entries(home);
+    EXPECT_EQ(after.autostart, before.autostart);
+    EXPECT_EQ(after.handler, before.handler);
+    EXPECT_EQ(after.mimeapps, before.mimeapps);
   }
+}
+
+// How the screen shows each stand-in table that an overlay covers: of the table's points clear of
+// the main window and of the other tables, how many show the table's own pixel (not black), where
+// the overlay draws no panel; and how many points were looked at. Tables without an overlay over
+// them are left out.
+struct TableShown {
+  std::string title;
+  int points = 0;
+  int shown = 0;
+};
+
+std::vector<TableShown> tables_under_overlays(x11_testing::Outside& screen, const std::string& display) {
+  using desktop::Rect;
+  const auto inside = [](const Rect& r, int x, int y) {
+    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+  };
+  const auto contains = [](const Rect& outer, const Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+  };
+  std::vector<selv_test::ClientWindow> tables;
+  std::optional<Rect> main;
+  x11_testing::Window main_top = 0;
+  for (const auto& window : selv_test::client_windows(display)) {
+    if (window.title == "Tavelrune") {
+      main = screen.frame_of(window.id);
+      main_top = screen.top_level_of(window.id);
+    } else {
+      tables.push_back(window);
+    }
+  }
+  const std::vector<x11_testing::Window> fronts = screen.mapped_top_levels();  // front to back
+  std::vector<TableShown> out;
+  for (const auto& table : tables) {
+    const Rect area{table.x, table.y, table.width, table.height};
+    const x11_testing::Window own_top = screen.top_level_of(table.id);
+    // An overlay: in front of the table, over the whole of it, and not the main window.
+    bool covered = false;
+    for (const x11_testing::Window top : fronts) {
+      if (top == own_top) break;
+      const auto rect = screen.frame_of(top);
+      if (top != main_top && rect && contains(*rect, area)) covered = true;
+    }
+    if (!covered) continue;
+    std::vector<Rect> others;
+    for (const auto& other : tables) {
+      if (other.id == table.id) continue;
+      if (const auto frame = screen.frame_of(other.id)) others.push_back(*frame);
+    }
+    const auto shown = screen.screen_pixels(area);
+    const auto drawn = screen.pixels(table.id, {0, 0, table.width, table.height});
+    if (!shown || !drawn) continue;
+    TableShown seen{table.title};
+    for (int y = 4; y < area.height - 4; y += 10) {
+      for (int x = 4; x < area.width - 4; x += 10) {
+        const int at_x = area.x + x;
+        const int at_y = area.y + y;
+        if ((main && inside(*main, at_x, at_y)) ||
+            std::any_of(others.begin(), others.end(), [&](const Rect& r) { return inside(r, at_x, at_y); })) {
+          continue;
+        }
+        ++seen.points;
+        if (shown->at(x, y) != 0 && shown->at(x, y) == drawn->at(x, y)) ++seen.shown;
+      }
+    }
+    out.push_back(seen);
+  }
+  return out;
+}
+
+std::string describe(const std::vector<TableShown>& tables) {
+  std::string text;
+  for (const auto& t : tables) {
+    text += "\n  " + t.title + ": " + std::to_string(t.shown) + " of " + std::to_string(t.points) + " points show it";
+  }
+  return text.empty() ? "no table under an overlay" : text;
 }
 
 TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHandsAndTheHud) {
@@ -196,6 +327,47 @@ TEST(RunScript, TheStandInRunIsSignedInWithTheSampleHandsAndTheHud) {
 
     // The HUD shows over the session's stand-in tables: a web view of its own over each.
     EXPECT_TRUE(eventually([&] { return driver.window_handles().size() >= 2; }, 120s)) << run.log_text();
+
+    // The sample player sits at each of those tables: the Tables page shows none as observed.
+    json view;
+    const bool seated = eventually(
+        [&] {
+          view = driver.invoke("tables_view");
+          const json tables = view.value("answer", json::object()).value("tables", json::array());
+          return tables.size() == 4 && std::all_of(tables.begin(), tables.end(),
+                                                   [](const json& t) { return t.value("playing", json()) == true; });
+        },
+        120s);
+    EXPECT_TRUE(seated) << view.dump();
+
+    // The footer's figure of the session going on: its hands, how long, how many an hour.
+    std::string figure;
+    const bool live = eventually(
+        [&] {
+          const json text = driver.execute(
+              "const e = document.querySelector('[data-testid=live-session]'); return e ? e.textContent : null;");
+          figure = text.is_string() ? text.get<std::string>() : "";
+          return std::regex_match(figure, std::regex("[1-9][0-9,]* hands \u00b7 .+ \u00b7 [0-9,]+/h"));
+        },
+        120s);
+    EXPECT_TRUE(live) << "the footer shows \"" << figure << "\"";
+  }
+
+  // Where an overlay draws no panel, its table shows through it, not black: the run's display has
+  // a compositing manager.
+  {
+    x11_testing::Outside screen(*display);
+    ASSERT_TRUE(screen.connected());
+    std::vector<TableShown> seen;
+    const bool through = eventually(
+        [&] {
+          seen = tables_under_overlays(screen, *display);
+          return seen.size() == 4 && std::all_of(seen.begin(), seen.end(), [](const TableShown& t) {
+                   return t.points >= 100 && t.shown * 2 >= t.points;
+                 });
+        },
+        120s);
+    EXPECT_TRUE(through) << describe(seen) << "\n" << run.log_text();
   }
 
   // Closed as the player closes it: the run ends, and with it the stand-ins and the display.

@@ -66,7 +66,7 @@ TEST(VirtualDisplay, AWindowManagerSlowToStartIsWaitedForAndOneThatEndsIsReporte
     const std::string start_and_end =
         "source \"$1\"; start_virtual_display \"$2\" || exit 1; "
         "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || exit 2; "
-        "kill $SELV_OPENBOX_PID $SELV_XVFB_PID; wait";
+        "kill $SELV_COMPOSITOR_PID $SELV_OPENBOX_PID $SELV_XVFB_PID; wait";
     Process run({"bash", "-c", start_and_end, "_", display_script, log.string()}, env, home.root() / "run.log");
     EXPECT_EQ(run.wait(120s), c.status) << run.log_text();
     if (!c.says.empty()) {

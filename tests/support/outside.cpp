@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
@@ -129,6 +130,34 @@ int note_refusal(Display*, XErrorEvent*) {
   return 0;
 }
 }  // namespace
+
+std::optional<desktop::Pixels> Outside::pixels(std::uint64_t window, desktop::Rect area) {
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  XSync(m_display, False);
+  t_refused = false;
+  const auto previous = XSetErrorHandler(note_refusal);
+  XImage* image = XGetImage(m_display, static_cast<Window>(window), area.x, area.y, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  XSync(m_display, False);
+  XSetErrorHandler(previous);
+  if (image == nullptr || t_refused) {
+    if (image != nullptr) XDestroyImage(image);
+    return std::nullopt;
+  }
+  desktop::Pixels out{area.width, area.height, {}};
+  out.rgb.reserve(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
+  // The displays of the tests are 24-bit true colour: a pixel value is its red, green and blue.
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x)
+      out.rgb.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xffffff));
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+std::optional<desktop::Pixels> Outside::screen_pixels(desktop::Rect area) {
+  return pixels(DefaultRootWindow(m_display), area);
+}
 
 bool Outside::can_grab_key(const char* keysym_name, unsigned modifiers) {
   const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(keysym_name));

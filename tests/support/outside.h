@@ -30,6 +30,11 @@ class Outside {
   // The root window's children that are mapped, front to back (frames and unmanaged windows).
   [[nodiscard]] std::vector<Window> mapped_top_levels();
   [[nodiscard]] Window top_level_of(std::uint64_t window);
+  // The pixels of a rectangle of the window (from its corner), each 0x00RRGGBB: for the root
+  // window the screen as shown, for a window that a compositing manager holds what it draws itself,
+  // whatever lies over it. None when the rectangle does not fit, or the window is gone.
+  [[nodiscard]] std::optional<desktop::Pixels> pixels(std::uint64_t window, desktop::Rect area);
+  [[nodiscard]] std::optional<desktop::Pixels> screen_pixels(desktop::Rect area);
   // Where the window takes mouse input (its input shape), from its corner.
   [[nodiscard]] std::vector<desktop::Rect> input_shape(std::uint64_t window);
   // Pointer and buttons through XTest, as the player would.

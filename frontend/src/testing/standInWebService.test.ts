@@ -15,13 +15,15 @@ import { readHandsPage, type HandRow } from '../ui/handList/handQuery';
 import { readItems } from '../pages/feedback/feedbackApi';
 import { read_seat } from '../lib/hud/model';
 import { read_families, region_data } from '../ui/opponentStats/preflopMatrix';
+import { sessionFigures } from '../lib/status';
+import { RESULTS_ROUTE } from '../pages/track/MainApp';
 
 const PLAYER = '11111111-1111-4111-8111-111111111111';
 const NOW = Date.UTC(2026, 2, 1, 12) / 1000;
 const encode = (value: unknown) => Buffer.from(JSON.stringify(value)).toString('base64url');
 const token = (sub: string, exp = Math.floor(Date.now() / 1000) + 3600) => `${encode({ alg: 'HS256' })}.${encode({ sub, exp })}.c2ln`;
 
-let service: { url: string; hands: number; close(): Promise<void> };
+let service: { url: string; hands: number; sessions: Array<{ start: number }>; liveHands(): unknown[]; close(): Promise<void> };
 const get = async (path: string, method = 'GET', bearer = token(PLAYER)) => {
   const response = await fetch(service.url + path, { method, headers: { authorization: `Bearer ${bearer}` } });
   return { status: response.status, body: (await response.json()) as unknown };
@@ -68,6 +70,14 @@ describe('the stand-in web service', () => {
     expect(sessions.length).toBeGreaterThan(20);
     expect(sessions.reduce((sum, s) => sum + s.hands, 0)).toBe(service.hands);
     expect(Math.max(...sessions.map((s) => Number(s.id)))).toBeGreaterThan(NOW - 6 * 3600);
+  });
+
+  it("marks the session going on as live, for the footer's figure", async () => {
+    const figures = sessionFigures((await get(RESULTS_ROUTE)).body, NOW);
+    expect(figures?.live).toEqual({ hands: service.liveHands().length, start: service.sessions.at(-1)!.start });
+    // That one alone.
+    const rows = (await get(`/api/hand-stats/results?${scope}&site=&group_by=session`)).body as Array<{ live: boolean; session_start: number }>;
+    expect(new Set(rows.filter((row) => row.live).map((row) => row.session_start))).toEqual(new Set([service.sessions.at(-1)!.start]));
   });
 
   it('lists the hands of a site and period a page at a time, each hand once', async () => {
@@ -138,6 +148,8 @@ describe('the stand-in web service', () => {
     const seats = (tables[0].seats as unknown[]).map(read_seat);
     expect(seats.map((seat) => seat?.name).sort()).toEqual(last.players.map((p) => p.name).sort());
     expect(seats.filter((seat) => seat?.hero).map((seat) => seat?.place)).toEqual([0]);
+    // The player sits at the table, as the service says by naming his seat.
+    expect(tables[0].hero_seat).toBe(last.players.find((p) => p.is_hero)?.seat);
     expect(seats.every((seat) => seat!.hands > 0 && Array.isArray(seat!.stats.vpip))).toBe(true);
 
     const opponent = seats.find((seat) => !seat?.hero && seat!.hands > 100)!;
