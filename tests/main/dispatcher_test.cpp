@@ -270,7 +270,7 @@ TEST_F(Dispatcher, SessionAndSyncRequests) {
 TEST_F(Dispatcher, StatusAndFolders) {
   const std::string empty_status =
       R"({"api":"https://api.test","signed_in":false,"folders":[],"synced_ago_s":null,"busy":false,)"
-      R"("error":null,"marks_today":0,"marks_pending":0,"uploads":0})";
+      R"("error":null,"marks_today":0,"marks_pending":0,"uploads":0,"rooms_without_folder":[]})";
   EXPECT_EQ(answered("status"), empty_status);
 
   const auto added = parse(answered("add_folder", parse(R"({"path":"/hh/My HH"})")));
