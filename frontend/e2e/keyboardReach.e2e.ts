@@ -227,4 +227,28 @@ describe('the main window with the keys alone', () => {
     expect(await focusedName(page)).not.toBe('');
     expect(suite.opened!.problems).toEqual([]);
   });
+
+  it('goes round the import dialog by Tab from control to control, each with its ring', async () => {
+    const page = await signedIn();
+    await page.getByTestId('filter-bar').waitFor();
+    expect(await pressTo(page, 'Tab', '[aria-label="Import hands"]', 60)).not.toBeNull();
+    await page.keyboard.press('Enter');
+    await page.getByRole('dialog').waitFor();
+    const stops: string[] = [];
+    for (let i = 0; i < 4; i++) {
+      await page.keyboard.press('Tab');
+      stops.push(
+        await page.evaluate(() => {
+          const e = document.activeElement as HTMLElement | null;
+          const ring = e !== null && getComputedStyle(e).outlineStyle !== 'none' && e.getBoundingClientRect().width > 0;
+          return `${e?.dataset.testid ?? e?.tagName ?? ''}${ring ? '' : ' (no ring)'}`;
+        }),
+      );
+    }
+    expect(stops).toEqual(['import-pick', 'import-pick', 'import-pick', 'import-pick']);
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
+    expect(await focusedIs(page, '[aria-label="Import hands"]')).toBe(true);
+    expect(suite.opened!.problems).toEqual([]);
+  });
 });
