@@ -525,6 +525,14 @@ TEST_F(DataPagesTest, TheDashboardDrawsALongCurveAndTheStakesFromTheService) {
   const std::size_t charts_before = received("/api/hand-stats/chart?").size();
   driver->execute("document.querySelector('[data-token=lf_date]').focus();");
   ASSERT_TRUE(eventually([&] { return shows("[data-token-list=lf_date] input[name=range-to]"); }, 20s));
+  // The list's options are the next stops of Tab after its token: "Today" within three presses.
+  std::string reached;
+  for (int press = 0; press < 3 && reached != "Today"; ++press) {
+    driver->press_keys(WebDriver::tab_key);
+    reached = driver->execute("return document.activeElement.dataset.option ?? '';").get<std::string>();
+  }
+  EXPECT_EQ(reached, "Today");
+  EXPECT_TRUE(shows("[data-token-list=lf_date]"));
   const auto click_year = [&](const std::string& field) {
     driver->execute(R"JS(
       document.querySelectorAll('[data-under-test]').forEach((n) => n.removeAttribute('data-under-test'));

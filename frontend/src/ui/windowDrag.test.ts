@@ -94,11 +94,17 @@ describe('pressing in a drag container', () => {
     expect(clicked).toBe(calls.length === 0);
   });
 
-  it('a press in a text field never drags', () => {
+  it.each([
+    ['a text field', '<input id="t">'],
+    ["a list's button, the list drawn in the bar", '<div data-selvanite-drag-region="none"><button id="t">x</button></div>'],
+    ["a list's ground", '<div data-selvanite-drag-region="none"><b id="t"></b></div>'],
+  ])('a press in %s never drags', (_, html) => {
     const fake = installFakeBridge(window);
-    const { container, target } = bar('<input id="t">');
-    press(target, container, { clientX: 0, clientY: 0 });
+    const { container, target } = bar(html);
+    const event = press(target, container, { clientX: 0, clientY: 0 });
     window.dispatchEvent(new MouseEvent('mousemove', { clientX: 50, clientY: 0, buttons: 1 }));
+    window.dispatchEvent(new MouseEvent('mouseup', {}));
+    expect(event.defaultPrevented).toBe(false);
     expect(fake.calls).toEqual([]);
   });
 

@@ -41,6 +41,10 @@ const TEXT_ENTRY = [
   '.MuiTextField-root',
 ].join(',');
 
+// A part of the bar that is none of it: a list opened from the bar and drawn inside it, whose
+// ground and options never move the window.
+const NO_DRAG = '[data-selvanite-drag-region=none]';
+
 export const DRAG_THRESHOLD_PX = 5;
 
 const ignore = () => undefined;
@@ -86,7 +90,7 @@ function swallowNextClick(): void {
 export function startWindowDrag(event: MouseEvent | React.MouseEvent, container: Element): void {
   if (event.button !== 0) return;
   const target = event.target as Element | null;
-  if (!target || !container.contains(target)) return;
+  if (!target || !container.contains(target) || closestInside(target, NO_DRAG, container)) return;
   if (isDragSurface(target, container)) {
     event.preventDefault();
     if (event.detail >= 2 && event.detail % 2 === 0) windowControls.toggleMaximize().catch(ignore);

@@ -48,6 +48,19 @@ export function sessionsFromResults(rows: unknown): TrackerSession[] {
   return [...byStart.values()];
 }
 
+/** The one currency that the rows' results are in (its code); null with none or several. */
+export function resultsCurrency(rows: unknown): string | null {
+  if (!Array.isArray(rows)) return null;
+  let currency: string | null = null;
+  for (const row of rows) {
+    if (!isObject(row) || typeof row.currency !== 'string' || row.currency.trim() === '') continue;
+    const code = row.currency.trim().toUpperCase();
+    if (currency === null) currency = code;
+    else if (currency !== code) return null;
+  }
+  return currency;
+}
+
 /** Hands per date, leaving one date out (the best earlier day for the record notice). */
 export function bestDayBefore(sessions: TrackerSession[], today: string): number {
   const perDate = new Map<string, number>();

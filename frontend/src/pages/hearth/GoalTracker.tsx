@@ -89,9 +89,10 @@ function TodayCard({ view }: { view: TrackerView }) {
   );
 }
 
-function WinningsCard({ view }: { view: TrackerView }) {
+// Dollars unless the player's results are all in one other currency.
+function WinningsCard({ view, currency }: { view: TrackerView; currency: string | null }) {
   const line = (label: string, value: number) => (
-    <Typography key={label} sx={{ color: GREEN, fontWeight: 600 }}>{`${label}: ${moneyText(value, 'USD', 'always')}`}</Typography>
+    <Typography key={label} sx={{ color: GREEN, fontWeight: 600 }}>{`${label}: ${moneyText(value, currency ?? 'USD', 'always')}`}</Typography>
   );
   return (
     <Card title="Theoretical Winnings" icon={<DollarIcon fontSize="small" />} testId="winnings-card">
@@ -197,7 +198,16 @@ function LongTerm({ view, goals }: { view: TrackerView; goals: Array<{ label: st
 
 const systemNow = () => new Date();
 
-export function GoalTracker({ sessions, now = systemNow }: { sessions: TrackerSession[] | null; now?: () => Date }) {
+export function GoalTracker({
+  sessions,
+  currency = null,
+  now = systemNow,
+}: {
+  sessions: TrackerSession[] | null;
+  /** The currency of the results; null with none or several. */
+  currency?: string | null;
+  now?: () => Date;
+}) {
   const { settings, reachable, save } = useTrackerSettings();
   const [editing, setEditing] = useState(false);
   const view = useMemo(() => (settings && sessions ? trackerView(sessions, settings, now()) : null), [settings, sessions, now]);
@@ -241,7 +251,7 @@ export function GoalTracker({ sessions, now = systemNow }: { sessions: TrackerSe
         <>
           <Box sx={{ display: 'grid', gridTemplateColumns: 'repeat(auto-fit, minmax(240px, 1fr))', gap: 2 }}>
             <TodayCard view={view} />
-            <WinningsCard view={view} />
+            <WinningsCard view={view} currency={currency} />
             <StreakCard view={view} />
           </Box>
           <Records view={view} />

@@ -63,6 +63,19 @@ describe('the Hearth page', () => {
     await waitFor(() => expect(stored()[0].payload).toMatchObject({ daily_goal_hands: 1000, hearth_schedule: [true, true, true, true, true, false, false] }));
   });
 
+  it.each([
+    { currencies: ['EUR', 'EUR'], shown: '€' },
+    { currencies: ['gbp', undefined], shown: '£' },
+    { currencies: [undefined, undefined], shown: '$' },
+    { currencies: ['EUR', 'USD'], shown: '$' },
+  ])('shows the theoretical winnings in the currency of results in $currencies', async ({ currencies, shown }) => {
+    answer = () => json(currencies.map((currency, i) => ({ ...row(`2025-03-31T0${i + 8}:00`, 100), currency })));
+    renderPage();
+    const card = await screen.findByTestId('winnings-card');
+    expect(card).toHaveTextContent(`Today: +${shown}10.00`);
+    expect(card.textContent.replace(/[^$€£]/g, '')).toBe(shown.repeat(3));
+  });
+
   it('shows only the sync card when nobody is signed in, and writes nothing', async () => {
     hosted.signOutNow();
     renderPage();

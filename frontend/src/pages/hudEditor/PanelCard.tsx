@@ -1,7 +1,7 @@
 // The "Panel" card: the rows of the shown definition as chips that select, drag between rows and
 // go, each row with its add menu, and the row of the " Row" button below them.
 import { Box, ButtonBase, Card, IconButton, InputBase, Menu, MenuItem, Typography } from '@mui/material';
-import { useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type PointerEvent as ReactPointerEvent } from 'react';
 import { useAfterPress } from './useAfterPress';
 
 export type Selection = { stat: string } | { add: number } | null;
@@ -56,6 +56,36 @@ export function PanelCard(props: PanelCardProps) {
   const addButtons = useRef<Record<number, HTMLElement | null>>({});
   const afterPress = useAfterPress();
   const rows = drag ? drag.rows : props.rows;
+  // Where the focus goes once a chip removed by a key has gone: the chip now in its place, the
+  // row's last one, or the row's add button; a row left empty goes, and the next one takes its place.
+  const refocus = useRef<{ row: number; index: number } | null>(null);
+  useEffect(() => {
+    const at = refocus.current;
+    const root = area.current;
+    if (!at || !root) return;
+    refocus.current = null;
+    const areas = root.querySelectorAll<HTMLElement>('[data-testid="chip-row"]');
+    const row = areas[Math.min(at.row, areas.length - 1)];
+    if (!row) return;
+    const chips = row.querySelectorAll<HTMLElement>('[data-chip]');
+    (chips[Math.min(at.index, chips.length - 1)] ?? row.querySelector<HTMLElement>('[aria-label="Add"]'))?.focus();
+  }, [props.rows]);
+
+  // A chip answers the keys as the pointer: Enter or Space as a click, Delete or Backspace as its
+  // remove button (that chip, whichever is selected).
+  const chipKeys = (event: ReactKeyboardEvent<HTMLElement>, cell: string) => {
+    if (event.target !== event.currentTarget || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      props.onChip(cell);
+    } else if (event.key === 'Delete' || event.key === 'Backspace') {
+      event.preventDefault();
+      event.stopPropagation();
+      const at = find(props.rows, cell);
+      if (at) refocus.current = at;
+      props.onRemove(cell);
+    }
+  };
 
   // The page's preview follows the rows of the drag as the chip moves.
   const follow = (next: (ChipDrag & { x: number; y: number }) | null) => {
@@ -179,7 +209,9 @@ export function PanelCard(props: PanelCardProps) {
         key={cell}
         data-chip={cell}
         role="button"
+        tabIndex={0}
         aria-pressed={selected}
+        onKeyDown={(e) => chipKeys(e, cell)}
         onPointerDown={(e) => down(e, cell)}
         onClick={() => {
           if (dropped.current) dropped.current = false;
@@ -257,7 +289,9 @@ export function PanelCard(props: PanelCardProps) {
             key={r}
             data-row-area={r}
             data-testid="chip-row"
-            sx={{ minHeight: 30, display: 'flex', alignItems: 'center', gap: '6px', overflowX: 'auto', flexWrap: 'nowrap', py: '5px' }}
+            // Room at the sides for the focus ring of the first and last controls, which the row's
+            // sideways scrolling would cut.
+            sx={{ minHeight: 30, display: 'flex', alignItems: 'center', gap: '6px', overflowX: 'auto', flexWrap: 'nowrap', py: '5px', px: '3px', mx: '-3px' }}
           >
             {row.map((cell) => chip(cell))}
             <ButtonBase

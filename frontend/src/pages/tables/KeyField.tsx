@@ -1,6 +1,6 @@
-// The key field of one hotkey row: shows the accelerator; a click makes it listen for the next key
-// press, which becomes the new accelerator. While it listens the program's hotkeys are paused, so
-// a bound accelerator is captured instead of being run.
+// The key field of one hotkey row: shows the accelerator; a click, Enter or Space makes it listen
+// for the next key press, which becomes the new accelerator. While it listens the program's hotkeys
+// are paused, so a bound accelerator is captured instead of being run.
 import { InputBase, Tooltip } from '@mui/material';
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { invoke } from '../../lib/bridge';
@@ -19,6 +19,8 @@ export const KeyField = memo(function KeyField({ action, value, onChange }: KeyF
   const input = useRef<HTMLInputElement>(null);
   // The key watch of the current listening period; ending it resumes the hotkeys, once.
   const watch = useRef<((event: KeyboardEvent) => void) | null>(null);
+  // Started by a key, the field keeps the focus once it has its key, so that Tab goes on from it.
+  const byKeys = useRef(false);
 
   const stop = useCallback(() => {
     const handler = watch.current;
@@ -45,7 +47,7 @@ export const KeyField = memo(function KeyField({ action, value, onChange }: KeyF
       const capture = capturePress(event, superHeld.size > 0);
       if (capture.kind === 'wait') return;
       stop();
-      input.current?.blur();
+      if (!byKeys.current) input.current?.blur();
       if (capture.kind === 'set') onChange(action, capture.text);
     };
     watch.current = handler;
@@ -66,7 +68,20 @@ export const KeyField = memo(function KeyField({ action, value, onChange }: KeyF
         readOnly
         value={listening ? '' : shown}
         placeholder={listening ? 'Press a key' : 'None'}
-        onClick={() => (watch.current ? stop() : start())}
+        onClick={() => {
+          byKeys.current = false;
+          if (watch.current) stop();
+          else start();
+        }}
+        // Enter or Space starts the listening as a click does; while it listens, the watch takes
+        // every press first.
+        onKeyDown={(event) => {
+          if (watch.current || (event.key !== 'Enter' && event.key !== ' ')) return;
+          if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+          event.preventDefault();
+          byKeys.current = true;
+          start();
+        }}
         onBlur={stop}
         className={listening ? 'Mui-focused' : undefined}
         inputRef={input}

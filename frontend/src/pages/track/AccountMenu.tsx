@@ -1,4 +1,4 @@
-import { Avatar, Box, ButtonBase, Divider, Menu, MenuItem, Typography } from '@mui/material';
+import { Avatar, ButtonBase, Divider, ListSubheader, Menu, MenuItem, Typography } from '@mui/material';
 import { LateTooltip } from '../../ui/LateTooltip';
 import { useState } from 'react';
 import { siteAddress } from '../../lib/config';
@@ -34,11 +34,13 @@ export function AccountMenu(props: { email: string; expanded: boolean; signingOu
           transformOrigin={{ vertical: 'bottom', horizontal: 'left' }}
           slotProps={{ paper: { sx: { minWidth: 232 } } }}
         >
-          <Box sx={{ px: 2, py: 1 }}>
+          {/* A heading, which the menu's arrows pass over: they go from entry to entry, and the menu
+              opens with the focus on its first entry. */}
+          <ListSubheader component="div" sx={{ position: 'static', px: 2, py: 1, lineHeight: 1.43, color: 'text.primary' }}>
             <Typography variant="body2" fontWeight={700}>
               {props.email}
             </Typography>
-          </Box>
+          </ListSubheader>
           <Divider />
           <MenuItem
             onClick={() => {

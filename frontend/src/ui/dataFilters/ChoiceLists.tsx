@@ -13,7 +13,9 @@ export function addsToChoice(event: { ctrlKey: boolean; shiftKey: boolean; metaK
   return ['Super', 'OS', 'Meta'].some((key) => modifier.call(event, key));
 }
 
+// Each row a block of its own: side by side in the list's measure, the rows made it as wide as all of them.
 const rowSx = {
+  display: 'flex',
   width: '100%',
   justifyContent: 'flex-start',
   gap: 1,

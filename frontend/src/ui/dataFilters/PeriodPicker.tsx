@@ -93,7 +93,9 @@ export function PeriodPicker({ caption, period, onCommit, onClose }: PeriodPicke
           label="How many"
           placeholder="N"
           value={count}
-          inputProps={{ inputMode: 'numeric', 'data-testid': 'last-count' }}
+          // The label stands small above the field, as the date fields' do: inside it, the
+          // narrow field cut it short.
+          slotProps={{ htmlInput: { inputMode: 'numeric', 'data-testid': 'last-count' }, inputLabel: { shrink: true } }}
           onChange={(event) => setCount(event.target.value)}
           onKeyDown={(event) => {
             if (event.key !== 'Enter') return;

@@ -1,6 +1,9 @@
 // The gear in the table's last header cell: a panel of the eight columns, each with a check box.
+// The panel stands right after the gear, so its choices are the next stops of Tab; the arrows go
+// through them, and the panel closes once the focus has left it and the gear.
 import { Box, ButtonBase, Checkbox, ClickAwayListener, Paper, Popper } from '@mui/material';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type FocusEvent } from 'react';
+import { listOptions, moveAmongOptions } from '../listArrows';
 import { COLUMN_HEADERS, COLUMN_IDS, type ColumnId } from './handCells';
 
 function GearIcon() {
@@ -25,12 +28,24 @@ function GearIcon() {
 export function ColumnChooser({ shown, onToggle }: { shown: ColumnId[]; onToggle: (id: ColumnId) => void }) {
   const [open, setOpen] = useState(false);
   const anchor = useRef<HTMLButtonElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!open) return;
-    const onKey = (event: KeyboardEvent) => event.key === 'Escape' && setOpen(false);
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      // The focus inside the panel goes back to the gear rather than to the page.
+      if (panel.current?.contains(document.activeElement)) anchor.current?.focus();
+      setOpen(false);
+    };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
   }, [open]);
+  const focusLeft = (event: FocusEvent) => {
+    const next = event.relatedTarget as Node | null;
+    if (anchor.current?.contains(next) || panel.current?.contains(next)) return;
+    if (next === null && !document.hasFocus()) return;
+    setOpen(false);
+  };
   return (
     <>
       <ButtonBase
@@ -39,6 +54,12 @@ export function ColumnChooser({ shown, onToggle }: { shown: ColumnId[]; onToggle
         title="Column visibility settings"
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
+        onBlur={focusLeft}
+        onKeyDown={(event) => {
+          if (event.key !== 'ArrowDown' || !open) return;
+          event.preventDefault();
+          listOptions(panel.current, '[data-column-choice]')[0]?.focus();
+        }}
         sx={{ width: 28, height: 28, borderRadius: 1, color: '#5c5c66' }}
       >
         <GearIcon />
@@ -47,6 +68,9 @@ export function ColumnChooser({ shown, onToggle }: { shown: ColumnId[]; onToggle
         open={open}
         anchorEl={anchor.current}
         placement="bottom-end"
+        // In place, after the gear in Tab order; fixed, so that the table's scrolling box cuts nothing.
+        disablePortal
+        popperOptions={{ strategy: 'fixed' }}
         sx={{ zIndex: 10050 }}
         modifiers={[
           { name: 'offset', options: { offset: [0, 6] } },
@@ -55,10 +79,14 @@ export function ColumnChooser({ shown, onToggle }: { shown: ColumnId[]; onToggle
       >
         <ClickAwayListener onClickAway={(event) => !anchor.current?.contains(event.target as Node) && setOpen(false)}>
           <Paper
+            ref={panel}
             role="dialog"
             aria-label="Columns"
             data-testid="column-chooser"
-            onKeyDown={(event) => event.key === 'Escape' && setOpen(false)}
+            // A press on the panel's own ground keeps the focus in it, so the panel stays open.
+            tabIndex={-1}
+            onBlur={focusLeft}
+            onKeyDown={(event) => moveAmongOptions(event, panel.current, '[data-column-choice]', anchor.current)}
             sx={{ p: 1, minWidth: 180, boxShadow: '0 10px 30px rgba(0,0,0,0.16)' }}
           >
             <Box sx={{ fontSize: 11, fontWeight: 700, color: '#7b7b85', px: 1, pb: 0.5 }}>Columns</Box>
@@ -67,7 +95,9 @@ export function ColumnChooser({ shown, onToggle }: { shown: ColumnId[]; onToggle
                 key={id}
                 data-column-choice={id}
                 onClick={() => onToggle(id)}
+                // A block of its own: side by side in the panel's measure, the rows made it as wide as all of them.
                 sx={{
+                  display: 'flex',
                   width: '100%',
                   justifyContent: 'flex-start',
                   gap: 1,

@@ -141,6 +141,9 @@ export function UserHandImportModal({ open, onClose, onFiles, isAdmin, busy = fa
           data-testid="import-folder-input"
           type="file"
           hidden
+          // Out of Tab order: the dialog's focus trap takes it for its first stop and, unable to
+          // focus it, left the focus on its own edge, then on the page behind and the dialog's box.
+          tabIndex={-1}
           // A folder: the program's file chooser offers folders for inputs that accept directories.
           accept="inode/directory"
           {...{ webkitdirectory: '', directory: '' }}
