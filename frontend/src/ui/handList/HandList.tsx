@@ -110,7 +110,7 @@ export function HandList({ rows, sort, onSort, pool = true, marks = false, layer
           </Box>
         )}
         {!dialog.loading && dialog.hand && dialog.handId !== null && (
-          <HandViewer hand={dialog.hand} handId={dialog.handId} pool={pool} marks={marks} onClose={dialog.close} />
+          <HandViewer hand={dialog.hand} handId={dialog.handId} time={dialog.time} pool={pool} marks={marks} onClose={dialog.close} />
         )}
       </UnifiedModal>
     </>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cellToken, dateCell, resultCell, shownColumns, streetTokens, strengthCell, toggleColumn } from './handCells';
+import { cellToken, resultCell, shownColumns, streetTokens, strengthCell, toggleColumn } from './handCells';
 import {
   appendRows,
   baseQuery,
@@ -126,18 +126,6 @@ describe('cells', () => {
     ['', { made: '—', draws: '', board: '', title: '—' }],
     [undefined, { made: '—', draws: '', board: '', title: '—' }],
   ])('strength %j', (strength, cell) => expect(strengthCell(strength)).toEqual(cell));
-
-  it('reads a plain timestamp as UTC and shows it in local time', () => {
-    const previous = process.env.TZ;
-    process.env.TZ = 'Europe/Paris';
-    const now = new Date(2024, 5, 1);
-    expect(dateCell('2024-03-05 14:07:00', now, 'en-GB')).toBe('05/03, 15:07');
-    expect(dateCell('2023-12-31T23:30:00Z', now, 'en-GB')).toBe('01/01, 00:30');
-    expect(dateCell('2022-03-05 14:07:00', now, 'en-GB')).toBe('05/03/2022');
-    expect(dateCell('yesterday', now, 'en-GB')).toBe('—');
-    expect(dateCell(undefined, now)).toBe('—');
-    process.env.TZ = previous;
-  });
 
   it('reads a row of any shape without failing', () => {
     expect(

@@ -36,6 +36,8 @@ export interface HandDialog {
   error: string | null;
   hand: ParsedHand | null;
   handId: string | null;
+  /** When the hand was played, as the list gives it. */
+  time: string | null;
   show: (row: HandRow) => void;
   close: () => void;
 }
@@ -47,6 +49,7 @@ export function useHandDialog(): HandDialog {
   const [error, setError] = useState<string | null>(null);
   const [hand, setHand] = useState<ParsedHand | null>(null);
   const [handId, setHandId] = useState<string | null>(null);
+  const [time, setTime] = useState<string | null>(null);
 
   const show = useCallback((row: HandRow) => {
     if (!row.hand_id) return;
@@ -55,6 +58,7 @@ export function useHandDialog(): HandDialog {
     setError(null);
     setHand(null);
     setHandId(row.hand_id);
+    setTime(row.timestamp ?? null);
     setOpen(true);
     loadHand(row).then(
       (loaded) => {
@@ -76,9 +80,10 @@ export function useHandDialog(): HandDialog {
     setOpen(false);
     setHand(null);
     setHandId(null);
+    setTime(null);
     setError(null);
     setLoading(false);
   }, []);
 
-  return { open, loading, error, hand, handId, show, close };
+  return { open, loading, error, hand, handId, time, show, close };
 }
