@@ -349,7 +349,7 @@ describe('the hand list', () => {
   it('shows a failed next page with a way to try again, and does not ask again by itself', async () => {
     let fail = true;
     const opened = await openHands(
-      service({ count: 200, over: (call) => (fail && queryOf(call.path).before_id ? { status: 503, json: { detail: 'Busy, come back' } } : undefined) }),
+      service({ count: 200, over: (call) => (fail && queryOf(call.path).before_id ? { status: 429, json: { detail: 'Busy, come back' } } : undefined) }),
     );
     const { page } = opened;
     await page.locator('[data-hand="h0"]').waitFor();

@@ -1,8 +1,8 @@
 // The Hands page's list: the first page whenever the query or the refresh counter changes, more
 // pages as the player scrolls. A reply for a query that is no longer current changes nothing.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText } from '../../lib/errorText';
-import { failedPageText, pagePath, readHandsPage, type HandRow, type PagePosition } from '../../ui/handList/handQuery';
+import { errorText, replyError } from '../../lib/errorText';
+import { pagePath, readHandsPage, type HandRow, type PagePosition } from '../../ui/handList/handQuery';
 
 export interface HandsList {
   rows: HandRow[];
@@ -43,7 +43,7 @@ export function useHandsList(base: string, query: string, epoch: number): HandsL
     try {
       const response = await fetch(pagePath(loadQuery, position));
       const body = await response.text();
-      if (!response.ok) throw new Error(failedPageText(response.status, body));
+      if (!response.ok) throw replyError(response.status, body);
       const page = readHandsPage(JSON.parse(body));
       if (!stillCurrent()) return;
       if (position === null) {

@@ -1,18 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { cellToken, resultCell, shownColumns, streetTokens, strengthCell, toggleColumn } from './handCells';
-import {
-  appendRows,
-  baseQuery,
-  failedPageText,
-  keyOfSort,
-  listQuery,
-  nextSort,
-  pagePath,
-  readHandRow,
-  readHandsPage,
-  sortOfKey,
-  type HandRow,
-} from './handQuery';
+import { appendRows, baseQuery, keyOfSort, listQuery, nextSort, pagePath, readHandRow, readHandsPage, sortOfKey, type HandRow } from './handQuery';
 
 const row = (hand_id: string, over: Partial<HandRow> = {}): HandRow => ({
   hand_id,
@@ -57,12 +45,6 @@ describe('the list query', () => {
     const page = readHandsPage({ hands: [{ hand_id: 'a' }, { hand_id: 7 }, {}, { hand_id: 'b' }, { hand_id: 'a' }] });
     expect(page.rows.map((r) => r.hand_id)).toEqual(['a', 'b', 'a']);
     expect(appendRows([row('a'), row('b')], [row('b'), row('c'), row('c')]).map((r) => r.hand_id)).toEqual(['a', 'b', 'c']);
-  });
-
-  it('reads a failed page as its detail, else its status', () => {
-    expect(failedPageText(422, '{"detail":"bad variant"}')).toBe('bad variant');
-    expect(failedPageText(500, '<html>')).toBe('HTTP 500');
-    expect(failedPageText(404, '{"detail":{"x":1}}')).toBe('HTTP 404');
   });
 
   it('maps sort keys to the table sort and back', () => {

@@ -5,7 +5,7 @@
 // never "no hands": its total is not reported, and it is tried again by itself, later and later,
 // until the service answers (or at once by `retry`).
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText } from '../../lib/errorText';
+import { errorText, replyError } from '../../lib/errorText';
 import { readResultRows } from './breakdown';
 import type { ChartRow, ResultRow } from './breakdownTypes';
 import { readCurveText, type Curve } from './curve';
@@ -39,17 +39,6 @@ const EMPTY_ROWS: Record<Grouping, ResultRow[]> = { stake: [], stack: [], sessio
 export const rowsScopeKey = (s: DashboardScopeInput) =>
   JSON.stringify([s.variant, s.tableSizes, s.sites, s.periodKey ?? s.timeRange, s.opponent?.name ?? null, s.opponent?.site ?? null]);
 export const curveScopeKey = (s: DashboardScopeInput, picked: ChartRow | null) => JSON.stringify([rowsScopeKey(s), picked]);
-
-/** The text of a reply outside 200-299: its `detail` when it gives one, else its status. */
-async function replyFailure(response: Response): Promise<Error> {
-  try {
-    const body: unknown = await response.json();
-    if (body && typeof body === 'object' && 'detail' in body && typeof body.detail === 'string' && body.detail.trim() !== '') return new Error(body.detail);
-  } catch {
-    // No readable body: the status says it.
-  }
-  return new Error(`HTTP ${response.status}`);
-}
 
 /** `onTotal` gets the hands of the scope's stake rows after each load, or null when they are not known (the load failed). */
 export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | null, onTotal: (total: number | null) => void): DashboardData {
@@ -120,7 +109,7 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
           if (grouping === 'session') changes.rows = { ...(changes.rows ?? {}), session: [] } as Record<Grouping, ResultRow[]>;
           // Without the scope's stake rows from before, a refused reply leaves its hands unknown.
           if (grouping === 'stake' && !held.current.stakeRead) {
-            failure = await replyFailure(response);
+            failure = replyError(response.status, await response.text().catch(() => ''));
             if (controller.signal.aborted) return;
             break;
           }
