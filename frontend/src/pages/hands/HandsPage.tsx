@@ -95,11 +95,9 @@ export default function HandsPage({ epoch, rooms, onRooms, period, onPeriod }: S
           }}
         >
           <Box sx={{ flex: 1 }}>{list.error}</Box>
-          {list.nextFailed && (
-            <Button size="small" variant="outlined" color="error" onClick={list.loadNext}>
-              Try again
-            </Button>
-          )}
+          <Button size="small" variant="outlined" color="error" onClick={list.retry}>
+            Try again
+          </Button>
         </Box>
       )}
       <EndMarker active={list.hasMore && !list.loading && !list.nextFailed} onVisible={list.loadNext} scroller=".sv-page-well" testId="end-marker" />

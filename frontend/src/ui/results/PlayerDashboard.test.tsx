@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { UNAVAILABLE } from '../../lib/errorText';
 import { freshSupabase } from '../../testing/freshSupabase';
 import { PlayerDashboard, type PlayerDashboardScope } from './PlayerDashboard';
-import { RETRY_DELAYS_MS } from './useDashboardData';
+import { RETRY_DELAYS_MS } from '../../lib/retry';
 
 vi.mock('../../lib/supabase', () => import('../../testing/supabaseStub').then((m) => m.supabaseModule));
 

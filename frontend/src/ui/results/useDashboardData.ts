@@ -6,6 +6,7 @@
 // until the service answers (or at once by `retry`).
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText, replyError } from '../../lib/errorText';
+import { retryDelay } from '../../lib/retry';
 import { readResultRows } from './breakdown';
 import type { ChartRow, ResultRow } from './breakdownTypes';
 import { readCurveText, type Curve } from './curve';
@@ -29,9 +30,6 @@ export interface DashboardData {
   /** Loads again now, showing the spinner. */
   retry: () => void;
 }
-
-/** The waits before each further try after failed loads in a row; the last one repeats. */
-export const RETRY_DELAYS_MS = [5000, 10_000, 20_000, 30_000];
 
 const EMPTY_ROWS: Record<Grouping, ResultRow[]> = { stake: [], stack: [], session: [] };
 
@@ -143,8 +141,8 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
         failures.current = 0;
         return;
       }
-      const wait = RETRY_DELAYS_MS[Math.min(failures.current, RETRY_DELAYS_MS.length - 1)];
       failures.current += 1;
+      const wait = retryDelay(failures.current);
       retryTimer = setTimeout(() => {
         again.current = 'auto';
         setAttempt((n) => n + 1);
