@@ -10,6 +10,8 @@ import { pagePath, readHandsPage, type HandRow, type PagePosition } from '../../
 export interface HandsList {
   rows: HandRow[];
   loading: boolean;
+  /** Counts the loads started, so that a wait can be told from the next. */
+  loads: number;
   /** A reload of the same scope is under way: the rows stay, dimmed. */
   dimmed: boolean;
   error: string | null;
@@ -26,6 +28,7 @@ export interface HandsList {
 export function useHandsList(base: string, query: string, epoch: number): HandsList {
   const [rows, setRows] = useState<HandRow[]>([]);
   const [loading, setLoading] = useState(false);
+  const [loads, setLoads] = useState(0);
   const [dimmed, setDimmed] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [nextFailed, setNextFailed] = useState(false);
@@ -48,6 +51,7 @@ export function useHandsList(base: string, query: string, epoch: number): HandsL
     clearTimeout(retryTimer.current);
     busy.current = true;
     setLoading(true);
+    setLoads((n) => n + 1);
     setDimmed(reload);
     if (!auto) setError(null);
     setNextFailed(false);
@@ -127,5 +131,5 @@ export function useHandsList(base: string, query: string, epoch: number): HandsL
     else void load(null, currentQuery.current, current.current, true);
   }, [nextFailed, loadNext, load]);
 
-  return { rows, loading, dimmed, error, nextFailed, hasMore: next !== null, settled, loadNext, retry };
+  return { rows, loading, loads, dimmed, error, nextFailed, hasMore: next !== null, settled, loadNext, retry };
 }
