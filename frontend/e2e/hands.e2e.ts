@@ -4,7 +4,7 @@ import { startFakeHostedService, type FakeHostedService } from '../scripts/fake-
 import { handRow, longHand, PARSED_HAND, ROOM_TEXT } from './support/hands';
 import { mainScript, PLAYER, signInByPassword } from './support/mainPage';
 import { useBuiltPages } from './support/suite';
-import { openWithApi, queryOf, routeOf, type ApiAnswer, type ApiCall, type ApiHandler, type ApiPage } from './support/webService';
+import { openWithApi, queryOf, routeOf, type ApiAnswer, type ApiCall, type ApiHandler, type ApiPage, type OpenOptions } from './support/webService';
 
 // One hosted-service stand-in and one sign-in for the file: each test starts signed in, with
 // nothing stored.
@@ -76,15 +76,24 @@ function service({ count = 120, pageSize = 50, offsetFrom = Infinity, rows = (i)
   };
 }
 
-async function signedIn(handler: ApiHandler): Promise<ApiPage> {
-  const opened = await openWithApi(suite.browser, `${suite.served.origin}/track.html`, suite.service.url, mainScript(), handler, undefined, suite.session);
+async function signedIn(handler: ApiHandler, options?: OpenOptions): Promise<ApiPage> {
+  const opened = await openWithApi(
+    suite.browser,
+    `${suite.served.origin}/track.html`,
+    suite.service.url,
+    mainScript(),
+    handler,
+    undefined,
+    suite.session,
+    options,
+  );
   suite.opened = opened;
   await opened.page.getByTestId('main-app').waitFor();
   return opened;
 }
 
-async function openHands(handler: ApiHandler): Promise<ApiPage> {
-  const opened = await signedIn(handler);
+async function openHands(handler: ApiHandler, options?: OpenOptions): Promise<ApiPage> {
+  const opened = await signedIn(handler, options);
   await opened.page.getByRole('button', { name: 'Hands', exact: true }).click();
   await opened.page.getByTestId('filter-bar').waitFor();
   return opened;
@@ -340,7 +349,7 @@ describe('the hand list', () => {
   it('shows a failed next page with a way to try again, and does not ask again by itself', async () => {
     let fail = true;
     const opened = await openHands(
-      service({ count: 200, over: (call) => (fail && queryOf(call.path).before_id ? { status: 503, json: { detail: 'Busy, come back' } } : undefined) }),
+      service({ count: 200, over: (call) => (fail && queryOf(call.path).before_id ? { status: 429, json: { detail: 'Busy, come back' } } : undefined) }),
     );
     const { page } = opened;
     await page.locator('[data-hand="h0"]').waitFor();
@@ -451,11 +460,33 @@ describe('the hand dialog', () => {
     const { page } = opened;
     await page.locator('[data-hand="h1"]').click();
     await page.getByTestId('replayer').waitFor();
-    expect(await page.getByTestId('hand-header').innerText()).toContain('Alcor III · PokerStars · 5 Mar 2024, 14:07');
+    expect(await page.getByTestId('hand-header').innerText()).toContain('Alcor III · PokerStars · ');
     expect(await page.locator('[data-seat]').count()).toBe(3);
     await page.keyboard.press('Escape');
     await page.locator('[data-hand="h2"]').click();
     await expect.poll(() => page.getByTestId('hand-error').textContent()).toBe('Failed to load hand');
+  });
+
+  it('shows a hand at the same local time in the list and in its header, on a machine off UTC', async () => {
+    // The service writes its times in UTC, without a zone: the list's timestamp and the hand's date.
+    const year = new Date().getFullYear();
+    const rows = (i: number) => handRow(i, { timestamp: `${year}-06-15 01:45:00` });
+    const parsed = { ...PARSED_HAND, date: `${year}-06-15T01:45:00` };
+    const opened = await openHands(
+      service({ rows, over: (call) => (routeOf(call.path).startsWith('/api/stats/hand/parsed/') ? { json: parsed } : undefined) }),
+      { context: { timezoneId: 'Europe/Paris' } },
+    );
+    const { page } = opened;
+    const cell = page.locator('[data-hand="h4"] [data-column="date"]');
+    await cell.waitFor();
+    const listed = (await cell.innerText()).trim();
+    expect(listed).toBe('06/15, 03:45 AM');
+    await page.locator('[data-hand="h4"]').click();
+    await page.getByTestId('replayer').waitFor();
+    const header = (await page.getByTestId('hand-header').innerText()).split('\n').at(-1)!;
+    expect(header).toBe(`Nice 05 · Winamax · 15 Jun ${year}, 03:45 AM`);
+    // One time for one hand: the list's time of day is the header's.
+    expect(header.slice(header.lastIndexOf(', ') + 2)).toBe(listed.slice(listed.lastIndexOf(', ') + 2));
   });
 
   it('puts the star back and asks to try again when a mark is not saved', async () => {

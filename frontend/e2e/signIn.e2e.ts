@@ -45,6 +45,17 @@ describe('sign-in', () => {
       detail: null,
     },
     {
+      name: "a database's refusal passed on",
+      arrange: () =>
+        suite.service.fault('POST /auth/v1/token', {
+          status: 422,
+          body: { msg: 'pq: duplicate key value violates unique constraint "users_email_partial_key"' },
+        }),
+      password: PLAYER.password,
+      shown: 'Sign-in failed. Try again.',
+      detail: 'AuthApiError: pq: duplicate key value violates unique constraint "users_email_partial_key" (HTTP 422)',
+    },
+    {
       name: 'a failing service',
       arrange: () => suite.service.fault('POST /auth/v1/token', { status: 503, body: {} }),
       password: PLAYER.password,

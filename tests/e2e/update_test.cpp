@@ -181,8 +181,8 @@ TEST_F(UpdateTest, AnInstallerThatCannotStartLeavesTheButtonRedAndTheReleasePend
   driver.execute("document.querySelector(\"button[title^='Version 0.1.4']\").click();");
   const json failed = button(driver, "Retry update");
   ASSERT_FALSE(failed.is_null());
-  EXPECT_EQ(failed["title"], "could not start the installer: cannot create a private folder in " +
-                                 not_a_folder.string() + ": Not a directory (os error 20)");
+  // The player reads a plain sentence; the program's own text goes to the page's log.
+  EXPECT_EQ(failed["title"], "The update could not be started. Try again, or restart Tavelrune to have it installed.");
   EXPECT_EQ(failed["disabled"], false);
   const json pending = driver.invoke("update_pending");
   EXPECT_EQ(pending["answer"]["version"], "0.1.4") << pending.dump();

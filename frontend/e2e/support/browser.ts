@@ -1,7 +1,7 @@
 // Debian's Chromium driven by playwright-core; the shell's bridge is replaced by the fake one,
 // installed before any page script runs.
 import { resolve } from 'node:path';
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type BrowserContextOptions, type Page } from 'playwright-core';
 import { installFakeBridge, type FakeAnswer, type FakeBridge, type FakeCall, type FakeScript } from '../../src/lib/testing/fakeBridge';
 
 export const DIST = resolve(import.meta.dirname, '../../dist-track-public');
@@ -31,9 +31,10 @@ export async function newPageWithFakeBridge(
   script: FakeScript,
   viewport = { width: 1280, height: 860 },
   storageState?: Awaited<ReturnType<BrowserContext['storageState']>>,
+  options: BrowserContextOptions = {},
 ): Promise<OpenedPage> {
   // The locale the texts of the tests are written in, whatever the machine's.
-  const context = await browser.newContext({ viewport, locale: 'en-US', ...(storageState ? { storageState } : {}) });
+  const context = await browser.newContext({ viewport, locale: 'en-US', ...(storageState ? { storageState } : {}), ...options });
   await context.addInitScript({ content: `(${installFakeBridge.toString()})(window, ${JSON.stringify(script)});` });
   const page = await context.newPage();
   const problems: string[] = [];

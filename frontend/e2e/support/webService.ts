@@ -1,6 +1,6 @@
 // The web service as the pages reach it through the fake bridge: api_fetch answered by method and
 // path from the test's own function (run in Node), every call recorded.
-import type { Browser, BrowserContext } from 'playwright-core';
+import type { Browser, BrowserContext, BrowserContextOptions } from 'playwright-core';
 import type { FakeScript } from '../../src/lib/testing/fakeBridge';
 import { newPageWithFakeBridge, type OpenedPage } from './browser';
 import { routeHostedService } from './hostedService';
@@ -21,6 +21,13 @@ export type ApiAnswer =
 
 export type ApiHandler = (call: ApiCall) => ApiAnswer | undefined;
 
+/** Besides: the browser context's own settings (its time zone), and a clock the test moves on. */
+export interface OpenOptions {
+  context?: BrowserContextOptions;
+  /** The page's timers and dates run on Playwright's clock from the start, so the test can skip a wait. */
+  clock?: boolean;
+}
+
 export interface ApiPage extends OpenedPage {
   apiCalls: ApiCall[];
   setHandler: (handler: ApiHandler) => void;
@@ -36,8 +43,10 @@ export async function openWithApi(
   handler: ApiHandler,
   viewport = { width: 1280, height: 860 },
   storageState?: Awaited<ReturnType<BrowserContext['storageState']>>,
+  options: OpenOptions = {},
 ): Promise<ApiPage> {
-  const opened = await newPageWithFakeBridge(browser, script, viewport, storageState);
+  const opened = await newPageWithFakeBridge(browser, script, viewport, storageState, options.context);
+  if (options.clock) await opened.context.clock.install();
   await routeHostedService(opened.context, standIn);
   const apiCalls: ApiCall[] = [];
   let current = handler;

@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest';
-import { errorText, playerError, SOMETHING_WRONG, UNAVAILABLE, UNREACHABLE } from './errorText';
+import { errorText, playerError, replyError, SOMETHING_WRONG, UNAVAILABLE, UNREACHABLE } from './errorText';
 
 it.each<[unknown, string]>([
   [new TypeError('[selvanite] GET /api/x: connection refused'), UNAVAILABLE],
@@ -30,6 +30,18 @@ it.each<[unknown, string]>([
   [new Error('Hand 500 not found'), 'Hand 500 not found'],
   [new Error('x Something went wrong on our side. Please try again.'), UNAVAILABLE],
   [new Error('Wrong app on this port'), UNAVAILABLE],
+  // A program's own words for its failure.
+  [new Error("'NoneType' object has no attribute 'get'"), UNAVAILABLE],
+  [new Error("KeyError: 'user_id'"), UNAVAILABLE],
+  [new Error("TypeError: Cannot read properties of undefined (reading 'x')"), UNAVAILABLE],
+  [new Error('runtime error: invalid memory address or nil pointer dereference'), UNAVAILABLE],
+  [new Error('pq: duplicate key value violates unique constraint "users_email_key"'), UNAVAILABLE],
+  [new Error('ERROR: relation "hands" does not exist (SQLSTATE 42P01)'), UNAVAILABLE],
+  [new Error('could not start the installer: cannot create a private folder in /tmp/x: Not a directory (os error 20)'), UNAVAILABLE],
+  [new Error('  File "/srv/app.py", line 12, in handler'), UNAVAILABLE],
+  [new Error('Invalid login credentials'), 'Invalid login credentials'],
+  [new Error('Error in your filters'), 'Error in your filters'],
+  [new Error('Too many feedbacks: wait an hour'), 'Too many feedbacks: wait an hour'],
 ])('%s shows "%s"', (failure, text) => {
   expect(errorText(failure)).toBe(text);
 });
@@ -68,4 +80,14 @@ it.each<[string, unknown, string, string | null]>([
   ['nothing at all', new Error(''), SOMETHING_WRONG, null],
 ])('%s reads in plain words, the technical text kept aside', (_, failure, text, detail) => {
   expect(playerError(failure)).toEqual({ text, detail });
+});
+
+it.each<[string, number, string, string, string | null]>([
+  ['a failing service, whatever its detail says', 500, '{"detail":"Please come back later","error":"boom"}', UNAVAILABLE, 'Please come back later'],
+  ['a failing service without a detail', 503, '<html>busy</html>', UNAVAILABLE, 'HTTP 503'],
+  ["a refusal in the service's words", 422, '{"detail":"Pick at most 12 sites"}', 'Pick at most 12 sites', null],
+  ['a refusal worded by its code', 422, '{"detail":"ValidationError: site: field required"}', UNAVAILABLE, 'ValidationError: site: field required'],
+  ['a refusal without words', 404, '{"detail":{"x":1}}', 'HTTP 404', null],
+])('a reply of %s reads in plain words', (_, status, body, text, detail) => {
+  expect(playerError(replyError(status, body))).toEqual({ text, detail });
 });

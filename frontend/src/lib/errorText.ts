@@ -43,6 +43,15 @@ const TECHNICAL: RegExp[] = [
   new RegExp(`\\(${FIVE_XX}\\)`),
   new RegExp(`\\b${FIVE_XX}\\s*(Internal Server Error|Bad Gateway|Service Unavailable|Gateway Timeout)`, 'i'),
   /^\s*(Internal Server Error|Bad Gateway|Service Unavailable|Gateway Timeout)\s*$/i,
+  // A program's own failure, as its language words it: exceptions and their messages (Python,
+  // JavaScript, Go, Rust), database errors (PostgreSQL and its drivers), the system's error numbers.
+  /\b[A-Z][A-Za-z]*(Error|Exception)\b:/,
+  /\bNoneType\b|object has no attribute|object is not (subscriptable|callable|iterable)|takes \d+ positional argument/,
+  /Cannot read propert(y|ies) of|is not a function|undefined is not|null pointer|nil pointer dereference|^panic:|goroutine \d/i,
+  /^(pq|pg|psql|sql|sqlx|sqlalchemy|asyncpg|psycopg2?)(\.\w+)*:/i,
+  /duplicate key value|violates (unique|foreign key|not-null|check|exclusion) constraint|SQLSTATE|syntax error at or near|relation "[^"]*" does not exist|column "[^"]*" does not exist/i,
+  /\(os error \d+\)|No such file or directory|Not a directory|Broken pipe/i,
+  /\bat [\w$.<>]+ \([^)]*:\d+:\d+\)|File "[^"]*", line \d+/,
 ];
 const SERVICE_EXCUSES = ['Our data service is temporarily unavailable. Please try again in a minute.', 'Something went wrong on our side. Please try again.'];
 
@@ -79,6 +88,37 @@ function unanswered(failure: unknown, message: string): string | null {
   return rest;
 }
 
+/**
+ * A reply of the web service outside 200-299: its status and the text its body gave (`detail`),
+ * else "HTTP" and the status. From 500 on the service failed on its side, and what it says of that
+ * is its own business, never the player's.
+ */
+export class ReplyError extends Error {
+  constructor(
+    readonly status: number,
+    /** The reply's own words, or null when it gave none. */
+    readonly said: string | null,
+  ) {
+    super(said ?? `HTTP ${status}`);
+    this.name = 'ReplyError';
+  }
+}
+
+/** The failure of a reply outside 200-299, from its status and its body's text. */
+export function replyError(status: number, body: string): ReplyError {
+  let said: string | null = null;
+  try {
+    const parsed: unknown = JSON.parse(body);
+    if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) {
+      const detail = (parsed as Record<string, unknown>).detail;
+      if (typeof detail === 'string' && detail.trim() !== '') said = detail;
+    }
+  } catch {
+    // Not JSON: the status speaks.
+  }
+  return new ReplyError(status, said);
+}
+
 const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : typeof failure === 'string' ? failure : '');
 
 /**
@@ -92,6 +132,7 @@ export function playerError(failure: unknown, fallback = SOMETHING_WRONG): Playe
   const noAnswer = unanswered(failure, message);
   if (noAnswer !== null) return { text: UNREACHABLE, detail: noAnswer };
   if (failure instanceof TypeError || failure instanceof SyntaxError) return { text: UNAVAILABLE, detail };
+  if (failure instanceof ReplyError && failure.status >= 500) return { text: UNAVAILABLE, detail };
   if (detail === null) return { text: fallback, detail: null };
   return looksTechnical(message) ? { text: UNAVAILABLE, detail } : { text: message, detail: null };
 }

@@ -185,6 +185,15 @@ describe('OAuth and password', () => {
       { text: SIGN_IN_FAILED, detail: 'AuthApiError: Failed to establish a new connection: [Errno 111] Connection refused (HTTP 400)' },
     ],
     [
+      "a database's refusal passed on as the answer",
+      { name: 'AuthApiError', message: 'pq: duplicate key value violates unique constraint "users_email_partial_key"', status: 422 },
+      true,
+      {
+        text: SIGN_IN_FAILED,
+        detail: 'AuthApiError: pq: duplicate key value violates unique constraint "users_email_partial_key" (HTTP 422)',
+      },
+    ],
+    [
       'an unreachable service',
       { name: 'AuthRetryableFetchError', message: 'Failed to fetch', status: 0 },
       true,

@@ -111,6 +111,9 @@ describe('the status line', () => {
       UNREACHABLE,
     ],
     ["an import failed with the service's inside", status(), job({ status: 'failed', error_message: 'Traceback (most recent call last): x' }), UNAVAILABLE],
+    // The program keeps a failing service's "error" as it came.
+    ["a sync refused with the service's own failure", status({ error: "KeyError: 'user_id'" }), null, UNAVAILABLE],
+    ['a sync the service failed by its status', status({ error: 'Quintor unavailable (500)' }), null, UNAVAILABLE],
   ])('%s reads in plain words, the technical text in the detail', (_, s, j, text) => {
     const line = statusLine(s, null, j);
     expect(line).toMatchObject({ text, error: true });

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type Key
 import type { PlayerError } from '../../lib/errorText';
 import { appVersion } from '../../lib/shell';
 import { errorTip } from '../../ui/ErrorDetail';
+import { SlowNotice, slowText, useSlow } from '../../ui/slowService';
 import { TitleBar } from '../../ui/TitleBar';
 import type { SidebarPageProps } from '../../ui/sidebarPage';
 import { failureText, listFeedback, sendFeedback, STATUS_LABELS, type FeedbackItem } from './feedbackApi';
@@ -16,6 +17,8 @@ import { IMAGE_LIMIT, pictureFiles, PICKER_TYPES, prepareScreenshot, TEXT_LIMIT 
 import { StoredScreenshot, Thumbnail } from './Thumbnail';
 
 export const CUT_TEXT = `Only the first ${TEXT_LIMIT.toLocaleString('en-US')} characters were kept: a feedback holds no more. Send the rest in another one.`;
+export const SLOW_SEND = slowText('Your feedback will be sent as soon as it does: keep this page open until then.');
+export const SLOW_LIST = slowText('Your earlier feedback will show as soon as it does; you can write and send yours meanwhile.');
 
 const createdText = (createdAt: string) => {
   const date = new Date(createdAt);
@@ -69,6 +72,9 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
   const [images, setImages] = useState<string[]>([]);
   const [preparing, setPreparing] = useState(0);
   const [sending, setSending] = useState(false);
+  // Counts the sends started, so that a slow one is told from the next.
+  const [sends, setSends] = useState(0);
+  const [listing, setListing] = useState(true);
   const [error, setError] = useState<PlayerError | null>(null);
   const [version, setVersion] = useState<string | null>(null);
   const [viewing, setViewing] = useState<string | null>(null);
@@ -82,14 +88,16 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
   useEffect(() => {
     mounted.current = true;
     const controller = new AbortController();
-    listFeedback(controller.signal).then(
-      (list) => mounted.current && setItems(list),
-      (failure: unknown) => {
-        if (controller.signal.aborted) return;
-        console.error('[feedback] list', failure);
-        if (mounted.current) setError(failureText(failure));
-      },
-    );
+    listFeedback(controller.signal)
+      .then(
+        (list) => mounted.current && setItems(list),
+        (failure: unknown) => {
+          if (controller.signal.aborted) return;
+          console.error('[feedback] list', failure);
+          if (mounted.current) setError(failureText(failure));
+        },
+      )
+      .finally(() => mounted.current && setListing(false));
     appVersion().then(
       (v) => mounted.current && setVersion(typeof v === 'string' ? v : null),
       (failure: unknown) => console.error('[feedback] app version', failure),
@@ -119,11 +127,14 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
   }, []);
 
   const canSend = !sending && preparing === 0 && (text.trim() !== '' || images.length > 0);
+  const slowSend = useSlow(sending ? sends : null);
+  const slowList = useSlow(listing ? 'list' : null);
 
   const send = async () => {
     if (!canSend) return;
     const sent = { text, images };
     setSending(true);
+    setSends((n) => n + 1);
     setError(null);
     try {
       const item = await sendFeedback({ app: 'tavelrune', version, text: sent.text, images: sent.images });
@@ -254,7 +265,17 @@ export default function FeedbackPage(_props: Partial<SidebarPageProps>) {
                 <ArrowUpIcon fontSize="small" />
               </IconButton>
             </Box>
+            {slowSend && (
+              <Box sx={{ display: 'flex', justifyContent: 'center', mt: 1.5 }}>
+                <SlowNotice text={SLOW_SEND} />
+              </Box>
+            )}
           </Paper>
+          {slowList && (
+            <Box sx={{ display: 'flex', justifyContent: 'center' }}>
+              <SlowNotice text={SLOW_LIST} />
+            </Box>
+          )}
           {items?.map((item) => (
             <FeedbackCard key={item.id} item={item} onOpen={setViewing} />
           ))}

@@ -2,9 +2,9 @@
 // against a stubbed web service.
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { UNREACHABLE } from '../../lib/errorText';
+import { UNAVAILABLE, UNREACHABLE } from '../../lib/errorText';
 import { installFakeBridge } from '../../lib/testing/fakeBridge';
-import { failedReplyText, mediaAddress, readItems } from './feedbackApi';
+import { failedReply, failureText, mediaAddress, readItems } from './feedbackApi';
 import FeedbackPage from './FeedbackPage';
 import { clearScreenshotsForTests } from './screenshotCache';
 import { declaredSize, prepareScreenshot, targetSize, trySizes, type Drawing } from './screenshot';
@@ -135,13 +135,15 @@ describe('preparing a screenshot', () => {
 
 describe('the service’s replies', () => {
   it.each([
-    [JSON.stringify({ detail: 'Too many feedbacks' }), 429, 'Too many feedbacks'],
-    [JSON.stringify({ detail: '' }), 500, 'Not sent (500)'],
-    ['', 500, 'Not sent (500)'],
-    ['<html>oops</html>', 502, 'Not sent (502)'],
-    [JSON.stringify({ detail: 5 }), 400, 'Not sent (400)'],
-  ])('%s with %d reads %s', async (body, status, text) => {
-    expect(await failedReplyText(new Response(body, { status }), 'Not sent')).toBe(text);
+    [JSON.stringify({ detail: 'Too many feedbacks' }), 429, 'Too many feedbacks', null],
+    [JSON.stringify({ detail: '' }), 500, 'Not sent (500)', null],
+    ['', 500, 'Not sent (500)', null],
+    ['<html>oops</html>', 502, 'Not sent (502)', null],
+    [JSON.stringify({ detail: 5 }), 400, 'Not sent (400)', null],
+    [JSON.stringify({ detail: "'NoneType' object has no attribute 'get'" }), 500, UNAVAILABLE, "'NoneType' object has no attribute 'get'"],
+    [JSON.stringify({ detail: 'KeyError: text' }), 422, UNAVAILABLE, 'KeyError: text'],
+  ])('%s with %d reads %s', async (body, status, text, detail) => {
+    expect(failureText(await failedReply(new Response(body, { status }), 'Not sent'))).toEqual({ text, detail });
   });
 
   it('encodes a media id so that it stays one query value', () => {
@@ -244,7 +246,7 @@ describe('the Feedback page', () => {
 
   it('shows the service’s detail or the fallback with the status, keeps the text, and logs with its prefix', async () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    routes = (method) => (method === 'POST' ? new Response('', { status: 500 }) : reply({ detail: 'Come back later' }, 503));
+    routes = (method) => (method === 'POST' ? new Response('', { status: 500 }) : reply({ detail: 'Come back later' }, 429));
     render(<FeedbackPage />);
     expect(await screen.findByTestId('feedback-error')).toHaveTextContent('Come back later');
     expect(errors).toHaveBeenCalledWith('[feedback] list', expect.anything());

@@ -1,5 +1,5 @@
 // The feedback routes of the web service: the player's list, a new feedback, one screenshot.
-import { playerError, type PlayerError } from '../../lib/errorText';
+import { playerError, replyError, type PlayerError } from '../../lib/errorText';
 import { ScreenshotError } from './screenshot';
 
 export interface FeedbackItem {
@@ -61,20 +61,18 @@ export function readItems(v: unknown): FeedbackItem[] | null {
   return items;
 }
 
-/** The text of a reply outside 2xx: its `detail`, else the fallback and the status in parentheses. */
-export async function failedReplyText(response: Response, fallback: string): Promise<string> {
-  try {
-    const body: unknown = JSON.parse(await response.text());
-    if (isObject(body) && typeof body.detail === 'string' && body.detail !== '') return body.detail;
-  } catch {
-    // Not JSON: the fallback.
-  }
-  return `${fallback} (${response.status})`;
+/**
+ * The failure of a reply outside 2xx: what the service said (its `detail`), read as every page reads
+ * a service's words, else the page's own fallback and the status in parentheses.
+ */
+export async function failedReply(response: Response, fallback: string): Promise<Error> {
+  const failure = replyError(response.status, await response.text().catch(() => ''));
+  return failure.said === null ? new FeedbackError(`${fallback} (${response.status})`) : failure;
 }
 
-/** The reply's JSON for a 2xx, else a FeedbackError with the page's text. Transport failures pass through. */
+/** The reply's JSON for a 2xx, else the reply's failure. Transport failures pass through. */
 async function replyJson(response: Response, fallback: string): Promise<unknown> {
-  if (!response.ok) throw new FeedbackError(await failedReplyText(response, fallback));
+  if (!response.ok) throw await failedReply(response, fallback);
   try {
     return JSON.parse(await response.text());
   } catch {

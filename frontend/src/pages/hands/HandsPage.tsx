@@ -12,9 +12,11 @@ import { useGamesList, useNumericUserId } from '../../ui/dataFilters/useGamesLis
 import type { SidebarPageProps } from '../../ui/sidebarPage';
 import { baseQuery, keyOfSort, listQuery, nextSort, sortOfKey, type SortKey } from '../../ui/handList/handQuery';
 import { HandList } from '../../ui/handList/HandList';
+import { SlowNotice, slowText, useSlow } from '../../ui/slowService';
 import { useHandsList } from './useHandsList';
 
 export const MARKED_KEY = 'database_hands_marked';
+const SLOW_HANDS = slowText('Your hands will show here as soon as it does; you can wait, or come back in a few minutes.');
 
 function MarkedToggle({ on, onChange }: { on: boolean; onChange: (on: boolean) => void }) {
   return (
@@ -45,6 +47,7 @@ export default function HandsPage({ epoch, rooms, onRooms, period, onPeriod }: S
   );
   const query = listQuery(base, sortKey);
   const list = useHandsList(base, query, epoch);
+  const slow = useSlow(list.loading ? list.loads : null);
   const sort = sortOfKey(sortKey);
 
   const body = (
@@ -95,17 +98,16 @@ export default function HandsPage({ epoch, rooms, onRooms, period, onPeriod }: S
           }}
         >
           <Box sx={{ flex: 1 }}>{list.error}</Box>
-          {list.nextFailed && (
-            <Button size="small" variant="outlined" color="error" onClick={list.loadNext}>
-              Try again
-            </Button>
-          )}
+          <Button size="small" variant="outlined" color="error" onClick={list.retry}>
+            Try again
+          </Button>
         </Box>
       )}
       <EndMarker active={list.hasMore && !list.loading && !list.nextFailed} onVisible={list.loadNext} scroller=".sv-page-well" testId="end-marker" />
       {list.loading && (
-        <Box data-testid="hands-loading" sx={{ display: 'flex', justifyContent: 'center', py: 1.5 }}>
+        <Box data-testid="hands-loading" sx={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 1.5, py: 1.5 }}>
           <CircularProgress size={18} />
+          {slow && <SlowNotice text={SLOW_HANDS} />}
         </Box>
       )}
     </Box>

@@ -1,8 +1,8 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { expect, it } from 'vitest';
+import { expect, it, vi } from 'vitest';
 import { installFakeBridge } from '../../lib/testing/fakeBridge';
-import { UpdateButton, updateLabel, updateTitle } from './UpdateButton';
+import { UPDATE_GONE, UPDATE_NOT_STARTED, UpdateButton, updateFailure, updateLabel, updateTitle } from './UpdateButton';
 
 const PENDING = { version: '0.1.4', notes: 'Faster HUD', bytes: 1234 };
 
@@ -66,17 +66,30 @@ it('a phase while idle changes nothing; a click clears it and shows the phases w
   expect(bridge.callsOf('update_install_and_restart')).toHaveLength(1);
 });
 
-it('a failure turns it red with the error as its title; a click runs the whole command again', async () => {
+const NOT_STARTED = 'could not start the installer: cannot create a private folder in /tmp/x: Not a directory (os error 20)';
+
+it.each([
+  ['no update is ready', UPDATE_GONE],
+  [NOT_STARTED, UPDATE_NOT_STARTED],
+  ['pending slot poisoned: x', UPDATE_NOT_STARTED],
+])("the program's %j reads as a plain sentence, its text kept behind it", (reason, text) => {
+  expect(updateFailure(reason)).toEqual({ text, detail: reason });
+});
+
+it("a failure turns it red with a plain sentence as its title, the program's text in the log; a click runs the whole command again", async () => {
+  const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
   const bridge = installFakeBridge(window, {
     answers: {
       update_pending: { ok: PENDING },
-      update_install_and_restart: [{ error: 'no update is ready' }, { hang: true }],
+      update_install_and_restart: [{ error: NOT_STARTED }, { hang: true }],
     },
   });
   render(<UpdateButton />);
   await userEvent.click(await screen.findByRole('button', { name: 'Update' }));
   const retry = await screen.findByRole('button', { name: 'Retry update' });
-  expect(retry).toHaveAttribute('title', 'no update is ready');
+  expect(retry).toHaveAttribute('title', UPDATE_NOT_STARTED);
+  expect(errors).toHaveBeenCalledWith('[selvanite] update not installed', NOT_STARTED);
+  errors.mockRestore();
   expect(retry.style.background).toBe('rgb(245, 55, 55)');
   expect(retry).toBeEnabled();
   expect(bridge.callsOf('update_pending')).toHaveLength(1); // not asked again

@@ -1,7 +1,8 @@
 // The update button in the sidebar's foot: shown only while a verified installer is pending; a
 // click installs it now and shows the steps of the work on its face, or the failure in red.
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
-import { invoke, listen } from '../../lib/bridge';
+import { errorText, invoke, listen } from '../../lib/bridge';
+import type { PlayerError } from '../../lib/errorText';
 
 export interface PendingUpdate {
   version: string;
@@ -21,9 +22,16 @@ export function updateLabel(busy: boolean, phase: string | null, error: string |
   return error !== null ? 'Retry update' : 'Update';
 }
 
-/** The text of a rejection: an error's message, else the value as text. */
-function rejectionText(reason: unknown): string {
-  return reason instanceof Error ? reason.message : String(reason);
+// The program's own words for an update it cannot start: none left to take (one has started
+// already, or none was kept), or the installer's file or process could not be made.
+const NOTHING_PENDING = 'no update is ready';
+export const UPDATE_GONE = 'This update is no longer waiting to be installed. Tavelrune offers it again once it is ready.';
+export const UPDATE_NOT_STARTED = 'The update could not be started. Try again, or restart Tavelrune to have it installed.';
+
+/** A failed install in the player's words, the program's text behind it. */
+export function updateFailure(reason: unknown): PlayerError {
+  const detail = errorText(reason);
+  return { text: detail === NOTHING_PENDING ? UPDATE_GONE : UPDATE_NOT_STARTED, detail };
 }
 
 function asPending(answer: unknown): PendingUpdate | null {
@@ -34,7 +42,8 @@ export function UpdateButton() {
   const [pending, setPending] = useState<PendingUpdate | null>(null);
   const [busy, setBusy] = useState(false);
   const [phase, setPhase] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [failure, setFailure] = useState<PlayerError | null>(null);
+  const error = failure?.text ?? null;
   const mounted = useRef(true);
 
   useEffect(() => {
@@ -68,12 +77,14 @@ export function UpdateButton() {
   const install = () => {
     setBusy(true);
     setPhase(null);
-    setError(null);
+    setFailure(null);
     invoke('update_install_and_restart').then(
       () => undefined, // the program is ending; the button stays busy until it goes
       (reason: unknown) => {
+        const failed = updateFailure(reason);
+        console.error('[selvanite] update not installed', failed.detail);
         if (!mounted.current) return;
-        setError(rejectionText(reason));
+        setFailure(failed);
         setBusy(false);
       },
     );

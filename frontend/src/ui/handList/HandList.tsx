@@ -8,6 +8,7 @@ import { ColumnChooser } from './ColumnChooser';
 import { headerWidths, rowWidths, widest, type Widths } from './columnWidths';
 import type { HandRow, SortColumn, TableSort } from './handQuery';
 import { HandTable, modelOf } from './HandTable';
+import { SlowNotice, slowText } from '../slowService';
 import { HandViewer } from './HandViewer';
 import { CloseIcon } from './icons';
 import { UnifiedModal } from './UnifiedModal';
@@ -16,6 +17,8 @@ import { useHandDialog } from './useHandDialog';
 export const COLUMNS_KEY = 'grid_columns_hand_list_v2';
 const SORTABLE = new Set<ColumnId>(['result', 'date']);
 const ALL_COLUMNS = [...COLUMN_IDS];
+export const SLOW_HAND = slowText('The hand will show as soon as it does; you can wait, or close this and open it again later.');
+export const SLOW_HAND_FROM_TEXT = slowText('Meanwhile the hand is shown from its history text.');
 
 /** Column widths grown with each page of rows; earlier rows are not measured again. */
 function useColumnWidths(rows: HandRow[], pool: boolean): Widths {
@@ -77,9 +80,38 @@ export function HandList({ rows, sort, onSort, pool = true, marks = false, layer
         headerBackground={headerBackground}
       />
       <UnifiedModal open={dialog.open} onClose={dialog.close} layer={layer} label="Hand">
-        {dialog.loading && (
-          <Box data-testid="hand-loading" sx={{ position: 'absolute', inset: 0, background: '#e9e9e9', display: 'grid', placeItems: 'center' }}>
+        {dialog.loading && !dialog.standIn && (
+          <Box
+            data-testid="hand-loading"
+            sx={{
+              position: 'absolute',
+              inset: 0,
+              background: '#e9e9e9',
+              display: 'flex',
+              flexDirection: 'column',
+              alignItems: 'center',
+              justifyContent: 'center',
+              gap: 2,
+              p: 3,
+            }}
+          >
             <CircularProgress size={32} sx={{ color: '#fb4e04' }} />
+            {dialog.slow && <SlowNotice text={SLOW_HAND} />}
+            {dialog.slow && (
+              <ButtonBase
+                aria-label="Close"
+                title="Close"
+                onClick={dialog.close}
+                sx={{ position: 'absolute', top: 12, right: 12, width: 32, height: 32, borderRadius: '50%', color: '#5c5c66' }}
+              >
+                <CloseIcon />
+              </ButtonBase>
+            )}
+          </Box>
+        )}
+        {dialog.standIn && (
+          <Box sx={{ flex: 'none', display: 'flex', justifyContent: 'center', px: 2, py: 1, background: '#f2f2f2', borderBottom: '1px solid #e9e9eb' }}>
+            <SlowNotice text={SLOW_HAND_FROM_TEXT} />
           </Box>
         )}
         {!dialog.loading && dialog.error !== null && (
@@ -109,8 +141,19 @@ export function HandList({ rows, sort, onSort, pool = true, marks = false, layer
             </ButtonBase>
           </Box>
         )}
-        {!dialog.loading && dialog.hand && dialog.handId !== null && (
-          <HandViewer hand={dialog.hand} handId={dialog.handId} pool={pool} marks={marks} onClose={dialog.close} />
+        {(!dialog.loading || dialog.standIn) && dialog.hand && dialog.handId !== null && (
+          <Box sx={{ flex: 1, minHeight: 0 }}>
+            {/* The service's answer replaces the text standing in for it: a replay of its own from the start. */}
+            <HandViewer
+              key={dialog.standIn ? 'text' : 'service'}
+              hand={dialog.hand}
+              handId={dialog.handId}
+              time={dialog.time}
+              pool={pool}
+              marks={marks}
+              onClose={dialog.close}
+            />
+          </Box>
         )}
       </UnifiedModal>
     </>

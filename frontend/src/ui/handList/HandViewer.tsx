@@ -21,6 +21,8 @@ const personBadge: BadgeDrawer = (size) => (
 export interface HandViewerProps {
   hand: ParsedHand;
   handId: string;
+  /** When the hand was played, as the list gives it. */
+  time?: string | null;
   pool: boolean;
   marks: boolean;
   onClose: () => void;
@@ -52,9 +54,9 @@ function SharedStepButton({ handId, steps }: { handId: string; steps: StepStore 
   return <ShareButton handId={handId} step={useSyncExternalStore(steps.subscribe, steps.get)} />;
 }
 
-export function HandViewer({ hand, handId, pool, marks, onClose, options = VIEWER_OPTIONS }: HandViewerProps) {
+export function HandViewer({ hand, handId, time, pool, marks, onClose, options = VIEWER_OPTIONS }: HandViewerProps) {
   const [steps] = useState(stepStore);
-  const header = headerLines(hand);
+  const header = headerLines(hand, time);
   const badges = useMemo(() => (pool ? undefined : Object.fromEntries(hand.players.map((p) => [p.seat, personBadge]))), [hand, pool]);
   const aliases = pool ? options.seat_aliases : undefined;
   // The corners are kept across the replayer's steps (only the share link follows the step), so a

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ParsedHand } from '../../lib/replay/types';
 import { bbText, forumText } from './forumText';
-import { headerDate, headerLines, money } from './handHeader';
+import { headerLines, money } from './handHeader';
 
 const HAND: ParsedHand = {
   variant: 'NL Holdem',
@@ -40,20 +40,18 @@ const HAND: ParsedHand = {
 
 describe('the dialog header', () => {
   it('writes the game, the blinds posted and the table, site and date', () => {
-    expect(headerLines(HAND)).toEqual({ first: 'NL Holdem · €0.50/€1', second: 'Nice 05 · Winamax · 5 Mar 2024, 14:07' });
+    const previous = process.env.TZ;
+    process.env.TZ = 'UTC';
+    expect(headerLines(HAND, null, 'en-GB')).toEqual({ first: 'NL Holdem · €0.50/€1', second: 'Nice 05 · Winamax · 5 Mar 2024, 14:07' });
+    // The list's time of the hand wins over the hand's own.
+    expect(headerLines(HAND, '2024-03-06 09:30:00', 'en-GB').second).toBe('Nice 05 · Winamax · 6 Mar 2024, 09:30');
+    process.env.TZ = previous;
     expect(headerLines({ ...HAND, stakes: { sb: 1, bb: 2, ante: 0.25 }, actions: [], currency: 'XYZ', table_name: ' winamax ', date: 'later' })).toEqual({
       first: 'NL Holdem · XYZ 1/XYZ 2 (ante XYZ 0.25)',
       second: 'winamax · later',
     });
     expect(headerLines({ ...HAND, table_name: '', site: undefined, date: undefined }).second).toBeNull();
   });
-
-  it.each([
-    ['2024-03-05', '5 Mar 2024'],
-    ['2024/12/31 23:59:10', '31 Dec 2024, 23:59'],
-    ['2024-13-05', '2024-13-05'],
-    ['yesterday', 'yesterday'],
-  ])('shows the date %j as %j', (date, shown) => expect(headerDate(date)).toBe(shown));
 
   it('writes money whole when whole', () => {
     expect([money(2, 'USD'), money(0.25, 'GBP'), money(Number.NaN, 'USD')]).toEqual(['$2', '£0.25', '—']);

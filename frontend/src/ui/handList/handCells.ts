@@ -1,6 +1,7 @@
 // What each cell of the hand table shows, from a row of the hands reply.
 import { groupedNumber } from '../../lib/numberText';
 import type { HandRow, TokenJson } from './handQuery';
+import { dateCell } from './handTime';
 
 export const COLUMN_IDS = ['matchup', 'strength', 'pf', 'flop', 'turn', 'river', 'result', 'date'] as const;
 export type ColumnId = (typeof COLUMN_IDS)[number];
@@ -94,32 +95,6 @@ export function strengthCell(strength: string | undefined): StrengthCell {
     .join('+');
   const boardTag = BOARD_TAGS.find((tag) => (strength ?? '').includes(`+${tag}`));
   return { made, draws, board: boardTag ? boardTag.slice('Board'.length) : '', title: draws ? `${made} · ${draws}` : made };
-}
-
-/** A timestamp "yyyy-mm-dd hh:mm:ss" is UTC; any other text goes to the platform's parser as it is. */
-export function readTimestamp(timestamp: string): Date | null {
-  const utc = /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}/.test(timestamp) ? `${timestamp.replace(' ', 'T')}Z` : timestamp;
-  const date = new Date(utc);
-  return Number.isNaN(date.getTime()) ? null : date;
-}
-
-const THIS_YEAR: Intl.DateTimeFormatOptions = { day: '2-digit', month: '2-digit', hour: '2-digit', minute: '2-digit' };
-const OLDER: Intl.DateTimeFormatOptions = { day: '2-digit', month: '2-digit', year: 'numeric' };
-// Making a formatter costs far more than using one: one per locale and form, for every row.
-const formatters = new Map<string, Intl.DateTimeFormat>();
-function formatter(locale: string | undefined, thisYear: boolean): Intl.DateTimeFormat {
-  const key = `${locale ?? ''}|${thisYear}`;
-  let made = formatters.get(key);
-  if (!made) formatters.set(key, (made = new Intl.DateTimeFormat(locale, thisYear ? THIS_YEAR : OLDER)));
-  return made;
-}
-
-/** This year's dates with day, month and time; older ones with the full year. */
-export function dateCell(timestamp: string | undefined, now: Date, locale?: string): string {
-  if (timestamp === undefined) return '—';
-  const date = readTimestamp(timestamp);
-  if (!date) return '—';
-  return formatter(locale, date.getFullYear() === now.getFullYear()).format(date);
 }
 
 export interface RowModel {

@@ -1,18 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { cellToken, dateCell, resultCell, shownColumns, streetTokens, strengthCell, toggleColumn } from './handCells';
-import {
-  appendRows,
-  baseQuery,
-  failedPageText,
-  keyOfSort,
-  listQuery,
-  nextSort,
-  pagePath,
-  readHandRow,
-  readHandsPage,
-  sortOfKey,
-  type HandRow,
-} from './handQuery';
+import { cellToken, resultCell, shownColumns, streetTokens, strengthCell, toggleColumn } from './handCells';
+import { appendRows, baseQuery, keyOfSort, listQuery, nextSort, pagePath, readHandRow, readHandsPage, sortOfKey, type HandRow } from './handQuery';
 
 const row = (hand_id: string, over: Partial<HandRow> = {}): HandRow => ({
   hand_id,
@@ -57,12 +45,6 @@ describe('the list query', () => {
     const page = readHandsPage({ hands: [{ hand_id: 'a' }, { hand_id: 7 }, {}, { hand_id: 'b' }, { hand_id: 'a' }] });
     expect(page.rows.map((r) => r.hand_id)).toEqual(['a', 'b', 'a']);
     expect(appendRows([row('a'), row('b')], [row('b'), row('c'), row('c')]).map((r) => r.hand_id)).toEqual(['a', 'b', 'c']);
-  });
-
-  it('reads a failed page as its detail, else its status', () => {
-    expect(failedPageText(422, '{"detail":"bad variant"}')).toBe('bad variant');
-    expect(failedPageText(500, '<html>')).toBe('HTTP 500');
-    expect(failedPageText(404, '{"detail":{"x":1}}')).toBe('HTTP 404');
   });
 
   it('maps sort keys to the table sort and back', () => {
@@ -126,18 +108,6 @@ describe('cells', () => {
     ['', { made: '—', draws: '', board: '', title: '—' }],
     [undefined, { made: '—', draws: '', board: '', title: '—' }],
   ])('strength %j', (strength, cell) => expect(strengthCell(strength)).toEqual(cell));
-
-  it('reads a plain timestamp as UTC and shows it in local time', () => {
-    const previous = process.env.TZ;
-    process.env.TZ = 'Europe/Paris';
-    const now = new Date(2024, 5, 1);
-    expect(dateCell('2024-03-05 14:07:00', now, 'en-GB')).toBe('05/03, 15:07');
-    expect(dateCell('2023-12-31T23:30:00Z', now, 'en-GB')).toBe('01/01, 00:30');
-    expect(dateCell('2022-03-05 14:07:00', now, 'en-GB')).toBe('05/03/2022');
-    expect(dateCell('yesterday', now, 'en-GB')).toBe('—');
-    expect(dateCell(undefined, now)).toBe('—');
-    process.env.TZ = previous;
-  });
 
   it('reads a row of any shape without failing', () => {
     expect(

@@ -158,15 +158,4 @@ export function appendRows(shown: HandRow[], page: HandRow[]): HandRow[] {
 /** Rows of a first page, each hand once. */
 export const uniqueRows = (page: HandRow[]) => appendRows([], page);
 
-/** The failure text of a refused page: the reply's detail, else "HTTP" and the status. */
-export function failedPageText(status: number, body: string): string {
-  try {
-    const detail = object(JSON.parse(body))?.detail;
-    if (typeof detail === 'string' && detail !== '') return detail;
-  } catch {
-    // Not JSON: the status speaks.
-  }
-  return `HTTP ${status}`;
-}
-
 export { STREET_KEYS };

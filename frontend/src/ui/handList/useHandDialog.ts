@@ -1,11 +1,13 @@
 // The hand dialog's loading: the service's structured hand, else the room's text read here, else
 // "Failed to load hand". Each opening takes a request number; answers of older ones are dropped.
-import { useCallback, useRef, useState } from 'react';
+// While a slow service keeps the player waiting, the row's own text stands in for its answer.
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { errorText } from '../../lib/errorText';
 import { readHandText } from '../../lib/handReader';
 import { readParsedHand, type ParsedHand } from '../../lib/replay/types';
 import type { HandRow } from './handQuery';
 import { VIEWER_OPTIONS } from './HandViewer';
+import { useSlow } from '../slowService';
 
 export const LOAD_FAILED = 'Failed to load hand';
 
@@ -30,12 +32,29 @@ export async function loadHand(row: HandRow): Promise<ParsedHand> {
   }
 }
 
+/** The row's own text read as a hand, or null when it has none that reads. */
+function rowTextHand(row: HandRow | null): ParsedHand | null {
+  if (row?.raw_text === undefined || row.raw_text.trim() === '') return null;
+  try {
+    return readHandText(row.raw_text, VIEWER_OPTIONS);
+  } catch {
+    return null;
+  }
+}
+
 export interface HandDialog {
   open: boolean;
   loading: boolean;
+  /** The service has been slow to answer. */
+  slow: boolean;
   error: string | null;
+  /** The hand to show: the loaded one, or while a slow load lasts the row's text read as one. */
   hand: ParsedHand | null;
+  /** The hand shown is the row's text standing in for the service's slow answer. */
+  standIn: boolean;
   handId: string | null;
+  /** When the hand was played, as the list gives it. */
+  time: string | null;
   show: (row: HandRow) => void;
   close: () => void;
 }
@@ -46,27 +65,32 @@ export function useHandDialog(): HandDialog {
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [hand, setHand] = useState<ParsedHand | null>(null);
-  const [handId, setHandId] = useState<string | null>(null);
+  const [row, setRow] = useState<HandRow | null>(null);
+  const [waiting, setWaiting] = useState<number | null>(null);
+  const slow = useSlow(waiting);
 
-  const show = useCallback((row: HandRow) => {
-    if (!row.hand_id) return;
+  const show = useCallback((shown: HandRow) => {
+    if (!shown.hand_id) return;
     const mine = ++request.current;
     setLoading(true);
+    setWaiting(mine);
     setError(null);
     setHand(null);
-    setHandId(row.hand_id);
+    setRow(shown);
     setOpen(true);
-    loadHand(row).then(
+    loadHand(shown).then(
       (loaded) => {
         if (mine !== request.current) return;
         setHand(loaded);
         setError(null);
         setLoading(false);
+        setWaiting(null);
       },
       (failure: unknown) => {
         if (mine !== request.current) return;
         setError(errorText(failure, LOAD_FAILED));
         setLoading(false);
+        setWaiting(null);
       },
     );
   }, []);
@@ -75,10 +99,23 @@ export function useHandDialog(): HandDialog {
     request.current += 1;
     setOpen(false);
     setHand(null);
-    setHandId(null);
+    setRow(null);
     setError(null);
     setLoading(false);
+    setWaiting(null);
   }, []);
 
-  return { open, loading, error, hand, handId, show, close };
+  const standIn = useMemo(() => (loading && slow ? rowTextHand(row) : null), [loading, slow, row]);
+  return {
+    open,
+    loading,
+    slow: loading && slow,
+    error,
+    hand: standIn ?? hand,
+    standIn: standIn !== null,
+    handId: row?.hand_id ?? null,
+    time: row?.timestamp ?? null,
+    show,
+    close,
+  };
 }

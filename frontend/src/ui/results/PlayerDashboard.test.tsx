@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { UNAVAILABLE } from '../../lib/errorText';
 import { freshSupabase } from '../../testing/freshSupabase';
 import { PlayerDashboard, type PlayerDashboardScope } from './PlayerDashboard';
-import { RETRY_DELAYS_MS } from './useDashboardData';
+import { RETRY_DELAYS_MS } from '../../lib/retry';
 
 vi.mock('../../lib/supabase', () => import('../../testing/supabaseStub').then((m) => m.supabaseModule));
 
@@ -180,7 +180,8 @@ describe('the results dashboard', () => {
     expect(screen.getByTestId('curve-loading')).toBeInTheDocument();
     await waitFor(() => expect(totals).toEqual([100, 100, null]));
     expect(legendTitle()).toBeNull();
-    expect(screen.getByTestId('dashboard-error')).toHaveTextContent('busy');
+    // What a failing service says of its failure is not the player's.
+    expect(screen.getByTestId('dashboard-error')).toHaveTextContent('Data temporarily unavailable — try again in a minute.');
     expect(screen.queryByText('No hands')).toBeNull();
   });
 

@@ -2,6 +2,7 @@
 // it), the breakdown tables below, and the drawer of the hands behind a row.
 import { Box, Button, CircularProgress, Typography } from '@mui/material';
 import { useCallback, useMemo, useState } from 'react';
+import { SlowNotice, slowText, useSlow } from '../slowService';
 import { useWindowWidth } from '../useWindowSize';
 import { BreakdownGrid } from './BreakdownGrid';
 import type { ChartRow, HandsFilter } from './breakdownTypes';
@@ -30,6 +31,7 @@ export interface PlayerDashboardProps {
 }
 
 const EMPTY_CURVE = readCurve([], false);
+export const SLOW_RESULTS = slowText('Your results will show here as soon as it does; you can wait, or come back in a few minutes.');
 const NO_SERIES: ReadonlySet<SeriesKey> = new Set();
 
 export function PlayerDashboard({ scope, onTotal }: PlayerDashboardProps) {
@@ -45,6 +47,7 @@ export function PlayerDashboard({ scope, onTotal }: PlayerDashboardProps) {
 
   const data = useDashboardData(scope, picked, onTotal);
   const hands = useSpotHands(scope, handsFilter);
+  const slow = useSlow(data.loading ? data.loud : null);
 
   // The curve's hidden series and unit go back to their defaults with every load that shows the spinner.
   const [view, setView] = useState<{ loud: number; hidden: ReadonlySet<SeriesKey>; unit: Unit }>({ loud: data.loud, hidden: NO_SERIES, unit: 'money' });
@@ -83,8 +86,12 @@ export function PlayerDashboard({ scope, onTotal }: PlayerDashboardProps) {
             </Button>
           </Box>
         ) : data.loading ? (
-          <Box data-testid="curve-loading" sx={{ height: 400, display: 'grid', placeItems: 'center' }}>
+          <Box
+            data-testid="curve-loading"
+            sx={{ height: 400, display: 'flex', flexDirection: 'column', alignItems: 'center', justifyContent: 'center', gap: 2, px: 2 }}
+          >
             <CircularProgress size={40} />
+            {slow && <SlowNotice text={SLOW_RESULTS} />}
           </Box>
         ) : (
           <ResultsCurve

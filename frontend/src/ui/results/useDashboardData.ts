@@ -5,7 +5,8 @@
 // never "no hands": its total is not reported, and it is tried again by itself, later and later,
 // until the service answers (or at once by `retry`).
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText } from '../../lib/errorText';
+import { errorText, replyError } from '../../lib/errorText';
+import { retryDelay } from '../../lib/retry';
 import { readResultRows } from './breakdown';
 import type { ChartRow, ResultRow } from './breakdownTypes';
 import { readCurveText, type Curve } from './curve';
@@ -30,26 +31,12 @@ export interface DashboardData {
   retry: () => void;
 }
 
-/** The waits before each further try after failed loads in a row; the last one repeats. */
-export const RETRY_DELAYS_MS = [5000, 10_000, 20_000, 30_000];
-
 const EMPTY_ROWS: Record<Grouping, ResultRow[]> = { stake: [], stack: [], session: [] };
 
 /** Which rows a scope's data belongs to; the curve also depends on the picked row. */
 export const rowsScopeKey = (s: DashboardScopeInput) =>
   JSON.stringify([s.variant, s.tableSizes, s.sites, s.periodKey ?? s.timeRange, s.opponent?.name ?? null, s.opponent?.site ?? null]);
 export const curveScopeKey = (s: DashboardScopeInput, picked: ChartRow | null) => JSON.stringify([rowsScopeKey(s), picked]);
-
-/** The text of a reply outside 200-299: its `detail` when it gives one, else its status. */
-async function replyFailure(response: Response): Promise<Error> {
-  try {
-    const body: unknown = await response.json();
-    if (body && typeof body === 'object' && 'detail' in body && typeof body.detail === 'string' && body.detail.trim() !== '') return new Error(body.detail);
-  } catch {
-    // No readable body: the status says it.
-  }
-  return new Error(`HTTP ${response.status}`);
-}
 
 /** `onTotal` gets the hands of the scope's stake rows after each load, or null when they are not known (the load failed). */
 export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | null, onTotal: (total: number | null) => void): DashboardData {
@@ -120,7 +107,7 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
           if (grouping === 'session') changes.rows = { ...(changes.rows ?? {}), session: [] } as Record<Grouping, ResultRow[]>;
           // Without the scope's stake rows from before, a refused reply leaves its hands unknown.
           if (grouping === 'stake' && !held.current.stakeRead) {
-            failure = await replyFailure(response);
+            failure = replyError(response.status, await response.text().catch(() => ''));
             if (controller.signal.aborted) return;
             break;
           }
@@ -154,8 +141,8 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
         failures.current = 0;
         return;
       }
-      const wait = RETRY_DELAYS_MS[Math.min(failures.current, RETRY_DELAYS_MS.length - 1)];
       failures.current += 1;
+      const wait = retryDelay(failures.current);
       retryTimer = setTimeout(() => {
         again.current = 'auto';
         setAttempt((n) => n + 1);

@@ -1,7 +1,7 @@
 // The hands drawer's list: pages by offset, each hand once, the latest request's reply only.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText } from '../../lib/errorText';
-import { appendRows, failedPageText, readHandRow, uniqueRows, type HandRow, type SortKey } from '../handList/handQuery';
+import { errorText, replyError } from '../../lib/errorText';
+import { appendRows, readHandRow, uniqueRows, type HandRow, type SortKey } from '../handList/handQuery';
 import type { HandsFilter } from './breakdownTypes';
 import { handsPath, type ScopeQuery } from './queries';
 
@@ -61,7 +61,7 @@ export function useSpotHands(scope: ScopeQuery & { epoch: number }, filter: Hand
     try {
       const response = await fetch(handsPath(s, f, key, offset), { signal: abort.signal });
       const text = await response.text();
-      if (!response.ok) throw new Error(failedPageText(response.status, text));
+      if (!response.ok) throw replyError(response.status, text);
       const page = readDrawerPage(JSON.parse(text), offset);
       if (mine !== latest.current) return;
       setHands((shown) => (offset === 0 ? uniqueRows(page.hands) : appendRows(shown, page.hands)));
