@@ -122,6 +122,32 @@ TEST_F(WineTables, APostedClickReachesTheExactClientPixel) {
   }
 }
 
+// Activating a table that another one hides hands it the keyboard: the player's keys reach it.
+TEST_F(WineTables, FocusHandsATableTheKeyboard) {
+  auto behind = table({.title = "Winamax Lyon 6", .borderless = true});
+  ASSERT_NE(behind, nullptr);
+  const WindowId id = shown(*behind, "Winamax Lyon 6");
+  ASSERT_NE(id, desktop::no_window);
+  ASSERT_TRUE(behind->expect("focus in").has_value());
+  auto front = table({.title = "Winamax Lyon 7"});
+  ASSERT_NE(front, nullptr);
+  const WindowId front_id = shown(*front, "Winamax Lyon 7");
+  ASSERT_NE(front_id, desktop::no_window);
+  ASSERT_TRUE(front->expect("focus in").has_value());
+  ASSERT_TRUE(behind->expect("focus out").has_value());
+  // The window manager names the active window a moment after Wine has the keyboard.
+  ASSERT_TRUE(eventually([&] { return m_desktop->foreground() == front_id; }));
+
+  ASSERT_TRUE(m_desktop->focus(id));
+  EXPECT_TRUE(behind->expect("focus in").has_value()) << ::testing::PrintToString(behind->lines());
+  EXPECT_TRUE(eventually([&] { return m_desktop->foreground() == id; }));
+  m_outside->key("Return", true);
+  m_outside->key("Return", false);
+  EXPECT_EQ(behind->expect("key down"), "key down 13");  // VK_RETURN
+  EXPECT_EQ(behind->expect("key up"), "key up 13");
+  EXPECT_FALSE(front->expect("key", milliseconds(0)).has_value());
+}
+
 // A client asks for the player with FlashWindowEx while another table is in front: the desktop's
 // flash watch reports it.
 TEST_F(WineTables, FlashWindowExIsAFlash) {
