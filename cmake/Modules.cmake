@@ -33,12 +33,13 @@ function(selv_paths target)
 endfunction()
 
 # selv_test(NAME LABEL <unit|x11|e2e|bench> SOURCES ... LIBS ... [TIMEOUT S] [ENVIRONMENT ...]
-#           [RESOURCE_LOCK NAME])
+#           [RESOURCE_LOCK NAME] [WHOLE])
 # One GoogleTest executable, its cases registered with CTest under the label (in the sanitized build,
 # the executable as one test). Cases that take the same RESOURCE_LOCK (a fixed port, say) never run
-# at the same time.
+# at the same time. WHOLE registers the executable as one test: for cases that share a set-up costing
+# more than they do (a Wine prefix), which a process per case would make again for each.
 function(selv_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "WHOLE" "LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   # Where a sanitized build runs the unit tests, this build leaves them out of `all` and registers
   # none: they are compiled and linked once, in the build that runs them. They stay in
   # compile_commands.json, so clang-tidy still reads them.
@@ -78,6 +79,11 @@ function(selv_test name)
   if(SELV_SANITIZE)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT 900 ${lock} ENVIRONMENT "${T_ENVIRONMENT}")
+    return()
+  endif()
+  if(T_WHOLE)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${lock} ENVIRONMENT "${T_ENVIRONMENT}")
     return()
   endif()
   gtest_discover_tests(${name}

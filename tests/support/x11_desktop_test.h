@@ -25,6 +25,7 @@ class X11DesktopTest : public ::testing::Test {
   void SetUp() override;
 
   [[nodiscard]] static XSession& session() { return *s_session; }
+  [[nodiscard]] static bool has_session() { return s_session != nullptr; }
 
   // A fake table client running as a copy named `executable`, started as `argv0` when given.
   std::unique_ptr<tools::FakeTableClient> client(const std::string& executable = "PokerStars.exe",
