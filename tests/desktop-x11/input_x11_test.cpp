@@ -98,6 +98,21 @@ TEST_F(InputX11, EveryKeyAndButtonIsObservedWithItsVirtualKey) {
   EXPECT_EQ(click->at, (Point{frame.x + 21, frame.y + 23}));
 }
 
+// The server's auto-repeat makes no raw events: the desktop reports each repeat of a held key
+// itself, at the keyboard's pace, and none once the key is up.
+TEST_F(InputX11, AHeldKeyIsObservedAgainWithEveryRepeat) {
+  // Xvfb's keyboard repeats, as a keyboard does unless the player turned it off.
+  m_outside->key("Right", true);
+  ASSERT_TRUE(next(EventKind::key, false));
+  // The keyboard's default: a delay of 660 ms, then a repeat each 40 ms.
+  int repeats = 0;
+  while (repeats < 10 && next(EventKind::key, false, true, 2s)) ++repeats;
+  m_outside->key("Right", false);
+  EXPECT_EQ(repeats, 10);
+  ASSERT_TRUE(next(EventKind::key, false, false));
+  EXPECT_FALSE(next(EventKind::key, false, true, 300ms)) << "no repeat once the key is up";
+}
+
 TEST_F(InputX11, HeldPressesArePassedOnOrDropped) {
   auto c = client();
   const WindowId w = open(*c, "w", "Table");
