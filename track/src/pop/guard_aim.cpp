@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/log.h"
+#include "pop/raise_step.h"
 #include "tiles/thread_desktop.h"
 
 namespace selvanite::pop {
@@ -11,6 +12,11 @@ namespace {
 
 bool young(const tiles::RecentTable& entry, tiles::Instant now) {
   return std::max(now - entry.since, tiles::Clock::duration::zero()) < tiles::guard_span;
+}
+
+// An entry guards its table unless its raise is awaited and the table is not seen up yet.
+bool guards(desktop::Desktop& desktop, const tiles::RecentTable& entry) {
+  return !entry.awaiting_raise || came_up(desktop, entry.hwnd);
 }
 
 }  // namespace
@@ -22,6 +28,8 @@ std::vector<tiles::RecentTable> young_guard_entries(tiles::Instant now) {
   return out;
 }
 
+bool came_up(desktop::Desktop& desktop, desktop::WindowId table) { return !covered_by_table(desktop, table); }
+
 desktop::WindowId guarded_for_key(desktop::Desktop& desktop, tiles::Instant now) {
   const std::vector<tiles::RecentTable> entries = young_guard_entries(now);
   if (entries.empty()) return desktop::no_window;
@@ -30,14 +38,14 @@ desktop::WindowId guarded_for_key(desktop::Desktop& desktop, tiles::Instant now)
   for (const auto& entry : entries) {
     const bool aimed =
         entry.hwnd == front || (pointer && desktop.frame(entry.hwnd).value_or(desktop::Rect{}).contains(pointer->at));
-    if (aimed) return entry.hwnd;
+    if (aimed && guards(desktop, entry)) return entry.hwnd;
   }
   return desktop::no_window;
 }
 
 desktop::WindowId guarded_for_click(desktop::Desktop& desktop, desktop::Point at, tiles::Instant now) {
   for (const auto& entry : young_guard_entries(now)) {
-    if (desktop.frame(entry.hwnd).value_or(desktop::Rect{}).contains(at)) return entry.hwnd;
+    if (desktop.frame(entry.hwnd).value_or(desktop::Rect{}).contains(at) && guards(desktop, entry)) return entry.hwnd;
   }
   return desktop::no_window;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Which young guard entry a key or a click is aimed at: the rule that the input guard applies to
 // every press it sees, and that a registered accelerator's press obeys before its action runs.
+// An entry whose raise is awaited counts only while its table is seen up: a table that the window
+// manager left below another never takes the player's input away from that other.
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,9 @@ namespace selvanite::pop {
 
 // The first young entry whose table holds the point.
 [[nodiscard]] desktop::WindowId guarded_for_click(desktop::Desktop& desktop, desktop::Point at, tiles::Instant now);
+
+// Whether a table that the guard awaits has come up: no poker table lies above it any more.
+[[nodiscard]] bool came_up(desktop::Desktop& desktop, desktop::WindowId table);
 
 // For a registered accelerator's press (the key by its virtual-key code): when the key is aimed
 // at a young table, logs the guard's line and answers true (its action must not run). Asks the
