@@ -70,11 +70,13 @@ class InputWatch {
     Clock::time_point since;
   };
 
-  // One passive grab: a master keyboard's keys or a master pointer's buttons on one window.
+  // One passive grab: a master keyboard's keys or a master pointer's buttons on one window; every
+  // key or button, or one (by keycode or button number).
   struct Grab {
     xcb_window_t window = 0;
     std::uint16_t device = 0;
     bool key = false;
+    std::uint32_t detail = 0;
     // clang-tidy 14 reads the defaulted comparison's hidden "< 0" as a null pointer constant.
     auto operator<=>(const Grab&) const = default;  // NOLINT(modernize-use-nullptr)
   };
@@ -94,6 +96,13 @@ class InputWatch {
   void on_generic(const xcb_ge_generic_event_t* event, std::vector<DesktopEvent>& out);
   // With m_mutex held.
   void grab_tops();
+  // Sends the grabs and reads the server's answers: the grabs it refused (another client holds a
+  // grab that overlaps, as a window manager does on its frames). Every grab asked is remembered,
+  // granted or not, so that it is asked once and given back once.
+  std::vector<Grab> take_grabs(const std::vector<Grab>& grabs);
+  // Another way to hold what the server refused on a top-level window: the same grab on the
+  // windows inside it (the client window in a frame), else one grab per key on the window.
+  void grab_instead(const Grab& refused);
   void let_go_of_everything();
   void finish(std::uint64_t held, bool pass);
   void watchdog();
@@ -112,6 +121,7 @@ class InputWatch {
   std::vector<std::uint16_t> m_keyboards;  // the master devices
   std::vector<std::uint16_t> m_pointers;
   std::set<Grab> m_grabbed;
+  bool m_told_unheld = false;  // a window whose keys cannot be held was logged
   std::map<std::uint64_t, Held> m_held;
   std::uint64_t m_next_held = 1;
   // A pointer whose dropped press keeps its grab active until the buttons are up, and since when.
