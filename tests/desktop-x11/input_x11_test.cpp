@@ -217,6 +217,45 @@ TEST_F(InputX11, KeysAreHeldWhereAnotherClientsGrabRefusesTheGuards) {
   XCloseDisplay(other);
 }
 
+// Under mutter, which holds its key bindings on its frames: a key typed at a table while input is
+// held is held, as a click is.
+class InputUnderMutter : public InputX11 {
+ protected:
+  static void SetUpTestSuite() { start_session({.manager = selv_test::WindowManager::mutter}); }
+};
+
+TEST_F(InputUnderMutter, KeysAndClicksAreHeldAtAFramedTable) {
+  auto c = client();
+  const WindowId w = c->open("w", 400, 300, "Table");
+  ASSERT_TRUE(eventually([&] {
+    const auto info = listed(w);
+    return info && info->visible && m_outside->top_level_of(w) != static_cast<Window>(w);
+  })) << "framed by mutter";
+  ASSERT_TRUE(m_desktop->focus(w));
+  ASSERT_TRUE(c->expect("focus w in"));
+  const auto frame = *m_desktop->frame(w);
+  m_outside->move_pointer({frame.x + 100, frame.y + 100});
+  drain();
+  ASSERT_TRUE(m_desktop->hold_input(true).has_value());
+  m_outside->key("b", true);
+  auto held = next(EventKind::key, true);
+  ASSERT_TRUE(held) << "the key is held";
+  m_desktop->settle(held->held, false);
+  m_outside->key("b", false);
+  EXPECT_TRUE(c->expect("key w release 56 "));
+  ASSERT_TRUE(m_desktop->hold_input(true).has_value());
+  m_outside->button(1, true);
+  held = next(EventKind::button, true);
+  ASSERT_TRUE(held) << "the click is held";
+  m_desktop->settle(held->held, false);
+  m_outside->button(1, false);
+  ASSERT_TRUE(c->sync());
+  for (const auto& line : c->lines()) {
+    EXPECT_EQ(line.find("key w press 56"), std::string::npos) << line;
+    EXPECT_EQ(line.find("button w press 1 "), std::string::npos) << line;
+  }
+}
+
 // The player's hand is quicker than the verdict: a key or a click is often up again before its
 // press is settled. Its release waits behind the held press and follows the verdict.
 TEST_F(InputX11, ReleasesThatCameBeforeTheVerdictFollowIt) {
