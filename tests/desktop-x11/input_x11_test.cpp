@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <thread>
 
 #include "desktop/x11.h"
 #include "support/x11_desktop_test.h"
+
+// Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -98,6 +104,21 @@ TEST_F(InputX11, EveryKeyAndButtonIsObservedWithItsVirtualKey) {
   EXPECT_EQ(click->at, (Point{frame.x + 21, frame.y + 23}));
 }
 
+// The server's auto-repeat makes no raw events: the desktop reports each repeat of a held key
+// itself, at the keyboard's pace, and none once the key is up.
+TEST_F(InputX11, AHeldKeyIsObservedAgainWithEveryRepeat) {
+  // Xvfb's keyboard repeats, as a keyboard does unless the player turned it off.
+  m_outside->key("Right", true);
+  ASSERT_TRUE(next(EventKind::key, false));
+  // The keyboard's default: a delay of 660 ms, then a repeat each 40 ms.
+  int repeats = 0;
+  while (repeats < 10 && next(EventKind::key, false, true, 2s)) ++repeats;
+  m_outside->key("Right", false);
+  EXPECT_EQ(repeats, 10);
+  ASSERT_TRUE(next(EventKind::key, false, false));
+  EXPECT_FALSE(next(EventKind::key, false, true, 300ms)) << "no repeat once the key is up";
+}
+
 TEST_F(InputX11, HeldPressesArePassedOnOrDropped) {
   auto c = client();
   const WindowId w = open(*c, "w", "Table");
@@ -158,6 +179,81 @@ TEST_F(InputX11, HeldPressesArePassedOnOrDropped) {
   EXPECT_TRUE(c->expect("key w press 54 "));
   ASSERT_TRUE(next(EventKind::key, false));
   EXPECT_FALSE(next(EventKind::key, true, true, 300ms).has_value());
+}
+
+// A window manager may hold grabs of its own on its frames (mutter does, for its key bindings):
+// the server then refuses the guard's grab of every key there. The guard reads that answer and
+// holds the keys at that table all the same, by grabs that the server grants.
+TEST_F(InputX11, KeysAreHeldWhereAnotherClientsGrabRefusesTheGuards) {
+  auto c = client();
+  const WindowId w = open(*c, "w", "Table");
+  ASSERT_TRUE(m_desktop->focus(w));
+  ASSERT_TRUE(c->expect("focus w in"));
+  // Another client holds F12 with any modifier on the table's frame, for the core keyboard.
+  Display* other = XOpenDisplay(session().display().c_str());
+  ASSERT_NE(other, nullptr);
+  std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
+  XISetMask(bits.data(), XI_KeyPress);
+  XIEventMask mask{3, static_cast<int>(bits.size()), bits.data()};
+  XIGrabModifiers any{static_cast<int>(XIAnyModifier), 0};
+  const Window frame = m_outside->top_level_of(w);
+  ASSERT_NE(frame, static_cast<Window>(w)) << "framed by the window manager";
+  ASSERT_EQ(XIGrabKeycode(other, 3, XKeysymToKeycode(other, XK_F12), frame, XIGrabModeAsync, XIGrabModeAsync, False,
+                          &mask, 1, &any),
+            0);
+  XSync(other, False);
+  drain();
+
+  ASSERT_TRUE(m_desktop->hold_input(true).has_value());
+  m_outside->key("b", true);
+  const auto held = next(EventKind::key, true);
+  ASSERT_TRUE(held) << "the key is held";
+  m_desktop->settle(held->held, false);
+  m_outside->key("b", false);
+  EXPECT_TRUE(c->expect("key w release 56 "));
+  ASSERT_TRUE(c->sync());
+  for (const auto& line : c->lines()) EXPECT_EQ(line.find("key w press 56"), std::string::npos) << line;
+  ASSERT_TRUE(m_desktop->hold_input(false).has_value());
+  XCloseDisplay(other);
+}
+
+// Under mutter, which holds its key bindings on its frames: a key typed at a table while input is
+// held is held, as a click is.
+class InputUnderMutter : public InputX11 {
+ protected:
+  static void SetUpTestSuite() { start_session({.manager = selv_test::WindowManager::mutter}); }
+};
+
+TEST_F(InputUnderMutter, KeysAndClicksAreHeldAtAFramedTable) {
+  auto c = client();
+  const WindowId w = c->open("w", 400, 300, "Table");
+  ASSERT_TRUE(eventually([&] {
+    const auto info = listed(w);
+    return info && info->visible && m_outside->top_level_of(w) != static_cast<Window>(w);
+  })) << "framed by mutter";
+  ASSERT_TRUE(m_desktop->focus(w));
+  ASSERT_TRUE(c->expect("focus w in"));
+  const auto frame = *m_desktop->frame(w);
+  m_outside->move_pointer({frame.x + 100, frame.y + 100});
+  drain();
+  ASSERT_TRUE(m_desktop->hold_input(true).has_value());
+  m_outside->key("b", true);
+  auto held = next(EventKind::key, true);
+  ASSERT_TRUE(held) << "the key is held";
+  m_desktop->settle(held->held, false);
+  m_outside->key("b", false);
+  EXPECT_TRUE(c->expect("key w release 56 "));
+  ASSERT_TRUE(m_desktop->hold_input(true).has_value());
+  m_outside->button(1, true);
+  held = next(EventKind::button, true);
+  ASSERT_TRUE(held) << "the click is held";
+  m_desktop->settle(held->held, false);
+  m_outside->button(1, false);
+  ASSERT_TRUE(c->sync());
+  for (const auto& line : c->lines()) {
+    EXPECT_EQ(line.find("key w press 56"), std::string::npos) << line;
+    EXPECT_EQ(line.find("button w press 1 "), std::string::npos) << line;
+  }
 }
 
 // The player's hand is quicker than the verdict: a key or a click is often up again before its

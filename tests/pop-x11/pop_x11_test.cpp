@@ -224,6 +224,95 @@ TEST_F(PopX11, TheShippedProgramTakesXtestInputForSoftwaresAndDropsNone) {
   flagged_table_under_the_focused_one(false);
 }
 
+// A registered accelerator (grabbed on the root window, above the guard's grabs) obeys the guard
+// as a key does: Fold pressed in the moment after a table came up under the pointer presses
+// nothing and is logged as dropped; pressed later, it presses the table's Fold button.
+TEST_F(PopX11, ARegisteredAcceleratorAimedAtATableThatJustCameUpPressesNothing) {
+  start(SELV_XTEST_PLAYER_PROGRAM);
+  const json rows = answer("set_hotkeys", {{"keys", {{"fold", "Ctrl+Alt+KeyF"}}}});
+  const auto fold = std::ranges::find_if(rows, [](const json& row) { return row["action"] == "fold"; });
+  ASSERT_NE(fold, rows.end());
+  ASSERT_EQ((*fold)["error"], nullptr);
+  EXPECT_EQ(log_text().find("hotkey fold = Ctrl+Alt+KeyF refused"), std::string::npos) << "registered";
+  ASSERT_EQ(answer("tables_grid", {{"grid", {{"pop", true}}}})["grid"]["pop"], true);
+  const std::uint64_t b = open("b", "Winamax Lyon 2", {100, 100, 640, 480});
+  const std::uint64_t a = open("a", "Winamax Lyon 1", {300, 200, 640, 480});
+  client->send("paint b ff0000");  // red: the player's turn, as the presser reads it
+  const Rect a_frame = *hand->frame_of(a);
+  hand->move_pointer({a_frame.x + a_frame.width - 120, a_frame.y + 6});
+  click();
+  ASSERT_TRUE(eventually([&] { return hand->active_window() == a && above(a, b); }));
+  // The pointer rests where the two overlap; nothing moves until what the click armed is old.
+  hand->move_pointer({500, 400});
+  std::this_thread::sleep_for(700ms);
+  ASSERT_TRUE(client->sync());
+  const std::size_t lines_before = client->lines().size();
+  const auto fold_key = [&] {
+    hand->key("Control_L", true);
+    hand->key("Alt_L", true);
+    tap("f");
+    hand->key("Alt_L", false);
+    hand->key("Control_L", false);
+  };
+
+  client->send("urgent b on");
+  ASSERT_TRUE(eventually([&] { return above(b, a); }, 5s)) << "B comes up under the pointer";
+  const auto raised = std::chrono::steady_clock::now();
+  const std::string dropped = "[selvanite] guard: key 0x46 dropped, table " + hex(b) + " just came under the player";
+  for (const auto after : {0ms, 150ms, 300ms}) {
+    std::this_thread::sleep_until(raised + after);
+    const std::size_t before = occurrences(dropped);
+    fold_key();
+    const auto sent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - raised);
+    EXPECT_TRUE(eventually([&] { return occurrences(dropped) == before + 1; }, 3s))
+        << "Fold " << sent.count() << " ms after B was seen up";
+  }
+  EXPECT_EQ(occurrences("Fold pressed on table"), 0u);
+
+  std::this_thread::sleep_until(raised + 800ms);
+  fold_key();
+  EXPECT_TRUE(logged("[selvanite] Fold pressed on table " + hex(b) + " at (")) << log_text();
+  EXPECT_TRUE(client->expect("button b press 1 "));
+  ASSERT_TRUE(client->sync());
+  const std::vector<std::string> all = client->lines();
+  const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(lines_before), all.end());
+  EXPECT_EQ(count_prefix(lines, "button b press 1 "), 1u) << "the last Fold only";
+  EXPECT_EQ(count_prefix(lines, "key b press "), 0u) << "the keys went to no table";
+}
+
+// A held hotkey runs again with every auto-repeat of its key, on both paths: a registered
+// accelerator (F9) and one that the window manager holds, read from the raw keys (Ctrl+Alt+Right,
+// openbox's). Each run of mark queues a hand mark.
+TEST_F(PopX11, AHeldHotkeyRunsWithEveryRepeatOnBothPaths) {
+  start(SELV_XTEST_PLAYER_PROGRAM);
+  // One desktop: openbox's own Ctrl+Alt+Right (the next desktop) then changes nothing.
+  hand->set_desktop_count(1);
+  ASSERT_TRUE(eventually([&] { return hand->desktop_count() == 1; }));
+  answer("set_session", {{"token", "token-of-the-test"}});
+  struct Case {
+    const char* name;
+    const char* accelerator;
+    std::vector<const char*> keys;  // modifiers first, the key last
+  };
+  const Case cases[] = {
+      {"registered", "F9", {"F9"}},
+      {"read from the raw keys", "Ctrl+Alt+ArrowRight", {"Control_L", "Alt_L", "Right"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer("set_hotkeys", {{"keys", {{"mark", c.accelerator}, {"next_slot", ""}}}});
+    const int before = answer("status")["marks_pending"].get<int>();
+    for (const char* key : c.keys) hand->key(key, true);
+    // Held 2 s: the keyboard's 660 ms delay, then a repeat each 40 ms (some 34 key-downs).
+    std::this_thread::sleep_for(2s);
+    for (auto key = c.keys.rbegin(); key != c.keys.rend(); ++key) hand->key(*key, false);
+    EXPECT_TRUE(answers("status", [&](const json& status) {
+      return status["marks_pending"].get<int>() >= before + 10;
+    })) << answer("status").dump();
+  }
+  EXPECT_NE(log_text().find("hotkey mark = Ctrl+Alt+ArrowRight refused by the window system"), std::string::npos);
+}
+
 // A table that flashed while pop was off is no waiting table once pop is switched on: a flash
 // counts when it comes while pop is on. A fresh flash afterwards proves that the pop looks.
 TEST_F(PopX11, SwitchingPopOnRaisesNoOldFlash) {

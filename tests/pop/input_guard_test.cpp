@@ -6,10 +6,13 @@
 
 #include "base/log.h"
 #include "hotkeys/bindings.h"
+#include "pop/guard_aim.h"
 #include "scene.h"
 #include "shell/testing/fake_global_shortcut.h"
+#include "shell/window_options.h"
 #include "start_instant.h"
 #include "tiles/shared_values.h"
+#include "tiles/thread_desktop.h"
 
 namespace selvanite::pop {
 namespace {
@@ -183,14 +186,69 @@ TEST_F(Guard, HookHotkeysRunOnTheEventLoopUnlessGuardedOrPaused) {
   EXPECT_TRUE(passed());
   hotkeys::hotkeys_pause(scene.app, false);
 
-  // Aimed at a young table: the guard drops it and the action does not run.
+  // Aimed at a young table: the guard drops it and the action does not run. The key is held by
+  // another client, so no grab holds it: the drop is said once, as it is seen.
   tiles::arm_guard(table, t0 + 1s);
   scene.screen.set_foreground(table);
   ::testing::internal::CaptureStderr();
   press(EventKind::key, vk_u, t0 + 1s + 10ms);
   EXPECT_FALSE(passed());
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("guard: key 0x55 dropped"), std::string::npos);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[selvanite] guard: key 0x55 dropped, table " + hex(table) + " just came under the player\n");
   EXPECT_EQ(scene.core->pending_main(), 3u);
+}
+
+// A registered accelerator fires without passing the guard's grabs (it is grabbed on the root
+// window, above them): its press asks the guard's rule before its action runs, as every key
+// passes the keyboard hook before a registered hotkey fires on Windows.
+TEST_F(Guard, ARegisteredAcceleratorAimedAtAYoungTableRunsNothing) {
+  shell::testing::FakeGlobalShortcut plugin;
+  scene.core->add_plugin(typeid(shell::GlobalShortcut), &plugin);
+  shell::WindowOptions main;
+  main.label = "main";
+  scene.core->add_window(main);
+  // The plugin's thread asks its own desktop: the scene's here.
+  tiles::set_desktop_maker([this]() -> Result<std::shared_ptr<desktop::Desktop>> {
+    return std::shared_ptr<desktop::Desktop>(&scene.screen, [](desktop::Desktop*) {});
+  });
+  tiles::Instant now = t0;
+  hotkeys::set_shortcut_guard([&now](std::uint32_t vk) { return guard_drops_shortcut(vk, now); });
+  ::testing::internal::CaptureStderr();
+  hotkeys::register_hotkeys(scene.app, {});
+  (void)::testing::internal::GetCapturedStderr();
+  const shell::Shortcut hud = *shell::parse_shortcut("Ctrl+Alt+KeyH");
+
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds after;
+    bool table_in_front;
+    desktop::Point cursor;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"in front, at once", 0ms, true, {900, 900}, true},
+      {"under the cursor, 150 ms", 150ms, false, {100, 100}, true},
+      {"in front, 499 ms", 499ms, true, {900, 900}, true},
+      {"in front, 500 ms", 500ms, true, {900, 900}, false},
+      {"behind, cursor elsewhere", 100ms, false, {900, 900}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tiles::lock_recent_tables()->clear();
+    tiles::arm_guard(table, t0);
+    scene.screen.set_foreground(c.table_in_front ? table : editor);
+    scene.screen.set_pointer(tiles::testing::pointer_at(c.cursor.x, c.cursor.y));
+    scene.core->clear_emitted();
+    now = t0 + c.after;
+    ::testing::internal::CaptureStderr();
+    hotkeys::on_shortcut(scene.app, hud, shell::ShortcutState::Pressed);
+    scene.core->run_pending();
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStderr(),
+        c.dropped ? "[selvanite] guard: key 0x48 dropped, table " + hex(table) + " just came under the player\n" : "");
+    EXPECT_EQ(scene.core->emitted().size(), c.dropped ? 0u : 1u);
+  }
+  tiles::set_desktop_maker([] { return Result<std::shared_ptr<desktop::Desktop>>(fail("none")); });
 }
 
 TEST_F(Guard, InputIsHeldOnlyWhileAnEntryIsYoung) {

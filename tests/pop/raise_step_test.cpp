@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "pop/guard_aim.h"
 #include "scene.h"
 #include "start_instant.h"
 #include "tiles/shared_values.h"
@@ -171,9 +172,44 @@ TEST_F(RaiseStep, ARaisedTableComesUpAgainOnlyWhenATableCoversIt) {
   EXPECT_EQ(raised(), std::vector{waiting});
   // The guard was armed for it first: the player may be busy at the table that covered it.
   ASSERT_EQ(tiles::lock_recent_tables()->size(), 1u);
-  EXPECT_EQ(tiles::lock_recent_tables()->front(), (tiles::RecentTable{waiting, t0 + 6s + 600ms}));
+  EXPECT_EQ(tiles::lock_recent_tables()->front(), (tiles::RecentTable{waiting, t0 + 6s + 600ms, true}));
   (void)editor;
   (void)cover;
+}
+
+// The guard holds input for a table only once it is seen to have come up: a window manager may
+// ignore the raise, and the player then keeps clicking the waiting table where it shows.
+TEST_F(RaiseStep, TheGuardHoldsOnlyForATableSeenToComeUp) {
+  const auto waiting = scene.table("Winamax Lyon 1", {0, 0, 400, 300});
+  const auto cover = scene.table("Winamax Lyon 2", {100, 100, 400, 300});
+  const desktop::Point showing{50, 50};  // on the waiting table, where the cover leaves it bare
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "the window manager ignores the raise" : "the window manager raises it");
+    tiles::lock_pop_state()->queue.clear();
+    tiles::lock_recent_tables()->clear();
+    queue(waiting);
+    scene.screen.restack({cover, waiting});
+    scene.screen.edit(waiting, [&](desktop::MemoryWindow& w) { w.ignores_raise = ignored; });
+    raise_step(scene.screen, front, t0);
+    ASSERT_EQ(raised(), std::vector{waiting});
+    // Input is held from the request on, for whatever may come up.
+    ASSERT_EQ(tiles::raise_guards(), (std::vector<tiles::RecentTable>{{waiting, t0, true}}));
+    // Until the table is seen up, a click on it is its own.
+    EXPECT_EQ(guarded_for_click(scene.screen, showing, t0 + 10ms), ignored ? desktop::no_window : waiting);
+    follow_raise_guards(scene.screen, t0 + 50ms);
+    if (!ignored) {
+      // Seen up: guarded for the whole span from then on.
+      EXPECT_EQ(*tiles::lock_recent_tables(), (std::vector<tiles::RecentTable>{{waiting, t0 + 50ms, false}}));
+      EXPECT_EQ(guarded_for_click(scene.screen, showing, t0 + 549ms), waiting);
+      continue;
+    }
+    EXPECT_EQ(tiles::raise_guards().size(), 1u) << "the window manager may still be at it";
+    follow_raise_guards(scene.screen, t0 + raise_seen_within - 1ms);
+    EXPECT_EQ(tiles::raise_guards().size(), 1u);
+    follow_raise_guards(scene.screen, t0 + raise_seen_within);
+    EXPECT_TRUE(tiles::lock_recent_tables()->empty()) << "never armed for the table that stayed below";
+    EXPECT_EQ(guarded_for_click(scene.screen, showing, t0 + raise_seen_within), desktop::no_window);
+  }
 }
 
 TEST_F(RaiseStep, TablesLeaveTheQueueWhenInFrontClosedOrWaitingThirtySeconds) {

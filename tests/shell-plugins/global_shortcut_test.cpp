@@ -1,6 +1,7 @@
 // Global shortcuts on a real X display (Xvfb + openbox): grabs, XTest key presses, refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -43,6 +44,14 @@ class Recorder {
     m_changed.wait_for(lock, 10s, [&] { return m_events.size() >= count; });
     return m_events;
   }
+  // The events once one is a release (or what came within the patience).
+  std::vector<Event> wait_for_release() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, 10s, [&] {
+      return std::ranges::any_of(m_events, [](const Event& e) { return e.state == ShortcutState::Released; });
+    });
+    return m_events;
+  }
 
  private:
   std::mutex m_mutex;
@@ -66,10 +75,9 @@ class Keyboard {
     XSync(m_display, False);
   }
   // Presses the modifiers and the key, then lets go in reverse order.
-  void tap(const std::vector<const char*>& modifiers, const char* code, int repeats = 0) {
+  void tap(const std::vector<const char*>& modifiers, const char* code) {
     for (const char* modifier : modifiers) key(keycode(modifier), true);
     key(keycode(code), true);
-    for (int i = 0; i < repeats; ++i) key(keycode(code), true);  // what a held key sends
     key(keycode(code), false);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) key(keycode(*it), false);
   }
@@ -133,16 +141,20 @@ TEST_F(GlobalShortcuts, OnlyTheExactModifiersCountWhateverTheLocks) {
                                         {place, ShortcutState::Released}}));
 }
 
-TEST_F(GlobalShortcuts, AHeldKeyIsOnePress) {
+TEST_F(GlobalShortcuts, AHeldKeyPressesAgainWithEveryRepeat) {
   const Shortcut mark{0, "F9"};
   ASSERT_TRUE(m_plugin->register_shortcut(mark));
-  m_keyboard.tap({}, "F9", /*repeats=*/5);
-  m_keyboard.tap({}, "F9");
-  const auto events = m_recorder.wait_for(4);
-  EXPECT_EQ(events, (std::vector<Event>{{mark, ShortcutState::Pressed},
-                                        {mark, ShortcutState::Released},
-                                        {mark, ShortcutState::Pressed},
-                                        {mark, ShortcutState::Released}}));
+  // Held down, the server's auto-repeat sends the key again and again.
+  XAutoRepeatOn(m_keyboard.display());
+  m_keyboard.key(Keyboard::keycode("F9"), true);
+  const auto held = m_recorder.wait_for(6);
+  m_keyboard.key(Keyboard::keycode("F9"), false);
+  EXPECT_EQ(std::ranges::count(held, Event{mark, ShortcutState::Pressed}), std::ssize(held)) << "presses only";
+  const auto events = m_recorder.wait_for_release();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), (Event{mark, ShortcutState::Released}));
+  EXPECT_EQ(std::ranges::count(events, Event{mark, ShortcutState::Released}), 1);
+  EXPECT_GE(std::ranges::count(events, Event{mark, ShortcutState::Pressed}), 6);
 }
 
 TEST_F(GlobalShortcuts, ABindingHeldByAnotherProgramIsRefused) {

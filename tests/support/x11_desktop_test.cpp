@@ -6,7 +6,7 @@ namespace selv_test {
 
 XSession* X11DesktopTest::s_session = nullptr;
 
-void X11DesktopTest::SetUpTestSuite() { s_session = XSession::start().release(); }
+void X11DesktopTest::start_session(XSessionOptions options) { s_session = XSession::start(options).release(); }
 
 void X11DesktopTest::TearDownTestSuite() {
   delete s_session;

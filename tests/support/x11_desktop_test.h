@@ -19,7 +19,9 @@ namespace selv_test {
 
 class X11DesktopTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite();
+  static void SetUpTestSuite() { start_session(); }
+  // Starts the suite's session (SetUpTestSuite of a suite that needs another window manager).
+  static void start_session(XSessionOptions options = {});
   static void TearDownTestSuite();
   // Connects the desktop and the outside view (fatal failures when either cannot).
   void SetUp() override;

@@ -74,7 +74,7 @@ XSession::XSession(Options options) : m_home("selv-x-session-") {
   }
   ::chmod((home() / "runtime").c_str(), 0700);
   start_server();
-  if (options.window_manager) start_window_manager();
+  if (options.window_manager) start_window_manager(options.manager);
   if (options.compositor) start_compositor();
 }
 
@@ -148,9 +148,12 @@ void XSession::start_server() {
   XSync(x, False);
 }
 
-void XSession::start_window_manager() {
-  m_window_manager = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"}, environment(),
-                                               home() / "openbox.log");
+void XSession::start_window_manager(WindowManager manager) {
+  const std::vector<std::string> command =
+      manager == WindowManager::mutter
+          ? std::vector<std::string>{"dbus-run-session", "--", "mutter", "--x11", "--replace"}
+          : std::vector<std::string>{"openbox", "--sm-disable"};
+  m_window_manager = std::make_unique<Process>(command, environment(), home() / "openbox.log");
   Display* x = m_observer.get();
   const Window root = DefaultRootWindow(x);
   // A probe window, mapped at once: openbox has taken over when it manages it. Until then every

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,11 +33,16 @@ struct _XDisplay;
 
 namespace selv_test {
 
+// The window manager that a session runs: openbox, or mutter as an X11 window manager (on a
+// session bus of its own), which holds grabs of its own on its frames.
+enum class WindowManager : std::uint8_t { openbox, mutter };
+
 struct XSessionOptions {
   bool window_manager = true;  // false: the bare server, no openbox
   // xcompmgr as the compositing manager, so that clear areas of windows with an alpha channel
   // show what lies beneath (without one they are black).
   bool compositor = false;
+  WindowManager manager = WindowManager::openbox;
 };
 
 class XSession {
@@ -75,7 +81,7 @@ class XSession {
 
  private:
   void start_server();
-  void start_window_manager();
+  void start_window_manager(WindowManager manager);
   void start_compositor();
 
   struct CloseDisplay {

@@ -29,6 +29,8 @@ struct MemoryWindow {
   Insets decorations;
   bool refuses_move = false;   // move_resize answers false and changes nothing
   bool refuses_focus = false;  // focus answers false and changes nothing
+  // raise_no_focus answers true and changes nothing, as a window manager that ignores the request
+  bool ignores_raise = false;
   // Accepts moves but applies them only at apply_late_moves(), as a window manager that is slow
   // to answer: a wait for them runs out.
   bool moves_late = false;

@@ -420,8 +420,9 @@ void MemoryDesktop::apply_late_moves() {
 
 bool MemoryDesktop::raise_no_focus(WindowId window) {
   std::lock_guard lock(m_mutex);
-  const bool accepted = touch(window) != nullptr;
-  if (accepted) {
+  Entry* entry = touch(window);
+  const bool accepted = entry != nullptr;
+  if (accepted && !entry->window.ignores_raise) {
     to_front(window);
   }
   record(MemoryRequest{MemoryRequest::Kind::raise_no_focus, window, {}, no_window, MouseMessage::move, {}, accepted});

@@ -867,7 +867,9 @@ bool X11Desktop::await(xcb_window_t window, std::chrono::milliseconds timeout, c
 
 selvanite::Result<void> X11Desktop::watch(Watch what) {
   if (has(what, Watch::input) && !m_input) {
-    auto opened = InputWatch::open(DisplayString(m_c.display()));
+    auto opened = InputWatch::open(DisplayString(m_c.display()), [display = m_c.display()](std::uint8_t keycode) {
+      return key_repeat_of(display, keycode);
+    });
     if (!opened) return std::unexpected(opened.error());
     m_input = std::move(*opened);
   }
@@ -961,9 +963,14 @@ bool X11Desktop::wait_for_events(std::chrono::milliseconds timeout) {
     if (left.count() <= 0) {
       return false;
     }
+    // A held key's next repeat is input as well.
+    const auto repeat = m_input ? m_input->next_repeat() : std::nullopt;
+    const auto until_repeat =
+        repeat ? std::chrono::ceil<std::chrono::milliseconds>(*repeat - std::chrono::steady_clock::now()) : left;
     std::array<pollfd, 3> fds{pollfd{ConnectionNumber(m_c.display()), POLLIN, 0}, pollfd{m_wake, POLLIN, 0},
                               pollfd{m_input ? m_input->fd() : -1, POLLIN, 0}};
-    ::poll(fds.data(), fds.size(), static_cast<int>(left.count()));
+    ::poll(fds.data(), fds.size(),
+           static_cast<int>(std::clamp(until_repeat, std::chrono::milliseconds(0), left).count()));
     if ((fds[1].revents & POLLIN) != 0) {
       std::uint64_t count = 0;
       (void)!::read(m_wake, &count, sizeof count);

@@ -335,22 +335,20 @@ class GlobalShortcutPlugin final : public GlobalShortcut {
     }
   }
 
-  // Without detectable auto-repeat a held key sends release/press pairs with one time stamp.
+  // Without detectable auto-repeat a held key sends release/press pairs with one time stamp: the
+  // release is no release (the key is still down), the press that follows is the repeat.
   bool is_repeat(const XKeyEvent& release) {
     if (XEventsQueued(m_display, QueuedAfterReading) == 0) return false;
     XEvent next;
     XPeekEvent(m_display, &next);
-    if (next.type != KeyPress || next.xkey.keycode != release.keycode || next.xkey.time != release.time) {
-      return false;
-    }
-    XNextEvent(m_display, &next);  // drop the repeated press too
-    return true;
+    return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
   }
 
+  // Each auto-repeat of a held binding is a press of its own, as a registered hotkey repeats on
+  // Windows: holding the key to step through the tables steps on and on.
   void on_press(const XKeyEvent& event) {
     for (auto& [key, grab] : m_grabs) {
       if (grab.keycode != event.keycode || grab.mask != (event.state & binding_mask)) continue;
-      if (grab.pressed) return;  // auto-repeat of a held key
       grab.pressed = true;
       notify(grab.shortcut, ShortcutState::Pressed);
       return;

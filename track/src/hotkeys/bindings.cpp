@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "base/log.h"
+#include "desktop/virtual_keys.h"
 #include "hotkeys/actions.h"
 #include "hotkeys/virtual_keys.h"
+#include "shell/key_codes.h"
 
 namespace selvanite::hotkeys {
 namespace {
@@ -29,6 +31,21 @@ std::atomic<bool> paused{false};
 
 std::mutex app_mutex;
 std::optional<shell::AppHandle> kept_app;
+
+std::mutex guard_mutex;
+std::function<bool(std::uint32_t)> shortcut_guard;
+
+// Whether the input guard drops this press of a registered accelerator.
+bool guard_drops(const Shortcut& shortcut) {
+  std::function<bool(std::uint32_t)> guard;
+  {
+    const std::lock_guard lock(guard_mutex);
+    guard = shortcut_guard;
+  }
+  if (!guard) return false;
+  const auto scancode = shell::evdev_scancode(shortcut.code);
+  return guard(scancode ? desktop::virtual_key_of_scancode(*scancode) : 0);
+}
 
 Result<void> plugin_register(shell::GlobalShortcut* plugin, const Shortcut& shortcut) {
   if (plugin == nullptr) return fail("no global-shortcut service");
@@ -131,6 +148,8 @@ void hotkeys_pause(const shell::AppHandle& app, bool on) {
 
 void on_shortcut(const shell::AppHandle& app, const Shortcut& shortcut, shell::ShortcutState state) {
   if (state != shell::ShortcutState::Pressed) return;
+  // Decided at the press, on the plugin's thread: the table may have come up a moment ago.
+  if (guard_drops(shortcut)) return;
   auto posted = app.run_on_main_thread([app, shortcut] {
     std::optional<std::string> action;
     {
@@ -156,6 +175,11 @@ std::optional<std::string> hook_hotkey_action(std::uint32_t vk, std::uint32_t mo
   return std::nullopt;
 }
 
+void set_shortcut_guard(std::function<bool(std::uint32_t vk)> guard) {
+  const std::lock_guard lock(guard_mutex);
+  shortcut_guard = std::move(guard);
+}
+
 bool hotkeys_paused() { return paused.load(); }
 
 std::optional<shell::AppHandle> hotkey_app() {
@@ -173,6 +197,10 @@ void reset_for_test() {
     hook_list.clear();
   }
   paused.store(false);
+  {
+    const std::lock_guard lock(guard_mutex);
+    shortcut_guard = nullptr;
+  }
   const std::lock_guard lock(app_mutex);
   kept_app.reset();
 }

@@ -10,6 +10,7 @@
 // the Hotkeys lock itself (a press during a pass would deadlock otherwise).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -80,6 +81,12 @@ void hotkeys_pause(const shell::AppHandle& app, bool on);
 // among the bound ones and runs its action; a release does nothing.
 void on_shortcut(const shell::AppHandle& app, const shell::Shortcut& shortcut, shell::ShortcutState state);
 
+// Asked before a registered accelerator's press runs its action, with the key's virtual-key code
+// (as the keyboard hook reads it): true drops the press. The input guard's rule, which sees every
+// key before a registered hotkey fires on Windows; set by the guard's thread as it starts. Until
+// then every press runs.
+void set_shortcut_guard(std::function<bool(std::uint32_t vk)> guard);
+
 // The action of the first hook hotkey with exactly this key and these modifiers (hook_hotkeys
 // lock taken alone).
 [[nodiscard]] std::optional<std::string> hook_hotkey_action(std::uint32_t vk, std::uint32_t mods);
@@ -88,7 +95,8 @@ void on_shortcut(const shell::AppHandle& app, const shell::Shortcut& shortcut, s
 // The handle the first pass kept; none before it.
 [[nodiscard]] std::optional<shell::AppHandle> hotkey_app();
 
-// Tests only: back to the start of the process (no record, nothing hooked, not paused, no handle).
+// Tests only: back to the start of the process (no record, nothing hooked, not paused, no handle,
+// no shortcut guard).
 void reset_for_test();
 
 }  // namespace selvanite::hotkeys

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "base/log.h"
+#include "hotkeys/bindings.h"
+#include "pop/guard_aim.h"
 #include "pop/input_guard.h"
 #include "tiles/thread_desktop.h"
 
@@ -24,6 +26,9 @@ void guard_hooks_thread() {
   desktop::Desktop& desktop = **made;
   // The desktop lives as long as this thread, which lives as long as the process.
   tiles::set_guard_waker([&desktop] { desktop.wake(); });
+  // As the keyboard hook sees every key before a registered hotkey fires, the guard's rule comes
+  // before a registered accelerator's action.
+  hotkeys::set_shortcut_guard([](std::uint32_t vk) { return guard_drops_shortcut(vk, tiles::Clock::now()); });
   InputGuard guard(desktop);
   for (;;) {
     try {

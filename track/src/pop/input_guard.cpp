@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "hotkeys/actions.h"
 #include "hotkeys/bindings.h"
+#include "pop/guard_aim.h"
 #include "shell/plugins.h"
 
 namespace selvanite::pop {
@@ -13,19 +14,6 @@ namespace {
 
 using desktop::EventKind;
 using desktop::WindowId;
-
-bool young(const tiles::RecentTable& entry, tiles::Instant now) {
-  return std::max(now - entry.since, tiles::Clock::duration::zero()) < tiles::guard_span;
-}
-
-std::vector<tiles::RecentTable> young_entries(tiles::Instant now) {
-  std::vector<tiles::RecentTable> out;
-  const auto recent = tiles::lock_recent_tables();
-  for (const auto& entry : *recent) {
-    if (young(entry, now)) out.push_back(entry);
-  }
-  return out;
-}
 
 std::uint32_t button_bit(std::uint32_t button) {
   switch (button) {
@@ -74,7 +62,7 @@ void InputGuard::handle(const desktop::DesktopEvent& event, tiles::Instant now) 
 
 std::optional<tiles::Instant> InputGuard::follow_entries(tiles::Instant now) {
   std::optional<tiles::Instant> newest;
-  for (const auto& entry : young_entries(now)) {
+  for (const auto& entry : young_guard_entries(now)) {
     if (!newest || entry.since > *newest) newest = entry.since;
   }
   const bool hold = newest.has_value();
@@ -99,9 +87,15 @@ void InputGuard::observed_key(const desktop::DesktopEvent& event, tiles::Instant
   stamp_input(now);
   Decision decision{EventKind::key, event.time, event.code, false, desktop::no_window};
   if (is_modifier_key(event.code)) return remember(decision);
-  if (const WindowId table = guarded_for_key(now); table != desktop::no_window) {
+  if (const WindowId table = guarded_for_key(m_desktop, now); table != desktop::no_window) {
     decision.drop = true;
     decision.table = table;
+    // A hook hotkey's key is held by another client, so no grab of the guard holds it: what is
+    // dropped is its action, and that is said here.
+    if (!hotkeys::hotkeys_paused() && hotkeys::hook_hotkey_action(event.code, modifiers_held())) {
+      log_line("guard: key " + hex(event.code) + " dropped, table " + hex(table) + " just came under the player");
+      decision.logged = true;
+    }
     return remember(decision);
   }
   if (hotkeys::hotkeys_paused()) return remember(decision);
@@ -126,7 +120,7 @@ void InputGuard::observed_button(const desktop::DesktopEvent& event, tiles::Inst
     return;
   }
   Decision decision{EventKind::button, event.time, event.code, false, desktop::no_window};
-  if (const WindowId table = guarded_for_click(event.at, now); table != desktop::no_window) {
+  if (const WindowId table = guarded_for_click(m_desktop, event.at, now); table != desktop::no_window) {
     decision.drop = true;
     decision.table = table;
   }
@@ -139,9 +133,9 @@ void InputGuard::held(const desktop::DesktopEvent& event, tiles::Instant now) {
     // Its observed twin was missed: the guard's own rule alone (no stamp, no hotkey).
     decision = Decision{event.kind, event.time, event.code, false, desktop::no_window};
     if (event.kind == EventKind::key && !is_modifier_key(event.code)) {
-      decision->table = guarded_for_key(now);
+      decision->table = guarded_for_key(m_desktop, now);
     } else if (event.kind == EventKind::button && button_bit(event.code) != 0) {
-      decision->table = guarded_for_click(event.at, now);
+      decision->table = guarded_for_click(m_desktop, event.at, now);
     }
     decision->drop = decision->table != desktop::no_window;
   }
@@ -152,30 +146,11 @@ void InputGuard::held(const desktop::DesktopEvent& event, tiles::Instant now) {
   if (event.kind == EventKind::button) {
     m_swallowed.fetch_or(button_bit(event.code));
     log_line("guard: click dropped, table " + hex(decision->table) + " just came under the player");
-  } else if (decision->table != desktop::no_window) {
+  } else if (decision->table != desktop::no_window && !decision->logged) {
     log_line("guard: key " + hex(event.code) + " dropped, table " + hex(decision->table) +
              " just came under the player");
   }
   m_desktop.settle(event.held, false);
-}
-
-WindowId InputGuard::guarded_for_key(tiles::Instant now) {
-  const std::vector<tiles::RecentTable> entries = young_entries(now);
-  if (entries.empty()) return desktop::no_window;
-  const WindowId front = m_desktop.foreground();
-  const auto pointer = m_desktop.pointer();
-  for (const auto& entry : entries) {
-    if (entry.hwnd == front) return entry.hwnd;
-    if (pointer && m_desktop.frame(entry.hwnd).value_or(desktop::Rect{}).contains(pointer->at)) return entry.hwnd;
-  }
-  return desktop::no_window;
-}
-
-WindowId InputGuard::guarded_for_click(desktop::Point at, tiles::Instant now) {
-  for (const auto& entry : young_entries(now)) {
-    if (m_desktop.frame(entry.hwnd).value_or(desktop::Rect{}).contains(at)) return entry.hwnd;
-  }
-  return desktop::no_window;
 }
 
 std::uint32_t InputGuard::modifiers_held() const {

@@ -46,16 +46,13 @@ class InputGuard {
     std::uint32_t code = 0;
     bool drop = false;
     desktop::WindowId table = desktop::no_window;  // the guarded table that drops it; none for a hotkey
+    bool logged = false;                           // its drop was logged as it was observed
     bool operator==(const Decision&) const = default;
   };
 
   void observed_key(const desktop::DesktopEvent& event, tiles::Instant now);
   void observed_button(const desktop::DesktopEvent& event, tiles::Instant now);
   void held(const desktop::DesktopEvent& event, tiles::Instant now);
-  // The first young guard entry that a key aims at: its table in front, or under the cursor.
-  [[nodiscard]] desktop::WindowId guarded_for_key(tiles::Instant now);
-  // The first young guard entry whose window holds the point.
-  [[nodiscard]] desktop::WindowId guarded_for_click(desktop::Point at, tiles::Instant now);
   // The modifier bits held as the key came (Alt 0x1, Ctrl 0x8, Shift 0x200, Super 0x2000), from
   // the modifier keys seen going down and up before it. Asking the window system instead would
   // read the keys as they are when the event is handled, possibly after the player let go.

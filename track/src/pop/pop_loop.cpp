@@ -53,10 +53,12 @@ void pop_tick(desktop::Desktop& desktop, PopLoop& loop, tiles::Instant now) {
   }
   ++loop.ticks;
   if (loop.ticks % raise_every == 0) raise_step(desktop, front, now);
+  follow_raise_guards(desktop, now);
 }
 
 bool pop_quiet(const PopLoop& loop) {
   if (loop.button_held) return false;
+  if (!tiles::raise_guards().empty()) return false;
   const auto pop = tiles::lock_pop_state();
   return !pop->enabled || pop->queue.empty();
 }

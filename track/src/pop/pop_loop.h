@@ -24,11 +24,12 @@ struct PopLoop {
   bool button_held = false;  // the left or right button was down at the last tick
 };
 
-// One tick at `now`.
+// One tick at `now`; it also follows the guard entries that await their table's raise.
 void pop_tick(desktop::Desktop& desktop, PopLoop& loop, tiles::Instant now);
 
 // Whether the ticks after this one would do nothing until something changes: no button held
-// (the poll stamps nothing), and no queue to raise from (the pop off, or nothing waits). A change
+// (the poll stamps nothing), no queue to raise from (the pop off, or nothing waits), and no guard
+// entry awaiting its raise. A change
 // of the window in front, a button, a flash or the pop switch ends the quiet.
 [[nodiscard]] bool pop_quiet(const PopLoop& loop);
 

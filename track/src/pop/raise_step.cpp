@@ -96,12 +96,24 @@ void raise_step(desktop::Desktop& desktop, WindowId foreground, Instant now) {
   }
   if (chosen == desktop::no_window) return;
   // The player may be typing or clicking at the table that covered it. The guard holds input
-  // before the table comes up: a press in between would reach the table unseen.
+  // before the table comes up: a press in between would reach the table unseen. The window
+  // manager may raise it a moment later, or not at all: the entry guards the table only once it
+  // is seen up (follow_raise_guards).
   if (covered_by_table(desktop, chosen)) {
-    tiles::arm_guard(chosen, now);
+    tiles::arm_guard(chosen, now, /*awaiting_raise=*/true);
     (void)tiles::await_guard_hold(now, guard_ready_wait);
   }
   (void)desktop.raise_no_focus(chosen);
+}
+
+void follow_raise_guards(desktop::Desktop& desktop, Instant now) {
+  for (const auto& entry : tiles::raise_guards()) {
+    if (!covered_by_table(desktop, entry.hwnd)) {
+      tiles::confirm_raise_guard(entry.hwnd, now);
+    } else if (age(now, entry.since) >= raise_seen_within) {
+      tiles::disarm_raise_guard(entry.hwnd);
+    }
+  }
 }
 
 }  // namespace selvanite::pop

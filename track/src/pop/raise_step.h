@@ -22,6 +22,9 @@ inline constexpr std::chrono::milliseconds recent_input_span{400};
 inline constexpr std::chrono::milliseconds raise_again_after{600};
 // How long a raise that arms the guard waits for the guard to hold input first.
 inline constexpr std::chrono::milliseconds guard_ready_wait{100};
+// A table that the guard was armed for counts as not brought up once the window manager has
+// left it below a table this long after the request.
+inline constexpr std::chrono::milliseconds raise_seen_within{400};
 // A table waits at most this long (whole seconds of its age).
 inline constexpr std::chrono::seconds longest_wait{30};
 
@@ -32,7 +35,13 @@ inline constexpr std::chrono::seconds longest_wait{30};
 // overlaps it beyond the margin.
 [[nodiscard]] bool covered_by_table(desktop::Desktop& desktop, WindowId window);
 
-// One raise step at `now`, `foreground` being the window in front as the tick read it.
+// One raise step at `now`, `foreground` being the window in front as the tick read it. A table
+// raised over another table arms the guard awaiting its raise.
 void raise_step(desktop::Desktop& desktop, WindowId foreground, Instant now);
+
+// The guard entries that await their raise: one whose table no table covers any more is confirmed
+// (guarded from now on); one whose table is still covered after raise_seen_within is disarmed, so
+// that the player's input at a table that did not come up reaches it.
+void follow_raise_guards(desktop::Desktop& desktop, Instant now);
 
 }  // namespace selvanite::pop

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 
 namespace selvanite::tiles {
@@ -38,6 +39,16 @@ GuardHold guard_hold;
 std::mutex snap_mutex;
 std::optional<shell::AppHandle> snap_handle;
 
+// Tells the input guard's thread that the guard list changed; with no lock held.
+void wake_guard() {
+  std::function<void()> wake;
+  {
+    const std::lock_guard lock(waker_mutex);
+    wake = guard_waker;
+  }
+  if (wake) wake();
+}
+
 }  // namespace
 
 shell::Locked<PopState> lock_pop_state() { return value_of<PopState>().lock(); }
@@ -51,19 +62,41 @@ shell::Locked<std::optional<Instant>> lock_last_input() { return instant_of<Last
 shell::Locked<std::vector<RecentTable>> lock_recent_tables() { return value_of<std::vector<RecentTable>>().lock(); }
 shell::Locked<std::optional<MoveStart>> lock_move_start() { return value_of<std::optional<MoveStart>>().lock(); }
 
-void arm_guard(desktop::WindowId table, Instant now) {
+void arm_guard(desktop::WindowId table, Instant now, bool awaiting_raise) {
   {
     auto recent = lock_recent_tables();
     std::erase_if(*recent,
                   [&](const RecentTable& entry) { return entry.hwnd == table || now - entry.since >= guard_span; });
-    recent->push_back({table, now});
+    recent->push_back({table, now, awaiting_raise});
   }
-  std::function<void()> wake;
+  wake_guard();
+}
+
+void confirm_raise_guard(desktop::WindowId table, Instant now) {
   {
-    const std::lock_guard lock(waker_mutex);
-    wake = guard_waker;
+    auto recent = lock_recent_tables();
+    const auto entry =
+        std::ranges::find_if(*recent, [&](const RecentTable& e) { return e.hwnd == table && e.awaiting_raise; });
+    if (entry == recent->end()) return;
+    entry->since = now;
+    entry->awaiting_raise = false;
   }
-  if (wake) wake();
+  wake_guard();
+}
+
+void disarm_raise_guard(desktop::WindowId table) {
+  {
+    auto recent = lock_recent_tables();
+    std::erase_if(*recent, [&](const RecentTable& e) { return e.hwnd == table && e.awaiting_raise; });
+  }
+  wake_guard();
+}
+
+std::vector<RecentTable> raise_guards() {
+  std::vector<RecentTable> out;
+  const auto recent = lock_recent_tables();
+  std::ranges::copy_if(*recent, std::back_inserter(out), &RecentTable::awaiting_raise);
+  return out;
 }
 
 void set_guard_waker(std::function<void()> waker) {

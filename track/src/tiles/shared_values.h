@@ -37,6 +37,10 @@ struct PopState {
 struct RecentTable {
   desktop::WindowId hwnd = desktop::no_window;
   Instant since;
+  // Armed as the program asks the window manager to bring the table up, which it may do a moment
+  // later or not at all: the entry holds input, but guards the table only while it is seen up,
+  // until the raise is confirmed (the table seen up) or disarmed (never seen up).
+  bool awaiting_raise = false;
   bool operator==(const RecentTable&) const = default;
 };
 
@@ -64,7 +68,16 @@ inline constexpr std::chrono::milliseconds guard_span{500};
 // Marks a table as having just come under the player: drops its older entry and every entry
 // aged guard_span or more, then appends {table, now}, then tells the input guard (see
 // set_guard_waker). Never called with another lock held.
-void arm_guard(desktop::WindowId table, Instant now = Clock::now());
+void arm_guard(desktop::WindowId table, Instant now = Clock::now(), bool awaiting_raise = false);
+
+// The table that the guard was armed for awaiting its raise was seen up at `now`: from then on it
+// is guarded like any other entry, for the whole span. Nothing happens without such an entry.
+void confirm_raise_guard(desktop::WindowId table, Instant now);
+// The table that the guard was armed for awaiting its raise never came up: its entry goes, and
+// input is no longer held for it. Nothing happens without such an entry.
+void disarm_raise_guard(desktop::WindowId table);
+// The tables whose entries await their raise, in the order of arrival.
+[[nodiscard]] std::vector<RecentTable> raise_guards();
 
 // What arm_guard calls, with no lock held, after each entry it adds: the input guard's thread
 // wakes to hold input at once. Any thread may call it; none until the guard sets it.
