@@ -25,6 +25,9 @@ class X11DesktopTest : public ::testing::Test {
   void SetUp() override;
 
   [[nodiscard]] static XSession& session() { return *s_session; }
+  // Runs the tests that follow in a session with these options (a window manager of their own, say),
+  // starting it unless the session has them already. Before SetUp.
+  static void use_session(XSessionOptions options);
 
   // A fake table client running as a copy named `executable`, started as `argv0` when given.
   std::unique_ptr<tools::FakeTableClient> client(const std::string& executable = "PokerStars.exe",
@@ -45,6 +48,7 @@ class X11DesktopTest : public ::testing::Test {
 
  private:
   static XSession* s_session;
+  static XSessionOptions s_options;
 };
 
 }  // namespace selv_test
