@@ -8,6 +8,7 @@
 #include "desktop/executable.h"
 #include "desktop/geometry.h"
 #include "desktop/title.h"
+#include "x11/client_pids.h"
 
 namespace desktop::x11 {
 namespace {
@@ -157,7 +158,14 @@ std::vector<std::optional<WindowInfo>> read_windows(Connection& c, std::span<con
       p.pid = ask(c, w, atoms.net_wm_pid, XCB_ATOM_CARDINAL, 1);
     }
   }
-  await_all(c);
+  // The server's word on each window's process; its answer comes after all the others, so it also
+  // stands for the wait for them.
+  std::vector<std::optional<std::int32_t>> client_pids_read;
+  if (has(facts, Facts::process) && c.client_ids()) {
+    client_pids_read = client_pids(c, windows);
+  } else {
+    await_all(c);
+  }
 
   std::vector<std::optional<WindowInfo>> out(windows.size());
   std::vector<std::size_t> untitled;                          // no usable _NET_WM_NAME in the first read
@@ -218,8 +226,12 @@ std::vector<std::optional<WindowInfo>> read_windows(Connection& c, std::span<con
     if (has(facts, Facts::process)) {
       const Property pid = take_property(c.xcb(), p.pid);
       gone = gone || pid.gone;
-      if (!pid.cards.empty() && pid.cards[0] > 0 && pid.cards[0] <= 0x7fffffffu) {
+      if (!client_pids_read.empty() && client_pids_read[i]) {
+        info.process = *client_pids_read[i];
+      } else if (!pid.cards.empty() && pid.cards[0] > 0 && pid.cards[0] <= 0x7fffffffu) {
         info.process = static_cast<std::int32_t>(pid.cards[0]);
+      }
+      if (info.process > 0) {
         auto [it, fresh] = executables.try_emplace(info.process);
         if (fresh) {
           if (const auto image = read_process_image(info.process)) {
