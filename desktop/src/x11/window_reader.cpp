@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 #include "desktop/executable.h"
@@ -95,16 +96,63 @@ void await_all(Connection& c) {
 
 }  // namespace
 
+namespace {
+
+// The managed windows of a window manager that keeps the client list but not yet the stacked one
+// (xfwm4 writes it at its first restack), front to back as the server stacks their frames.
+std::vector<xcb_window_t> clients_as_stacked(Connection& c, const std::vector<std::uint32_t>& clients) {
+  xcb_connection_t* x = c.xcb();
+  Reply<xcb_query_tree_reply_t> root_tree(xcb_query_tree_reply(x, xcb_query_tree(x, c.root()), nullptr));
+  if (!root_tree) return {};
+  const xcb_window_t* children = xcb_query_tree_children(root_tree.get());
+  const std::vector<xcb_window_t> tops(children, children + xcb_query_tree_children_length(root_tree.get()));
+  // Up from each client to its child of the root, a level at a time for all of them at once.
+  std::vector<xcb_window_t> up(clients.begin(), clients.end());
+  for (int depth = 0; depth < 4; ++depth) {
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    cookies.reserve(up.size());
+    for (const xcb_window_t w : up) cookies.push_back(xcb_query_tree(x, w));
+    bool climbed = false;
+    for (std::size_t i = 0; i < up.size(); ++i) {
+      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, cookies[i], nullptr));
+      if (tree && tree->parent != c.root() && tree->parent != XCB_NONE && up[i] != 0) {
+        up[i] = tree->parent;
+        climbed = true;
+      } else if (!tree) {
+        up[i] = 0;
+      }
+    }
+    if (!climbed) break;
+  }
+  std::vector<std::pair<std::ptrdiff_t, xcb_window_t>> placed;
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    const auto at = std::ranges::find(tops, up[i]);
+    if (up[i] != 0 && at != tops.end()) placed.emplace_back(at - tops.begin(), clients[i]);
+  }
+  std::ranges::sort(placed, std::greater<>());
+  std::vector<xcb_window_t> windows;
+  windows.reserve(placed.size());
+  for (const auto& [position, client] : placed) windows.push_back(client);
+  return windows;
+}
+
+}  // namespace
+
 std::vector<xcb_window_t> stacking_front_to_back(Connection& c, bool* managed) {
-  const Property list =
-      take_property(c.xcb(), ask(c, c.root(), c.atoms().net_client_list_stacking, XCB_ATOM_WINDOW, 1u << 16));
+  const auto stacked_cookie = ask(c, c.root(), c.atoms().net_client_list_stacking, XCB_ATOM_WINDOW, 1u << 16);
+  const auto clients_cookie = ask(c, c.root(), c.atoms().net_client_list, XCB_ATOM_WINDOW, 1u << 16);
+  const Property list = take_property(c.xcb(), stacked_cookie);
+  const Property clients = take_property(c.xcb(), clients_cookie);
   std::vector<xcb_window_t> windows;
   if (managed != nullptr) {
-    *managed = list.present();
+    *managed = list.present() || clients.present();
   }
   if (list.present()) {
     windows.assign(list.cards.rbegin(), list.cards.rend());
     return windows;
+  }
+  if (clients.present()) {
+    return clients_as_stacked(c, clients.cards);
   }
   Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.xcb(), xcb_query_tree(c.xcb(), c.root()), nullptr));
   if (!tree) {

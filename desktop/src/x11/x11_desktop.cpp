@@ -238,15 +238,26 @@ bool X11Desktop::move_resize(WindowId window, Rect target) {
     m_c.send_root_message(w, atoms.net_wm_state, unmaximise);
     m_c.send_root_message(w, atoms.net_wm_state, windowed);
   }
-  if (info->minimised) {
+  const auto restored = [&] {
+    info = read_one(window, Facts::state);
+    return !info || (!info->maximised && !info->minimised);
+  };
+  const bool by_activation = info->minimised && m_manager.ignores_restore(m_c);
+  if (info->minimised && !by_activation) {
     // Taking the hidden state away restores the window where it was, without activating it.
     const std::array<std::uint32_t, 4> shown{state_remove, atoms.net_wm_state_hidden, 0, source_pager};
     m_c.send_root_message(w, atoms.net_wm_state, shown);
   }
-  await(w, restore_wait, [&] {
-    info = read_one(window, Facts::state);
-    return !info || (!info->maximised && !info->minimised);
-  });
+  if (!by_activation) {
+    await(w, restore_wait, restored);
+  }
+  if (info && info->minimised) {
+    // The conventions let a window manager ignore that request, and mutter does: there a window
+    // comes back only when activated, and the keyboard then goes back to where it was.
+    if (!by_activation) m_manager.note_restore_ignored(m_c);
+    restore_by_activation(window);
+    (void)restored();
+  }
   if (!info) {
     return false;
   }
@@ -341,12 +352,43 @@ void X11Desktop::send_move_resize(xcb_window_t w, Rect target, Insets decoration
   m_c.send_root_message(w, m_c.atoms().net_moveresize_window, data);
 }
 
+void X11Desktop::restack(xcb_window_t window, xcb_window_t sibling, std::uint32_t mode) {
+  if (m_manager.supports(m_c, m_c.atoms().net_restack_window)) {
+    const std::array<std::uint32_t, 3> data{source_pager, sibling, mode};
+    m_c.send_root_message(window, m_c.atoms().net_restack_window, data);
+    return;
+  }
+  // A manager without the request (xfwm4) honours the conventions' older way: a configure request
+  // sent to the root as the window manager would have it redirected, which may name a window in
+  // another frame as the sibling. A real one from this connection could not (the server refuses a
+  // sibling that is not one). Raising names the window in front as the sibling: xfwm4 may take a
+  // raise without one for the window's own, and hand it the keyboard.
+  if (sibling == XCB_NONE && mode == stack_mode_above) {
+    const std::vector<xcb_window_t> front_to_back = stacking_front_to_back(m_c);
+    const auto front = std::ranges::find_if(front_to_back, [&](xcb_window_t w) { return w != window; });
+    if (front == front_to_back.end()) return;
+    const auto self = std::ranges::find(front_to_back, window);
+    if (self != front_to_back.end() && self < front) return;  // in front already
+    sibling = *front;
+  }
+  xcb_configure_request_event_t request{};
+  request.response_type = XCB_CONFIGURE_REQUEST;
+  request.stack_mode = static_cast<std::uint8_t>(mode);
+  request.parent = m_c.root();
+  request.window = window;
+  request.sibling = sibling;
+  request.value_mask = XCB_CONFIG_WINDOW_STACK_MODE;
+  if (sibling != XCB_NONE) request.value_mask |= XCB_CONFIG_WINDOW_SIBLING;
+  xcb_send_event(m_c.xcb(), 0, m_c.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&request));
+  xcb_flush(m_c.xcb());
+}
+
 bool X11Desktop::raise_no_focus(WindowId window) {
   if (!exists(window)) {
     return false;
   }
-  const std::array<std::uint32_t, 3> data{source_pager, XCB_NONE, stack_mode_above};
-  m_c.send_root_message(xid(window), m_c.atoms().net_restack_window, data);
+  restack(xid(window), XCB_NONE, stack_mode_above);
   return true;
 }
 
@@ -354,9 +396,22 @@ bool X11Desktop::insert_after(WindowId window, WindowId after) {
   if (window == after || !exists(window) || !exists(after)) {
     return false;
   }
-  const std::array<std::uint32_t, 3> data{source_pager, xid(after), stack_mode_below};
-  m_c.send_root_message(xid(window), m_c.atoms().net_restack_window, data);
+  restack(xid(window), xid(after), stack_mode_below);
   return true;
+}
+
+void X11Desktop::restore_by_activation(WindowId window) {
+  const WindowId previous = foreground();
+  const std::array<std::uint32_t, 3> activate{source_pager, XCB_CURRENT_TIME, xid(previous)};
+  m_c.send_root_message(xid(window), m_c.atoms().net_active_window, activate);
+  (void)await(xid(window), restore_wait, [&] {
+    const auto info = read_one(window, Facts::state);
+    return !info || !info->minimised;
+  });
+  if (previous == no_window || previous == window || !exists(previous)) return;
+  const std::array<std::uint32_t, 3> give_back{source_pager, XCB_CURRENT_TIME, xid(window)};
+  m_c.send_root_message(xid(previous), m_c.atoms().net_active_window, give_back);
+  (void)await(m_c.root(), focus_wait, [&] { return foreground() == previous; });
 }
 
 bool X11Desktop::focus(WindowId window) {
