@@ -10,6 +10,7 @@
 
 #include "hud/hud_state.h"
 #include "pop/raise_step.h"
+#include "pop/shell_hook.h"
 #include "shell/testing/fake_app.h"
 #include "support/x11_desktop_test.h"
 #include "tiles/cells.h"
@@ -100,6 +101,7 @@ class UnderManager : public selv_test::X11DesktopTest, public ::testing::WithPar
 
 class Restacking : public UnderManager {};
 class Restoring : public UnderManager {};
+class Flashing : public UnderManager {};
 
 // The pop brings a waiting table above the table in use, which keeps the keyboard.
 TEST_P(Restacking, AWaitingTableComesAboveTheTableInUseWithoutTheKeyboard) {
@@ -163,9 +165,50 @@ TEST_P(Restoring, PlaceAllRestoresAMinimisedTableWithoutTheKeyboard) {
   EXPECT_EQ(m_outside->active_window(), in_use);
 }
 
+// Wine asks for attention with a request to the root that only clients watching the root's
+// structure see; some managers act on it, some (openbox) do not. Either way the table waits on the
+// player, once, and comes up over the table in use.
+TEST_P(Flashing, ATableThatAsksAsWineDoesWaitsAndComesUp) {
+  const WindowId waiting = table("waiting", "Winamax Lyon 1", Rect{100, 100, 640, 480});
+  const WindowId in_use = table("in_use", "Winamax Lyon 2", Rect{300, 200, 640, 480});
+  ASSERT_NO_FATAL_FAILURE(opened_in_turn({waiting, in_use}));
+  lock_pop_state()->enabled = true;
+  ASSERT_TRUE(m_desktop->watch(desktop::Watch::flashes).has_value());
+  EXPECT_TRUE(m_desktop->take_events().empty());
+
+  c->send("flash waiting");
+  std::vector<WindowId> flashed;
+  const auto take = [&] {
+    for (const auto& event : m_desktop->take_events()) {
+      if (event.kind != desktop::EventKind::flash) continue;
+      flashed.push_back(event.window);
+      pop::on_flash(*m_desktop, event.window, Clock::now());
+    }
+  };
+  EXPECT_TRUE(eventually([&] {
+    take();
+    return !flashed.empty();
+  }));
+  // Whatever the manager made of the request has reached the desktop after a round trip of the
+  // client's and one of the desktop's.
+  ASSERT_TRUE(c->sync());
+  (void)m_desktop->foreground();
+  take();
+  EXPECT_EQ(flashed, std::vector<WindowId>{waiting}) << "one flash";
+  {
+    const auto pop = lock_pop_state();
+    ASSERT_EQ(pop->queue.size(), 1U) << "the urgent hotkey's table";
+    EXPECT_EQ(pop->queue.front().hwnd, waiting);
+  }
+  pop::raise_step(*m_desktop, in_use, Clock::now());
+  EXPECT_TRUE(eventually([&] { return order_of({waiting, in_use}) == std::vector<WindowId>{waiting, in_use}; }));
+  EXPECT_EQ(m_desktop->foreground(), in_use);
+}
+
 INSTANTIATE_TEST_SUITE_P(Managers, Restacking, ::testing::Values(openbox, xfwm4, xfwm4_composing, mutter),
                          manager_name);
 INSTANTIATE_TEST_SUITE_P(Managers, Restoring, ::testing::Values(openbox, xfwm4, mutter), manager_name);
+INSTANTIATE_TEST_SUITE_P(Managers, Flashing, ::testing::Values(openbox, xfwm4, mutter), manager_name);
 
 }  // namespace
 }  // namespace selvanite::tiles

@@ -465,7 +465,10 @@ bool X11Desktop::move_unmanaged(WindowId window, Point at) {
 std::uint32_t X11Desktop::root_mask(Watch watch) {
   std::uint32_t mask = XCB_EVENT_MASK_NO_EVENT;
   if (has(watch, Watch::foreground)) mask |= XCB_EVENT_MASK_PROPERTY_CHANGE;
-  if (has(watch, Watch::move_size) || has(watch, Watch::structure) || has(watch, Watch::crossing)) {
+  // Flashes: a client's request for attention travels to the root with this mask, and some
+  // clients send it with this mask alone (see note_attention_request).
+  if (has(watch, Watch::move_size) || has(watch, Watch::structure) || has(watch, Watch::crossing) ||
+      has(watch, Watch::flashes)) {
     mask |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   }
   if (has(watch, Watch::crossing)) mask |= XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
@@ -694,6 +697,31 @@ bool X11Desktop::attention_of(xcb_window_t window) {
   return demands || urgent;
 }
 
+void X11Desktop::note_attention_request(const XClientMessageEvent& message) {
+  // Wine flashes a window by asking for the demands-attention state with a message to the root
+  // sent with the SubstructureNotify mask alone, which a window manager that takes only
+  // redirected requests (openbox) never sees: neither the state nor the urgency hint changes.
+  // The request itself is the flash, whatever the window manager makes of it; when it does set
+  // the state, the window is already known to ask and that change flashes nothing more.
+  if (message.message_type != m_c.atoms().net_wm_state || message.format != 32) return;
+  const xcb_atom_t demands = m_c.atoms().net_wm_state_demands_attention;
+  if (static_cast<xcb_atom_t>(message.data.l[1]) != demands && static_cast<xcb_atom_t>(message.data.l[2]) != demands) {
+    return;
+  }
+  const auto known = m_attention.find(static_cast<xcb_window_t>(message.window));
+  if (known == m_attention.end()) return;
+  constexpr long remove = 0;
+  constexpr long add = 1;
+  constexpr long toggle = 2;
+  const long action = message.data.l[0];
+  bool asks = known->second;
+  if (action == remove) asks = false;
+  if (action == add) asks = true;
+  if (action == toggle) asks = !asks;
+  if (asks && !known->second) push_flash(known->first);
+  known->second = asks;
+}
+
 void X11Desktop::follow_clients(bool announce) {
   const Property list = take_property(
       m_c.xcb(), xcb_get_property(m_c.xcb(), 0, m_c.root(), m_c.atoms().net_client_list, XCB_ATOM_WINDOW, 0, 1u << 16));
@@ -798,6 +826,10 @@ void X11Desktop::pump() {
         m_moves.gone(static_cast<xcb_window_t>(event.xreparent.window));
         continue;
       }
+    }
+    if (has(m_watch, Watch::flashes) && event.type == ClientMessage) {
+      note_attention_request(event.xclient);
+      continue;
     }
     if (!has(m_watch, Watch::flashes) || event.type != PropertyNotify) {
       continue;

@@ -95,6 +95,8 @@ class X11Desktop final : public Desktop {
   void refollow(std::set<xcb_window_t>& followed, std::span<const WindowId> windows);
   [[nodiscard]] bool attention_of(xcb_window_t window);
   void push_flash(xcb_window_t window);
+  // A client's request to add, toggle or remove the demands-attention state of a watched client.
+  void note_attention_request(const XClientMessageEvent& message);
   // Keeps the set of watched clients equal to the window manager's client list. A new client that
   // already asks for attention flashes when `announce` holds; without it (the watch just began)
   // it is taken as seen: a flash counts when it comes while flashes are watched.
