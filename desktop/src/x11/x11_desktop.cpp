@@ -227,8 +227,13 @@ bool X11Desktop::move_resize(WindowId window, Rect target) {
     return false;
   }
   if (!info->maximised && !info->minimised) {
-    send_move_resize(w, target, read_extents(w));
-    return exists(window);
+    const Insets decorations = read_extents(w);
+    // A window whose size hints change may get other decorations (openbox gives a window that
+    // can be sized a handle): then the frame settles as after a restore.
+    if (!free_size(w, client_inside(target, decorations))) {
+      send_move_resize(w, target, decorations);
+      return exists(window);
+    }
   }
   const Atoms& atoms = m_c.atoms();
   if (info->maximised) {
@@ -340,10 +345,45 @@ Insets X11Desktop::read_extents(xcb_window_t w) {
   return insets_of(extents);
 }
 
+bool X11Desktop::free_size(xcb_window_t w, Rect client) {
+  // WM_SIZE_HINTS: flags, four obsolete fields, then the minimum and maximum width and height.
+  constexpr std::uint32_t min_size = 1u << 4;
+  constexpr std::uint32_t max_size = 1u << 5;
+  constexpr std::size_t min_width = 5, min_height = 6, max_width = 7, max_height = 8;
+  xcb_connection_t* x = m_c.xcb();
+  Property hints = take_property(x, xcb_get_property(x, 0, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18));
+  if (hints.cards.size() <= max_height) return false;
+  std::vector<std::uint32_t>& h = hints.cards;
+  const auto width = static_cast<std::uint32_t>(std::max(1, client.width));
+  const auto height = static_cast<std::uint32_t>(std::max(1, client.height));
+  const bool below_min = (h[0] & min_size) != 0 && (h[min_width] > width || h[min_height] > height);
+  const bool above_max = (h[0] & max_size) != 0 && (h[max_width] < width || h[max_height] < height);
+  if (!below_min && !above_max) return false;
+  // A window of one size gets the new one as its one size, as Wine sets it after the move anyway:
+  // taken away, openbox would give the window a sizing handle until Wine sets it again, and the
+  // frame would change its size once more after the move.
+  const bool one_size = (h[0] & min_size) != 0 && (h[0] & max_size) != 0 && h[min_width] == h[max_width] &&
+                        h[min_height] == h[max_height];
+  if (one_size) {
+    h[min_width] = h[max_width] = width;
+    h[min_height] = h[max_height] = height;
+  } else {
+    h[min_width] = std::min(h[min_width], width);
+    h[min_height] = std::min(h[min_height], height);
+    h[max_width] = std::max(h[max_width], width);
+    h[max_height] = std::max(h[max_height], height);
+  }
+  xcb_change_property(x, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                      static_cast<std::uint32_t>(h.size()), h.data());
+  return true;
+}
+
 void X11Desktop::send_move_resize(xcb_window_t w, Rect target, Insets decorations) {
   // Noted before it is sent, so that no watch sees the window take its place first.
   note_own_move(top_level_of(m_c, w), target);
   const Rect client = client_inside(target, decorations);
+  // The window manager reads the new hints before the request, which it receives after them.
+  free_size(w, client);
   // North-west gravity: x and y place the frame's outer corner; width and height are the client's.
   const std::array<std::uint32_t, 5> data{gravity_north_west | move_resize_all | (source_pager << 12),
                                           static_cast<std::uint32_t>(target.x), static_cast<std::uint32_t>(target.y),

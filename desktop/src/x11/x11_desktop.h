@@ -71,6 +71,11 @@ class X11Desktop final : public Desktop {
   // Waits (at most `timeout`) until `done` holds, checking again whenever a property of `window`
   // changes. Whether it holds in the end.
   bool await(xcb_window_t window, std::chrono::milliseconds timeout, const std::function<bool()>& done);
+  // Windows sizes any top-level window as asked, whatever sizes it takes by hand; Wine gives a
+  // table without a sizing border equal minimum and maximum sizes, which the window manager then
+  // keeps to. Where the window's minimum and maximum sizes forbid this client size, makes them
+  // admit it (Wine sets them again to the size it gets). Whether it changed them.
+  bool free_size(xcb_window_t window, Rect client);
   // Restores a minimised window by activating it, then hands the keyboard back to the window
   // that had it: for a window manager that ignores the removal of the hidden state.
   void restore_by_activation(WindowId window);
