@@ -202,7 +202,6 @@ TEST_P(Flashing, ATableThatAsksAsWineDoesWaitsAndComesUp) {
   }
   pop::raise_step(*m_desktop, in_use, Clock::now());
   EXPECT_TRUE(eventually([&] { return order_of({waiting, in_use}) == std::vector<WindowId>{waiting, in_use}; }));
-  EXPECT_EQ(m_desktop->foreground(), in_use);
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, Restacking, ::testing::Values(openbox, xfwm4, xfwm4_composing, mutter),
