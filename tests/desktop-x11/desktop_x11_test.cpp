@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "desktop/x11.h"
+#include "support/process.h"
 #include "support/x11_desktop_test.h"
 #include "tools/fake_table_client.h"
 
@@ -85,7 +86,8 @@ TEST_F(DesktopX11, ListsWindowsFrontToBackWithTitlesAndExecutables) {
        "x",
        "Caf\xc3\xa9 | NL",
        "*/PokerClient"},
-      {"class_name_when_no_pid", "mystery", "", "pokerclient.exe", {"no-pid w"}, "Lobby", "Lobby", "pokerclient.exe"},
+      // The X server knows which process made the window, _NET_WM_PID or not.
+      {"process_known_without_a_pid", "mystery", "", "pokerclient.exe", {"no-pid w"}, "Lobby", "Lobby", "*/mystery"},
   };
   std::vector<std::unique_ptr<tools::FakeTableClient>> clients;
   std::vector<WindowId> ids;
@@ -126,7 +128,7 @@ TEST_F(DesktopX11, ListsWindowsFrontToBackWithTitlesAndExecutables) {
       EXPECT_EQ(info->executable, c.read_executable) << c.name;
     }
     EXPECT_EQ(m_desktop->executable(ids[i]), info->executable) << c.name;
-    EXPECT_EQ(info->process, std::string(c.name) == "class_name_when_no_pid" ? 0 : clients[i]->pid()) << c.name;
+    EXPECT_EQ(info->process, clients[i]->pid()) << c.name;
     EXPECT_TRUE(info->visible) << c.name;
     EXPECT_EQ(info->owner, desktop::no_window) << c.name;
   }
@@ -249,6 +251,21 @@ TEST_F(DesktopX11, MonitorsWithNamesPrimaryFlagAndWorkAreas) {
   m_outside->destroy(dock);
   session().join_screen("LEFT-1", "RIGHT-1");
   EXPECT_TRUE(eventually([&] { return m_desktop->monitors().size() == 1; }));
+}
+
+// A client in a PID namespace of its own (a sandboxed launcher) gives its own number as
+// _NET_WM_PID, which here may name another process: the X server knows the client's real one.
+TEST_F(DesktopX11, TheExecutableIsTheClientsWhateverNumberItGives) {
+  selv_test::Process other({"sleep", "60"}, selv_test::current_environment(), {});
+  auto c = client("PokerStars.exe");
+  const WindowId w = open(*c, "w", "PokerStars - Table 1");
+  c->send("pid w " + std::to_string(other.pid()));
+  ASSERT_TRUE(c->sync());
+  const auto info = listed(w);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->process, c->pid());
+  EXPECT_EQ(info->executable, c->path());
+  EXPECT_EQ(m_desktop->executable(w), c->path());
 }
 
 // --- Requests ---

@@ -221,7 +221,7 @@ TEST_F(InputX11, KeysAreHeldWhereAnotherClientsGrabRefusesTheGuards) {
 // held is held, as a click is.
 class InputUnderMutter : public InputX11 {
  protected:
-  static void SetUpTestSuite() { start_session({.manager = selv_test::WindowManager::mutter}); }
+  static void SetUpTestSuite() { use_session({.manager = selv_test::WindowManager::mutter}); }
 };
 
 TEST_F(InputUnderMutter, KeysAndClicksAreHeldAtAFramedTable) {

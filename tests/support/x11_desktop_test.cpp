@@ -5,12 +5,22 @@
 namespace selv_test {
 
 XSession* X11DesktopTest::s_session = nullptr;
+XSessionOptions X11DesktopTest::s_options;
 
-void X11DesktopTest::start_session(XSessionOptions options) { s_session = XSession::start(options).release(); }
+void X11DesktopTest::SetUpTestSuite() { s_session = XSession::start(s_options).release(); }
+
+void X11DesktopTest::use_session(XSessionOptions options) {
+  if (s_session != nullptr && options == s_options) return;
+  delete s_session;
+  s_options = options;
+  s_session = XSession::start(options).release();
+}
 
 void X11DesktopTest::TearDownTestSuite() {
   delete s_session;
   s_session = nullptr;
+  // The next suite starts in the usual session, whatever this one chose.
+  s_options = {};
 }
 
 void X11DesktopTest::SetUp() {

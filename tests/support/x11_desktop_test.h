@@ -19,15 +19,17 @@ namespace selv_test {
 
 class X11DesktopTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { start_session(); }
-  // Starts the suite's session (SetUpTestSuite of a suite that needs another window manager).
-  static void start_session(XSessionOptions options = {});
+  static void SetUpTestSuite();
   static void TearDownTestSuite();
   // Connects the desktop and the outside view (fatal failures when either cannot).
   void SetUp() override;
 
   [[nodiscard]] static XSession& session() { return *s_session; }
+  // Whether the suite's session came up (a suite may make more of its own before its tests).
   [[nodiscard]] static bool has_session() { return s_session != nullptr; }
+  // Runs the tests that follow in a session with these options (a window manager of their own, say),
+  // starting it unless the session has them already. Before SetUp.
+  static void use_session(XSessionOptions options);
 
   // A fake table client running as a copy named `executable`, started as `argv0` when given.
   std::unique_ptr<tools::FakeTableClient> client(const std::string& executable = "PokerStars.exe",
@@ -48,6 +50,7 @@ class X11DesktopTest : public ::testing::Test {
 
  private:
   static XSession* s_session;
+  static XSessionOptions s_options;
 };
 
 }  // namespace selv_test

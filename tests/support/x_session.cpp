@@ -68,14 +68,14 @@ std::string text_of(const std::filesystem::path& file) {
 
 }  // namespace
 
-XSession::XSession(Options options) : m_home("selv-x-session-") {
+XSession::XSession(Options options) : m_options(options), m_home("selv-x-session-") {
   for (const char* dir : {"config", "cache", "data", "runtime"}) {
     std::filesystem::create_directories(home() / dir);
   }
   ::chmod((home() / "runtime").c_str(), 0700);
   start_server();
-  if (options.window_manager) start_window_manager(options.manager);
-  if (options.compositor) start_compositor();
+  if (options.window_manager) start_window_manager();
+  if (options.compositor || (options.window_manager && options.manager == WindowManager::mutter)) start_compositor();
 }
 
 std::unique_ptr<XSession> XSession::start(Options options) {
@@ -148,17 +148,30 @@ void XSession::start_server() {
   XSync(x, False);
 }
 
-void XSession::start_window_manager(WindowManager manager) {
-  const std::vector<std::string> command =
-      manager == WindowManager::mutter
-          ? std::vector<std::string>{"dbus-run-session", "--", "mutter", "--x11", "--replace"}
-          : std::vector<std::string>{"openbox", "--sm-disable"};
-  m_window_manager = std::make_unique<Process>(command, environment(), home() / "openbox.log");
+std::string XSession::manager_name() const {
+  switch (m_options.manager) {
+    case WindowManager::openbox: return "openbox";
+    case WindowManager::xfwm4: return "xfwm4";
+    case WindowManager::mutter: return "mutter";
+  }
+  return "openbox";
+}
+
+void XSession::start_window_manager() {
+  // xfwm4 reads its settings from xfconfd, which it reaches on the session bus, and mutter will
+  // not start without one: each runs on a bus of its own, which ends with it.
+  std::vector<std::string> command{"openbox", "--sm-disable"};
+  if (m_options.manager == WindowManager::xfwm4) {
+    command = {"dbus-run-session", "--", "xfwm4", m_options.compositor ? "--compositor=on" : "--compositor=off"};
+  } else if (m_options.manager == WindowManager::mutter) {
+    command = {"dbus-run-session", "--", "mutter", "--x11", "--replace", "--sm-disable"};
+  }
+  m_window_manager = std::make_unique<Process>(command, environment(), home() / (manager_name() + ".log"));
   Display* x = m_observer.get();
   const Window root = DefaultRootWindow(x);
-  // A probe window, mapped at once: openbox has taken over when it manages it. Until then every
-  // few milliseconds a property change on the root window wakes openbox, which then also handles
-  // the events it had read while starting.
+  // A probe window, mapped at once: the window manager has taken over when it manages it. Until
+  // then every few milliseconds a property change on the root window wakes it (openbox then also
+  // handles the events it had read while starting).
   XSetWindowAttributes attributes{};
   attributes.override_redirect = False;
   const Window probe = XCreateWindow(x, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -188,10 +201,10 @@ void XSession::start_window_manager(WindowManager manager) {
   XDestroyWindow(x, probe);
   XDeleteProperty(x, root, wake);
   XSync(x, False);
-  if (!managed || ended) throw std::runtime_error("openbox did not take over: " + describe());
+  if (!managed || ended) throw std::runtime_error(manager_name() + " did not take over: " + describe());
   // The tests begin on an empty desktop.
   if (!wait_until([&] { return !listed(x, probe); }, start_timeout)) {
-    throw std::runtime_error("openbox did not let the probe go: " + describe());
+    throw std::runtime_error(manager_name() + " did not let the probe go: " + describe());
   }
 }
 
@@ -236,26 +249,38 @@ std::string XSession::describe() {
     const auto code = p->wait(milliseconds(0));
     return code ? "exited with " + std::to_string(*code) : "running";
   };
-  return "display " + m_display + ", Xvfb " + state(m_server.get()) + ", openbox " + state(m_window_manager.get()) +
-         "; openbox log: " + text_of(home() / "openbox.log");
+  const std::string manager = manager_name();
+  return "display " + m_display + ", Xvfb " + state(m_server.get()) + ", " + manager + " " +
+         state(m_window_manager.get()) + "; " + manager + " log: " + text_of(home() / (manager + ".log"));
 }
 
 std::unique_ptr<XSession> XEnvironment::s_session;
 
 void XSession::start_compositor() {
+  // xfwm4 and mutter compose themselves.
+  if (m_options.window_manager && m_options.manager != WindowManager::openbox) {
+    await_compositor(*m_window_manager, manager_name());
+    return;
+  }
   m_compositor =
       std::make_unique<Process>(std::vector<std::string>{"xcompmgr"}, environment(), home() / "xcompmgr.log");
+  await_compositor(*m_compositor, "xcompmgr");
+}
+
+void XSession::await_compositor(Process& process, const std::string& name) {
   // Composing once it owns the screen's compositing-manager selection.
   Display* x = m_observer.get();
   const Atom selection = XInternAtom(x, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(x))).c_str(), False);
   bool ended = false;
   const bool owned = wait_until(
       [&] {
-        ended = !m_compositor->running();
+        ended = !process.running();
         return ended || XGetSelectionOwner(x, selection) != None;
       },
       start_timeout);
-  if (!owned || ended) throw std::runtime_error("xcompmgr did not start: " + text_of(home() / "xcompmgr.log"));
+  if (!owned || ended) {
+    throw std::runtime_error(name + " did not compose: " + text_of(home() / (name + ".log")));
+  }
 }
 
 void XEnvironment::SetUp() {

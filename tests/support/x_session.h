@@ -1,11 +1,12 @@
 #pragma once
 // A private X session for tests: Xvfb on a free display number (-displayfd; 1920x1080, 24 bits)
-// and the openbox window manager, with a private HOME and XDG folders and no session bus. Xvfb,
-// openbox and the folders end with the object, or with the test process however it ends.
+// and a window manager (openbox unless another is chosen), with a private HOME and XDG folders and
+// no session bus. Xvfb, the window manager and the folders end with the object, or with the test
+// process however it ends.
 //
-// Ready means ready: start() returns once openbox manages windows, not merely once it has
-// announced itself (openbox reads the events that arrive while it starts without acting on them
-// until a later event wakes it, so a window mapped in that moment would stay unmanaged).
+// Ready means ready: start() returns once the window manager manages windows, not merely once it
+// has announced itself (openbox reads the events that arrive while it starts without acting on
+// them until a later event wakes it, so a window mapped in that moment would stay unmanaged).
 //
 //   auto session = selv_test::XSession::start();          // one session for a suite or a test
 //   ASSERT_NE(session, nullptr);
@@ -33,16 +34,20 @@ struct _XDisplay;
 
 namespace selv_test {
 
-// The window manager that a session runs: openbox, or mutter as an X11 window manager (on a
-// session bus of its own), which holds grabs of its own on its frames.
-enum class WindowManager : std::uint8_t { openbox, mutter };
+// The window managers that players run, each as Debian ships it.
+enum class WindowManager : std::uint8_t {
+  openbox,
+  xfwm4,   // on a session bus of its own, for its settings daemon
+  mutter,  // `mutter --x11 --replace` on a session bus of its own; it always composites
+};
 
 struct XSessionOptions {
-  bool window_manager = true;  // false: the bare server, no openbox
-  // xcompmgr as the compositing manager, so that clear areas of windows with an alpha channel
-  // show what lies beneath (without one they are black).
+  bool window_manager = true;  // false: the bare server, no window manager
+  // A compositing manager, so that clear areas of windows with an alpha channel show what lies
+  // beneath (without one they are black): xcompmgr beside openbox, xfwm4's own compositor.
   bool compositor = false;
   WindowManager manager = WindowManager::openbox;
+  friend bool operator==(const XSessionOptions&, const XSessionOptions&) = default;
 };
 
 class XSession {
@@ -81,13 +86,17 @@ class XSession {
 
  private:
   void start_server();
-  void start_window_manager(WindowManager manager);
+  void start_window_manager();
   void start_compositor();
+  // Waits until a compositing manager owns the screen's selection.
+  void await_compositor(Process& process, const std::string& name);
+  [[nodiscard]] std::string manager_name() const;
 
   struct CloseDisplay {
     void operator()(_XDisplay* display) const;
   };
 
+  Options m_options;
   TempFolder m_home;
   std::unique_ptr<Process> m_server;
   std::unique_ptr<Process> m_window_manager;

@@ -172,5 +172,26 @@ TEST(TablesPlace, AnswersWhereTheTablesWentAlsoBeforeTheWindowManagerHasMovedThe
   EXPECT_EQ(rects(tables_view_json(scene.app, scene.screen)), rects(view)) << "the answer was what came to be";
 }
 
+// A client that keeps one size whatever it is told: its table stays whole on its monitor's work
+// area, centred where its cell is as far as that allows, and its room is named.
+TEST(TablesPlace, KeepsATableThatKeepsItsSizeWholeOnItsMonitorAndNamesIt) {
+  Scene scene;
+  scene.set_grid({{"DP-2", 4}}, false);  // cells of 960 x 520 in DP-2's work area (1920, 0, 1920, 1040)
+  std::vector<WindowId> tables;
+  for (const char* title : {"Winamax Lyon 1", "Winamax Lyon 2", "Winamax Lyon 3"}) {
+    tables.push_back(scene.table(title, nowhere));
+    scene.screen.edit(tables.back(), [](desktop::MemoryWindow& w) { w.keeps_size = true; });
+  }
+  const auto view = tables_place(scene.app, scene.screen);
+  EXPECT_EQ(view["refused"], nlohmann::json({"Winamax"}));
+  // Front to back (the last opened first) they take cells 0, 1 and 2; the one in the bottom row
+  // rises to stay whole.
+  const std::vector<Rect> whole{{1999, 440, 800, 600}, {2959, 0, 800, 600}, {1999, 0, 800, 600}};
+  for (std::size_t i = 0; i < tables.size(); ++i) EXPECT_EQ(scene.frame(tables[i]), whole[i]) << i;
+  std::vector<nlohmann::json> answered;
+  for (const auto& table : view["tables"]) answered.push_back(table["rect"]);
+  for (const Rect& rect : whole) EXPECT_NE(std::ranges::find(answered, nlohmann::json(rect)), answered.end());
+}
+
 }  // namespace
 }  // namespace selvanite::tiles

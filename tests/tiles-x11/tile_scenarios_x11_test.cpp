@@ -4,8 +4,10 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
+#include "support/x_session.h"
 #include "table_moves_fixture.h"
 #include "tiles/cells.h"
 #include "tiles/place_tables.h"
@@ -177,6 +179,84 @@ TEST_F(SnapX11, PlaceTablesAnswersWhereTheTablesWent) {
     for (const auto& [title, id] : tables) EXPECT_EQ(answered[id], nlohmann::json(*hand->frame_of(id))) << title;
     std::this_thread::sleep_for(300ms);
     for (const auto& [title, id] : tables) EXPECT_EQ(answered[id], nlohmann::json(*hand->frame_of(id))) << title;
+  }
+}
+
+std::string text(Rect r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+// Wine gives a borderless table equal minimum and maximum sizes, which the window manager keeps
+// to; Windows sizes it all the same, and so does placing.
+TEST_F(SnapX11, PlaceTablesFitsTablesThatKeepToOneSize) {
+  struct Case {
+    const char* name;
+    bool two_monitors;
+  };
+  // Made at their size, as Wine makes its windows (openbox gives a window that then fixes its
+  // size the size it was made with).
+  std::vector<WindowId> tables;
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "t" + std::to_string(i);
+    const WindowId id = client->open(name, 798, 525, "Winamax Lyon " + std::to_string(i + 1));
+    ASSERT_NE(id, 0U);
+    client->send("fixed " + name);
+    tables.push_back(id);
+  }
+  ASSERT_TRUE(client->sync());
+  // Without a sizing border: openbox leaves out the handle of a window of one size once it has
+  // moved it; its frame is then as the decorations say.
+  Rect own;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    ASSERT_TRUE(eventually([&] { return screen->frame(tables[i]) == hand->frame_of(tables[i]); }, 10s));
+    const Rect made = *hand->frame_of(tables[i]);
+    const Rect frame{100 + 60 * static_cast<int>(i), 100 + 40 * static_cast<int>(i), made.width, made.height};
+    ASSERT_TRUE(place_window(*screen, tables[i], frame));
+    ASSERT_TRUE(eventually(
+        [&] {
+          const auto now = hand->frame_of(tables[i]);
+          return now && now->x == frame.x && now->y == frame.y && screen->frame(tables[i]) == now;
+        },
+        10s))
+        << text(*hand->frame_of(tables[i]));
+    own = *hand->frame_of(tables[i]);
+  }
+  for (const Case& c : {Case{"one monitor", false}, Case{"two monitors", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.two_monitors) {
+      ASSERT_TRUE(selv_test::XEnvironment::session().split_screen("LEFT", "RIGHT"));
+      ASSERT_TRUE(eventually(
+          [&] {
+            const auto monitors = screen->monitors();
+            return std::ranges::count_if(monitors,
+                                         [](const auto& m) { return m.name == "LEFT" || m.name == "RIGHT"; }) == 2;
+          },
+          5s));
+      lock_tiles(app)->grid.cells = {{"LEFT", 2}, {"RIGHT", 2}};
+    }
+    const std::vector<Rect> all = all_cells(*screen, lock_tiles(app)->grid);
+    ASSERT_EQ(all.size(), 4U);
+    const nlohmann::json answer = tables_place(app, *screen);
+    EXPECT_EQ(answer["refused"], nlohmann::json::array());
+    std::set<std::size_t> used;
+    for (const WindowId table : tables) {
+      auto frame = hand->frame_of(table);
+      ASSERT_TRUE(frame);
+      const auto cell = cell_of_rect(*frame, all);
+      ASSERT_TRUE(cell) << text(*frame);
+      used.insert(*cell);
+      // Once the table has set its hints to its new size, and its decorations have followed.
+      const Rect fitted = fit_in_cell(own.width, own.height, all[*cell]);
+      EXPECT_TRUE(eventually(
+          [&] {
+            frame = hand->frame_of(table);
+            return frame == fitted;
+          },
+          5s))
+          << text(*frame) << " for " << text(fitted) << " in cell " << *cell;
+    }
+    EXPECT_EQ(used.size(), 4U) << "one table per cell";
   }
 }
 

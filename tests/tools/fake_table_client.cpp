@@ -11,12 +11,18 @@
 //   move NAME X Y WIDTH HEIGHT         moves the window itself, as a client may
 //   resize NAME WIDTH HEIGHT           sizes the window itself, leaving its place to the window manager
 //   urgent NAME on|off                 the urgency hint and the demands-attention state
+//   flash NAME                         asks for the demands-attention state as Wine does: a request
+//                                      to the root with the SubstructureNotify mask alone
+//   fixed NAME                         equal minimum and maximum sizes in WM_NORMAL_HINTS, the size
+//                                      the window has, as Wine gives a table without a sizing border;
+//                                      set again to each new size, as Wine does
 //   owner NAME OWNER                   WM_TRANSIENT_FOR (OWNER "none" clears it)
 //   minimise NAME | maximise NAME      asks the window manager
 //   desktop NAME N                     asks the window manager to move it to virtual desktop N
 //   paint NAME RRGGBB                  fills the window with one colour
 //   rect NAME X Y WIDTH HEIGHT RRGGBB  fills a rectangle of the window (kept, drawn again on exposure)
 //   no-pid NAME                        removes _NET_WM_PID (the class name is then all there is)
+//   pid NAME N                         sets _NET_WM_PID to N (a sandboxed client's own number)
 //   sync                               answers "synced" once the server has everything
 //   quit
 // TITLE may hold \xNN escapes for raw bytes (for titles that are not valid UTF-8).
@@ -42,6 +48,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +66,7 @@ struct Client {
     unsigned long colour;
   };
   std::map<Window, std::vector<Filled>> rects;  // drawn in order, later over earlier
+  std::set<Window> fixed;                       // windows whose size hints follow their size
   GC gc = nullptr;
   std::string pending_input;  // bytes of standard input not yet ended by a line break
   bool quit = false;
@@ -97,7 +105,8 @@ struct Client {
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
   }
 
-  void send_state(Window w, long action, Atom first, Atom second) {
+  void send_state(Window w, long action, Atom first, Atom second,
+                  long mask = SubstructureRedirectMask | SubstructureNotifyMask) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = w;
@@ -107,7 +116,16 @@ struct Client {
     event.xclient.data.l[1] = static_cast<long>(first);
     event.xclient.data.l[2] = static_cast<long>(second);
     event.xclient.data.l[3] = 1;  // an application asks
-    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSendEvent(display, root, False, mask, &event);
+  }
+
+  // Equal minimum and maximum sizes of this size.
+  void fix_size(Window w, int width, int height) {
+    XSizeHints size{};
+    size.flags = USPosition | PPosition | PMinSize | PMaxSize;
+    size.min_width = size.max_width = width;
+    size.min_height = size.max_height = height;
+    XSetWMNormalHints(display, w, &size);
   }
 
   void open(const std::string& name, int width, int height, const std::string& title) {
@@ -321,6 +339,19 @@ void Client::run(const std::string& line) {
     r.colour = std::strtoul(colour.c_str(), nullptr, 16);
     rects[w].push_back(r);
     draw(w);
+  } else if (command == "flash") {
+    send_state(w, 1, atom("_NET_WM_STATE_DEMANDS_ATTENTION"), 0, SubstructureNotifyMask);
+  } else if (command == "fixed") {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, w, &attributes) != 0) {
+      fixed.insert(w);
+      fix_size(w, attributes.width, attributes.height);
+    }
+  } else if (command == "pid") {
+    long number = 0;
+    in >> number;
+    XChangeProperty(display, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&number), 1);
   } else if (command == "no-pid") {
     XDeleteProperty(display, w, atom("_NET_WM_PID"));
   } else {
@@ -336,6 +367,13 @@ void Client::handle(const XEvent& event) {
   char line[256];
   switch (event.type) {
     case ConfigureNotify:
+      if (!event.xconfigure.send_event && fixed.contains(event.xconfigure.window)) {
+        // The size it has now: a notice read late is about a size it no longer has.
+        XWindowAttributes now{};
+        if (XGetWindowAttributes(display, event.xconfigure.window, &now) != 0) {
+          fix_size(event.xconfigure.window, now.width, now.height);
+        }
+      }
       std::snprintf(line, sizeof line, "configure %s %d %d %d %d synthetic=%d", name.c_str(), event.xconfigure.x,
                     event.xconfigure.y, event.xconfigure.width, event.xconfigure.height,
                     event.xconfigure.send_event ? 1 : 0);

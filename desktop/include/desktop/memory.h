@@ -28,6 +28,7 @@ struct MemoryWindow {
   bool other_desktop = false;  // on another virtual desktop: listed and visible, not viewable
   Insets decorations;
   bool refuses_move = false;   // move_resize answers false and changes nothing
+  bool keeps_size = false;     // moves take its place and leave its size, as a client of one size
   bool refuses_focus = false;  // focus answers false and changes nothing
   // raise_no_focus answers true and changes nothing, as a window manager that ignores the request
   bool ignores_raise = false;

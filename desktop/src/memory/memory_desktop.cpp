@@ -385,7 +385,8 @@ bool MemoryDesktop::move_resize(WindowId window, Rect frame) {
   } else if (accepted) {
     e->window.minimised = false;
     e->window.maximised = false;
-    e->window.frame = frame;
+    const Rect size = e->window.frame;
+    e->window.frame = e->window.keeps_size ? Rect{frame.x, frame.y, size.width, size.height} : frame;
   }
   record(MemoryRequest{MemoryRequest::Kind::move_resize, window, frame, no_window, MouseMessage::move, {}, accepted});
   return accepted;

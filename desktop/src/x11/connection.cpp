@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "x11/client_pids.h"
 
 namespace desktop::x11 {
 namespace {
@@ -74,6 +75,8 @@ constexpr std::array atom_names{
     "_NET_WM_STRUT_PARTIAL",
     "_NET_MOVERESIZE_WINDOW",
     "_NET_RESTACK_WINDOW",
+    "_NET_SUPPORTED",
+    "_NET_SUPPORTING_WM_CHECK",
 };
 
 }  // namespace
@@ -95,6 +98,7 @@ selvanite::Result<std::unique_ptr<Connection>> Connection::open(const std::strin
     xcb_screen_next(&it);
   }
   c->m_screen = it.data;
+  c->m_client_ids = has_client_ids(dpy);
 
   std::array<xcb_intern_atom_cookie_t, atom_names.size()> cookies{};
   for (std::size_t i = 0; i < atom_names.size(); ++i) {
@@ -130,7 +134,9 @@ selvanite::Result<std::unique_ptr<Connection>> Connection::open(const std::strin
                            &a.net_wm_strut,
                            &a.net_wm_strut_partial,
                            &a.net_moveresize_window,
-                           &a.net_restack_window}) {
+                           &a.net_restack_window,
+                           &a.net_supported,
+                           &a.net_supporting_wm_check}) {
     *slot = atoms[i++];
   }
   return c;

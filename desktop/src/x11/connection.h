@@ -39,6 +39,8 @@ struct Atoms {
   xcb_atom_t net_wm_strut_partial = 0;
   xcb_atom_t net_moveresize_window = 0;
   xcb_atom_t net_restack_window = 0;
+  xcb_atom_t net_supported = 0;
+  xcb_atom_t net_supporting_wm_check = 0;
 };
 
 // An XCB reply, freed with free() as XCB wants.
@@ -66,6 +68,8 @@ class Connection {
   [[nodiscard]] xcb_window_t root() const { return m_root; }
   [[nodiscard]] const Atoms& atoms() const { return m_atoms; }
   [[nodiscard]] const xcb_screen_t& screen() const { return *m_screen; }
+  // Whether the server tells which process made a window (see client_pids.h).
+  [[nodiscard]] bool client_ids() const { return m_client_ids; }
 
   // Sends a client message to the root window as EWMH wants (substructure redirect and notify).
   void send_root_message(xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data);
@@ -80,6 +84,7 @@ class Connection {
   xcb_window_t m_root = 0;
   const xcb_screen_t* m_screen = nullptr;
   Atoms m_atoms;
+  bool m_client_ids = false;
 };
 
 // A property as read: its type and value; empty when absent or the window is gone.

@@ -3,11 +3,13 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 #include "desktop/executable.h"
 #include "desktop/geometry.h"
 #include "desktop/title.h"
+#include "x11/client_pids.h"
 
 namespace desktop::x11 {
 namespace {
@@ -94,16 +96,63 @@ void await_all(Connection& c) {
 
 }  // namespace
 
+namespace {
+
+// The managed windows of a window manager that keeps the client list but not yet the stacked one
+// (xfwm4 writes it at its first restack), front to back as the server stacks their frames.
+std::vector<xcb_window_t> clients_as_stacked(Connection& c, const std::vector<std::uint32_t>& clients) {
+  xcb_connection_t* x = c.xcb();
+  Reply<xcb_query_tree_reply_t> root_tree(xcb_query_tree_reply(x, xcb_query_tree(x, c.root()), nullptr));
+  if (!root_tree) return {};
+  const xcb_window_t* children = xcb_query_tree_children(root_tree.get());
+  const std::vector<xcb_window_t> tops(children, children + xcb_query_tree_children_length(root_tree.get()));
+  // Up from each client to its child of the root, a level at a time for all of them at once.
+  std::vector<xcb_window_t> up(clients.begin(), clients.end());
+  for (int depth = 0; depth < 4; ++depth) {
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    cookies.reserve(up.size());
+    for (const xcb_window_t w : up) cookies.push_back(xcb_query_tree(x, w));
+    bool climbed = false;
+    for (std::size_t i = 0; i < up.size(); ++i) {
+      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, cookies[i], nullptr));
+      if (tree && tree->parent != c.root() && tree->parent != XCB_NONE && up[i] != 0) {
+        up[i] = tree->parent;
+        climbed = true;
+      } else if (!tree) {
+        up[i] = 0;
+      }
+    }
+    if (!climbed) break;
+  }
+  std::vector<std::pair<std::ptrdiff_t, xcb_window_t>> placed;
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    const auto at = std::ranges::find(tops, up[i]);
+    if (up[i] != 0 && at != tops.end()) placed.emplace_back(at - tops.begin(), clients[i]);
+  }
+  std::ranges::sort(placed, std::greater<>());
+  std::vector<xcb_window_t> windows;
+  windows.reserve(placed.size());
+  for (const auto& [position, client] : placed) windows.push_back(client);
+  return windows;
+}
+
+}  // namespace
+
 std::vector<xcb_window_t> stacking_front_to_back(Connection& c, bool* managed) {
-  const Property list =
-      take_property(c.xcb(), ask(c, c.root(), c.atoms().net_client_list_stacking, XCB_ATOM_WINDOW, 1u << 16));
+  const auto stacked_cookie = ask(c, c.root(), c.atoms().net_client_list_stacking, XCB_ATOM_WINDOW, 1u << 16);
+  const auto clients_cookie = ask(c, c.root(), c.atoms().net_client_list, XCB_ATOM_WINDOW, 1u << 16);
+  const Property list = take_property(c.xcb(), stacked_cookie);
+  const Property clients = take_property(c.xcb(), clients_cookie);
   std::vector<xcb_window_t> windows;
   if (managed != nullptr) {
-    *managed = list.present();
+    *managed = list.present() || clients.present();
   }
   if (list.present()) {
     windows.assign(list.cards.rbegin(), list.cards.rend());
     return windows;
+  }
+  if (clients.present()) {
+    return clients_as_stacked(c, clients.cards);
   }
   Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.xcb(), xcb_query_tree(c.xcb(), c.root()), nullptr));
   if (!tree) {
@@ -157,7 +206,14 @@ std::vector<std::optional<WindowInfo>> read_windows(Connection& c, std::span<con
       p.pid = ask(c, w, atoms.net_wm_pid, XCB_ATOM_CARDINAL, 1);
     }
   }
-  await_all(c);
+  // The server's word on each window's process; its answer comes after all the others, so it also
+  // stands for the wait for them.
+  std::vector<std::optional<std::int32_t>> client_pids_read;
+  if (has(facts, Facts::process) && c.client_ids()) {
+    client_pids_read = client_pids(c, windows);
+  } else {
+    await_all(c);
+  }
 
   std::vector<std::optional<WindowInfo>> out(windows.size());
   std::vector<std::size_t> untitled;                          // no usable _NET_WM_NAME in the first read
@@ -218,8 +274,12 @@ std::vector<std::optional<WindowInfo>> read_windows(Connection& c, std::span<con
     if (has(facts, Facts::process)) {
       const Property pid = take_property(c.xcb(), p.pid);
       gone = gone || pid.gone;
-      if (!pid.cards.empty() && pid.cards[0] > 0 && pid.cards[0] <= 0x7fffffffu) {
+      if (!client_pids_read.empty() && client_pids_read[i]) {
+        info.process = *client_pids_read[i];
+      } else if (!pid.cards.empty() && pid.cards[0] > 0 && pid.cards[0] <= 0x7fffffffu) {
         info.process = static_cast<std::int32_t>(pid.cards[0]);
+      }
+      if (info.process > 0) {
         auto [it, fresh] = executables.try_emplace(info.process);
         if (fresh) {
           if (const auto image = read_process_image(info.process)) {

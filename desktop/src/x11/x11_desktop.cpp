@@ -227,8 +227,13 @@ bool X11Desktop::move_resize(WindowId window, Rect target) {
     return false;
   }
   if (!info->maximised && !info->minimised) {
-    send_move_resize(w, target, read_extents(w));
-    return exists(window);
+    const Insets decorations = read_extents(w);
+    // A window whose size hints change may get other decorations (openbox gives a window that
+    // can be sized a handle): then the frame settles as after a restore.
+    if (!free_size(w, client_inside(target, decorations))) {
+      send_move_resize(w, target, decorations);
+      return exists(window);
+    }
   }
   const Atoms& atoms = m_c.atoms();
   if (info->maximised) {
@@ -238,15 +243,26 @@ bool X11Desktop::move_resize(WindowId window, Rect target) {
     m_c.send_root_message(w, atoms.net_wm_state, unmaximise);
     m_c.send_root_message(w, atoms.net_wm_state, windowed);
   }
-  if (info->minimised) {
+  const auto restored = [&] {
+    info = read_one(window, Facts::state);
+    return !info || (!info->maximised && !info->minimised);
+  };
+  const bool by_activation = info->minimised && m_manager.ignores_restore(m_c);
+  if (info->minimised && !by_activation) {
     // Taking the hidden state away restores the window where it was, without activating it.
     const std::array<std::uint32_t, 4> shown{state_remove, atoms.net_wm_state_hidden, 0, source_pager};
     m_c.send_root_message(w, atoms.net_wm_state, shown);
   }
-  await(w, restore_wait, [&] {
-    info = read_one(window, Facts::state);
-    return !info || (!info->maximised && !info->minimised);
-  });
+  if (!by_activation) {
+    await(w, restore_wait, restored);
+  }
+  if (info && info->minimised) {
+    // The conventions let a window manager ignore that request, and mutter does: there a window
+    // comes back only when activated, and the keyboard then goes back to where it was.
+    if (!by_activation) m_manager.note_restore_ignored(m_c);
+    restore_by_activation(window);
+    (void)restored();
+  }
   if (!info) {
     return false;
   }
@@ -329,10 +345,45 @@ Insets X11Desktop::read_extents(xcb_window_t w) {
   return insets_of(extents);
 }
 
+bool X11Desktop::free_size(xcb_window_t w, Rect client) {
+  // WM_SIZE_HINTS: flags, four obsolete fields, then the minimum and maximum width and height.
+  constexpr std::uint32_t min_size = 1u << 4;
+  constexpr std::uint32_t max_size = 1u << 5;
+  constexpr std::size_t min_width = 5, min_height = 6, max_width = 7, max_height = 8;
+  xcb_connection_t* x = m_c.xcb();
+  Property hints = take_property(x, xcb_get_property(x, 0, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18));
+  if (hints.cards.size() <= max_height) return false;
+  std::vector<std::uint32_t>& h = hints.cards;
+  const auto width = static_cast<std::uint32_t>(std::max(1, client.width));
+  const auto height = static_cast<std::uint32_t>(std::max(1, client.height));
+  const bool below_min = (h[0] & min_size) != 0 && (h[min_width] > width || h[min_height] > height);
+  const bool above_max = (h[0] & max_size) != 0 && (h[max_width] < width || h[max_height] < height);
+  if (!below_min && !above_max) return false;
+  // A window of one size gets the new one as its one size, as Wine sets it after the move anyway:
+  // taken away, openbox would give the window a sizing handle until Wine sets it again, and the
+  // frame would change its size once more after the move.
+  const bool one_size = (h[0] & min_size) != 0 && (h[0] & max_size) != 0 && h[min_width] == h[max_width] &&
+                        h[min_height] == h[max_height];
+  if (one_size) {
+    h[min_width] = h[max_width] = width;
+    h[min_height] = h[max_height] = height;
+  } else {
+    h[min_width] = std::min(h[min_width], width);
+    h[min_height] = std::min(h[min_height], height);
+    h[max_width] = std::max(h[max_width], width);
+    h[max_height] = std::max(h[max_height], height);
+  }
+  xcb_change_property(x, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                      static_cast<std::uint32_t>(h.size()), h.data());
+  return true;
+}
+
 void X11Desktop::send_move_resize(xcb_window_t w, Rect target, Insets decorations) {
   // Noted before it is sent, so that no watch sees the window take its place first.
   note_own_move(top_level_of(m_c, w), target);
   const Rect client = client_inside(target, decorations);
+  // The window manager reads the new hints before the request, which it receives after them.
+  free_size(w, client);
   // North-west gravity: x and y place the frame's outer corner; width and height are the client's.
   const std::array<std::uint32_t, 5> data{gravity_north_west | move_resize_all | (source_pager << 12),
                                           static_cast<std::uint32_t>(target.x), static_cast<std::uint32_t>(target.y),
@@ -341,12 +392,43 @@ void X11Desktop::send_move_resize(xcb_window_t w, Rect target, Insets decoration
   m_c.send_root_message(w, m_c.atoms().net_moveresize_window, data);
 }
 
+void X11Desktop::restack(xcb_window_t window, xcb_window_t sibling, std::uint32_t mode) {
+  if (m_manager.supports(m_c, m_c.atoms().net_restack_window)) {
+    const std::array<std::uint32_t, 3> data{source_pager, sibling, mode};
+    m_c.send_root_message(window, m_c.atoms().net_restack_window, data);
+    return;
+  }
+  // A manager without the request (xfwm4) honours the conventions' older way: a configure request
+  // sent to the root as the window manager would have it redirected, which may name a window in
+  // another frame as the sibling. A real one from this connection could not (the server refuses a
+  // sibling that is not one). Raising names the window in front as the sibling: xfwm4 may take a
+  // raise without one for the window's own, and hand it the keyboard.
+  if (sibling == XCB_NONE && mode == stack_mode_above) {
+    const std::vector<xcb_window_t> front_to_back = stacking_front_to_back(m_c);
+    const auto front = std::ranges::find_if(front_to_back, [&](xcb_window_t w) { return w != window; });
+    if (front == front_to_back.end()) return;
+    const auto self = std::ranges::find(front_to_back, window);
+    if (self != front_to_back.end() && self < front) return;  // in front already
+    sibling = *front;
+  }
+  xcb_configure_request_event_t request{};
+  request.response_type = XCB_CONFIGURE_REQUEST;
+  request.stack_mode = static_cast<std::uint8_t>(mode);
+  request.parent = m_c.root();
+  request.window = window;
+  request.sibling = sibling;
+  request.value_mask = XCB_CONFIG_WINDOW_STACK_MODE;
+  if (sibling != XCB_NONE) request.value_mask |= XCB_CONFIG_WINDOW_SIBLING;
+  xcb_send_event(m_c.xcb(), 0, m_c.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&request));
+  xcb_flush(m_c.xcb());
+}
+
 bool X11Desktop::raise_no_focus(WindowId window) {
   if (!exists(window)) {
     return false;
   }
-  const std::array<std::uint32_t, 3> data{source_pager, XCB_NONE, stack_mode_above};
-  m_c.send_root_message(xid(window), m_c.atoms().net_restack_window, data);
+  restack(xid(window), XCB_NONE, stack_mode_above);
   return true;
 }
 
@@ -354,9 +436,22 @@ bool X11Desktop::insert_after(WindowId window, WindowId after) {
   if (window == after || !exists(window) || !exists(after)) {
     return false;
   }
-  const std::array<std::uint32_t, 3> data{source_pager, xid(after), stack_mode_below};
-  m_c.send_root_message(xid(window), m_c.atoms().net_restack_window, data);
+  restack(xid(window), xid(after), stack_mode_below);
   return true;
+}
+
+void X11Desktop::restore_by_activation(WindowId window) {
+  const WindowId previous = foreground();
+  const std::array<std::uint32_t, 3> activate{source_pager, XCB_CURRENT_TIME, xid(previous)};
+  m_c.send_root_message(xid(window), m_c.atoms().net_active_window, activate);
+  (void)await(xid(window), restore_wait, [&] {
+    const auto info = read_one(window, Facts::state);
+    return !info || !info->minimised;
+  });
+  if (previous == no_window || previous == window || !exists(previous)) return;
+  const std::array<std::uint32_t, 3> give_back{source_pager, XCB_CURRENT_TIME, xid(window)};
+  m_c.send_root_message(xid(previous), m_c.atoms().net_active_window, give_back);
+  (void)await(m_c.root(), focus_wait, [&] { return foreground() == previous; });
 }
 
 bool X11Desktop::focus(WindowId window) {
@@ -410,7 +505,10 @@ bool X11Desktop::move_unmanaged(WindowId window, Point at) {
 std::uint32_t X11Desktop::root_mask(Watch watch) {
   std::uint32_t mask = XCB_EVENT_MASK_NO_EVENT;
   if (has(watch, Watch::foreground)) mask |= XCB_EVENT_MASK_PROPERTY_CHANGE;
-  if (has(watch, Watch::move_size) || has(watch, Watch::structure) || has(watch, Watch::crossing)) {
+  // Flashes: a client's request for attention travels to the root with this mask, and some
+  // clients send it with this mask alone (see note_attention_request).
+  if (has(watch, Watch::move_size) || has(watch, Watch::structure) || has(watch, Watch::crossing) ||
+      has(watch, Watch::flashes)) {
     mask |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   }
   if (has(watch, Watch::crossing)) mask |= XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
@@ -639,6 +737,31 @@ bool X11Desktop::attention_of(xcb_window_t window) {
   return demands || urgent;
 }
 
+void X11Desktop::note_attention_request(const XClientMessageEvent& message) {
+  // Wine flashes a window by asking for the demands-attention state with a message to the root
+  // sent with the SubstructureNotify mask alone, which a window manager that takes only
+  // redirected requests (openbox) never sees: neither the state nor the urgency hint changes.
+  // The request itself is the flash, whatever the window manager makes of it; when it does set
+  // the state, the window is already known to ask and that change flashes nothing more.
+  if (message.message_type != m_c.atoms().net_wm_state || message.format != 32) return;
+  const xcb_atom_t demands = m_c.atoms().net_wm_state_demands_attention;
+  if (static_cast<xcb_atom_t>(message.data.l[1]) != demands && static_cast<xcb_atom_t>(message.data.l[2]) != demands) {
+    return;
+  }
+  const auto known = m_attention.find(static_cast<xcb_window_t>(message.window));
+  if (known == m_attention.end()) return;
+  constexpr long remove = 0;
+  constexpr long add = 1;
+  constexpr long toggle = 2;
+  const long action = message.data.l[0];
+  bool asks = known->second;
+  if (action == remove) asks = false;
+  if (action == add) asks = true;
+  if (action == toggle) asks = !asks;
+  if (asks && !known->second) push_flash(known->first);
+  known->second = asks;
+}
+
 void X11Desktop::follow_clients(bool announce) {
   const Property list = take_property(
       m_c.xcb(), xcb_get_property(m_c.xcb(), 0, m_c.root(), m_c.atoms().net_client_list, XCB_ATOM_WINDOW, 0, 1u << 16));
@@ -743,6 +866,10 @@ void X11Desktop::pump() {
         m_moves.gone(static_cast<xcb_window_t>(event.xreparent.window));
         continue;
       }
+    }
+    if (has(m_watch, Watch::flashes) && event.type == ClientMessage) {
+      note_attention_request(event.xclient);
+      continue;
     }
     if (!has(m_watch, Watch::flashes) || event.type != PropertyNotify) {
       continue;

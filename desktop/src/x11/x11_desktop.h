@@ -10,6 +10,7 @@
 #include "desktop/geometry.h"
 #include "x11/connection.h"
 #include "x11/input_watch.h"
+#include "x11/manager.h"
 #include "x11/move_answers.h"
 #include "x11/move_watch.h"
 #include "x11/stacking.h"
@@ -70,9 +71,20 @@ class X11Desktop final : public Desktop {
   // Waits (at most `timeout`) until `done` holds, checking again whenever a property of `window`
   // changes. Whether it holds in the end.
   bool await(xcb_window_t window, std::chrono::milliseconds timeout, const std::function<bool()>& done);
+  // Windows sizes any top-level window as asked, whatever sizes it takes by hand; Wine gives a
+  // table without a sizing border equal minimum and maximum sizes, which the window manager then
+  // keeps to. Where the window's minimum and maximum sizes forbid this client size, makes them
+  // admit it (Wine sets them again to the size it gets). Whether it changed them.
+  bool free_size(xcb_window_t window, Rect client);
+  // Restores a minimised window by activating it, then hands the keyboard back to the window
+  // that had it: for a window manager that ignores the removal of the hidden state.
+  void restore_by_activation(WindowId window);
   // Asks the window manager to give the frame this rectangle, given the decorations around it.
   void send_move_resize(xcb_window_t window, Rect target, Insets decorations);
   [[nodiscard]] Insets read_extents(xcb_window_t window);
+  // Stacks a managed window against a sibling (none: all windows) by a request that the window
+  // manager running honours, without activating it.
+  void restack(xcb_window_t window, xcb_window_t sibling, std::uint32_t mode);
   void select_properties(xcb_window_t window, bool on);
   // What the watches need to hear of the root window itself.
   [[nodiscard]] static std::uint32_t root_mask(Watch watch);
@@ -88,6 +100,8 @@ class X11Desktop final : public Desktop {
   void refollow(std::set<xcb_window_t>& followed, std::span<const WindowId> windows);
   [[nodiscard]] bool attention_of(xcb_window_t window);
   void push_flash(xcb_window_t window);
+  // A client's request to add, toggle or remove the demands-attention state of a watched client.
+  void note_attention_request(const XClientMessageEvent& message);
   // Keeps the set of watched clients equal to the window manager's client list. A new client that
   // already asks for attention flashes when `announce` holds; without it (the watch just began)
   // it is taken as seen: a flash counts when it comes while flashes are watched.
@@ -117,7 +131,8 @@ class X11Desktop final : public Desktop {
   std::optional<RawPointer> m_raw_pointer;  // opened at the first watch of moves, buttons or motion
   MoveTracker m_moves;
   FrameClients m_frame_clients;
-  MoveAnswers m_answers;                // the moves move_and_settle waits for
+  MoveAnswers m_answers;  // the moves move_and_settle waits for
+  ManagerSupport m_manager;
   std::unique_ptr<InputWatch> m_input;  // opened at the first watch of input
   int m_wake = -1;                      // an eventfd that wake() writes
 };

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <set>
+#include <span>
 
+#include "base/log.h"
 #include "hud/hero_tables.h"
 #include "tiles/cell_load.h"
 #include "tiles/cells.h"
@@ -65,6 +69,64 @@ struct Placement {
   std::map<desktop::WindowId, Rect> pending;
 };
 
+// The table's own size, whole on the work area of the monitor that holds the target's centre,
+// centred on the target where it fits.
+Rect whole_on_monitor(Rect own, Rect target, const std::vector<desktop::Monitor>& monitors) {
+  const desktop::Point centre{target.x + target.width / 2, target.y + target.height / 2};
+  const auto monitor =
+      std::ranges::find_if(monitors, [&](const desktop::Monitor& m) { return m.work.contains(centre); });
+  const Rect work = monitor != monitors.end() ? monitor->work : target;
+  const auto place = [](std::int32_t want, std::int32_t size, std::int32_t start, std::int32_t span) {
+    return size >= span ? start : std::clamp(want, start, start + span - size);
+  };
+  return Rect{place(centre.x - own.width / 2, own.width, work.x, work.width),
+              place(centre.y - own.height / 2, own.height, work.y, work.height), own.width, own.height};
+}
+
+// Whether this table's size refusal was logged already: once per window.
+bool first_refusal(desktop::WindowId window) {
+  static std::mutex mutex;
+  static std::set<desktop::WindowId> logged;
+  const std::lock_guard lock(mutex);
+  return logged.insert(window).second;
+}
+
+// A table that the window manager moved but left at its own size (a client that keeps one size,
+// whatever it is told) is kept whole on its monitor's work area and named with the refused rooms;
+// the first time, a log line says so.
+void keep_unsized_whole(desktop::Desktop& desktop, const std::vector<Move>& moves,
+                        const std::vector<desktop::MoveOutcome>& outcomes, Placement& placement) {
+  std::vector<desktop::WindowId> ids;
+  ids.reserve(moves.size());
+  for (const Move& move : moves) ids.push_back(move.table->hwnd);
+  const auto now = desktop.facts_of(ids, desktop::Facts::frame);
+  std::vector<desktop::Monitor> monitors;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (outcomes[i] != desktop::MoveOutcome::applied || !now[i] || now[i]->minimised) continue;
+    const Rect got = now[i]->frame;
+    const Rect target = moves[i].target;
+    const Rect before = moves[i].table->normal;
+    // Kept its own size: a size near the one asked for is the window manager's rounding.
+    const bool kept = got.width == before.width && got.height == before.height;
+    if (!kept || (got.width == target.width && got.height == target.height)) continue;
+    if (monitors.empty()) monitors = desktop.monitors();
+    const Rect whole = whole_on_monitor(got, target, monitors);
+    const TableWindow& table = *moves[i].table;
+    if (whole != got) {
+      const desktop::MoveRequest again{table.hwnd, whole};
+      (void)place_windows(desktop, std::span(&again, 1), answer_wait);
+      placement.pending.insert_or_assign(table.hwnd, whole);
+    }
+    if (std::ranges::find(placement.refused, table.room) == placement.refused.end()) {
+      placement.refused.push_back(table.room);
+    }
+    if (first_refusal(table.hwnd)) {
+      log_line("place: table " + hex(table.hwnd) + " keeps its size " + std::to_string(got.width) + "x" +
+               std::to_string(got.height) + " and does not fit its cell; it is kept whole on its monitor");
+    }
+  }
+}
+
 Placement place_all(const shell::AppHandle& app, desktop::Desktop& desktop, std::chrono::milliseconds wait) {
   Grid grid;
   {
@@ -89,6 +151,8 @@ Placement place_all(const shell::AppHandle& app, desktop::Desktop& desktop, std:
       placement.refused.push_back(table.room);
     }
   }
+  // Only a wait shows what the window manager made of the moves.
+  if (wait.count() > 0) keep_unsized_whole(desktop, moves, outcomes, placement);
   auto state = lock_tiles(app);
   for (const auto& table : tables) state->placed.insert(table.hwnd);
   return placement;

@@ -1,0 +1,43 @@
+#include "x11/manager.h"
+
+#include <algorithm>
+
+namespace desktop::x11 {
+
+void ManagerSupport::follow(Connection& c) {
+  xcb_connection_t* x = c.xcb();
+  const Property check =
+      take_property(x, xcb_get_property(x, 0, c.root(), c.atoms().net_supporting_wm_check, XCB_ATOM_WINDOW, 0, 1));
+  const xcb_window_t now = check.cards.empty() ? 0 : check.cards[0];
+  if (m_read && now == m_check) {
+    return;
+  }
+  m_read = true;
+  m_check = now;
+  m_restore_ignored = false;
+  m_supported.clear();
+  if (now == 0) {
+    return;
+  }
+  const Property list =
+      take_property(x, xcb_get_property(x, 0, c.root(), c.atoms().net_supported, XCB_ATOM_ATOM, 0, 1u << 12));
+  m_supported = list.cards;
+  std::ranges::sort(m_supported);
+}
+
+bool ManagerSupport::supports(Connection& c, xcb_atom_t atom) {
+  follow(c);
+  return std::ranges::binary_search(m_supported, atom);
+}
+
+void ManagerSupport::note_restore_ignored(Connection& c) {
+  follow(c);
+  m_restore_ignored = true;
+}
+
+bool ManagerSupport::ignores_restore(Connection& c) {
+  follow(c);
+  return m_restore_ignored;
+}
+
+}  // namespace desktop::x11
