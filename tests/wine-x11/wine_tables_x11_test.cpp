@@ -151,10 +151,6 @@ TEST_F(WineTables, FocusHandsATableTheKeyboard) {
 // A client asks for the player with FlashWindowEx while another table is in front: the desktop's
 // flash watch reports it.
 TEST_F(WineTables, FlashWindowExIsAFlash) {
-  GTEST_SKIP() << "waits for the X11 desktop to count Wine's request for attention: Wine sends "
-                  "_NET_WM_STATE_DEMANDS_ATTENTION as a client message to the root with the "
-                  "SubstructureNotify mask alone, which openbox ignores, so neither the state nor the "
-                  "urgency hint changes and no flash is reported";
   auto waiting = table({.title = "Winamax Lyon 4"});
   ASSERT_NE(waiting, nullptr);
   const WindowId id = shown(*waiting, "Winamax Lyon 4");
