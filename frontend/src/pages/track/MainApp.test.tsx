@@ -13,7 +13,18 @@ let bridge: FakeBridge;
 let job: unknown = null;
 
 const ok = (value: unknown) => ({ ok: value });
-const STATUS = { api: '', signed_in: true, folders: [], synced_ago_s: null, busy: false, error: null, marks_today: 0, marks_pending: 0, uploads: 0 };
+const STATUS = {
+  api: '',
+  signed_in: true,
+  folders: [],
+  synced_ago_s: null,
+  busy: false,
+  error: null,
+  marks_today: 0,
+  marks_pending: 0,
+  uploads: 0,
+  save_error: null,
+};
 
 beforeEach(() => {
   hosted = freshSupabase();

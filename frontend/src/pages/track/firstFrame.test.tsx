@@ -7,7 +7,18 @@ import { Sidebar } from './Sidebar';
 import { StatusFooter } from './StatusFooter';
 
 const ignore = () => undefined;
-const STATUS = { api: '', signed_in: true, folders: [], synced_ago_s: 30, busy: false, error: null, marks_today: 2, marks_pending: 0, uploads: 0 };
+const STATUS = {
+  api: '',
+  signed_in: true,
+  folders: [],
+  synced_ago_s: 30,
+  busy: false,
+  error: null,
+  marks_today: 2,
+  marks_pending: 0,
+  uploads: 0,
+  save_error: null,
+};
 
 type Parts = { Sidebar: typeof Sidebar; StatusFooter: typeof StatusFooter; AccountMenu: typeof AccountMenu };
 
