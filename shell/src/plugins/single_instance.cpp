@@ -6,6 +6,7 @@
 // post marks twice and lose each other's saves).
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
