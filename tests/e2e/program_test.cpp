@@ -262,6 +262,34 @@ TEST_F(ProgramTest, SecondLaunchWithALinkHandsOverAndThePageHearsTheLink) {
   EXPECT_EQ(driver->execute("return window.__links.length;"), 1);
 }
 
+// A launch whose runtime folder differs from the program's meets it on their data folder: it hands
+// over, rather than run a second program on the same files.
+TEST_F(ProgramTest, ALaunchWithAnotherRuntimeFolderHandsOverToTheProgramOnItsDataFolder) {
+  auto driver = drive();
+  driver->execute_async(R"JS(
+    const done = arguments[0];
+    window.__links = [];
+    window.__SELVANITE__.listen('deep-link://new-url', (urls) => window.__links.push(urls))
+      .then(() => done(true));
+  )JS");
+  auto env = environment();
+  const auto other_runtime = home.root() / "other runtime";
+  std::filesystem::create_directories(other_runtime);
+  std::filesystem::permissions(other_runtime, std::filesystem::perms::owner_all);
+  env["XDG_RUNTIME_DIR"] = other_runtime.string();
+  Process second({program, "tavelrune://auth-callback?code=2"}, env, log("second.log"));
+  EXPECT_EQ(second.wait(30s), 0) << second.log_text();
+
+  json links;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  do {
+    links = driver->execute("return window.__links;");
+    if (!links.empty()) break;
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(links, json::array({json::array({"tavelrune://auth-callback?code=2"})}));
+}
+
 // An event's payload reaches the page's listeners as the very value sent, whatever its text holds:
 // quotes, backslashes, a line separator, a closing script tag, text beyond the first plane.
 TEST_F(ProgramTest, AnEventReachesThePageAsTheValueSent) {

@@ -270,7 +270,7 @@ TEST_F(Dispatcher, SessionAndSyncRequests) {
 TEST_F(Dispatcher, StatusAndFolders) {
   const std::string empty_status =
       R"({"api":"https://api.test","signed_in":false,"folders":[],"synced_ago_s":null,"busy":false,)"
-      R"("error":null,"marks_today":0,"marks_pending":0,"uploads":0,"rooms_without_folder":[]})";
+      R"("error":null,"marks_today":0,"marks_pending":0,"uploads":0,"save_error":null,"rooms_without_folder":[]})";
   EXPECT_EQ(answered("status"), empty_status);
 
   const auto added = parse(answered("add_folder", parse(R"({"path":"/hh/My HH"})")));
@@ -290,6 +290,33 @@ TEST_F(Dispatcher, StatusAndFolders) {
   std::filesystem::remove(dir.path() / "state.json");
   (void)answered("remove_folder", parse(R"({"path":"/not/listed"})"));
   EXPECT_EQ(fixtures::read_file(dir.path() / "state.json"), R"({"custom":["/b"],"sent":{}})");
+}
+
+// A folder edit that cannot reach the disk (here a file stands where the data folder should be) is
+// refused, and the status says so in a sentence until a save succeeds again.
+TEST_F(Dispatcher, AFolderEditThatIsNotSavedIsRefusedAndTheStatusSaysSoUntilASaveSucceeds) {
+  const auto blocked = dir.path() / "data";
+  fixtures::write_file(blocked, "a file, not a folder");
+  sync::lock_shared(*app)->state_path = blocked / "state.json";
+  const std::string sentence(sync::settings_not_saved);
+
+  for (const char* command : {"add_folder", "remove_folder"}) {
+    ::testing::internal::CaptureStderr();
+    const Call edit = call(command, parse(R"({"path":"/hh"})"));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(edit.answer->done) << command;
+    EXPECT_FALSE(edit.answer->ok) << command;
+    EXPECT_EQ(edit.answer->text, Json(sentence).dump()) << command;
+    EXPECT_NE(log.find("state not saved to " + (blocked / "state.json").string()), std::string::npos) << log;
+    EXPECT_EQ(parse(answered("status"))["save_error"], sentence) << command;
+  }
+  EXPECT_TRUE(shared().custom.empty());  // the edits hold in memory
+
+  std::filesystem::remove(blocked);
+  const auto added = parse(answered("add_folder", parse(R"({"path":"/hh"})")));
+  EXPECT_EQ(added["save_error"], nullptr);
+  EXPECT_EQ(parse(answered("status"))["save_error"], nullptr);
+  EXPECT_EQ(fixtures::read_file(blocked / "state.json"), R"({"custom":["/hh"],"sent":{}})");
 }
 
 TEST_F(Dispatcher, NotifyPassesTheBodyOn) {

@@ -1,8 +1,10 @@
 // The single-instance claim and the hand-over of a second launch, in one process and between two.
 #include "plugins/launch_channel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -340,17 +343,32 @@ class SecondLaunch : public ::testing::Test {
  protected:
   void SetUp() override {
     m_folder.set_env("XDG_RUNTIME_DIR", m_folder.path().string());
+    m_folder.set_env("XDG_DATA_HOME", (m_folder.path() / "data").string());
     std::filesystem::create_directories(m_folder.path() / "cwd of the launch");
   }
 
-  // Runs the probe as a launch of the program; its exit code.
-  std::optional<int> launch(const std::vector<std::string>& args) {
+  // The running instance's app, on the same data folder as the launches.
+  [[nodiscard]] std::shared_ptr<shell::testing::FakeApp> running_app() const {
+    shell::Context context;
+    context.identifier = m_identifier;
+    auto fake = std::make_shared<shell::testing::FakeApp>(context);
+    fake->set_data_dir(data_folder());
+    return fake;
+  }
+  [[nodiscard]] std::filesystem::path data_folder() const { return m_folder.path() / "data" / m_identifier; }
+
+  // Runs the probe as a launch of the program; its exit code. `runtime` replaces XDG_RUNTIME_DIR
+  // (an empty text: unset).
+  std::optional<int> launch(const std::vector<std::string>& args, std::optional<std::string> runtime = {}) {
     std::vector<std::string> argv{SELV_SINGLE_INSTANCE_PROBE, m_identifier};
     argv.insert(argv.end(), args.begin(), args.end());
+    auto env = selv_test::current_environment();
+    if (runtime && runtime->empty()) env.erase("XDG_RUNTIME_DIR");
+    if (runtime && !runtime->empty()) env["XDG_RUNTIME_DIR"] = *runtime;
     // The probe's working directory is the folder a second launch reports.
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(m_folder.path() / "cwd of the launch");
-    selv_test::Process probe(argv, selv_test::current_environment(), m_folder.path() / "probe.log");
+    selv_test::Process probe(argv, env, m_folder.path() / "probe.log");
     std::filesystem::current_path(here);
     auto code = probe.wait(launch_patience);
     m_log = probe.log_text();
@@ -360,12 +378,12 @@ class SecondLaunch : public ::testing::Test {
   plugins_test::ScratchFolder m_folder;
   std::string m_identifier = "app.selvanite.test";
   std::string m_log;
+  std::optional<shell::plugins::FolderClaim> m_held;
+  int m_raw_lock = -1;
 };
 
 TEST_F(SecondLaunch, HandsOverExitsZeroAndTheRunningInstanceRunsTheHandler) {
-  shell::Context context;
-  context.identifier = m_identifier;
-  auto fake = std::make_shared<shell::testing::FakeApp>(context);
+  auto fake = running_app();
   std::vector<std::pair<std::vector<std::string>, std::string>> calls;
   auto plugin =
       shell::make_single_instance([&](const shell::AppHandle&, std::vector<std::string> args, std::string cwd) {
@@ -389,9 +407,7 @@ TEST_F(SecondLaunch, HandsOverExitsZeroAndTheRunningInstanceRunsTheHandler) {
 
 TEST_F(SecondLaunch, IdleConnectionsDoNotStopARealLaunch) {
   auto plugin = shell::make_single_instance({});
-  shell::Context context;
-  context.identifier = m_identifier;
-  auto fake = std::make_shared<shell::testing::FakeApp>(context);
+  auto fake = running_app();
   ASSERT_TRUE(plugin->start(shell::AppHandle(fake)));
   const auto address =
       shell::plugins::launch_address(shell::plugins::claim_paths(m_folder.path(), m_identifier).socket);
@@ -410,9 +426,7 @@ TEST_F(SecondLaunch, ARuntimeFolderTooDeepForASocketPathServesOnAnAbstractSocket
   const auto deep = m_folder.path() / std::string(60, 'r') / std::string(60, 'u');
   std::filesystem::create_directories(deep);
   m_folder.set_env("XDG_RUNTIME_DIR", deep.string());
-  shell::Context context;
-  context.identifier = m_identifier;
-  auto fake = std::make_shared<shell::testing::FakeApp>(context);
+  auto fake = running_app();
   int calls = 0;
   auto plugin = shell::make_single_instance([&](const shell::AppHandle&, auto, auto) { ++calls; });
   const auto started = plugin->start(shell::AppHandle(fake));
@@ -437,6 +451,73 @@ TEST_F(SecondLaunch, AStaleSocketWithoutAHolderIsTakenOver) {
     plugins_test::write_text(paths.lock, "");
   }
   EXPECT_EQ(launch({}), 3) << m_log;
+}
+
+// Launches whose runtime folders differ (or one without any) meet on their data folder: they hand
+// over to the instance that runs on it, and after it the next launch is a first one.
+TEST_F(SecondLaunch, ALaunchWithAnotherRuntimeFolderHandsOverToTheInstanceOnItsDataFolder) {
+  // Its own name: a launch without a runtime folder claims one under /tmp, which other runs of
+  // these tests on the machine would share.
+  m_identifier += "-" + std::to_string(getpid());
+  const std::filesystem::path tmp_claims = "/tmp/" + m_identifier + "-" + std::to_string(getuid());
+  const auto other_runtime = m_folder.path() / "other runtime";
+  std::filesystem::create_directories(other_runtime);
+  auto fake = running_app();
+  int calls = 0;
+  auto plugin = shell::make_single_instance([&](const shell::AppHandle&, auto, auto) { ++calls; });
+  const auto started = plugin->start(shell::AppHandle(fake));
+  ASSERT_TRUE(started) << started.error().text;
+
+  EXPECT_EQ(launch({"tavelrune://auth-callback?code=x"}, other_runtime.string()), 0) << m_log;
+  EXPECT_EQ(launch({}, ""), 0) << m_log;  // no runtime folder: one under /tmp
+  EXPECT_EQ(fake->run_pending(), 2u);
+  EXPECT_EQ(calls, 2);
+
+  plugin.reset();
+  EXPECT_EQ(launch({}, other_runtime.string()), 3) << m_log;
+  std::error_code ignored;
+  std::filesystem::remove_all(tmp_claims, ignored);
+}
+
+// An instance on the data folder that a launch cannot reach: the launch does not run beside it,
+// but ends with the start-up failure and says why.
+TEST_F(SecondLaunch, ALaunchThatCannotReachTheInstanceOnItsDataFolderDoesNotRun) {
+  const auto other_runtime = m_folder.path() / "other runtime";
+  std::filesystem::create_directories(other_runtime);
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& lock_file)> holder;
+    std::string why;
+  };
+  const auto lock_file = data_folder() / "instance.lock";
+  const Case cases[] = {
+      {"it listens nowhere any more",
+       [&](const std::filesystem::path&) {
+         auto claim = shell::plugins::FolderClaim::take(lock_file, m_folder.path() / "gone.sock");
+         ASSERT_TRUE(claim && claim->has_value());
+         m_held.emplace(std::move(**claim));
+       },
+       "this launch cannot reach it"},
+      {"it says nothing of where it listens",
+       [&](const std::filesystem::path&) {
+         std::filesystem::create_directories(lock_file.parent_path());
+         m_raw_lock = open(lock_file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+         ASSERT_EQ(flock(m_raw_lock, LOCK_EX | LOCK_NB), 0);
+       },
+       "does not say where it listens"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.holder(lock_file);
+    EXPECT_EQ(launch({}, other_runtime.string()), 101) << m_log;
+    EXPECT_NE(m_log.find("another instance runs on the data folder " + data_folder().string()), std::string::npos)
+        << m_log;
+    EXPECT_NE(m_log.find(c.why), std::string::npos) << m_log;
+    m_held.reset();
+    if (m_raw_lock >= 0) close(m_raw_lock);
+    m_raw_lock = -1;
+  }
+  EXPECT_EQ(launch({}, other_runtime.string()), 3) << m_log;  // released: a first launch
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // Exit codes: 0 when it handed over to a running instance (the plugin ends the process),
 // 3 when it became the first instance, 101 when the plugin's start failed, 4 when the probe itself
 // failed before the plugin decided (an exception, which would otherwise abort with a signal).
+// Its data folder is $XDG_DATA_HOME/IDENTIFIER; without XDG_DATA_HOME it has none.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 
 #include "shell/context.h"
 #include "shell/plugins.h"
@@ -17,6 +20,11 @@ int main(int argc, char** argv) try {
   std::vector<std::string> args{argv[0]};
   for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
   auto fake = std::make_shared<shell::testing::FakeApp>(context, args);
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr) {  // NOLINT(concurrency-mt-unsafe)
+    fake->set_data_dir(std::filesystem::path(data) / argv[1]);
+  } else {
+    fake->fail_data_dir(true);
+  }
   auto plugin = shell::make_single_instance({});
   const auto started = plugin->start(shell::AppHandle(fake));
   if (!started) {

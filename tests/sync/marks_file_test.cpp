@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sync/marks_step.h"
 #include "sync/state_file.h"
 #include "sync/state_writer.h"
@@ -172,4 +174,46 @@ TEST(MarksFile, ABadFileIsNamedAtStartAndItsGoodMarksKept) {
       EXPECT_EQ(saved->size(), c.kept.size());
     }
   }
+}
+
+// Links the player set up at the kept files' paths (a dotfiles folder, a synced folder) stay links:
+// each save replaces the file a link leads to, and the temporaries of killed saves beside it go.
+TEST(KeptFiles, ALinkAtEitherPathIsWrittenThrough) {
+  TempDir dir;
+  const auto state_path = dir.path() / "data" / "state.json";
+  const auto marks_path = dir.path() / "data" / "marks.json";
+  const auto state_target = dir.path() / "dotfiles" / "state.json";
+  const auto marks_target = dir.path() / "dotfiles" / "deeper" / "marks.json";
+  std::filesystem::create_directories(marks_target.parent_path());
+  write_file(state_target, R"({"custom":["old"],"sent":{}})");
+  write_file(marks_target, R"({"marks":[{"title":"kept","marked_at":1700000000.5}]})");
+  write_file(dir.path() / "dotfiles" / "state.json.x1Y2z3", "left by a killed save");
+  std::filesystem::create_directories(state_path.parent_path());
+  std::filesystem::create_symlink("../dotfiles/state.json", state_path);                     // relative
+  std::filesystem::create_symlink(dir.path() / "dotfiles" / "marks-link.json", marks_path);  // a chain
+  std::filesystem::create_symlink(marks_target, dir.path() / "dotfiles" / "marks-link.json");
+  {
+    Shared shared = shared_at_start(state_path);
+    EXPECT_EQ(shared.custom, std::vector<std::string>{"old"});
+    ASSERT_EQ(shared.marks.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "dotfiles" / "state.json.x1Y2z3"));
+    shared.custom.emplace_back("new");
+    save_state(shared);
+    queue_mark(shared, "new", 1700000100.5);
+    shared.writer->flush();
+    EXPECT_EQ(shared.save_trouble->sentence(), std::nullopt);
+  }
+  for (const auto& link : {state_path, marks_path}) EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "dotfiles" / "marks-link.json"));
+  EXPECT_EQ(read_file(state_target), R"({"custom":["old","new"],"sent":{}})");
+  const auto marks = parse_marks(read_file(marks_target));
+  ASSERT_TRUE(marks);
+  EXPECT_EQ(marks->size(), 2u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"data", "deeper", "dotfiles", "marks-link.json", "marks.json",
+                                             "marks.json", "state.json", "state.json"}));
 }

@@ -4,7 +4,10 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include "shell/plugins.h"
@@ -203,6 +206,71 @@ TEST_F(MarksStep, TheWaitingMarksAreKeptInTheirFile) {
   tick_at(700);
   EXPECT_TRUE(marks().empty());
   EXPECT_EQ(file(), R"({"marks":[]})");
+}
+
+// Counts the saves of one file in a folder: each writes a new temporary file beside it, named after
+// it (the renames over the file can reach the watch as one event).
+class Saves {
+ public:
+  Saves(const std::filesystem::path& folder, std::string name)
+      : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_name(std::move(name)) {
+    inotify_add_watch(m_fd, folder.c_str(), IN_CREATE);
+  }
+  ~Saves() { close(m_fd); }
+  Saves(const Saves&) = delete;
+  Saves& operator=(const Saves&) = delete;
+
+  // The saves since the last call (a save without a writer thread is done when it returns).
+  int count() {
+    int saves = 0;
+    alignas(inotify_event) std::array<char, 4096> buffer{};
+    for (ssize_t n; (n = read(m_fd, buffer.data(), buffer.size())) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+        if (event->len > 0 && std::string_view(event->name).starts_with(m_name + ".")) ++saves;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return saves;
+  }
+
+ private:
+  int m_fd;
+  std::string m_name;
+};
+
+// The marks one pass delivers are saved together, not once each (each save writes every mark that
+// waits): once at the end of a quick pass, and along the way at most once a second, so that a kill
+// in a long pass posts again only the marks of its last second.
+TEST_F(MarksStep, APassSavesItsDeliveriesTogether) {
+  using namespace std::chrono_literals;
+  world.file("table.txt", "Hand #1", before_mark + 100);  // written after every mark
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds per_clock_read;
+    int fewest;
+    int most;
+  };
+  const Case cases[] = {{"a quick pass", 0ms, 1, 1}, {"a pass of seconds", 300ms, 2, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr int count = 12;
+    {
+      auto shared = lock_shared(world.app);
+      shared->marks.clear();
+      for (int i = 0; i < count; ++i) queue_mark(*shared, "table", mark_time + 0.01 * i);
+    }
+    std::vector<ScriptedAnswer> delivered(count, answer_with(201, "{}"));
+    world.service.script(delivered);
+    Saves saves(lock_shared(world.app)->marks_path.parent_path(), "marks.json");
+    Instant clock{};
+    marks_step(world.app, mark_time + 5, [&] { return clock += c.per_clock_read; });
+    EXPECT_TRUE(marks().empty());
+    EXPECT_EQ(selvanite::testing::read_file(lock_shared(world.app)->marks_path), R"({"marks":[]})");
+    const int written = saves.count();
+    EXPECT_GE(written, c.fewest);
+    EXPECT_LE(written, c.most);
+  }
 }
 
 // A mark kept from an earlier run, 15 minutes old, while the service cannot be reached (a refused

@@ -129,7 +129,7 @@ TEST(StateWriter, AnswersEachSaveOnceItIsOnDisk) {
   std::vector<std::string> seen;  // the file as each waiter found it
   const auto save_of = [&](std::string text) { return FileSave{"kept", path, false, [text] { return text; }}; };
   const auto waiter = [&] {
-    return [&] {
+    return [&](const selvanite::Result<void>&) {
       const std::lock_guard lock(mutex);
       seen.push_back(read_file(path));
     };

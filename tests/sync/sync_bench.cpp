@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "../support/environment.h"
 #include "shell/testing/fake_app.h"
+#include "sync/marks_file.h"
+#include "sync/marks_step.h"
 #include "sync/proxy.h"
 #include "sync/shared.h"
 #include "sync/state_file.h"
@@ -78,6 +82,85 @@ void BM_AddFolderWithBigState(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(fs::file_size(dir.path() / "state.json")) / 1e6;
 }
 BENCHMARK(BM_AddFolderWithBigState)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+
+// One figure of /proc/self/io: "wchar" (bytes handed to write calls: the saves' files; the posts go
+// out by send and do not count) or "write_bytes" (bytes the process sent towards the disk).
+std::uint64_t io_figure(const std::string& name) {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == name + ":") return value;
+  }
+  return 0;
+}
+
+// Draining 30,000 queued hand marks (a "marks.json" of about 2.5 MB) against a service that takes
+// each one: the bytes written per delivered mark, beside the file's size. Every save writes the
+// whole file, so saving after each mark would write some half of the file per mark.
+void BM_DrainMarks(benchmark::State& state) {
+  constexpr int queued = 30'000;
+  constexpr double marked_at = 1700000000.25;
+  selvanite::testing::FakeWebService service;
+  service.keep_bodies(false);
+  selv_test::set_env("SELVANITE_API", service.base_url().c_str());
+  selvanite::testing::EmptyWindowsRoots roots;
+  selvanite::testing::TempDir dir;
+  const fs::path folder = dir.path() / "HH";
+  fs::create_directories(folder);
+  const fs::path table = folder / "table.txt";
+  selvanite::testing::write_file(table, "Winamax Poker - CashGame - HandId: #1\n");
+  fs::last_write_time(table, fs::file_time_type::clock::now());  // written after every mark
+  auto core = std::make_shared<shell::testing::FakeApp>();
+  const shell::AppHandle app(core);
+  {
+    Shared shared;
+    shared.custom = {folder.string()};
+    shared.state_path = dir.path() / "data" / "state.json";
+    shared.marks_path = dir.path() / "data" / "marks.json";
+    shared.token = "token";
+    shared.writer = *StateWriter::start();
+    app.manage(std::move(shared));
+  }
+  const auto writer = lock_shared(app)->writer;
+  std::uintmax_t file_bytes = 0;
+  std::uint64_t written = 0;
+  std::uint64_t to_disk = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      auto shared = lock_shared(app);
+      shared->marks.clear();
+      for (int i = 0; i < queued; ++i) {
+        shared->marks.push_back(new_mark(
+            "NL Hold'em 0.05/0.10 - Table \"Aurora " + std::to_string(i % 97) + "\" - Winamax", marked_at + 0.001 * i));
+      }
+      save_marks(*shared);
+    }
+    writer->flush();
+    file_bytes = fs::file_size(dir.path() / "data" / "marks.json");
+    const std::uint64_t written_before = io_figure("wchar");
+    const std::uint64_t to_disk_before = io_figure("write_bytes");
+    state.ResumeTiming();
+    marks_step(app, marked_at + 0.001 * queued + 3);
+    writer->flush();
+    state.PauseTiming();
+    written += io_figure("wchar") - written_before;
+    to_disk += io_figure("write_bytes") - to_disk_before;
+    if (!lock_shared(app)->marks.empty()) state.SkipWithError("marks left undelivered");
+    state.ResumeTiming();
+  }
+  const auto per_mark = [&](std::uint64_t bytes) {
+    return static_cast<double>(bytes) / static_cast<double>(state.iterations() * queued);
+  };
+  state.counters["file_bytes"] = static_cast<double>(file_bytes);
+  state.counters["written_per_mark"] = per_mark(written);
+  state.counters["to_disk_per_mark"] = per_mark(to_disk);
+  state.counters["marks_per_s"] =
+      benchmark::Counter(static_cast<double>(queued), benchmark::Counter::kIsIterationInvariantRate);
+  selv_test::unset_env("SELVANITE_API");
+}
+BENCHMARK(BM_DrainMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The strict reading of the same file at start-up.
 void BM_ReadState(benchmark::State& state) {

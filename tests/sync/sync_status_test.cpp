@@ -75,21 +75,23 @@ TEST(SyncStatus, JsonMembersInOrder) {
   shared.uploads = 3;
   shared.marks = {Mark{"t", 1, 4}, Mark{"u", 2, 5}};
   shared.last_success = at(day);
+  shared.save_trouble->note("marks", selvanite::fail("No space left on device"));
   auto status =
       status_of(shared, "https://q.example",
                 {{"Winamax", "alice", "/w/alice/history", false}, {"HH", "", "/hh/HH", true}}, at(day + 12.5));
   status.rooms_without_folder = {"PokerStars", "iPoker"};
-  EXPECT_EQ(
-      sync_status_json(status),
-      R"({"api":"https://q.example","signed_in":true,"folders":[)"
-      R"({"room":"Winamax","account":"alice","path":"/w/alice/history","custom":false},)"
-      R"({"room":"HH","account":"","path":"/hh/HH","custom":true}],)"
-      R"j("synced_ago_s":12,"busy":true,"error":"Offline (x)","marks_today":0,"marks_pending":2,"uploads":3,"rooms_without_folder":["PokerStars","iPoker"]})j");
+  EXPECT_EQ(sync_status_json(status),
+            R"({"api":"https://q.example","signed_in":true,"folders":[)"
+            R"({"room":"Winamax","account":"alice","path":"/w/alice/history","custom":false},)"
+            R"({"room":"HH","account":"","path":"/hh/HH","custom":true}],)"
+            R"j("synced_ago_s":12,"busy":true,"error":"Offline (x)","marks_today":0,"marks_pending":2,"uploads":3,)j"
+            R"("save_error":"Your marked hands could not be saved: the disk is full or read-only. Free some )"
+            R"(space; they are saved again on the next change.","rooms_without_folder":["PokerStars","iPoker"]})");
 
   const auto empty = status_of(Shared{}, "", {}, at(day));
   EXPECT_EQ(sync_status_json(empty),
             R"({"api":"","signed_in":false,"folders":[],"synced_ago_s":null,"busy":false,"error":null,)"
-            R"("marks_today":0,"marks_pending":0,"uploads":0,"rooms_without_folder":[]})");
+            R"("marks_today":0,"marks_pending":0,"uploads":0,"save_error":null,"rooms_without_folder":[]})");
 }
 
 TEST(SyncStatus, FoundFoldersFirstCustomLastNamesMadeValid) {

@@ -28,6 +28,7 @@ const status = (over: Partial<SyncStatus> = {}): SyncStatus => ({
   marks_today: 0,
   marks_pending: 0,
   uploads: 0,
+  save_error: null,
   rooms_without_folder: [],
   ...over,
 });
@@ -71,6 +72,15 @@ describe('the status line', () => {
     ['synced', status({ synced_ago_s: 59 }), null, null, 'Synced just now', false, null],
     ['busy wins over an error', status({ busy: true, error: 'disk full', synced_ago_s: 5 }), null, null, 'Syncing…', false, null],
     ['an error', status({ error: 'disk full', synced_ago_s: 5 }), null, null, 'disk full', true, null],
+    [
+      'settings not saved win over a sync at work and its error',
+      status({ busy: true, error: 'disk full', save_error: 'Your settings could not be saved.' }),
+      null,
+      null,
+      'Your settings could not be saved.',
+      true,
+      null,
+    ],
     ['an empty error counts as none', status({ error: '', synced_ago_s: 120 }), null, null, 'Synced 2 min ago', false, null],
     ['an upload by bytes', status(), uploading({ bytesSent: 25, bytesTotal: 100 }), job({}), 'Uploading', false, 0.25],
     ['an upload by files', status(), uploading({ filesUploaded: 3, totalFiles: 4 }), null, 'Uploading', false, 0.75],
@@ -218,6 +228,7 @@ describe('asSyncStatus', () => {
       marks_today: 0,
       marks_pending: 0,
       uploads: 0,
+      save_error: null,
       rooms_without_folder: ['PokerStars'],
     });
   });

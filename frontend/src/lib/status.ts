@@ -18,6 +18,8 @@ export interface SyncStatus {
   marks_today: number;
   marks_pending: number;
   uploads: number;
+  /** A sentence while the program could not save the player's settings or marks to disk. */
+  save_error: string | null;
   /** Rooms of the open tables whose hand histories no listed folder holds. */
   rooms_without_folder: string[];
 }
@@ -69,6 +71,7 @@ export function asSyncStatus(reply: unknown): SyncStatus | null {
     marks_today: count(r.marks_today),
     marks_pending: count(r.marks_pending),
     uploads: count(r.uploads),
+    save_error: typeof r.save_error === 'string' ? r.save_error : null,
     rooms_without_folder: Array.isArray(r.rooms_without_folder) ? r.rooms_without_folder.filter((v): v is string => typeof v === 'string') : [],
   };
 }
@@ -118,6 +121,8 @@ export interface StatusLine {
 const errorLine = (failure: string, fallback?: string): StatusLine => ({ ...playerError(failure, fallback), error: true, share: null });
 
 export function syncText(status: SyncStatus | null): StatusLine {
+  // Whatever the sync does, settings that are not on disk are lost at the next start.
+  if (status?.save_error) return errorLine(status.save_error);
   if (status?.busy) return { text: 'Syncing…', error: false, share: null };
   if (status?.error) return errorLine(status.error);
   if (status && status.synced_ago_s !== null) return { text: `Synced ${formatAgo(status.synced_ago_s)}`, error: false, share: null };

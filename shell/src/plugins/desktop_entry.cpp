@@ -1,13 +1,6 @@
 #include "plugins/desktop_entry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-
+#include "base/file_write.h"
 #include "base/text.h"
 
 namespace shell::plugins {
@@ -37,8 +30,6 @@ bool is_reserved(char c) {
     default: return false;
   }
 }
-
-std::string system_error_text(int error) { return std::generic_category().message(error); }
 
 }  // namespace
 
@@ -101,44 +92,10 @@ std::string render_desktop_entry(const std::vector<std::pair<std::string, std::s
   return text;
 }
 
-selvanite::Result<void> write_file_atomically(const std::filesystem::path& requested, std::string_view content,
+selvanite::Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view content,
                                               mode_t mode) {
-  std::error_code error;
-  std::filesystem::path path = requested;
-  if (std::filesystem::is_symlink(requested, error)) {
-    path = std::filesystem::weakly_canonical(requested, error);
-    if (error) return selvanite::fail("cannot follow " + requested.string() + ": " + error.message());
-  }
-  std::filesystem::create_directories(path.parent_path(), error);
-  if (error) {
-    return selvanite::fail("cannot create " + path.parent_path().string() + ": " + error.message());
-  }
-  std::string temp = path.string() + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return selvanite::fail("cannot write " + path.string() + ": " + system_error_text(errno));
-  auto give_up = [&](int code) -> selvanite::Result<void> {
-    close(fd);
-    unlink(temp.c_str());
-    return selvanite::fail("cannot write " + path.string() + ": " + system_error_text(code));
-  };
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return give_up(errno);
-    written += static_cast<std::size_t>(n);
-  }
-  if (fchmod(fd, mode) != 0) return give_up(errno);
-  if (fsync(fd) != 0) return give_up(errno);
-  if (close(fd) != 0) {
-    const int code = errno;
-    unlink(temp.c_str());
-    return selvanite::fail("cannot write " + path.string() + ": " + system_error_text(code));
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    const int code = errno;
-    unlink(temp.c_str());
-    return selvanite::fail("cannot write " + path.string() + ": " + system_error_text(code));
+  if (auto written = selvanite::replace_file(path, content, mode); !written) {
+    return selvanite::fail("cannot write " + path.string() + ": " + written.error().text);
   }
   return {};
 }

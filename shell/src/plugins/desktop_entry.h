@@ -29,8 +29,8 @@ namespace shell::plugins {
 // "[Desktop Entry]" and one "key=value" line per pair (values already escaped).
 [[nodiscard]] std::string render_desktop_entry(const std::vector<std::pair<std::string, std::string>>& keys);
 
-// Writes a temporary file beside the target and renames it over the target; a symbolic link at
-// the target is followed so the linked file is the one replaced. Creates missing folders.
+// Replaces the file whole (selvanite::replace_file: through a symbolic link at the path, creating
+// missing folders); the error names the path.
 selvanite::Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view content, mode_t mode);
 
 }  // namespace shell::plugins

@@ -226,6 +226,60 @@ Result<std::optional<InstanceClaim>> InstanceClaim::take(const ClaimPaths& paths
   return std::optional<InstanceClaim>(InstanceClaim(lock.release(), socket_fd.release(), socket_file));
 }
 
+// ---- The data folder's claim ----------------------------------------------------------------
+
+Result<std::optional<FolderClaim>> FolderClaim::take(const std::filesystem::path& lock_file,
+                                                     const std::filesystem::path& socket) {
+  std::error_code ignored;
+  std::filesystem::create_directories(lock_file.parent_path(), ignored);  // else the open says why
+  bool writable = true;
+  Fd lock(open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (lock.get() < 0 && (errno == EROFS || errno == EACCES)) {
+    writable = false;
+    lock = Fd(open(lock_file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  }
+  if (lock.get() < 0) return fail("cannot open " + lock_file.string() + ": " + errno_text(errno));
+  if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::optional<FolderClaim>{};
+    return fail("cannot lock " + lock_file.string() + ": " + errno_text(errno));
+  }
+  const std::string text = socket.string() + "\n";
+  if (!writable || ftruncate(lock.get(), 0) != 0 ||
+      pwrite(lock.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+    selvanite::log_line("single instance: " + lock_file.string() +
+                        " does not say where this instance listens: later launches on this data folder with "
+                        "another runtime folder cannot hand over to it");
+  }
+  return std::optional<FolderClaim>(FolderClaim(lock.release()));
+}
+
+FolderClaim::FolderClaim(FolderClaim&& other) noexcept : m_lock(std::exchange(other.m_lock, -1)) {}
+
+FolderClaim& FolderClaim::operator=(FolderClaim&& other) noexcept {
+  if (this != &other) {
+    if (m_lock >= 0) close(m_lock);
+    m_lock = std::exchange(other.m_lock, -1);
+  }
+  return *this;
+}
+
+FolderClaim::~FolderClaim() {
+  if (m_lock >= 0) close(m_lock);
+}
+
+std::filesystem::path folder_claim_socket(const std::filesystem::path& lock_file) {
+  Fd file(open(lock_file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (file.get() < 0) return {};
+  std::array<char, 4096> buffer{};
+  const ssize_t n = pread(file.get(), buffer.data(), buffer.size(), 0);
+  if (n <= 0) return {};
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(n));
+  // Only a whole line: the holder may be writing it.
+  const auto end = text.find('\n');
+  if (end == std::string_view::npos || end == 0 || text.front() != '/') return {};
+  return std::filesystem::path(std::string(text.substr(0, end)));
+}
+
 // ---- Messages -------------------------------------------------------------------------------
 
 std::string encode_launch_message(const LaunchMessage& message) {

@@ -9,6 +9,11 @@
 // message. Each side takes the other only when it runs for the same user. The kernel drops the lock
 // when the holder exits, so a socket file left behind by a crash is stale and the next first
 // instance replaces it.
+//
+// The claim folder depends on the launch's environment (XDG_RUNTIME_DIR), so two launches may not
+// meet there while they share the application's data folder. So the first instance also holds an
+// exclusive flock on the data folder's lock file and writes into it the path of the socket it
+// listens on: a launch that finds that lock taken hands over to that socket.
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/un.h>
@@ -77,6 +82,30 @@ class InstanceClaim {
   int m_socket = -1;
   std::filesystem::path m_socket_path;  // empty for an abstract socket: no file to remove
 };
+
+// The claim on a data folder: the lock file in it held, with the holder's launch socket written in.
+class FolderClaim {
+ public:
+  // Creates the folder when missing. No value inside: another instance holds the claim. When the
+  // lock file can be locked but not written (a read-only disk), the claim holds all the same and
+  // later launches find no socket in it.
+  static selvanite::Result<std::optional<FolderClaim>> take(const std::filesystem::path& lock_file,
+                                                            const std::filesystem::path& socket);
+
+  FolderClaim(FolderClaim&& other) noexcept;
+  FolderClaim& operator=(FolderClaim&& other) noexcept;
+  FolderClaim(const FolderClaim&) = delete;
+  FolderClaim& operator=(const FolderClaim&) = delete;
+  ~FolderClaim();
+
+ private:
+  explicit FolderClaim(int lock) : m_lock(lock) {}
+  int m_lock = -1;
+};
+
+// The launch socket that the holder of the folder claim wrote into its lock file; empty when none
+// is written (yet) or the file cannot be read.
+[[nodiscard]] std::filesystem::path folder_claim_socket(const std::filesystem::path& lock_file);
 
 [[nodiscard]] std::string encode_launch_message(const LaunchMessage& message);
 [[nodiscard]] selvanite::Result<LaunchMessage> decode_launch_message(std::string_view json);

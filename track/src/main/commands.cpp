@@ -14,11 +14,17 @@ using Json = nlohmann::json;
 
 std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// The edit is answered with the status once it is on disk (or its save failed and was logged), so
-// that an answered edit survives a kill; the event loop does not wait for the disk meanwhile.
+// The edit is answered with the status once it is on disk, so that an answered edit survives a
+// kill; the event loop does not wait for the disk meanwhile. A save that failed is refused with
+// the status's sentence: the edit holds in memory only, and the page hears it.
 void edit_folder(const shell::AppHandle& app, const std::string& path, bool add, shell::Responder responder) {
-  sync::set_custom_folder(app, path, add,
-                          [app, responder = std::move(responder)]() mutable { responder.answer_text(status(app)); });
+  sync::set_custom_folder(app, path, add, [app, responder = std::move(responder)](const Result<void>& saved) mutable {
+    if (saved) {
+      responder.answer_text(status(app));
+    } else {
+      responder.reject(sync::settings_not_saved);
+    }
+  });
 }
 
 }  // namespace

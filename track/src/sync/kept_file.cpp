@@ -11,41 +11,11 @@
 #include <system_error>
 
 #include "base/error.h"
+#include "base/file_write.h"
 #include "base/log.h"
 
 namespace selvanite::sync {
 namespace {
-
-// Writes all bytes to a new file beside the target, flushes it and renames it over the target.
-Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes) {
-  std::string temp = target.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) return fail(errno_text(errno));
-  auto abandon = [&](int error) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(errno_text(error));
-  };
-  if (!write_all(fd, bytes)) return abandon(errno);
-  if (::fsync(fd) != 0) return abandon(errno);
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return fail(errno_text(error));
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return fail(errno_text(error));
-  }
-  // The rename itself is made durable by flushing the folder.
-  const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
-  }
-  return {};
-}
 
 // A name mkostemp gives for the target: its name, ".", then six letters or digits.
 bool is_temporary_name(std::string_view name, std::string_view target) {
@@ -74,7 +44,7 @@ constexpr int max_kept_copies = 1000;
 
 }  // namespace
 
-void write_save(FileSave& save) {
+Result<void> write_save(FileSave& save) {
   const std::filesystem::path& path = save.path;
   const std::string not_saved = save.what + " not saved to " + path.string();
   std::error_code ignored;
@@ -82,15 +52,18 @@ void write_save(FileSave& save) {
   if (save.keep_aside) {
     auto kept = keep_aside(path);
     if (!kept) {
-      log_error(not_saved, "the unreadable file could not be kept aside: " + kept.error().text);
-      return;
+      const std::string why = "the unreadable file could not be kept aside: " + kept.error().text;
+      log_error(not_saved, why);
+      return fail(why);
     }
     if (*kept) log_line("the unreadable " + save.what + " file " + path.string() + " was kept as " + (*kept)->string());
     save.keep_aside = false;
   }
   const std::string text = save.text ? save.text() : std::string();
   save.text = nullptr;  // what the text was made of is let go before the slow part
-  if (auto written = replace_file(path, text); !written) log_error(not_saved, written.error());
+  auto written = replace_file(path, text, 0600);
+  if (!written) log_error(not_saved, written.error());
+  return written;
 }
 
 Result<std::optional<std::filesystem::path>> keep_aside(const std::filesystem::path& path) {
@@ -104,7 +77,9 @@ Result<std::optional<std::filesystem::path>> keep_aside(const std::filesystem::p
   return fail("no free name to keep it under");
 }
 
-void remove_stale_temporaries(const std::filesystem::path& path) {
+void remove_stale_temporaries(const std::filesystem::path& link_or_file) {
+  // Saves through a link leave their temporaries beside the file it leads to.
+  const std::filesystem::path path = write_target(link_or_file).value_or(link_or_file);
   const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
   const std::string target = path.filename().string();
   DIR* dir = ::opendir(folder.c_str());

@@ -167,7 +167,7 @@ void save_marks(Shared& shared) {
   if (shared.marks_path.empty()) return;
   save_kept_file(shared.writer,
                  {"marks", shared.marks_path, false, [marks = shared.marks] { return marks_json(marks); }},
-                 shared.keep_unreadable_marks, {});
+                 shared.keep_unreadable_marks, noting(shared.save_trouble, "marks", {}));
 }
 
 }  // namespace selvanite::sync

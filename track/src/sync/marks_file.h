@@ -1,8 +1,8 @@
 #pragma once
 // "marks.json": the hand marks that wait for delivery, kept beside "state.json" so that a mark
 // outlives a kill or a close of the program and is delivered after the next start. Rewritten
-// whole as a kept file (kept_file.h) each time a mark is queued, delivered or dropped; read once
-// at start-up by a strict rule.
+// whole as a kept file (kept_file.h) each time a mark is queued, and after the marks that a pass of
+// the delivery delivered or dropped (marks_step.h); read once at start-up by a strict rule.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -46,7 +46,7 @@ struct MarksFileRead {
 [[nodiscard]] MarksFileRead read_marks_file(const std::filesystem::path& path);
 
 // Saves the pending marks as they stand, with the caller holding the Shared lock: after a mark is
-// queued, delivered or dropped. Written on the writer's thread like "state.json"; nothing when
+// queued, and after marks are delivered or dropped. Written on the writer's thread like "state.json"; nothing when
 // marks_path is not set.
 void save_marks(Shared& shared);
 

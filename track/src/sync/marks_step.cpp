@@ -60,7 +60,7 @@ void queue_mark(Shared& shared, std::string title, double marked_at) {
   save_marks(shared);
 }
 
-void marks_step(const shell::AppHandle& app, double now) {
+void marks_step(const shell::AppHandle& app, double now, const std::function<Instant()>& monotonic) {
   std::vector<DueMark> due;
   std::optional<std::string> token;
   std::vector<rooms::HistoryFolder> folders;
@@ -75,6 +75,8 @@ void marks_step(const shell::AppHandle& app, double now) {
   }
 
   const auto files = newest_first(folders);
+  bool unsaved = false;  // marks removed since the last save
+  Instant last_save = monotonic();
   for (const auto& mark : due) {
     const double age = now - mark.marked_at;
     const Try tried = try_mark(mark, files, *token, now);
@@ -89,18 +91,24 @@ void marks_step(const shell::AppHandle& app, double now) {
       if (tried.outcome && *tried.outcome == MarkDelivery::delivered) {
         shared->marks.erase(found);
         shared->delivered.push_back(mark.marked_at);
-        save_marks(*shared);
+        unsaved = true;
       } else if (age >= mark_give_up_age && !unreachable) {
         shared->marks.erase(found);
-        save_marks(*shared);
+        unsaved = true;
         dropped = true;
       } else {
         if (!tried.outcome) shared->error = tried.outcome.error().text;
         found->next_try = now + (tried.all_written ? mark_retry_written : mark_retry);
       }
+      if (unsaved && monotonic() - last_save >= mark_save_interval) {
+        save_marks(*shared);
+        unsaved = false;
+        last_save = monotonic();
+      }
     }
     if (dropped) show_notification(app, no_hand_text);
   }
+  if (unsaved) save_marks(*lock_shared(app));
 }
 
 }  // namespace selvanite::sync

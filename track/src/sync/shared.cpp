@@ -50,6 +50,7 @@ void edit_custom_folders(Shared& shared, const std::string& folder, bool add) {
 
 void set_custom_folder(const shell::AppHandle& app, const std::string& folder, bool add, SaveDone saved) {
   SaveDone after_lock;
+  Result<void> outcome;
   {
     auto shared = lock_shared(app);
     edit_custom_folders(*shared, folder, add);
@@ -58,11 +59,11 @@ void set_custom_folder(const shell::AppHandle& app, const std::string& folder, b
     } else {
       // Without a writer thread the save is written here, under the lock; its answer waits for the
       // lock's end.
-      save_state(*shared, SaveDone());
+      save_state(*shared, [&outcome](const Result<void>& written) { outcome = written; });
       after_lock = std::move(saved);
     }
   }
-  if (after_lock) after_lock();
+  if (after_lock) after_lock(outcome);
 }
 
 }  // namespace selvanite::sync

@@ -15,6 +15,7 @@
 #include "shell/app.h"
 #include "shell/state.h"
 #include "sync/kept_file.h"
+#include "sync/save_trouble.h"
 #include "sync/sent_files.h"
 
 namespace selvanite::sync {
@@ -56,6 +57,8 @@ struct Shared {
   bool keep_unreadable_marks = false;
   // Writes the kept files in the background (setup gives one); without it saves are written at once.
   std::shared_ptr<StateWriter> writer;
+  // Which kept file's last save failed, for the status; noted by the saves, wherever they run.
+  std::shared_ptr<SaveTrouble> save_trouble = std::make_shared<SaveTrouble>();
 };
 
 // The state at start-up, as setup registers it: "state.json" at state_path and "marks.json" beside
@@ -82,8 +85,8 @@ void edit_custom_folders(Shared& shared, const std::string& folder, bool add);
 
 // The folder edit behind add_folder and remove_folder: edits and asks for a save of "state.json"
 // under one hold of the lock, in both cases (the file is written outside it, see save_state).
-// `saved` runs without the lock once the edit is on disk or its save has failed (and was logged):
-// on the writer's thread, or before the call returns when there is no writer.
+// `saved` runs without the lock once the edit is on disk or its save has failed (and was logged),
+// with that outcome: on the writer's thread, or before the call returns when there is no writer.
 void set_custom_folder(const shell::AppHandle& app, const std::string& folder, bool add, SaveDone saved = {});
 
 }  // namespace selvanite::sync

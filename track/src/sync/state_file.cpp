@@ -141,7 +141,7 @@ void save_state(Shared& shared, SaveDone done) {
   save_kept_file(shared.writer,
                  {"state", shared.state_path, false,
                   [custom = shared.custom, sent = shared.sent] { return saved_json(custom, sent); }},
-                 shared.keep_unreadable_file, std::move(done));
+                 shared.keep_unreadable_file, noting(shared.save_trouble, "state", std::move(done)));
 }
 
 }  // namespace selvanite::sync

@@ -51,9 +51,10 @@ struct StateFileRead {
 // Takes a snapshot of custom and sent (sent in constant time, whatever its size) and, when
 // shared.writer is set (setup sets it), hands it to that writer and returns at once: the JSON text
 // is built and written on the writer's thread, outside the lock and off the event loop. Without a
-// writer it writes at once. Failures are logged and never reach the caller. `done`, when given,
-// runs once this state is on disk or its save has failed (on the writer's thread, without the
-// lock; without a writer, before the call returns).
+// writer it writes at once. Failures are logged and noted in shared.save_trouble, which the status
+// shows until a later save succeeds. `done`, when given, runs once this state is on disk or its
+// save has failed, with that outcome (on the writer's thread, without the lock; without a writer,
+// before the call returns).
 void save_state(Shared& shared, SaveDone done = {});
 
 }  // namespace selvanite::sync

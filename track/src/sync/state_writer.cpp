@@ -112,10 +112,11 @@ void StateWriter::run() {
     save.keep_aside = save.keep_aside || slot.keep_aside_owed;
     m_writing = true;
     lock.unlock();
-    guarded(save.what + " not saved to " + save.path.string(), [&] { write_save(save); });
+    Result<void> outcome = fail("the save stopped short");
+    guarded(save.what + " not saved to " + save.path.string(), [&] { outcome = write_save(save); });
     const bool owed = save.keep_aside;
     save = {};  // what the text was made of goes before the lock is taken again
-    for (SaveDone& done : waiters) guarded("the work after a save failed", [&] { done(); });
+    for (SaveDone& done : waiters) guarded("the work after a save failed", [&] { done(outcome); });
     waiters.clear();
     lock.lock();
     slot.keep_aside_owed = owed;
@@ -131,9 +132,9 @@ void save_kept_file(const std::shared_ptr<StateWriter>& writer, FileSave save, b
     writer->submit(std::move(save), std::move(done));
     return;
   }
-  write_save(save);
+  const Result<void> outcome = write_save(save);
   keep_unreadable = save.keep_aside;
-  if (done) done();
+  if (done) done(outcome);
 }
 
 void flush_state_writers() {

@@ -4,7 +4,7 @@
 // to disk. Saves of one file coalesce: a save that waits is replaced by a newer one of the same
 // file, so only the newest content is written, and always after the older ones. A save can be
 // waited on: whoever asks for it may give a function that runs once it is on disk (or has
-// failed). When the process ends through exit or quick_exit, every writer first writes what it
+// failed), and hears which. When the process ends through exit or quick_exit, every writer first writes what it
 // was given. Safe from any thread.
 #include <condition_variable>
 #include <filesystem>
@@ -32,7 +32,8 @@ class StateWriter {
 
   // Queues the save in place of one of the same path that waits; returns at once. `done` runs on
   // the writer's thread, without any lock of the writer, once that content or a newer one of the
-  // same file has been written or has failed (and been logged); a failing `done` is logged. A
+  // same file has been written or has failed (and been logged), with that write's outcome; a
+  // failing `done` is logged. A
   // move aside that was asked for is owed until it succeeds, whichever save of the file asked.
   void submit(FileSave save, SaveDone done = {});
   // Returns once every save submitted before the call has been written or has failed, and its

@@ -26,7 +26,7 @@ void guarded(std::string_view name, Step&& step) {
 
 void sync_tick(const shell::AppHandle& app, const SyncClocks& clocks, const net::Timeouts& timeouts,
                rooms::HistoryListing* listing) {
-  guarded("hand-mark", [&] { marks_step(app, unix_seconds(clocks.wall())); });
+  guarded("hand-mark", [&] { marks_step(app, unix_seconds(clocks.wall()), clocks.monotonic); });
   guarded("upload", [&] { upload_step(app, clocks, timeouts, listing); });
 }
 

@@ -38,6 +38,7 @@ SyncStatus status_of(const Shared& shared, std::string api, std::vector<StatusFo
   }
   status.marks_pending = shared.marks.size();
   status.uploads = shared.uploads;
+  if (shared.save_trouble) status.save_error = shared.save_trouble->sentence();
   return status;
 }
 
@@ -115,6 +116,12 @@ std::string sync_status_json(const SyncStatus& status) {
   append_unsigned(out, status.marks_pending);
   out.append(R"(,"uploads":)");
   append_unsigned(out, status.uploads);
+  out.append(R"(,"save_error":)");
+  if (status.save_error) {
+    append_string(out, *status.save_error);
+  } else {
+    out.append("null");
+  }
   out.append(R"(,"rooms_without_folder":[)");
   for (std::size_t i = 0; i < status.rooms_without_folder.size(); ++i) {
     if (i != 0) out.push_back(',');

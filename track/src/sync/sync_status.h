@@ -1,7 +1,7 @@
 #pragma once
 // The sync status that the main page polls: the API base, sign-in, the watched hand-history
 // folders, how long ago the last upload ended well, whether one runs, the last failure, and the
-// counts of hand marks and uploads.
+// counts of hand marks and uploads, and a sentence while the kept files could not be saved.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -30,6 +30,8 @@ struct SyncStatus {
   std::uint64_t marks_today = 0;  // delivered since 00:00 UTC
   std::uint64_t marks_pending = 0;
   std::uint64_t uploads = 0;
+  // A sentence for the player while the last save of a kept file failed (SaveTrouble).
+  std::optional<std::string> save_error;
   // Rooms of the tables open now whose hand histories no listed folder holds.
   std::vector<std::string> rooms_without_folder;
 };

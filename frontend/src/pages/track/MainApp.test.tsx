@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../../lib/testing/fakeBridge';
 import { authError, type FakeSupabase } from '../../lib/testing/fakeSupabase';
@@ -23,6 +23,7 @@ const STATUS = {
   marks_today: 0,
   marks_pending: 0,
   uploads: 0,
+  save_error: null,
   rooms_without_folder: [],
 };
 
@@ -134,6 +135,24 @@ describe('the main page', () => {
     expect(bridge.callsOf('status')).toHaveLength(polls);
     expect(bridge.listenerCount('hud-toggle')).toBe(0);
     expect(frameCount.value).toBe(0);
+  });
+
+  it('reads the status again when a folder edit is refused, and shows that the settings are not saved', async () => {
+    const sentence = 'Your settings could not be saved: the disk is full or read-only.';
+    const listed = { ...STATUS, folders: [{ room: 'HH', account: '', path: '/hh', custom: true }] };
+    // The native side: the edit holds in memory, its save fails, the status says so from then on.
+    bridge.answer('remove_folder', { error: sentence });
+    bridge.handle('status', () => (bridge.callsOf('remove_folder').length > 0 ? { ...listed, save_error: sentence } : listed));
+    // No poll: the status is read again at once.
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'requestAnimationFrame'] });
+    render(<MainApp />);
+    await act(async () => vi.advanceTimersToNextFrame());
+    await waitFor(() => expect(bridge.callsOf('status')).toHaveLength(1));
+    fireEvent.click(screen.getByRole('button', { name: 'Auto import' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Remove' }));
+    await waitFor(() => expect(screen.getByTestId('status-line')).toHaveTextContent(sentence));
+    expect(bridge.callsOf('status')).toHaveLength(2);
+    expect(bridge.callsOf('remove_folder')).toHaveLength(1);
   });
 
   it('renders the service’s text as text, never as markup', async () => {

@@ -233,17 +233,22 @@ export function MainApp() {
     })();
   }, [job, unsupportedRooms, live]);
 
-  const addFolder = useCallback(async () => {
-    try {
-      const picked = await openDialog({ directory: true });
-      if (typeof picked !== 'string') return;
-      takeStatus(await invoke('add_folder', { path: picked }));
-    } catch {
-      // Cancelled or refused: nothing changes.
-    }
-  }, [takeStatus]);
+  // An edit whose save failed is refused: the status then shows the folders as they stand and why
+  // they are not saved.
+  const statusAgain = useCallback(() => invoke('status').then(takeStatus, ignore), [takeStatus]);
 
-  const removeFolder = (path: string) => invoke('remove_folder', { path }).then(takeStatus, ignore);
+  const addFolder = useCallback(async () => {
+    let picked: unknown;
+    try {
+      picked = await openDialog({ directory: true });
+    } catch {
+      return; // cancelled or refused: nothing changes
+    }
+    if (typeof picked !== 'string') return;
+    await invoke('add_folder', { path: picked }).then(takeStatus, statusAgain);
+  }, [takeStatus, statusAgain]);
+
+  const removeFolder = (path: string) => invoke('remove_folder', { path }).then(takeStatus, statusAgain);
 
   const logOut = useCallback(async () => {
     setSigningOut(true);

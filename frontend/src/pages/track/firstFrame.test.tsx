@@ -17,6 +17,7 @@ const STATUS = {
   marks_today: 2,
   marks_pending: 0,
   uploads: 0,
+  save_error: null,
   rooms_without_folder: [],
 };
 
