@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,8 +34,10 @@ using selv_test::WebDriver;
 using selv_test::XEnvironment;
 using x11_testing::Outside;
 
-const auto* const x_environment =
-    ::testing::AddGlobalTestEnvironment(new XEnvironment(selv_test::XSessionOptions{true, true}));
+// With a compositing manager, unless the run asks for the bare window manager
+// (SELV_TEST_NO_COMPOSITOR): overlays behave differently without one.
+const auto* const x_environment = ::testing::AddGlobalTestEnvironment(
+    new XEnvironment(selv_test::XSessionOptions{true, std::getenv("SELV_TEST_NO_COMPOSITOR") == nullptr}));
 const std::string program = SELV_PROGRAM;
 constexpr std::uint32_t felt = 0x3366cc;
 
@@ -213,6 +216,14 @@ class HudX11 : public ::testing::Test {
     const auto area = screen->client_rect(table);
     const auto shown = shown_overlay();
     return area && shown && *shown == spilled(*area) && right_above(table);
+  }
+
+  // Whether the overlay window's own image (not the screen's) is drawn at a point of its page:
+  // some alpha there, none where the page draws nothing. None while the window cannot be read.
+  std::optional<bool> drawn_at(desktop::WindowId window, desktop::Point at) {
+    const auto image = hand->window_image(window, {at.x, at.y, 1, 1});
+    if (image.empty()) return std::nullopt;
+    return (image[0] >> 24) != 0;
   }
 
   // The first press the table got after everything before it was read.
@@ -490,9 +501,37 @@ TEST_F(HudX11, ADragMovesThePanelInEveryOverlayOfTheSameLayout) {
   const desktop::Point grip{shown.x + from.x + from.width / 2, shown.y + from.y + from.height / 2};
   constexpr int dx = 160;
   constexpr int dy = 90;
+  // Page points: where the panel stood, left bare by the drag, and where it goes.
+  const desktop::Point old_place{from.x + from.width / 2, from.y + from.height / 2};
+  const desktop::Point new_place{old_place.x + dx, old_place.y + dy};
+  ASSERT_FALSE((Rect{from.x + dx, from.y + dy, from.width, from.height}.contains(old_place))) << describe(from);
+  for (const desktop::WindowId window : {*dragged_overlay, *other_overlay}) {
+    EXPECT_TRUE(eventually([&] { return drawn_at(window, old_place) == true; })) << "the panel drawn before the drag";
+  }
   hand->move_pointer(grip);
   ASSERT_TRUE(eventually([&] { return !hand->input_shape(*dragged_overlay).empty(); })) << "interactive over its panel";
   hand->drag(grip, {grip.x + dx, grip.y + dy});
+  const auto dropped = std::chrono::steady_clock::now();
+
+  {
+    SCOPED_TRACE("each overlay window holds the panel at its new place only, with or without a compositor");
+    // Read from the windows themselves: a page that draws nothing where the panel stood must
+    // leave the window clear there, whatever the window showed before. The pointer rests on the
+    // panel meanwhile, as a player's hand does after a drop.
+    const std::pair<const char*, desktop::WindowId> windows[] = {{"dragged", *dragged_overlay},
+                                                                 {"other", *other_overlay}};
+    for (const auto& [name, window] : windows) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(
+          eventually([&] { return drawn_at(window, new_place) == true && drawn_at(window, old_place) == false; }, 10s))
+          << "old place " << (drawn_at(window, old_place) == true ? "still drawn" : "clear") << ", new place "
+          << (drawn_at(window, new_place) == true ? "drawn" : "clear");
+      RecordProperty(std::string("drop_until_image_ms_") + name,
+                     static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - dropped)
+                                          .count()));
+    }
+  }
 
   // A share of the table is kept, so a pixel may go either way.
   const auto near = [](const Rect& a, const Rect& b) {

@@ -32,6 +32,10 @@ class Outside {
   [[nodiscard]] Window top_level_of(std::uint64_t window);
   // Where the window takes mouse input (its input shape), from its corner.
   [[nodiscard]] std::vector<desktop::Rect> input_shape(std::uint64_t window);
+  // The window's own pixels in `area` (from its corner), row by row, as the window holds them and
+  // not as the screen shows them: 0xAARRGGBB for a window with an alpha channel. Empty when the
+  // window is not shown or the area lies outside it.
+  [[nodiscard]] std::vector<std::uint32_t> window_image(std::uint64_t window, desktop::Rect area);
   // Pointer and buttons through XTest, as the player would.
   void move_pointer(desktop::Point to);
   // The pointer put there as a program does (XWarpPointer): no device moved, so no raw motion.

@@ -187,11 +187,8 @@ void AppWindow::build_view() {
   webkit_settings_set_enable_developer_extras(settings, m_app.context().automation);
   // A page here never navigates away and back: keeping a left page alive for that costs memory.
   webkit_settings_set_enable_page_cache(settings, FALSE);
-  // An overlay draws a few small panels on a clear page: software drawing keeps it to a few MB,
-  // where a composited page costs some 50 MB in the web process that all overlays share.
-  if (!m_options.focusable) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
+  // Overlays too are composited, whatever they cost: the software path lays each update over the
+  // view's last image, so a clear page would keep in its window what it no longer draws.
   const bool automation = m_app.context().automation;
   WebKitWebView* related = m_app.related_view(m_options.page);
   GObject* view =
