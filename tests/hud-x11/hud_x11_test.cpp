@@ -738,4 +738,118 @@ TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
   }
 }
 
+// A player keeps the tracker's main window open and in front beside the tables: the overlay's
+// controls work as they do with the table in front, and a click on them leaves the window in
+// front as it was (but the opponent window, which comes up in front of it).
+TEST_F(HudX11, TheOverlayWorksWhileTheMainWindowIsInFront) {
+  const desktop::WindowId table = client->open("t1", 800, 560, "Winamax Lyon 1");
+  ASSERT_NE(table, 0u);
+  client->send("paint t1 3366cc");
+  ASSERT_TRUE(place(table, {240, 240, 820, 600}));
+  service.route("/api/hand-marks", {answer("{}")});
+  const json villain = {{"seat", "v"},       {"place", 2},
+                        {"name", "Villain"}, {"opp", "Villain"},
+                        {"hands", 120},      {"stats", {{"vpip", {24.2, 29, 120}}, {"pfr", {18, 21, 117}}}}};
+  start_hud("lyon.txt", "Lyon 1",
+            {{"hud", "default"},
+             {"hand", "1"},
+             {"seats", {villain}},
+             {"hands", {{{"id", "1"}, {"cards", {"Ah", "Kd"}}, {"pot_bb", 5}}}}});
+  ASSERT_TRUE(eventually([&] { return covers(table); }));
+  const auto views = overlay_views(1, 1);
+  ASSERT_EQ(views.size(), 1u) << "the overlay page draws the villain's panel";
+  const std::string overlay_view = views.begin()->second;
+
+  // The main window beside the table's overlay, shown and in front.
+  std::optional<desktop::WindowInfo> main_window;
+  for (const auto& w : screen->windows()) {
+    if (w.title == "Tavelrune" && w.process == program_pid()) main_window = w;
+  }
+  ASSERT_TRUE(main_window);
+  const desktop::WindowId main_id = main_window->id;
+  ASSERT_TRUE(screen->focus(main_id));
+  screen->move_resize(main_id, {1340, 40, 560, 900});
+  ASSERT_TRUE(eventually([&] {
+    const auto frame = screen->frame(main_id);
+    return screen->foreground() == main_id && frame && frame->x >= 1300;
+  })) << "the main window in front beside the table";
+  const Rect beside = *screen->frame(main_id);
+
+  driver->switch_to(overlay_view);
+  const Rect shown = *shown_overlay();
+  const auto on_screen = [&](const Rect& box) {
+    return desktop::Point{shown.x + box.x + box.width / 2, shown.y + box.y + box.height / 2};
+  };
+  const Rect panel = page_box(".hud-panel");
+  const desktop::Point star = on_screen(page_box(".hud-star"));
+  const desktop::Point vpip = on_screen(page_box(".hud-panel [data-stat=vpip]"));
+  driver->switch_to(main_view);
+  for (const desktop::Point p : {star, vpip, on_screen(panel)}) ASSERT_FALSE(beside.contains(p));
+
+  const auto marks = [&] {
+    return std::ranges::count_if(
+        service.requests(), [](const auto& r) { return r.method == "POST" && r.path.starts_with("/api/hand-marks"); });
+  };
+  {
+    SCOPED_TRACE("the star posts the hand once");
+    hand->move_pointer(star);
+    ASSERT_TRUE(eventually([&] { return !hand->input_shape(overlay).empty(); })) << "interactive over its panel";
+    hand->button(1, true);
+    hand->button(1, false);
+    EXPECT_TRUE(eventually([&] { return marks() >= 1; })) << "no mark posted";
+    driver->switch_to(overlay_view);
+    EXPECT_TRUE(eventually(
+        [&] { return driver->execute("return document.querySelector('.hud-star').textContent") == "\u2605"; }));
+    driver->switch_to(main_view);
+    EXPECT_EQ(marks(), 1);
+    EXPECT_EQ(screen->foreground(), main_id) << "the click left the main window in front";
+  }
+  {
+    SCOPED_TRACE("a panel drag moves the panel and is kept");
+    constexpr int dx = -120;
+    constexpr int dy = 70;
+    const desktop::Point grip = on_screen(panel);
+    hand->move_pointer(grip);
+    ASSERT_TRUE(eventually([&] { return !hand->input_shape(overlay).empty(); }));
+    hand->drag(grip, {grip.x + dx, grip.y + dy});
+    driver->switch_to(overlay_view);
+    Rect seen;
+    EXPECT_TRUE(eventually([&] {
+      seen = page_box(".hud-panel");
+      return std::abs(seen.x - (panel.x + dx)) <= 1 && std::abs(seen.y - (panel.y + dy)) <= 1;
+    })) << "the panel at "
+        << describe(seen);
+    driver->switch_to(main_view);
+    EXPECT_EQ(screen->foreground(), main_id) << "the drag left the main window in front";
+  }
+  {
+    SCOPED_TRACE("with hover on, the cursor resting on the table gives it the keyboard");
+    const json grid = {{"hover", true}};
+    invoke("tables_grid", {{"grid", grid}});
+    const Rect area = *screen->client_rect(table);
+    hand->move_pointer({area.x + area.width - 40, area.y + 40});
+    EXPECT_TRUE(eventually([&] { return screen->foreground() == table; }, 10s)) << "the main window kept it";
+    invoke("tables_grid", {{"grid", {{"hover", false}}}});
+    ASSERT_TRUE(screen->focus(main_id));
+    ASSERT_TRUE(eventually([&] { return screen->foreground() == main_id; }));
+  }
+  {
+    SCOPED_TRACE("a click on a statistic opens the opponent window");
+    driver->switch_to(overlay_view);
+    const desktop::Point stat = on_screen(page_box(".hud-panel [data-stat=vpip]"));
+    driver->switch_to(main_view);
+    hand->move_pointer(stat);
+    ASSERT_TRUE(eventually([&] { return !hand->input_shape(overlay).empty(); }));
+    hand->button(1, true);
+    hand->button(1, false);
+    std::optional<desktop::WindowInfo> opponent;
+    EXPECT_TRUE(eventually([&] {
+      for (const auto& w : screen->windows()) {
+        if (w.title == "Villain \u00b7 Winamax" && w.visible) opponent = w;
+      }
+      return opponent.has_value();
+    })) << "no opponent window";
+  }
+}
+
 }  // namespace
