@@ -17,6 +17,7 @@
 #include "hud/placement.h"
 #include "support/outside.h"
 #include "support/proc_stats.h"
+#include "support/process.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
@@ -849,6 +850,64 @@ TEST_F(HudX11, TheOverlayWorksWhileTheMainWindowIsInFront) {
       }
       return opponent.has_value();
     })) << "no opponent window";
+  }
+}
+
+// Where no compositing manager runs, an overlay exists only where it draws its panels, so the
+// table shows between them (a clear pixel would be black); the overlay follows a manager as one
+// comes and goes.
+TEST_F(HudX11, TheTableShowsBetweenThePanelsWithOrWithoutACompositor) {
+  const desktop::WindowId table = client->open("t1", 800, 560, "Winamax Lyon 1");
+  ASSERT_NE(table, 0u);
+  client->send("paint t1 3366cc");
+  ASSERT_TRUE(place(table, {240, 240, 820, 600}));
+  const json villain = {{"seat", "v"},       {"place", 2},
+                        {"name", "Villain"}, {"opp", "Villain"},
+                        {"hands", 120},      {"stats", {{"vpip", {24.2, 29, 120}}, {"pfr", {18, 21, 117}}}}};
+  start_hud("lyon.txt", "Lyon 1", {{"hud", "default"}, {"seats", {villain}}});
+  ASSERT_TRUE(eventually([&] { return covers(table); }));
+  const auto views = overlay_views(1, 1);
+  ASSERT_EQ(views.size(), 1u) << "the overlay page draws the villain's panel";
+  driver->switch_to(views.begin()->second);
+  const Rect panel = page_box(".hud-panel");
+  driver->switch_to(main_view);
+  const Rect shown = *shown_overlay();
+  const Rect area = *screen->client_rect(table);
+  const desktop::Point between{area.x + area.width / 2, area.y + area.height / 2};
+  const desktop::Point on_panel{shown.x + panel.x + panel.width / 2, shown.y + panel.y + panel.height / 2};
+  ASSERT_FALSE((Rect{shown.x + panel.x, shown.y + panel.y, panel.width, panel.height}.contains(between)));
+  const auto screen_pixel = [&](desktop::Point at) -> std::optional<std::uint32_t> {
+    const auto pixels = screen->read_pixels({at.x, at.y, 1, 1});
+    if (!pixels) return std::nullopt;
+    return pixels->at(0, 0);
+  };
+  const auto table_shows = [&] {
+    return eventually(
+        [&] {
+          return screen_pixel(between) == felt && screen_pixel(on_panel) != felt &&
+                 drawn_at(overlay, {panel.x + panel.width / 2, panel.y + panel.height / 2}) == true;
+        },
+        10s);
+  };
+  const bool composited = std::getenv("SELV_TEST_NO_COMPOSITOR") == nullptr;
+  EXPECT_TRUE(table_shows()) << "between the panels " << std::hex << screen_pixel(between).value_or(0)
+                             << ", on the panel " << screen_pixel(on_panel).value_or(0)
+                             << (composited ? " with" : " without") << " a compositing manager";
+  if (composited) return;
+
+  {
+    SCOPED_TRACE("a compositing manager comes: the whole window is there again");
+    auto& session = XEnvironment::session();
+    selv_test::Process compositor({"xcompmgr"}, session.environment(), home.root() / "xcompmgr.log");
+    const std::vector<Rect> whole{{0, 0, shown.width, shown.height}};
+    EXPECT_TRUE(eventually([&] { return hand->bounding_shape(overlay) == whole; }, 10s));
+    EXPECT_TRUE(table_shows());
+    compositor.stop(5s);
+  }
+  {
+    SCOPED_TRACE("and goes: the overlay is its panels again");
+    EXPECT_TRUE(eventually([&] { return hand->bounding_shape(overlay).size() == 1; }, 10s));
+    EXPECT_TRUE(table_shows());
   }
 }
 

@@ -120,6 +120,16 @@ std::vector<std::uint32_t> Outside::window_image(std::uint64_t window, desktop::
   return out;
 }
 
+std::vector<desktop::Rect> Outside::bounding_shape(std::uint64_t window) {
+  int count = 0;
+  int ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(m_display, static_cast<Window>(window), ShapeBounding, &count, &ordering);
+  std::vector<desktop::Rect> out;
+  for (int i = 0; i < count; ++i) out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+  if (rects != nullptr) XFree(rects);
+  return out;
+}
+
 void Outside::move_pointer(desktop::Point to) {
   XTestFakeMotionEvent(m_display, -1, to.x, to.y, CurrentTime);
   XSync(m_display, False);

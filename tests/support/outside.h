@@ -32,6 +32,9 @@ class Outside {
   [[nodiscard]] Window top_level_of(std::uint64_t window);
   // Where the window takes mouse input (its input shape), from its corner.
   [[nodiscard]] std::vector<desktop::Rect> input_shape(std::uint64_t window);
+  // Where the window exists at all (its bounding shape), from its corner: the whole window when
+  // it is not shaped.
+  [[nodiscard]] std::vector<desktop::Rect> bounding_shape(std::uint64_t window);
   // The window's own pixels in `area` (from its corner), row by row, as the window holds them and
   // not as the screen shows them: 0xAARRGGBB for a window with an alpha channel. Empty when the
   // window is not shown or the area lies outside it.
