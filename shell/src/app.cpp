@@ -45,6 +45,9 @@ Result<void> Window::set_ignore_cursor_events(bool ignore) const {
 Result<void> Window::set_input_region(std::vector<Bounds> region) const {
   return m_core->set_input_region(m_label, std::move(region));
 }
+Result<void> Window::set_drawn_region(std::vector<Bounds> region) const {
+  return m_core->set_drawn_region(m_label, std::move(region));
+}
 Result<std::uint64_t> Window::native_handle() const { return m_core->native_handle(m_label); }
 Result<void> Window::emit(std::string_view event, const Json& payload) const {
   return m_core->emit_to(m_label, event, payload);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include "hud/placement.h"
 #include "support/outside.h"
 #include "support/proc_stats.h"
+#include "support/process.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
 #include "support/x_session.h"
@@ -33,8 +35,10 @@ using selv_test::WebDriver;
 using selv_test::XEnvironment;
 using x11_testing::Outside;
 
-const auto* const x_environment =
-    ::testing::AddGlobalTestEnvironment(new XEnvironment(selv_test::XSessionOptions{true, true}));
+// With a compositing manager, unless the run asks for the bare window manager
+// (SELV_TEST_NO_COMPOSITOR): overlays behave differently without one.
+const auto* const x_environment = ::testing::AddGlobalTestEnvironment(
+    new XEnvironment(selv_test::XSessionOptions{true, std::getenv("SELV_TEST_NO_COMPOSITOR") == nullptr}));
 const std::string program = SELV_PROGRAM;
 constexpr std::uint32_t felt = 0x3366cc;
 
@@ -213,6 +217,14 @@ class HudX11 : public ::testing::Test {
     const auto area = screen->client_rect(table);
     const auto shown = shown_overlay();
     return area && shown && *shown == spilled(*area) && right_above(table);
+  }
+
+  // Whether the overlay window's own image (not the screen's) is drawn at a point of its page:
+  // some alpha there, none where the page draws nothing. None while the window cannot be read.
+  std::optional<bool> drawn_at(desktop::WindowId window, desktop::Point at) {
+    const auto image = hand->window_image(window, {at.x, at.y, 1, 1});
+    if (image.empty()) return std::nullopt;
+    return (image[0] >> 24) != 0;
   }
 
   // The first press the table got after everything before it was read.
@@ -490,9 +502,37 @@ TEST_F(HudX11, ADragMovesThePanelInEveryOverlayOfTheSameLayout) {
   const desktop::Point grip{shown.x + from.x + from.width / 2, shown.y + from.y + from.height / 2};
   constexpr int dx = 160;
   constexpr int dy = 90;
+  // Page points: where the panel stood, left bare by the drag, and where it goes.
+  const desktop::Point old_place{from.x + from.width / 2, from.y + from.height / 2};
+  const desktop::Point new_place{old_place.x + dx, old_place.y + dy};
+  ASSERT_FALSE((Rect{from.x + dx, from.y + dy, from.width, from.height}.contains(old_place))) << describe(from);
+  for (const desktop::WindowId window : {*dragged_overlay, *other_overlay}) {
+    EXPECT_TRUE(eventually([&] { return drawn_at(window, old_place) == true; })) << "the panel drawn before the drag";
+  }
   hand->move_pointer(grip);
   ASSERT_TRUE(eventually([&] { return !hand->input_shape(*dragged_overlay).empty(); })) << "interactive over its panel";
   hand->drag(grip, {grip.x + dx, grip.y + dy});
+  const auto dropped = std::chrono::steady_clock::now();
+
+  {
+    SCOPED_TRACE("each overlay window holds the panel at its new place only, with or without a compositor");
+    // Read from the windows themselves: a page that draws nothing where the panel stood must
+    // leave the window clear there, whatever the window showed before. The pointer rests on the
+    // panel meanwhile, as a player's hand does after a drop.
+    const std::pair<const char*, desktop::WindowId> windows[] = {{"dragged", *dragged_overlay},
+                                                                 {"other", *other_overlay}};
+    for (const auto& [name, window] : windows) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(
+          eventually([&] { return drawn_at(window, new_place) == true && drawn_at(window, old_place) == false; }, 10s))
+          << "old place " << (drawn_at(window, old_place) == true ? "still drawn" : "clear") << ", new place "
+          << (drawn_at(window, new_place) == true ? "drawn" : "clear");
+      RecordProperty(std::string("drop_until_image_ms_") + name,
+                     static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - dropped)
+                                          .count()));
+    }
+  }
 
   // A share of the table is kept, so a pixel may go either way.
   const auto near = [](const Rect& a, const Rect& b) {
@@ -696,6 +736,178 @@ TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
         << reopen.cursor.y;
     ASSERT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "it takes the focus";
     shown_in_place(reused->id);
+  }
+}
+
+// A player keeps the tracker's main window open and in front beside the tables: the overlay's
+// controls work as they do with the table in front, and a click on them leaves the window in
+// front as it was (but the opponent window, which comes up in front of it).
+TEST_F(HudX11, TheOverlayWorksWhileTheMainWindowIsInFront) {
+  const desktop::WindowId table = client->open("t1", 800, 560, "Winamax Lyon 1");
+  ASSERT_NE(table, 0u);
+  client->send("paint t1 3366cc");
+  ASSERT_TRUE(place(table, {240, 240, 820, 600}));
+  service.route("/api/hand-marks", {answer("{}")});
+  const json villain = {{"seat", "v"},       {"place", 2},
+                        {"name", "Villain"}, {"opp", "Villain"},
+                        {"hands", 120},      {"stats", {{"vpip", {24.2, 29, 120}}, {"pfr", {18, 21, 117}}}}};
+  start_hud("lyon.txt", "Lyon 1",
+            {{"hud", "default"},
+             {"hand", "1"},
+             {"seats", {villain}},
+             {"hands", {{{"id", "1"}, {"cards", {"Ah", "Kd"}}, {"pot_bb", 5}}}}});
+  ASSERT_TRUE(eventually([&] { return covers(table); }));
+  const auto views = overlay_views(1, 1);
+  ASSERT_EQ(views.size(), 1u) << "the overlay page draws the villain's panel";
+  const std::string overlay_view = views.begin()->second;
+
+  // The main window beside the table's overlay, shown and in front.
+  std::optional<desktop::WindowInfo> main_window;
+  for (const auto& w : screen->windows()) {
+    if (w.title == "Tavelrune" && w.process == program_pid()) main_window = w;
+  }
+  ASSERT_TRUE(main_window);
+  const desktop::WindowId main_id = main_window->id;
+  ASSERT_TRUE(screen->focus(main_id));
+  screen->move_resize(main_id, {1340, 40, 560, 900});
+  ASSERT_TRUE(eventually([&] {
+    const auto frame = screen->frame(main_id);
+    return screen->foreground() == main_id && frame && frame->x >= 1300;
+  })) << "the main window in front beside the table";
+  const Rect beside = *screen->frame(main_id);
+
+  driver->switch_to(overlay_view);
+  const Rect shown = *shown_overlay();
+  const auto on_screen = [&](const Rect& box) {
+    return desktop::Point{shown.x + box.x + box.width / 2, shown.y + box.y + box.height / 2};
+  };
+  const Rect panel = page_box(".hud-panel");
+  const desktop::Point star = on_screen(page_box(".hud-star"));
+  const desktop::Point vpip = on_screen(page_box(".hud-panel [data-stat=vpip]"));
+  driver->switch_to(main_view);
+  for (const desktop::Point p : {star, vpip, on_screen(panel)}) ASSERT_FALSE(beside.contains(p));
+
+  const auto marks = [&] {
+    return std::ranges::count_if(
+        service.requests(), [](const auto& r) { return r.method == "POST" && r.path.starts_with("/api/hand-marks"); });
+  };
+  {
+    SCOPED_TRACE("the star posts the hand once");
+    hand->move_pointer(star);
+    ASSERT_TRUE(eventually([&] { return !hand->input_shape(overlay).empty(); })) << "interactive over its panel";
+    hand->button(1, true);
+    hand->button(1, false);
+    EXPECT_TRUE(eventually([&] { return marks() >= 1; })) << "no mark posted";
+    driver->switch_to(overlay_view);
+    EXPECT_TRUE(eventually(
+        [&] { return driver->execute("return document.querySelector('.hud-star').textContent") == "\u2605"; }));
+    driver->switch_to(main_view);
+    EXPECT_EQ(marks(), 1);
+    EXPECT_EQ(screen->foreground(), main_id) << "the click left the main window in front";
+  }
+  {
+    SCOPED_TRACE("a panel drag moves the panel and is kept");
+    constexpr int dx = -120;
+    constexpr int dy = 70;
+    const desktop::Point grip = on_screen(panel);
+    hand->move_pointer(grip);
+    ASSERT_TRUE(eventually([&] { return !hand->input_shape(overlay).empty(); }));
+    hand->drag(grip, {grip.x + dx, grip.y + dy});
+    driver->switch_to(overlay_view);
+    Rect seen;
+    EXPECT_TRUE(eventually([&] {
+      seen = page_box(".hud-panel");
+      return std::abs(seen.x - (panel.x + dx)) <= 1 && std::abs(seen.y - (panel.y + dy)) <= 1;
+    })) << "the panel at "
+        << describe(seen);
+    driver->switch_to(main_view);
+    EXPECT_EQ(screen->foreground(), main_id) << "the drag left the main window in front";
+  }
+  {
+    SCOPED_TRACE("with hover on, the cursor resting on the table gives it the keyboard");
+    const json grid = {{"hover", true}};
+    invoke("tables_grid", {{"grid", grid}});
+    const Rect area = *screen->client_rect(table);
+    hand->move_pointer({area.x + area.width - 40, area.y + 40});
+    EXPECT_TRUE(eventually([&] { return screen->foreground() == table; }, 10s)) << "the main window kept it";
+    invoke("tables_grid", {{"grid", {{"hover", false}}}});
+    ASSERT_TRUE(screen->focus(main_id));
+    ASSERT_TRUE(eventually([&] { return screen->foreground() == main_id; }));
+  }
+  {
+    SCOPED_TRACE("a click on a statistic opens the opponent window");
+    driver->switch_to(overlay_view);
+    const desktop::Point stat = on_screen(page_box(".hud-panel [data-stat=vpip]"));
+    driver->switch_to(main_view);
+    hand->move_pointer(stat);
+    ASSERT_TRUE(eventually([&] { return !hand->input_shape(overlay).empty(); }));
+    hand->button(1, true);
+    hand->button(1, false);
+    std::optional<desktop::WindowInfo> opponent;
+    EXPECT_TRUE(eventually([&] {
+      for (const auto& w : screen->windows()) {
+        if (w.title == "Villain \u00b7 Winamax" && w.visible) opponent = w;
+      }
+      return opponent.has_value();
+    })) << "no opponent window";
+  }
+}
+
+// Where no compositing manager runs, an overlay exists only where it draws its panels, so the
+// table shows between them (a clear pixel would be black); the overlay follows a manager as one
+// comes and goes.
+TEST_F(HudX11, TheTableShowsBetweenThePanelsWithOrWithoutACompositor) {
+  const desktop::WindowId table = client->open("t1", 800, 560, "Winamax Lyon 1");
+  ASSERT_NE(table, 0u);
+  client->send("paint t1 3366cc");
+  ASSERT_TRUE(place(table, {240, 240, 820, 600}));
+  const json villain = {{"seat", "v"},       {"place", 2},
+                        {"name", "Villain"}, {"opp", "Villain"},
+                        {"hands", 120},      {"stats", {{"vpip", {24.2, 29, 120}}, {"pfr", {18, 21, 117}}}}};
+  start_hud("lyon.txt", "Lyon 1", {{"hud", "default"}, {"seats", {villain}}});
+  ASSERT_TRUE(eventually([&] { return covers(table); }));
+  const auto views = overlay_views(1, 1);
+  ASSERT_EQ(views.size(), 1u) << "the overlay page draws the villain's panel";
+  driver->switch_to(views.begin()->second);
+  const Rect panel = page_box(".hud-panel");
+  driver->switch_to(main_view);
+  const Rect shown = *shown_overlay();
+  const Rect area = *screen->client_rect(table);
+  const desktop::Point between{area.x + area.width / 2, area.y + area.height / 2};
+  const desktop::Point on_panel{shown.x + panel.x + panel.width / 2, shown.y + panel.y + panel.height / 2};
+  ASSERT_FALSE((Rect{shown.x + panel.x, shown.y + panel.y, panel.width, panel.height}.contains(between)));
+  const auto screen_pixel = [&](desktop::Point at) -> std::optional<std::uint32_t> {
+    const auto pixels = screen->read_pixels({at.x, at.y, 1, 1});
+    if (!pixels) return std::nullopt;
+    return pixels->at(0, 0);
+  };
+  const auto table_shows = [&] {
+    return eventually(
+        [&] {
+          return screen_pixel(between) == felt && screen_pixel(on_panel) != felt &&
+                 drawn_at(overlay, {panel.x + panel.width / 2, panel.y + panel.height / 2}) == true;
+        },
+        10s);
+  };
+  const bool composited = std::getenv("SELV_TEST_NO_COMPOSITOR") == nullptr;
+  EXPECT_TRUE(table_shows()) << "between the panels " << std::hex << screen_pixel(between).value_or(0)
+                             << ", on the panel " << screen_pixel(on_panel).value_or(0)
+                             << (composited ? " with" : " without") << " a compositing manager";
+  if (composited) return;
+
+  {
+    SCOPED_TRACE("a compositing manager comes: the whole window is there again");
+    auto& session = XEnvironment::session();
+    selv_test::Process compositor({"xcompmgr"}, session.environment(), home.root() / "xcompmgr.log");
+    const std::vector<Rect> whole{{0, 0, shown.width, shown.height}};
+    EXPECT_TRUE(eventually([&] { return hand->bounding_shape(overlay) == whole; }, 10s));
+    EXPECT_TRUE(table_shows());
+    compositor.stop(5s);
+  }
+  {
+    SCOPED_TRACE("and goes: the overlay is its panels again");
+    EXPECT_TRUE(eventually([&] { return hand->bounding_shape(overlay).size() == 1; }, 10s));
+    EXPECT_TRUE(table_shows());
   }
 }
 

@@ -323,6 +323,8 @@ TEST_F(Tracking, LetsTheMouseThroughExceptOverPanelsOrDuringADrag) {
   tick();
   EXPECT_TRUE(record().click_through) << "click-through from the first tick away";
   EXPECT_TRUE(core->window(label)->input_region.empty());
+  EXPECT_EQ(core->window(label)->drawn_region, (std::vector<Bounds>{{10, 10, 100, 50}, {200, 10, 40, 40}}))
+      << "the panels stay where the overlay draws, whether it takes the mouse or not";
   tick();
   EXPECT_TRUE(events().empty());
   tick();

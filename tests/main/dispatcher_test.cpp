@@ -466,10 +466,22 @@ TEST_F(Dispatcher, HudPanelsDragAndDataReachOnlyTheirOverlay) {
   EXPECT_EQ(core->pending_tasks(), 0u) << "no focus moves while a drag begins";
   EXPECT_EQ(answered("hud_drag", parse(R"({"label":"hud-ffffffffffffffff","on":false})")), "null");
   EXPECT_EQ(core->pending_tasks(), 0u) << "nor for a label of no overlay";
-  EXPECT_EQ(answered("hud_drag", parse(R"({"label":"hud-00000000000000aa","on":false})")), "null");
-  EXPECT_FALSE(hud_state().overlays[label].drag);
-  EXPECT_EQ(core->run_pending(), 1u);
-  EXPECT_EQ(memory->foreground(), table) << "the table has the keyboard back after the drag";
+  // A press on an overlay leaves the keyboard where it was: the table has it again (asked anew,
+  // so the window manager sees the player there), any other window in front keeps it.
+  const desktop::WindowId beside = memory->open(desktop::MemoryWindow{});
+  for (const desktop::WindowId front : {table, beside}) {
+    memory->set_foreground(front);
+    const std::size_t asked = memory->requests().size();
+    EXPECT_EQ(answered("hud_drag", parse(R"({"label":"hud-00000000000000aa","on":false})")), "null");
+    EXPECT_FALSE(hud_state().overlays[label].drag);
+    EXPECT_EQ(core->run_pending(), 1u);
+    EXPECT_EQ(memory->foreground(), front) << "the keyboard stays with the window in front";
+    const auto requests = memory->requests();
+    const bool focused =
+        std::ranges::any_of(requests.begin() + static_cast<std::ptrdiff_t>(asked), requests.end(),
+                            [](const auto& r) { return r.kind == desktop::MemoryRequest::Kind::focus; });
+    EXPECT_EQ(focused, front == table);
+  }
 
   hud::lock_hud(*app)->marked = {"h1"};
   EXPECT_EQ(answered("hud_data", parse(R"({"label":"hud-ffffffffffffffff"})")),

@@ -90,6 +90,46 @@ std::vector<desktop::Rect> Outside::input_shape(std::uint64_t window) {
   return out;
 }
 
+namespace {
+
+int ignore_error(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+
+}  // namespace
+
+std::vector<std::uint32_t> Outside::window_image(std::uint64_t window, desktop::Rect area) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(m_display, static_cast<Window>(window), &attributes) == 0 ||
+      attributes.map_state != IsViewable || area.width <= 0 || area.height <= 0 || area.x < 0 || area.y < 0 ||
+      area.x + area.width > attributes.width || area.y + area.height > attributes.height) {
+    return {};
+  }
+  // The window may go between the look and the read: its error is an answer, not the end.
+  XSync(m_display, False);
+  auto* const previous = XSetErrorHandler(ignore_error);
+  XImage* image = XGetImage(m_display, static_cast<Window>(window), area.x, area.y, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  XSync(m_display, False);
+  XSetErrorHandler(previous);
+  std::vector<std::uint32_t> out;
+  if (image == nullptr) return out;
+  out.reserve(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) out.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+std::vector<desktop::Rect> Outside::bounding_shape(std::uint64_t window) {
+  int count = 0;
+  int ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(m_display, static_cast<Window>(window), ShapeBounding, &count, &ordering);
+  std::vector<desktop::Rect> out;
+  for (int i = 0; i < count; ++i) out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+  if (rects != nullptr) XFree(rects);
+  return out;
+}
+
 void Outside::move_pointer(desktop::Point to) {
   XTestFakeMotionEvent(m_display, -1, to.x, to.y, CurrentTime);
   XSync(m_display, False);

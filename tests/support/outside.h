@@ -37,6 +37,13 @@ class Outside {
   [[nodiscard]] std::optional<desktop::Pixels> screen_pixels(desktop::Rect area);
   // Where the window takes mouse input (its input shape), from its corner.
   [[nodiscard]] std::vector<desktop::Rect> input_shape(std::uint64_t window);
+  // Where the window exists at all (its bounding shape), from its corner: the whole window when
+  // it is not shaped.
+  [[nodiscard]] std::vector<desktop::Rect> bounding_shape(std::uint64_t window);
+  // The window's own pixels in `area` (from its corner), row by row, as the window holds them and
+  // not as the screen shows them: 0xAARRGGBB for a window with an alpha channel. Empty when the
+  // window is not shown or the area lies outside it.
+  [[nodiscard]] std::vector<std::uint32_t> window_image(std::uint64_t window, desktop::Rect area);
   // Pointer and buttons through XTest, as the player would.
   void move_pointer(desktop::Point to);
   // The pointer put there as a program does (XWarpPointer): no device moved, so no raw motion.

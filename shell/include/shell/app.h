@@ -80,6 +80,10 @@ class Window {
   // Mouse input is taken only inside these rectangles (physical pixels from the window's inner
   // corner); empty: nowhere. Pointer grabs that began inside (a drag) go on outside.
   Result<void> set_input_region(std::vector<Bounds> region) const;
+  // Where a window with an alpha channel draws (physical pixels from its inner corner). While no
+  // compositing manager blends its clear areas with what lies beneath, the window exists only
+  // there, so that the clear rest shows what lies beneath instead of black; with one, everywhere.
+  Result<void> set_drawn_region(std::vector<Bounds> region) const;
 
   // The native window id (the X window id of the toplevel).
   [[nodiscard]] Result<std::uint64_t> native_handle() const;

@@ -55,6 +55,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   [[nodiscard]] virtual Result<double> scale_factor(std::string_view label) = 0;
   virtual Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) = 0;
   virtual Result<void> set_input_region(std::string_view label, std::vector<Bounds> region) = 0;
+  virtual Result<void> set_drawn_region(std::string_view label, std::vector<Bounds> region) = 0;
   [[nodiscard]] virtual Result<std::uint64_t> native_handle(std::string_view label) = 0;
   virtual Result<void> on_window_event(std::string_view label, WindowEventHandler handler) = 0;
   // The options the window was built with; a backend that does not keep them fails.

@@ -283,6 +283,11 @@ Result<void> GtkApp::set_input_region(std::string_view label, std::vector<Bounds
       label, [region = std::move(region)](AppWindow& window) { return window.set_input_region(&region); });
 }
 
+Result<void> GtkApp::set_drawn_region(std::string_view label, std::vector<Bounds> region) {
+  return with_window<void>(label,
+                           [region = std::move(region)](AppWindow& window) { return window.set_drawn_region(region); });
+}
+
 Result<std::uint64_t> GtkApp::native_handle(std::string_view label) {
   return with_window<std::uint64_t>(label, [](AppWindow& window) { return window.native_handle(); });
 }

@@ -64,6 +64,7 @@ class GtkApp final : public AppCore {
   Result<double> scale_factor(std::string_view label) override;
   Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) override;
   Result<void> set_input_region(std::string_view label, std::vector<Bounds> region) override;
+  Result<void> set_drawn_region(std::string_view label, std::vector<Bounds> region) override;
   Result<std::uint64_t> native_handle(std::string_view label) override;
   Result<void> on_window_event(std::string_view label, WindowEventHandler handler) override;
   Result<WindowOptions> window_options(std::string_view label) override;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "gtk/bounding_shape.h"
 #include "gtk/bridge_script.h"
 #include "gtk/folder_chooser.h"
 #include "gtk/gtk_app.h"
@@ -29,6 +30,25 @@ AppWindow* self_of(gpointer data) { return static_cast<AppWindow*>(data); }
 
 int floor_div(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
 int ceil_div(int value, int by) { return -floor_div(-value, by); }
+
+// Rectangles of physical pixels as a region of the toolkit's logical ones, each rounded outwards so
+// that no physical pixel is lost.
+cairo_region_t* logical_region(const std::vector<Bounds>& rects, int scale) {
+  cairo_region_t* region = cairo_region_create();
+  scale = std::max(1, scale);
+  for (const Bounds& rect : rects) {
+    if (rect.width <= 0 || rect.height <= 0) continue;
+    const int left = floor_div(rect.x, scale);
+    const int top = floor_div(rect.y, scale);
+    const int right = ceil_div(rect.x + rect.width, scale);
+    const int bottom = ceil_div(rect.y + rect.height, scale);
+    const cairo_rectangle_int_t area{left, top, right - left, bottom - top};
+    cairo_region_union_rectangle(region, &area);
+  }
+  return region;
+}
+
+void on_composited_changed(GdkScreen*, gpointer data) { self_of(data)->composited_changed(); }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   self_of(data)->close_requested();
@@ -152,6 +172,7 @@ Result<std::unique_ptr<AppWindow>> AppWindow::create(GtkApp& app, WindowOptions 
 }
 
 AppWindow::~AppWindow() {
+  if (m_screen != nullptr) g_signal_handlers_disconnect_by_data(m_screen, this);
   if (m_window != nullptr) {
     g_signal_handlers_disconnect_by_data(m_window, this);
     if (m_view != nullptr) g_signal_handlers_disconnect_by_data(m_view, this);
@@ -187,11 +208,8 @@ void AppWindow::build_view() {
   webkit_settings_set_enable_developer_extras(settings, m_app.context().automation);
   // A page here never navigates away and back: keeping a left page alive for that costs memory.
   webkit_settings_set_enable_page_cache(settings, FALSE);
-  // An overlay draws a few small panels on a clear page: software drawing keeps it to a few MB,
-  // where a composited page costs some 50 MB in the web process that all overlays share.
-  if (!m_options.focusable) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
+  // Overlays too are composited, whatever they cost: the software path lays each update over the
+  // view's last image, so a clear page would keep in its window what it no longer draws.
   const bool automation = m_app.context().automation;
   WebKitWebView* related = m_app.related_view(m_options.page);
   GObject* view =
@@ -253,6 +271,8 @@ Result<void> AppWindow::build() {
     GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(m_window)));
     if (visual != nullptr) gtk_widget_set_visual(GTK_WIDGET(m_window), visual);
     gtk_widget_set_app_paintable(GTK_WIDGET(m_window), TRUE);
+    m_screen = gtk_widget_get_screen(GTK_WIDGET(m_window));
+    g_signal_connect(m_screen, "composited-changed", G_CALLBACK(on_composited_changed), this);
   }
   if (o.center) {
     center_on_monitor(m_window, o.width, o.height);
@@ -475,22 +495,29 @@ Result<void> AppWindow::set_input_region(const std::vector<Bounds>* region) {
     gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
     return {};
   }
-  cairo_region_t* shape = cairo_region_create();
-  const int scale = std::max(1, gdk_window_get_scale_factor(gdk));
-  for (const Bounds& rect : *region) {
-    if (rect.width <= 0 || rect.height <= 0) continue;
-    // Logical pixels for the toolkit, rounded outwards so that no physical pixel of a rectangle
-    // is lost.
-    const int left = floor_div(rect.x, scale);
-    const int top = floor_div(rect.y, scale);
-    const int right = ceil_div(rect.x + rect.width, scale);
-    const int bottom = ceil_div(rect.y + rect.height, scale);
-    const cairo_rectangle_int_t area{left, top, right - left, bottom - top};
-    cairo_region_union_rectangle(shape, &area);
-  }
+  cairo_region_t* shape = logical_region(*region, gdk_window_get_scale_factor(gdk));
   gdk_window_input_shape_combine_region(gdk, shape, 0, 0);
   cairo_region_destroy(shape);
   return {};
+}
+
+Result<void> AppWindow::set_drawn_region(std::vector<Bounds> region) {
+  if (m_window == nullptr) return selvanite::fail("window not found");
+  if (m_drawn == region) return {};
+  m_drawn = std::move(region);
+  composited_changed();
+  return {};
+}
+
+void AppWindow::composited_changed() {
+  if (m_window == nullptr || m_screen == nullptr || !m_drawn) return;
+  gtk_widget_realize(GTK_WIDGET(m_window));
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
+  if (gdk == nullptr) return;
+  // Without a compositing manager the server shows a window's clear pixels as black: the window
+  // then exists only where it draws. The toolkit follows the manager's selection as it comes and
+  // goes.
+  set_bounding_shape(gdk, gdk_screen_is_composited(m_screen) ? nullptr : &*m_drawn);
 }
 
 Result<std::uint64_t> AppWindow::native_handle() {
@@ -541,6 +568,8 @@ void AppWindow::destroyed() {
   if (m_window == nullptr) return;
   g_signal_handlers_disconnect_by_data(m_window, this);
   if (m_view != nullptr) g_signal_handlers_disconnect_by_data(m_view, this);
+  if (m_screen != nullptr) g_signal_handlers_disconnect_by_data(m_screen, this);
+  m_screen = nullptr;
   m_window = nullptr;
   m_view = nullptr;
   fire(WindowEventKind::Destroyed);

@@ -44,6 +44,10 @@ class AppWindow {
   [[nodiscard]] Size inner_size() const;
   [[nodiscard]] double scale_factor() const;
   Result<void> set_input_region(const std::vector<Bounds>* region);  // physical pixels; null: everywhere
+  // Kept, and applied as the bounding shape while the screen has no compositing manager.
+  Result<void> set_drawn_region(std::vector<Bounds> region);
+  // The screen's compositing manager came or went: the bounding shape follows.
+  void composited_changed();
   [[nodiscard]] Result<std::uint64_t> native_handle();
   void add_handler(WindowEventHandler handler) { m_handlers.push_back(std::move(handler)); }
   void run_script(const std::string& script);
@@ -86,6 +90,9 @@ class AppWindow {
   // maps again by its own rules, so the move is repeated after the map.
   std::optional<std::pair<int, int>> m_place_on_map;
   std::vector<gulong> m_content_signals;
+  // Where the page draws, physical pixels; none: everywhere (not yet told).
+  std::optional<std::vector<Bounds>> m_drawn;
+  GdkScreen* m_screen = nullptr;  // whose compositing manager is followed, for a window with an alpha channel
 
   friend gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
 };

@@ -277,6 +277,14 @@ Result<void> FakeApp::set_input_region(std::string_view label, std::vector<Bound
   return {};
 }
 
+Result<void> FakeApp::set_drawn_region(std::string_view label, std::vector<Bounds> region) {
+  const std::lock_guard lock(m_mutex);
+  auto window = find(label);
+  if (!window) return std::unexpected(window.error());
+  (*window)->drawn_region = std::move(region);
+  return {};
+}
+
 Result<std::uint64_t> FakeApp::native_handle(std::string_view label) {
   const std::lock_guard lock(m_mutex);
   if (!m_native_error.empty()) return selvanite::fail(m_native_error);

@@ -92,9 +92,15 @@ void hud_drag(const shell::AppHandle& app, const std::string& label, bool on) {
   wake_tracking();
   if (on) return;
   // Handing the keyboard over waits on the window manager: never on the event-loop thread.
+  // A press on an overlay never moves the keyboard, so the window in front is the one the player
+  // was using: the table gets it again only when it is that window (which also tells the window
+  // manager the player is there, so that an opponent window opened next comes up in front), and
+  // any other window (the main window, another program's) stays in front.
   app.spawn_task([window = *table] {
     try {
-      if (auto desktop = tiles::thread_desktop()) (void)(*desktop)->focus(window);
+      if (auto desktop = tiles::thread_desktop(); desktop && (*desktop)->foreground() == window) {
+        (void)(*desktop)->focus(window);
+      }
     } catch (const std::exception& error) {
       log_error("HUD: the table was not given the keyboard back", error.what());
     }

@@ -352,6 +352,7 @@ void HudTracker::click_through(const shell::AppHandle& app, const shell::Window&
   bool interactive = false;
   bool out = false;
   std::vector<shell::Bounds> shape;
+  std::optional<std::vector<shell::Bounds>> drawn;
   {
     auto hud = lock_hud(app);
     const auto found = hud->overlays.find(entry.label);
@@ -368,7 +369,8 @@ void HudTracker::click_through(const shell::AppHandle& app, const shell::Window&
     switched = overlay.click_through == interactive;
     overlay.click_through = !interactive;
     if (overlay.drag || (!interactive && overlay.out_ticks < hud_out_tick)) m_settled = false;
-    if (interactive && overlay.rect) shape = input_shape(overlay.panels, overlay.scale, overlay_bounds(*overlay.rect));
+    if (overlay.rect) drawn = input_shape(overlay.panels, overlay.scale, overlay_bounds(*overlay.rect));
+    if (interactive && drawn) shape = *drawn;
     out = overlay.out_ticks == hud_out_tick;
   }
   // The input shape is the click-through: empty lets every click reach the table; while the
@@ -377,6 +379,11 @@ void HudTracker::click_through(const shell::AppHandle& app, const shell::Window&
   if (!interactive) shape.clear();
   if (switched || (interactive && known.shape != shape)) {
     if (window.set_input_region(shape)) known.shape = shape;
+  }
+  // The panels are all the overlay draws that counts: where no compositing manager shows the
+  // rest clear, the shell keeps the window to them, so that the table shows between them.
+  if (drawn && known.drawn != drawn) {
+    if (window.set_drawn_region(*drawn)) known.drawn = std::move(drawn);
   }
   if (out) (void)app.emit_to(entry.label, "hud-out", nullptr);
 }

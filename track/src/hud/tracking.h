@@ -84,6 +84,7 @@ class HudTracker {
   struct Known {
     std::optional<double> scale;                      // read from the shell when first seen
     std::optional<std::vector<shell::Bounds>> shape;  // the input shape last applied
+    std::optional<std::vector<shell::Bounds>> drawn;  // the panels last told as where it draws
   };
   // A table's client area within its top-level window (the window manager's frame), as measured
   // together: while the frame keeps its size, the client area keeps its place in it.

@@ -25,6 +25,7 @@ struct FakeWindow {
   bool focused = false;
   bool ignore_cursor = false;
   std::vector<Bounds> input_region;
+  std::vector<Bounds> drawn_region;
   Bounds bounds;
   std::uint64_t native = 0;
   double scale = 1.0;         // the scale factor it reports
@@ -93,6 +94,7 @@ class FakeApp : public AppCore {
   Result<double> scale_factor(std::string_view label) override;
   Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) override;
   Result<void> set_input_region(std::string_view label, std::vector<Bounds> region) override;
+  Result<void> set_drawn_region(std::string_view label, std::vector<Bounds> region) override;
   Result<std::uint64_t> native_handle(std::string_view label) override;
   Result<void> on_window_event(std::string_view label, WindowEventHandler handler) override;
   Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) override;
