@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtk/frame_extents.h"
+#include "gtk/page_revival.h"
 #include "shell/app.h"
 #include "shell/app_core.h"
 
@@ -58,6 +59,8 @@ class AppWindow {
   bool edge_press(GdkEventButton* event);
   void mapped();
   void load_started();
+  void load_committed();
+  void page_ended(WebKitWebProcessTerminationReason reason);
   void page_message(JSCValue* value, WebKitScriptMessageReply* reply);
 
  private:
@@ -86,6 +89,8 @@ class AppWindow {
   // maps again by its own rules, so the move is repeated after the map.
   std::optional<std::pair<int, int>> m_place_on_map;
   std::vector<gulong> m_content_signals;
+  PageRevival m_revival;
+  bool m_failure_shown = false;  // the page that says the window's page keeps ending
 
   friend gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
 };
