@@ -55,6 +55,7 @@ Result<void> Window::emit(std::string_view event, const Json& payload) const {
 Result<void> Window::on_event(WindowEventHandler handler) const {
   return m_core->on_window_event(m_label, std::move(handler));
 }
+Result<void> Window::close_on_quit_signal() const { return m_core->close_on_quit_signal(m_label); }
 
 AppHandle::AppHandle(std::shared_ptr<AppCore> core) : m_core(std::move(core)) {}
 

@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
+#include "support/eventually.h"
+#include "support/proc_stats.h"
 #include "support/process.h"
 #include "support/temp_home.h"
 #include "support/webdriver.h"
@@ -28,6 +31,40 @@ using selv_test::XEnvironment;
 const auto* const x_environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 
 const std::string program = SELV_PROGRAM;
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The program's web processes that run (a killed one that its parent has not reaped yet is left out).
+std::vector<int> web_processes(int program) {
+  std::vector<int> found;
+  std::ifstream list("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) + "/children");
+  for (int child = 0; list >> child;) {
+    const auto stat = selv_test::process_stat(child);
+    if (stat && stat->name.starts_with("WebKitWebProces") && stat->state != 'Z') found.push_back(child);
+  }
+  return found;
+}
+
+// The entries of a process's environment.
+std::vector<std::string> environment_of(int pid) {
+  const std::string bytes = read_file("/proc/" + std::to_string(pid) + "/environ");
+  std::vector<std::string> entries;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = std::min(bytes.find('\0', at), bytes.size());
+    entries.push_back(bytes.substr(at, end - at));
+    at = end + 1;
+  }
+  return entries;
+}
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -304,6 +341,90 @@ TEST_F(ProgramTest, AnEventReachesThePageAsTheValueSent) {
   )JS",
                                            json::array({sent}));
   EXPECT_EQ(heard, sent);
+}
+
+// The main window's page process killed: the window loads its page in a new one at once, and the
+// player's session, kept in the page's storage, is still there. Killed again and again, the window
+// says so and offers to try again, by keyboard, which brings the page back. The page processes
+// keep no shader cache that a full disk could make them fault on.
+TEST_F(ProgramTest, TheWindowComesBackWhenItsPageProcessEnds) {
+  // The driver ends its session when the page's process ends: the test attaches a new one to the
+  // program, which it starts itself.
+  Environment env = environment();
+  env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(selv_test::free_loopback_port());
+  Process selvanite({program, "--automation"}, env, log("program.log"));
+  WebDriver driver(environment(), log("webdriver.log"), env["WEBKIT_INSPECTOR_SERVER"]);
+  driver.attach_session(120s);
+  const auto window = selv_test::wait_for_window(XEnvironment::session().display(), "Tavelrune", 60s);
+  ASSERT_TRUE(window);
+  // While the page's process is gone or its page is loading, the driver may fail or answer otherwise.
+  const auto in_page = [&](const auto& use) {
+    try {
+      return use();
+    } catch (const std::exception&) {
+      try {
+        driver.attach_session(1s);
+      } catch (const std::exception&) {
+      }
+      return decltype(use()){};
+    }
+  };
+  const auto answers = [&] { return in_page([&] { return driver.invoke("status").contains("answer"); }); };
+  const auto page_text = [&] {
+    return in_page([&] {
+      const json text = driver.execute("return document.body ? document.body.innerText : '';");
+      return text.is_string() ? text.get<std::string>() : std::string();
+    });
+  };
+  const auto session = [&] {
+    return in_page([&] { return driver.execute("return localStorage.getItem('selv-session');").dump(); });
+  };
+  const auto log_text = [&] { return selvanite.log_text(); };
+  const auto ends = [&] { return occurrences(log_text(), "window main: its page's process crashed or was killed"); };
+  const auto kill_pages = [&] {
+    for (const int page : web_processes(selvanite.pid())) ::kill(page, SIGKILL);
+  };
+  ASSERT_TRUE(selv_test::eventually(answers, 60s));
+  driver.execute("localStorage.setItem('selv-session', 'kept');");
+  ASSERT_FALSE(web_processes(selvanite.pid()).empty());
+  for (const int page : web_processes(selvanite.pid())) {
+    const auto entries = environment_of(page);
+    EXPECT_NE(std::ranges::find(entries, "MESA_SHADER_CACHE_DISABLE=true"), entries.end()) << page;
+  }
+
+  kill_pages();
+  ASSERT_TRUE(selv_test::eventually([&] { return ends() == 1; }, 30s)) << log_text();
+  EXPECT_TRUE(selv_test::eventually([&] { return !web_processes(selvanite.pid()).empty(); }, 30s));
+  ASSERT_TRUE(selv_test::eventually(answers, 60s)) << log_text();
+  EXPECT_EQ(session(), "\"kept\"");
+  EXPECT_EQ(occurrences(log_text(), "loading the page again in a new one"), 1u) << log_text();
+
+  // Again and again, each new page process killed as soon as its page answers (WebKit ends the
+  // program when one dies before it has told the program its process id): after a few the window
+  // says so. How many depends on how fast the machine reloads (the count is of ends within a minute).
+  const std::string gave_up = "showing that it stopped working";
+  for (std::size_t killed = 1; killed < 8 && log_text().find(gave_up) == std::string::npos; ++killed) {
+    ASSERT_TRUE(selv_test::eventually(answers, 60s)) << log_text();
+    kill_pages();
+    ASSERT_TRUE(selv_test::eventually([&] { return ends() == killed + 1; }, 30s)) << log_text();
+  }
+  ASSERT_NE(log_text().find(gave_up), std::string::npos) << log_text();
+  ASSERT_TRUE(selv_test::eventually([&] { return page_text().find("stopped working") != std::string::npos; }, 60s))
+      << log_text();
+  EXPECT_EQ(page_text(),
+            "This window stopped working several times in a row. Try again, or restart Tavelrune if it "
+            "happens again.\n\nTry again");
+  EXPECT_EQ(driver.execute("return document.activeElement.textContent;"), "Try again");
+  EXPECT_FALSE(answers()) << "the page that says so is not the program's page";
+
+  driver.press_keys(WebDriver::enter_key);
+  ASSERT_TRUE(selv_test::eventually(answers, 60s)) << log_text();
+  EXPECT_EQ(session(), "\"kept\"");
+  EXPECT_NE(log_text().find("window main: loading its page again, as asked"), std::string::npos) << log_text();
+
+  // The player's close still ends the program in order.
+  selv_test::request_close(XEnvironment::session().display(), window->id);
+  EXPECT_EQ(selvanite.wait(30s), 0) << log_text();
 }
 
 TEST_F(ProgramTest, SetupFailureEndsWith101AndItsLine) {

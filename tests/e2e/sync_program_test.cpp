@@ -331,6 +331,61 @@ TEST_F(SyncProgram, AQueuedMarkOutlivesTheProgram) {
   }
 }
 
+// A quit signal (a logout, a shutdown, Ctrl-C) right after a mark is counted, while "marks.json"
+// is being written: the program ends as closing its window does, with status 0, the save done and
+// the mark in the file. The file holds 200,000 marks kept from before (marked a day ahead by the
+// clock, so that no tick tries them meanwhile), so that its save is still going when the signal
+// comes.
+TEST_F(SyncProgram, AQuitSignalDuringAMarksSaveKeepsTheMark) {
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  constexpr std::size_t kept_marks = 200'000;
+  std::string kept = R"({"marks":[)";
+  for (std::size_t i = 0; i < kept_marks; ++i) {
+    kept += (i > 0 ? R"(,{"title":"NL Table )" : R"({"title":"NL Table )") + std::to_string(i) + R"(","marked_at":)" +
+            std::to_string(now + 86'400) + "}";
+  }
+  kept += "]}";
+  write_file(marks_file(), kept, now);
+  const auto marks_in_file = [&] {
+    const json saved = json::parse(read_file(marks_file()), nullptr, false);
+    return saved.is_object() && saved.contains("marks") ? saved["marks"].size() : 0;
+  };
+  const auto saving = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(marks_file().parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("marks.json.") && !name.starts_with("marks.json.bad")) return true;
+    }
+    return false;
+  };
+
+  std::size_t expected = kept_marks;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    Environment env = environment();
+    env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(selv_test::free_loopback_port());
+    selv_test::Process selvanite({program, "--automation"}, env, home.root() / "program.log");
+    {
+      WebDriver driver(environment(), home.root() / "webdriver.log", env["WEBKIT_INSPECTOR_SERVER"]);
+      driver.attach_session(120s);
+      ASSERT_TRUE(driver.invoke("set_session", {{"token", "t"}}).contains("answer"));
+      ASSERT_EQ(driver.invoke("status").value("answer", json::object()).value("marks_pending", 0u), expected);
+      x11_testing::Outside hand(XEnvironment::session().display());
+      hand.key("F9", true);
+      hand.key("F9", false);
+      // Looked at without a pause: the save lasts some tens of milliseconds.
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
+      while (!saving() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      ASSERT_TRUE(saving()) << selvanite.log_text();
+      ASSERT_EQ(::kill(selvanite.pid(), signal), 0);
+      EXPECT_EQ(selvanite.wait(60s), 0) << selvanite.log_text();
+    }
+    ++expected;
+    EXPECT_EQ(marks_in_file(), expected) << selvanite.log_text();
+    EXPECT_FALSE(saving());
+  }
+}
+
 // A mark kept by an earlier run, 15 minutes old, in a marks file that also holds a bad record, and
 // a web service that is down at start: the file is named in the log and kept aside, the good mark
 // stays pending while the service cannot be reached, and goes to it, once, when it listens. Then

@@ -94,6 +94,10 @@ class Window {
   // Adds a listener for this window's events; it runs on the event-loop thread.
   Result<void> on_event(WindowEventHandler handler) const;
 
+  // A quit signal (SIGTERM, SIGINT: a logout, a shutdown, Ctrl-C) asks this window to close, as
+  // its close button does, and the application then ends with 0 if the close did not end it.
+  Result<void> close_on_quit_signal() const;
+
  private:
   std::shared_ptr<AppCore> m_core;
   std::string m_label;

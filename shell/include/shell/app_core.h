@@ -58,6 +58,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   virtual Result<void> set_drawn_region(std::string_view label, std::vector<Bounds> region) = 0;
   [[nodiscard]] virtual Result<std::uint64_t> native_handle(std::string_view label) = 0;
   virtual Result<void> on_window_event(std::string_view label, WindowEventHandler handler) = 0;
+  // The window a quit signal closes; a backend that hears no signals fails.
+  virtual Result<void> close_on_quit_signal(std::string_view label) {
+    (void)label;
+    return selvanite::fail("quit signals are not heard here");
+  }
   // The options the window was built with; a backend that does not keep them fails.
   [[nodiscard]] virtual Result<WindowOptions> window_options(std::string_view label) {
     (void)label;

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <exception>
 
 #include "base/log.h"
@@ -47,6 +48,13 @@ void start_application(gtk::GtkApp& app, const AppHandle& handle, const SetupHoo
   }
 }
 
+// Mesa keeps compiled shaders in a file under ~/.cache that it maps into memory; on a full disk
+// the first write into the mapping ends the web process with SIGBUS, and the window's page with
+// it. Set before anything starts a thread or a process: the web processes take this environment.
+void keep_shader_cache_off() {
+  ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);  // NOLINT(concurrency-mt-unsafe): no other thread yet
+}
+
 }  // namespace
 
 Builder::Builder() {
@@ -71,6 +79,7 @@ int Builder::run(Context context, std::vector<std::string> args) {
     if (!key) return build_failure(key.error().text);
     m_invoke_key = std::move(*key);
   }
+  keep_shader_cache_off();
   auto app = std::make_shared<gtk::GtkApp>(std::move(context), std::move(args), m_invoke_key);
   app->adopt_plugins(std::move(m_plugins), std::move(m_invoke));
   const AppHandle handle(app);

@@ -1,11 +1,14 @@
 #include "gtk/gtk_app.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
+#include "base/log.h"
 #include "gtk/app_dirs.h"
 #include "gtk/automation.h"
 #include "gtk/gtk_window.h"
@@ -27,6 +30,12 @@ void set_default_icon(const Icon& icon) {
   g_bytes_unref(bytes);
   gtk_window_set_default_icon(pixbuf);
   g_object_unref(pixbuf);
+}
+
+template <int Signal>
+gboolean heard(gpointer data) {
+  static_cast<GtkApp*>(data)->quit_signal(Signal);
+  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -103,9 +112,13 @@ Result<void> GtkApp::init_web() {
 int GtkApp::run_loop(std::function<void()> ready) {
   if (auto posted = m_ui.post(std::move(ready)); !posted) return 101;
   if (!exit_requested()) {
+    // Heard on the loop, so that a logout, a shutdown or Ctrl-C ends the program in order.
+    m_signal_sources = {g_unix_signal_add(SIGTERM, heard<SIGTERM>, this),
+                        g_unix_signal_add(SIGINT, heard<SIGINT>, this)};
     m_loop_running = true;
     gtk_main();
     m_loop_running = false;
+    for (const guint source : std::exchange(m_signal_sources, {})) g_source_remove(source);
   }
   // Every window closes with the application.
   std::vector<AppWindow*> open;
@@ -212,6 +225,28 @@ void GtkApp::window_gone(const std::string& label) {
   (void)m_ui.post([this] { m_gone.clear(); });
   // The application ends with its last window.
   if (m_loop_running && m_windows.empty()) exit(0);
+}
+
+void GtkApp::quit_signal(int signal) {
+  std::string label;
+  {
+    const std::lock_guard lock(m_mutex);
+    label = m_quit_closes;
+  }
+  AppWindow* window = label.empty() ? nullptr : find(label);
+  selvanite::log_line(std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + " heard: " +
+                      (window != nullptr ? "closing window " + label + " as its close button does" : "ending"));
+  // The close's own handlers run as for a click on the button (writers finish, what is to be
+  // installed on close starts); a close kept open still ends the program.
+  if (window != nullptr) (void)window->close_requested();
+  if (!exit_requested()) exit(0);
+}
+
+Result<void> GtkApp::close_on_quit_signal(std::string_view label) {
+  if (!has_window(label)) return selvanite::fail("window not found");
+  const std::lock_guard lock(m_mutex);
+  m_quit_closes = label;
+  return {};
 }
 
 Result<void> GtkApp::window_op(std::string_view label, WindowOp op) {

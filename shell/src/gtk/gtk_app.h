@@ -67,6 +67,7 @@ class GtkApp final : public AppCore {
   Result<void> set_drawn_region(std::string_view label, std::vector<Bounds> region) override;
   Result<std::uint64_t> native_handle(std::string_view label) override;
   Result<void> on_window_event(std::string_view label, WindowEventHandler handler) override;
+  Result<void> close_on_quit_signal(std::string_view label) override;
   Result<WindowOptions> window_options(std::string_view label) override;
   Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) override;
   Result<void> emit_all(std::string_view event, const Json& payload) override;
@@ -93,6 +94,8 @@ class GtkApp final : public AppCore {
   // A page's command call, after the bridge has read it.
   void route(CommandRequest request, const CallOrigin& origin);
   void window_gone(const std::string& label);
+  // SIGTERM or SIGINT, heard on the event loop.
+  void quit_signal(int signal);
 
  private:
   template <class T, class F>
@@ -120,11 +123,13 @@ class GtkApp final : public AppCore {
   std::map<std::string, std::unique_ptr<AppWindow>, std::less<>> m_windows;
   std::vector<std::unique_ptr<AppWindow>> m_gone;  // freed once their signal handlers returned
   bool m_loop_running = false;
-  guint m_parked_timer = 0;  // the event loop's source that drops parked answers, 0 for none
+  guint m_parked_timer = 0;             // the event loop's source that drops parked answers, 0 for none
+  std::vector<guint> m_signal_sources;  // the event loop's sources of the quit signals
 
   // Any thread.
   mutable std::mutex m_mutex;
   std::set<std::string, std::less<>> m_labels;
+  std::string m_quit_closes;  // the window a quit signal closes; none: the application ends
   std::optional<int> m_exit_code;
 };
 

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "gtk/bounding_shape.h"
 #include "gtk/bridge_script.h"
+#include "gtk/failure_page.h"
 #include "gtk/folder_chooser.h"
 #include "gtk/gtk_app.h"
 #include "gtk/page_request.h"
@@ -82,6 +83,11 @@ gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
   if (load_event == WEBKIT_LOAD_STARTED) self_of(data)->load_started();
+  if (load_event == WEBKIT_LOAD_COMMITTED) self_of(data)->load_committed();
+}
+
+void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  self_of(data)->page_ended(reason);
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
@@ -226,6 +232,7 @@ void AppWindow::build_view() {
   }
   g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(m_view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_process_ended), this);
   offer_folder_chooser(m_view);
   if (edge_resizable()) {
     gtk_widget_add_events(GTK_WIDGET(m_view), GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
@@ -608,5 +615,44 @@ bool AppWindow::edge_press(GdkEventButton* event) {
 }
 
 void AppWindow::load_started() { m_app.events().forget_window(label()); }
+
+void AppWindow::load_committed() {
+  // Leaving the page that says the window's page keeps ending, for the window's page: the
+  // player's try again. (Only now is the address the one a page's own navigation goes to.)
+  const char* uri = webkit_web_view_get_uri(m_view);
+  if (m_failure_shown && uri != nullptr && uri == page_url(m_options.page)) {
+    m_failure_shown = false;
+    m_revival.retried();
+    selvanite::log_line("window " + label() + ": loading its page again, as asked");
+  }
+}
+
+void AppWindow::page_ended(WebKitWebProcessTerminationReason reason) {
+  const std::string what = "window " + label() + ": its page's process " +
+                           (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit"
+                            : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? "was ended by the program"
+                                                                               : "crashed or was killed");
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    selvanite::log_line(what);
+    return;
+  }
+  // Left as it was, the window would keep its last frame and take no input.
+  switch (m_revival.ended(PageRevival::Clock::now())) {
+    case PageRevival::Step::Reload:
+      selvanite::log_line(what + "; loading the page again in a new one");
+      m_failure_shown = false;
+      webkit_web_view_load_uri(m_view, page_url(m_options.page).c_str());
+      break;
+    case PageRevival::Step::ShowFailure: {
+      selvanite::log_line(what + ", " + std::to_string(PageRevival::max_reloads + 1) +
+                          " times within a minute; showing that it stopped working");
+      m_failure_shown = true;
+      const std::string html = failure_page(m_app.context().product_name, page_url(m_options.page));
+      webkit_web_view_load_html(m_view, html.c_str(), nullptr);
+      break;
+    }
+    case PageRevival::Step::Leave: selvanite::log_line(what + " again; left as it is"); break;
+  }
+}
 
 }  // namespace shell::gtk

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtk/frame_extents.h"
+#include "gtk/page_revival.h"
 #include "shell/app.h"
 #include "shell/app_core.h"
 
@@ -62,6 +63,8 @@ class AppWindow {
   bool edge_press(GdkEventButton* event);
   void mapped();
   void load_started();
+  void load_committed();
+  void page_ended(WebKitWebProcessTerminationReason reason);
   void page_message(JSCValue* value, WebKitScriptMessageReply* reply);
 
  private:
@@ -93,6 +96,8 @@ class AppWindow {
   // Where the page draws, physical pixels; none: everywhere (not yet told).
   std::optional<std::vector<Bounds>> m_drawn;
   GdkScreen* m_screen = nullptr;  // whose compositing manager is followed, for a window with an alpha channel
+  PageRevival m_revival;
+  bool m_failure_shown = false;  // the page that says the window's page keeps ending
 
   friend gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
 };

@@ -78,7 +78,11 @@ shell::Result<void> setup(const shell::AppHandle& app) {
   // starts the input guard, which needs the handle that the first pass keeps.
   hotkeys::register_hotkeys(app, {});
 
-  if (auto main = app.get_window("main")) (void)main->on_event(updates::main_close_handler(app));
+  // A quit signal (a logout, a shutdown) closes the main window as the player's close does.
+  if (auto main = app.get_window("main")) {
+    (void)main->on_event(updates::main_close_handler(app));
+    (void)main->close_on_quit_signal();
+  }
 
   start_or_end(app, threads.subspan(1));
   return {};
