@@ -1,7 +1,8 @@
 // The hand dialog and Hearth in the real program (WebKitGTK), signed in through the hosted
 // service's stand-in, the web service on loopback:
 //  - the web process's share of a core in each of the 6 s after a long hand's dialog opens, and
-//    after steps that scroll its history pane (aim: under 0.2 from the first second on);
+//    after steps that scroll its history pane (aim: under 0.2 from the second second on), in a
+//    large window and in one so low that the pane scrolls;
 //  - Hearth from 5,000 sessions: the results reply reaching the page to the first frame that draws
 //    the whole page, on each of several visits (aim: 150 ms).
 // Processor times come from the kernel's count for the process; wall times from the page's clock.
@@ -147,6 +148,8 @@ void HandDialogWebProcessShare(benchmark::State& state) {
     state.SkipWithError("not signed in, or no web process");
     return;
   }
+  // The window's size: a low one makes the history pane scroll at rest.
+  p.driver->set_window_size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   p.click("[aria-label=Hands]");
   if (!e2e::eventually([&] { return p.shows("[data-hand=\"" + long_hand_id + "\"]"); }, 30s)) {
     state.SkipWithError("no hand listed");
@@ -159,7 +162,8 @@ void HandDialogWebProcessShare(benchmark::State& state) {
       p.settle();
       rest.push_back(p.shares_over_seconds());
       p.settle();
-      p.click("[data-hand=\"" + long_hand_id + "\"]");
+      // Clicked as a player does: the pointer then rests where the row was, over the dialog.
+      p.driver->click(p.driver->find_css("[data-hand=\"" + long_hand_id + "\"]"));
       open.push_back(p.shares_over_seconds());
       if (!p.shows("[data-testid=history-pane]")) {
         state.SkipWithError("the dialog shows no history pane");
@@ -184,7 +188,11 @@ void HandDialogWebProcessShare(benchmark::State& state) {
     report(state, "steps", steps);
   }
 }
-BENCHMARK(HandDialogWebProcessShare)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(HandDialogWebProcessShare)
+    ->Args({1280, 860})
+    ->Args({1100, 600})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void HearthFrom5000Sessions(benchmark::State& state) {
   Program p;
