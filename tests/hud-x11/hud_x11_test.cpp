@@ -746,7 +746,7 @@ TEST_F(HudX11, TheOverlayWorksWhileTheMainWindowIsInFront) {
   const desktop::WindowId table = client->open("t1", 800, 560, "Winamax Lyon 1");
   ASSERT_NE(table, 0u);
   client->send("paint t1 3366cc");
-  ASSERT_TRUE(place(table, {240, 240, 820, 600}));
+  ASSERT_TRUE(place(table, {100, 240, 820, 600}));
   service.route("/api/hand-marks", {answer("{}")});
   const json villain = {{"seat", "v"},       {"place", 2},
                         {"name", "Villain"}, {"opp", "Villain"},
@@ -769,11 +769,13 @@ TEST_F(HudX11, TheOverlayWorksWhileTheMainWindowIsInFront) {
   ASSERT_TRUE(main_window);
   const desktop::WindowId main_id = main_window->id;
   ASSERT_TRUE(screen->focus(main_id));
-  screen->move_resize(main_id, {1340, 40, 560, 900});
+  // At its narrowest (720 px), whole on the screen: a window manager keeps it there.
+  screen->move_resize(main_id, {1200, 40, 720, 900});
   ASSERT_TRUE(eventually([&] {
     const auto frame = screen->frame(main_id);
-    return screen->foreground() == main_id && frame && frame->x >= 1300;
-  })) << "the main window in front beside the table";
+    return screen->foreground() == main_id && frame && frame->x >= 1150;
+  })) << "the main window in front beside the table: in front " << screen->foreground() << " of " << main_id
+         << ", framed at " << (screen->frame(main_id) ? screen->frame(main_id)->x : -1);
   const Rect beside = *screen->frame(main_id);
 
   driver->switch_to(overlay_view);
