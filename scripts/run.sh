@@ -133,11 +133,15 @@ if ((stand_in)); then
   if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" && -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]]; then
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
   fi
-  # The tables of the session going on, as windows of the room's client (named as its are), for
-  # the HUD to show over; two by two over the screen.
+  # The tables of the session going on, as windows of the room's client, for the HUD to show over;
+  # two by two over the screen. Each is a copy of xmessage named as the client's executable is, since
+  # a window's program is read from its process (a link would read as xmessage).
   at=0
+  tables=$build/stand-in-tables
+  mkdir -p "$tables"
   while IFS=$'\t' read -r instance title; do
-    setpriv --pdeathsig TERM xmessage -name "$instance" -title "$title" -buttons "" \
+    [[ -x "$tables/$instance" ]] || cp "$(command -v xmessage)" "$tables/$instance"
+    setpriv --pdeathsig TERM "$tables/$instance" -name "$instance" -title "$title" -buttons "" \
       -geometry "940x520+$((at % 2 * 960))+$((at / 2 * 540))" \
       "A table of the sample session (a stand-in): the HUD shows the players' figures over it." \
       {run_lock}>&- 2>/dev/null &
