@@ -521,8 +521,9 @@ TEST_F(HudX11, ADragMovesThePanelInEveryOverlayOfTheSameLayout) {
     // panel meanwhile, as a player's hand does after a drop.
     const std::pair<const char*, desktop::WindowId> windows[] = {{"dragged", *dragged_overlay},
                                                                  {"other", *other_overlay}};
-    for (const auto& [name, window] : windows) {
+    for (const auto& [name, overlay] : windows) {
       SCOPED_TRACE(name);
+      const desktop::WindowId window = overlay;  // a lambda may not take a structured binding
       EXPECT_TRUE(
           eventually([&] { return drawn_at(window, new_place) == true && drawn_at(window, old_place) == false; }, 10s))
           << "old place " << (drawn_at(window, old_place) == true ? "still drawn" : "clear") << ", new place "
@@ -774,8 +775,9 @@ TEST_F(HudX11, TheOverlayWorksWhileTheMainWindowIsInFront) {
   ASSERT_TRUE(eventually([&] {
     const auto frame = screen->frame(main_id);
     return screen->foreground() == main_id && frame && frame->x >= 1150;
-  })) << "the main window in front beside the table: in front " << screen->foreground() << " of " << main_id
-         << ", framed at " << (screen->frame(main_id) ? screen->frame(main_id)->x : -1);
+  })) << "the main window in front beside the table: in front "
+      << screen->foreground() << " of " << main_id << ", framed at "
+      << (screen->frame(main_id) ? screen->frame(main_id)->x : -1);
   const Rect beside = *screen->frame(main_id);
 
   driver->switch_to(overlay_view);

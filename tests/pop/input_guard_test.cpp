@@ -36,6 +36,12 @@ class Guard : public ::testing::Test {
     hotkeys::reset_for_test();
     scene.screen.set_foreground(editor);
   }
+  // The hotkey actions a test left queued hold the app they run in: run them, so that it goes.
+  ~Guard() override {
+    ::testing::internal::CaptureStderr();
+    (void)scene.core->run_pending();
+    (void)::testing::internal::GetCapturedStderr();
+  }
 
   // A press as the desktop reports it: observed, then held (id > 0) with the same time.
   void press(EventKind kind, std::uint32_t code, tiles::Instant at, desktop::Point point = {}, bool injected = false) {
