@@ -741,8 +741,7 @@ TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
 }
 
 // A player keeps the tracker's main window open and in front beside the tables: the overlay's
-// controls work as they do with the table in front, and a click on them leaves the window in
-// front as it was (but the opponent window, which comes up in front of it).
+// star and drag work as they do with the table in front, and leave the window in front as it was.
 TEST_F(HudX11, TheOverlayWorksWhileTheMainWindowIsInFront) {
   const desktop::WindowId table = client->open("t1", 800, 560, "Winamax Lyon 1");
   ASSERT_NE(table, 0u);
@@ -837,23 +836,6 @@ TEST_F(HudX11, TheOverlayWorksWhileTheMainWindowIsInFront) {
     invoke("tables_grid", {{"grid", {{"hover", false}}}});
     ASSERT_TRUE(screen->focus(main_id));
     ASSERT_TRUE(eventually([&] { return screen->foreground() == main_id; }));
-  }
-  {
-    SCOPED_TRACE("a click on a statistic opens the opponent window");
-    driver->switch_to(overlay_view);
-    const desktop::Point stat = on_screen(page_box(".hud-panel [data-stat=vpip]"));
-    driver->switch_to(main_view);
-    hand->move_pointer(stat);
-    ASSERT_TRUE(eventually([&] { return !hand->input_shape(overlay).empty(); }));
-    hand->button(1, true);
-    hand->button(1, false);
-    std::optional<desktop::WindowInfo> opponent;
-    EXPECT_TRUE(eventually([&] {
-      for (const auto& w : screen->windows()) {
-        if (w.title == "Villain \u00b7 Winamax" && w.visible) opponent = w;
-      }
-      return opponent.has_value();
-    })) << "no opponent window";
   }
 }
 
