@@ -457,6 +457,59 @@ TEST_F(DesktopX11, ScreenPixelsShowWhatIsDrawn) {
   }
 }
 
+// A window's own pixels read through another window over it, an unmanaged one such as an overlay:
+// its background where the server draws it, and a rectangle that only its client draws.
+TEST_F(DesktopX11, AWindowsOwnPixelsShowThroughAWindowAboveIt) {
+  auto c = client();
+  const WindowId table = open(*c, "t", "Table");
+  place(table, {100, 100, 400, 300});
+  c->send("paint t c81e1e");
+  c->send("rect t 40 50 30 10 00ff00");
+  ASSERT_TRUE(c->sync());
+  const Rect area = *m_desktop->client_rect(table);
+  const Point lit{area.x + 45, area.y + 55};
+  const Point felt{area.x + 120, area.y + 80};
+  const Point bare{area.x + 300, area.y + 250};
+  ASSERT_TRUE(eventually([&] {
+    const auto p = m_desktop->read_pixels({lit.x, lit.y, 1, 1});
+    return p && p->at(0, 0) == 0x00ff00u;
+  }));
+  const auto cover = c->popup("cover", area.x + 20, area.y + 20, 200, 150);
+  ASSERT_NE(cover, 0u);
+  c->send("paint cover 1e32f0");
+  ASSERT_TRUE(c->sync());
+  const auto screen_at = [&](Point at) {
+    const auto p = m_desktop->read_pixels({at.x, at.y, 1, 1});
+    return p ? p->at(0, 0) : 0xffffffffu;
+  };
+  ASSERT_TRUE(eventually([&] { return screen_at(lit) == 0x1e32f0u && screen_at(felt) == 0x1e32f0u; }))
+      << "the screen shows the window above";
+
+  const std::vector<Rect> areas{{lit.x, lit.y, 1, 1},
+                                {felt.x, felt.y, 2, 1},
+                                {bare.x, bare.y, 1, 1},
+                                {area.x - 1, area.y + 30, 2, 1},  // half off the window: the screen
+                                {lit.x, lit.y, 0, 1}};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first read" : "read again");
+    const auto read = m_desktop->read_window_pixels(table, areas);
+    ASSERT_EQ(read.size(), areas.size());
+    ASSERT_TRUE(read[0].has_value()) << read[0].error().text;
+    EXPECT_EQ(read[0]->at(0, 0), 0x00ff00u) << std::hex << read[0]->at(0, 0) << ": drawn by the client";
+    ASSERT_TRUE(read[1].has_value()) << read[1].error().text;
+    EXPECT_EQ(read[1]->width, 2);
+    EXPECT_EQ(read[1]->at(0, 0), 0xc81e1eu) << std::hex << read[1]->at(0, 0) << ": its background";
+    EXPECT_EQ(read[1]->at(1, 0), 0xc81e1eu);
+    ASSERT_TRUE(read[2].has_value()) << read[2].error().text;
+    EXPECT_EQ(read[2]->at(0, 0), 0xc81e1eu);
+    ASSERT_TRUE(read[3].has_value()) << read[3].error().text;
+    EXPECT_EQ(read[3]->at(1, 0), 0xc81e1eu);
+    EXPECT_FALSE(read[4].has_value()) << "an empty rectangle";
+  }
+  EXPECT_EQ(screen_at(lit), 0x1e32f0u) << "the screen still shows the window above";
+  EXPECT_TRUE(m_desktop->read_window_pixels(0x7ffffff0u, areas)[0].has_value()) << "a window that is gone: the screen";
+}
+
 TEST_F(DesktopX11, PostedClicksReachTheWindowAsProgramInput) {
   auto c = client();
   const WindowId table = open(*c, "t", "PokerStars - Table 1");

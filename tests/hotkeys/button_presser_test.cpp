@@ -112,6 +112,23 @@ TEST_F(Presser, ThreeLitProbesOfFivePressAndTwoDoNot) {
   EXPECT_NE(press({TableAction::Kind::raise, 0}).find("Raise: table"), std::string::npos);
 }
 
+// A HUD panel of the program's own over the Check / Call row hides nothing from the press: the
+// table's own pixels are read, not the panel's.
+TEST_F(Presser, APanelOverTheCheckCallRowReadsTheTableBeneath) {
+  const auto table = scene.table("Winamax Lyon 1", at);
+  scene.screen.set_pointer(tiles::testing::pointer_at(300, 300));
+  for (int k = 0; k < 5; ++k) paint_probe(at, k, 0xFF0000);
+  desktop::MemoryWindow overlay;
+  overlay.title = "Tavelrune HUD";
+  overlay.frame = at;
+  overlay.owner = table;
+  const auto hud = scene.screen.open(overlay);
+  scene.screen.paint_window(hud, {400, 680, 200, 60}, 0x202020);  // a dark panel over every probe
+  ASSERT_EQ(scene.screen.read_pixels({527, 706, 1, 1})->at(0, 0), 0x202020u) << "the screen shows the panel";
+  EXPECT_EQ(press({TableAction::Kind::fold, 0}),
+            "[selvanite] Fold pressed on table " + hex(table) + " at (394, 706)\n");
+}
+
 TEST_F(Presser, EveryOtherOutcomeIsItsOwnLine) {
   EXPECT_EQ(press({TableAction::Kind::size, 0}), "[selvanite] Size(0): no table under the cursor or in front\n");
   const auto stars = scene.table("Table 1 - No Limit", {0, 0, 400, 300}, Scene::pokerstars);

@@ -287,6 +287,12 @@ class Desktop {
   // The screen's pixels in a rectangle (as shown: all windows composed). An error when the
   // rectangle is empty or reaches outside the screen.
   [[nodiscard]] virtual selvanite::Result<Pixels> read_pixels(Rect area) = 0;
+  // What a window itself shows in rectangles of the screen, whatever lies above it there (other
+  // windows, this program's own overlays among them): per rectangle, what read_pixels would give
+  // were the window in front. A rectangle not wholly on the window, and every rectangle where the
+  // window's own image cannot be had, reads the screen as shown.
+  [[nodiscard]] virtual std::vector<selvanite::Result<Pixels>> read_window_pixels(WindowId window,
+                                                                                  std::span<const Rect> areas) = 0;
 
   // --- Requests to windows ---
 

@@ -82,6 +82,9 @@ class MemoryDesktop final : public Desktop {
   void set_pointer(PointerState pointer);
   // Paints a rectangle of the screen (later paint covers earlier); unpainted pixels are black.
   void paint(Rect area, std::uint32_t rgb);
+  // Paints a rectangle that only `window` shows: the screen shows it (as paint does), while
+  // read_window_pixels of another window looks through it.
+  void paint_window(WindowId window, Rect area, std::uint32_t rgb);
   void set_screen(Rect screen);  // the screen's extent for read_pixels; default 0,0 1920x1080
   // Applies the moves that windows with moves_late have accepted.
   void apply_late_moves();
@@ -129,6 +132,8 @@ class MemoryDesktop final : public Desktop {
   [[nodiscard]] std::vector<Monitor> monitors() override;
   [[nodiscard]] std::optional<PointerState> pointer() override;
   [[nodiscard]] selvanite::Result<Pixels> read_pixels(Rect area) override;
+  [[nodiscard]] std::vector<selvanite::Result<Pixels>> read_window_pixels(WindowId window,
+                                                                          std::span<const Rect> areas) override;
   bool move_resize(WindowId window, Rect frame) override;
   std::vector<MoveOutcome> move_and_settle(std::span<const MoveRequest> moves, std::chrono::milliseconds wait) override;
   bool raise_no_focus(WindowId window) override;
@@ -156,7 +161,11 @@ class MemoryDesktop final : public Desktop {
   struct Paint {
     Rect area;
     std::uint32_t rgb = 0;
+    WindowId window = no_window;  // no_window: every window shows it
   };
+  // The paints composed over an area (later covers earlier), those of other windows than `window`
+  // left out unless it is no_window. Under the lock.
+  [[nodiscard]] selvanite::Result<Pixels> compose(Rect area, WindowId window) const;
 
   // Finds a live window and counts the touch towards its vanishing; nullptr when gone.
   Entry* touch(WindowId window);

@@ -83,6 +83,11 @@ void MemoryDesktop::paint(Rect area, std::uint32_t rgb) {
   m_paint.push_back(Paint{area, rgb & 0xFFFFFFu});
 }
 
+void MemoryDesktop::paint_window(WindowId window, Rect area, std::uint32_t rgb) {
+  std::lock_guard lock(m_mutex);
+  m_paint.push_back(Paint{area, rgb & 0xFFFFFFu, window});
+}
+
 void MemoryDesktop::set_screen(Rect screen) {
   std::lock_guard lock(m_mutex);
   m_screen = screen;
@@ -352,6 +357,18 @@ std::optional<PointerState> MemoryDesktop::pointer() {
 
 selvanite::Result<Pixels> MemoryDesktop::read_pixels(Rect area) {
   std::lock_guard lock(m_mutex);
+  return compose(area, no_window);
+}
+
+std::vector<selvanite::Result<Pixels>> MemoryDesktop::read_window_pixels(WindowId window, std::span<const Rect> areas) {
+  std::lock_guard lock(m_mutex);
+  std::vector<selvanite::Result<Pixels>> read;
+  read.reserve(areas.size());
+  for (const Rect& area : areas) read.push_back(compose(area, window));
+  return read;
+}
+
+selvanite::Result<Pixels> MemoryDesktop::compose(Rect area, WindowId window) const {
   const bool inside = area.width > 0 && area.height > 0 && m_screen.contains(Point{area.x, area.y}) &&
                       m_screen.contains(Point{area.x + area.width - 1, area.y + area.height - 1});
   if (!inside) {
@@ -363,6 +380,7 @@ selvanite::Result<Pixels> MemoryDesktop::read_pixels(Rect area) {
     for (std::int32_t x = 0; x < area.width; ++x) {
       const Point p{area.x + x, area.y + y};
       for (auto it = m_paint.rbegin(); it != m_paint.rend(); ++it) {
+        if (window != no_window && it->window != no_window && it->window != window) continue;
         if (it->area.contains(p)) {
           pixels.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(area.width) + static_cast<std::size_t>(x)] =
               it->rgb;

@@ -13,7 +13,7 @@ struct Format {
   std::uint32_t blue = 0;
 };
 
-Format root_format(Connection& c, std::uint8_t depth) {
+Format format_of(Connection& c, std::uint8_t depth, xcb_visualid_t visual) {
   Format format;
   const xcb_setup_t* setup = xcb_get_setup(c.xcb());
   for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
@@ -23,7 +23,7 @@ Format root_format(Connection& c, std::uint8_t depth) {
   }
   for (auto d = xcb_screen_allowed_depths_iterator(&c.screen()); d.rem > 0; xcb_depth_next(&d)) {
     for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
-      if (v.data->visual_id == c.screen().root_visual) {
+      if (v.data->visual_id == visual) {
         format.red = v.data->red_mask;
         format.green = v.data->green_mask;
         format.blue = v.data->blue_mask;
@@ -61,29 +61,37 @@ selvanite::Result<Pixels> read_screen_pixels(Connection& c, Rect area) {
   if (!inside) {
     return selvanite::fail("the area is outside the screen");
   }
+  auto pixels = read_drawable_pixels(c, c.root(), c.screen().root_visual, area);
+  if (!pixels) {
+    return selvanite::fail("the screen's " + pixels.error().text);
+  }
+  return pixels;
+}
+
+selvanite::Result<Pixels> read_drawable_pixels(Connection& c, xcb_drawable_t drawable, xcb_visualid_t visual,
+                                               Rect area) {
   Reply<xcb_generic_error_t> error;
   xcb_generic_error_t* raw_error = nullptr;
   Reply<xcb_get_image_reply_t> image(
       xcb_get_image_reply(c.xcb(),
-                          xcb_get_image(c.xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, c.root(), static_cast<std::int16_t>(area.x),
+                          xcb_get_image(c.xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x),
                                         static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
                                         static_cast<std::uint16_t>(area.height), 0xFFFFFFFFu),
                           &raw_error));
   error.reset(raw_error);
   if (!image) {
-    return selvanite::fail("the screen's pixels cannot be read (X error " +
-                           std::to_string(error ? error->error_code : 0) + ")");
+    return selvanite::fail("pixels cannot be read (X error " + std::to_string(error ? error->error_code : 0) + ")");
   }
-  const Format format = root_format(c, image->depth);
+  const Format format = format_of(c, image->depth, visual);
   if (format.bits_per_pixel != 32) {
-    return selvanite::fail("the screen's pixel format is not supported (" + std::to_string(format.bits_per_pixel) +
+    return selvanite::fail("pixel format is not supported (" + std::to_string(format.bits_per_pixel) +
                            " bits per pixel)");
   }
   const std::uint8_t* data = xcb_get_image_data(image.get());
   const auto length = static_cast<std::size_t>(xcb_get_image_data_length(image.get()));
   const std::size_t count = static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height);
   if (length < count * 4) {
-    return selvanite::fail("the screen's pixels came back short");
+    return selvanite::fail("pixels came back short");
   }
   const bool msb_first = xcb_get_setup(c.xcb())->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
   Pixels pixels{area.width, area.height, std::vector<std::uint32_t>(count)};

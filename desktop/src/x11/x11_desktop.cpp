@@ -12,6 +12,7 @@
 #include "desktop/x11.h"
 #include "x11/monitors.h"
 #include "x11/pixels.h"
+#include "x11/window_pixels.h"
 #include "x11/window_reader.h"
 
 namespace desktop {
@@ -217,6 +218,10 @@ Desktop::Glance X11Desktop::glance() {
 }
 
 selvanite::Result<Pixels> X11Desktop::read_pixels(Rect area) { return read_screen_pixels(m_c, area); }
+
+std::vector<selvanite::Result<Pixels>> X11Desktop::read_window_pixels(WindowId window, std::span<const Rect> areas) {
+  return x11::read_window_pixels(m_c, xid(window), areas);
+}
 
 // --- Requests ---
 

@@ -41,6 +41,8 @@ class X11Desktop final : public Desktop {
   [[nodiscard]] std::optional<PointerState> pointer() override;
   [[nodiscard]] Glance glance() override;
   [[nodiscard]] selvanite::Result<Pixels> read_pixels(Rect area) override;
+  [[nodiscard]] std::vector<selvanite::Result<Pixels>> read_window_pixels(WindowId window,
+                                                                          std::span<const Rect> areas) override;
   bool move_resize(WindowId window, Rect frame) override;
   std::vector<MoveOutcome> move_and_settle(std::span<const MoveRequest> moves, std::chrono::milliseconds wait) override;
   bool raise_no_focus(WindowId window) override;

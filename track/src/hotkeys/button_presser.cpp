@@ -1,5 +1,6 @@
 #include "hotkeys/button_presser.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -12,7 +13,7 @@
 namespace selvanite::hotkeys {
 namespace {
 
-constexpr int probe_count = 5;
+constexpr std::size_t probe_count = 5;
 constexpr int lit_needed = 3;
 constexpr std::chrono::milliseconds click_hold{15};
 
@@ -24,10 +25,17 @@ std::uint32_t colorref_of(std::uint32_t rgb) {
   return (b << 16) | (g << 8) | r;
 }
 
-bool probe_lit(desktop::Desktop& desktop, reader::Paint paint, desktop::Point at) {
-  const auto pixels = desktop.read_pixels({at.x, at.y, 1, 1});
-  if (!pixels || pixels->rgb.empty()) return false;
-  return lit(paint, pixels->rgb.front());
+// How many probes show the lit colour. The table's own pixels are read, not the screen's: a HUD
+// panel of this program may stand over the Check / Call row, and its colours are not the table's.
+int lit_probes(desktop::Desktop& desktop, desktop::WindowId table, reader::Paint paint,
+               const std::array<desktop::Point, probe_count>& probes) {
+  std::array<desktop::Rect, probe_count> areas{};
+  for (std::size_t k = 0; k < probes.size(); ++k) areas[k] = {probes[k].x, probes[k].y, 1, 1};
+  int count = 0;
+  for (const auto& pixels : desktop.read_window_pixels(table, areas)) {
+    if (pixels && !pixels->rgb.empty() && lit(paint, pixels->rgb.front())) ++count;
+  }
+  return count;
 }
 
 std::pair<float, float> button_shares(const reader::Keys& keys, TableAction action) {
@@ -107,12 +115,12 @@ void press_table_button(desktop::Desktop& desktop, TableAction action, const Pau
 
   const float from = keys.lit_x[0];
   const float span = keys.lit_x[1] - from;
-  int lit_probes = 0;
-  for (int k = 0; k < probe_count; ++k) {
+  std::array<desktop::Point, probe_count> probes{};
+  for (std::size_t k = 0; k < probes.size(); ++k) {
     const float x_share = (static_cast<float>(k) * span) * 0.25f + from;
-    if (probe_lit(desktop, layout->paint, share_to_pixel(rect, f, x_share, keys.call[1]))) ++lit_probes;
+    probes[k] = share_to_pixel(rect, f, x_share, keys.call[1]);
   }
-  if (lit_probes < lit_needed) {
+  if (lit_probes(desktop, target->hwnd, layout->paint, probes) < lit_needed) {
     log_line(name + ": table " + hex(target->hwnd) + " is not waiting on the player \u2014 nothing pressed");
     return;
   }
