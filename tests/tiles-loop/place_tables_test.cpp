@@ -144,7 +144,7 @@ TEST(TablesPlace, AnswersTheViewWithTheRefusedRooms) {
   const auto view = tables_place(scene.app, scene.screen);
   EXPECT_EQ(
       view.dump(),
-      R"({"grid":{"auto":false,"cells":{"DP-1":1},"hover":false,"pop":false},"refused":["Winamax"],)"
+      R"({"fixed_size":[],"grid":{"auto":false,"cells":{"DP-1":1},"hover":false,"pop":false},"refused":["Winamax"],)"
       R"("screens":[{"cells":[],"key":"DP-2","primary":false,"rect":[1920,0,1920,1080]},)"
       R"({"cells":[[0,0,1920,1080]],"key":"DP-1","primary":true,"rect":[0,0,1920,1080]}],)"
       R"("tables":[{"playing":null,"rect":[50,50,800,600],"title":"Winamax Lyon 1","turn":false}],"wine_desktop":false})");
@@ -173,7 +173,8 @@ TEST(TablesPlace, AnswersWhereTheTablesWentAlsoBeforeTheWindowManagerHasMovedThe
 }
 
 // A client that keeps one size whatever it is told: its table stays whole on its monitor's work
-// area, centred where its cell is as far as that allows, and its room is named.
+// area, centred where its cell is as far as that allows, and its room is named as one whose tables
+// keep their size, not as one that refused the moves.
 TEST(TablesPlace, KeepsATableThatKeepsItsSizeWholeOnItsMonitorAndNamesIt) {
   Scene scene;
   scene.set_grid({{"DP-2", 4}}, false);  // cells of 960 x 520 in DP-2's work area (1920, 0, 1920, 1040)
@@ -183,7 +184,8 @@ TEST(TablesPlace, KeepsATableThatKeepsItsSizeWholeOnItsMonitorAndNamesIt) {
     scene.screen.edit(tables.back(), [](desktop::MemoryWindow& w) { w.keeps_size = true; });
   }
   const auto view = tables_place(scene.app, scene.screen);
-  EXPECT_EQ(view["refused"], nlohmann::json({"Winamax"}));
+  EXPECT_EQ(view["fixed_size"], nlohmann::json({"Winamax"}));
+  EXPECT_EQ(view["refused"], nlohmann::json::array());
   // Front to back (the last opened first) they take cells 0, 1 and 2; the one in the bottom row
   // rises to stay whole.
   const std::vector<Rect> whole{{1999, 440, 800, 600}, {2959, 0, 800, 600}, {1999, 0, 800, 600}};

@@ -62,10 +62,12 @@ std::vector<Move> plan_moves(const std::vector<TableWindow>& tables, const std::
   return moves;
 }
 
-// What placing every table did: the rooms that refused, and the targets of the moves that the
-// window manager had not applied when the wait ran out.
+// What placing every table did: the rooms that refused the moves, the rooms whose tables kept
+// their own size (each cause has its own sentence on the Tables page), and the targets of the
+// moves that the window manager had not applied when the wait ran out.
 struct Placement {
   std::vector<std::string> refused;
+  std::vector<std::string> fixed_size;
   std::map<desktop::WindowId, Rect> pending;
 };
 
@@ -92,8 +94,8 @@ bool first_refusal(desktop::WindowId window) {
 }
 
 // A table that the window manager moved but left at its own size (a client that keeps one size,
-// whatever it is told) is kept whole on its monitor's work area and named with the refused rooms;
-// the first time, a log line says so.
+// whatever it is told) is kept whole on its monitor's work area and its room named apart from the
+// rooms that refused; the first time, a log line says so.
 void keep_unsized_whole(desktop::Desktop& desktop, const std::vector<Move>& moves,
                         const std::vector<desktop::MoveOutcome>& outcomes, Placement& placement) {
   std::vector<desktop::WindowId> ids;
@@ -117,8 +119,8 @@ void keep_unsized_whole(desktop::Desktop& desktop, const std::vector<Move>& move
       (void)place_windows(desktop, std::span(&again, 1), answer_wait);
       placement.pending.insert_or_assign(table.hwnd, whole);
     }
-    if (std::ranges::find(placement.refused, table.room) == placement.refused.end()) {
-      placement.refused.push_back(table.room);
+    if (std::ranges::find(placement.fixed_size, table.room) == placement.fixed_size.end()) {
+      placement.fixed_size.push_back(table.room);
     }
     if (first_refusal(table.hwnd)) {
       log_line("place: table " + hex(table.hwnd) + " keeps its size " + std::to_string(got.width) + "x" +
@@ -170,6 +172,7 @@ nlohmann::json tables_place(const shell::AppHandle& app, desktop::Desktop& deskt
   Placement placement = place_all(app, desktop, answer_wait);
   nlohmann::json view = tables_view_json(app, desktop, placement.pending);
   view["refused"] = std::move(placement.refused);
+  view["fixed_size"] = std::move(placement.fixed_size);
   return view;
 }
 

@@ -336,22 +336,37 @@ describe('placing the tables', () => {
     expect(screen.queryByTestId('wine-desktop-line')).toBeNull();
   });
 
-  it('names the refused rooms until the next place answers', async () => {
-    bridge.answer('tables_place', [ok({ ...tablesView(GRID, TABLES), refused: ['Winamax', 'PokerStars'] }), { error: 'busy' }, ok(tablesView(GRID, TABLES))]);
+  it('says what each place could not do, one sentence per cause, until the next place answers', async () => {
+    bridge.answer('tables_place', [
+      ok({ ...tablesView(GRID, TABLES), refused: ['Winamax', 'PokerStars'] }),
+      ok({ ...tablesView(GRID, TABLES), refused: [], fixed_size: ['Winamax'] }),
+      { error: 'busy' },
+      ok(tablesView(GRID, TABLES)),
+    ]);
     await openPage();
     expect(screen.queryByTestId('refused-line')).toBeNull();
     fireEvent.click(placeButton());
     await settle();
-    const line = screen.getByTestId('refused-line');
-    expect(line.textContent).toBe("Winamax, PokerStars runs as administrator: its tables can't be moved");
-    expect(line.getAttribute('aria-label')).toBe('Untick « Run as administrator » in its properties, then restart it');
+    expect(screen.getByTestId('refused-line').textContent).toBe(
+      'Tables of Winamax, PokerStars could not be moved: they closed meanwhile or their client refused. Try Place tables again.',
+    );
+    expect(screen.queryByTestId('fixed-size-line')).toBeNull();
+    fireEvent.click(placeButton());
+    await settle();
+    expect(screen.queryByTestId('refused-line')).toBeNull();
+    const fixed = screen.getByTestId('fixed-size-line').textContent;
+    expect(fixed).toBe(
+      "Tables of Winamax keep their own size and don't fit their cells, so they were kept whole on their screen. Choose fewer tables per screen, or a smaller table size in the poker client.",
+    );
+    expect(fixed).not.toMatch(/administrator/);
     await wait(4 * POLL_MS);
     fireEvent.click(placeButton());
     await settle();
     expect(logged('[selvanite] place')).toEqual([['[selvanite] place', 'busy']]);
-    expect(screen.getByTestId('refused-line')).toBeInTheDocument();
+    expect(screen.getByTestId('fixed-size-line')).toBeInTheDocument();
     fireEvent.click(placeButton());
     await settle();
+    expect(screen.queryByTestId('fixed-size-line')).toBeNull();
     expect(screen.queryByTestId('refused-line')).toBeNull();
   });
 

@@ -6,7 +6,18 @@ import { PageTopBar, TitleBar } from '../../ui/TitleBar';
 import { HotkeyCards } from './HotkeyCards';
 import { ScreenMap } from './ScreenMap';
 import { ScreenRows } from './ScreenRows';
-import { cellCount, numberedScreens, refusedLine, WINE_DESKTOP_TEXT, withCount, withSwitch, type Grid, type Switch, type ViewScreen } from './tablesView';
+import {
+  cellCount,
+  fixedSizeLine,
+  numberedScreens,
+  refusedLine,
+  WINE_DESKTOP_TEXT,
+  withCount,
+  withSwitch,
+  type Grid,
+  type Switch,
+  type ViewScreen,
+} from './tablesView';
 import { useHotkeyRows } from './useHotkeyRows';
 import { useTablesSlice, useTablesView, type TablesState } from './useTablesView';
 
@@ -15,8 +26,6 @@ const SWITCHES: Array<{ which: Switch; label: string; tip: string }> = [
   { which: 'auto', label: 'AUTO', tip: 'A table that opens goes to the first free cell' },
   { which: 'hover', label: 'HOVER', tip: 'The table under the mouse takes the keyboard' },
 ];
-
-const ADMIN_TIP = 'Untick « Run as administrator » in its properties, then restart it';
 
 const TablesBar = memo(function TablesBar(props: {
   grid: Grid | null;
@@ -62,6 +71,7 @@ const selectGrid = (state: TablesState) => state.grid;
 const selectScreens = (state: TablesState) => state.view?.screens ?? NO_SCREENS;
 const selectHasTables = (state: TablesState) => (state.view?.tables.length ?? 0) > 0;
 const selectRefused = (state: TablesState) => state.refused;
+const selectFixedSize = (state: TablesState) => state.fixedSize;
 const selectWineDesktop = (state: TablesState) => state.view?.wineDesktop === true;
 
 export function TablesPage() {
@@ -71,6 +81,7 @@ export function TablesPage() {
   const viewScreens = useTablesSlice(store, selectScreens);
   const hasTables = useTablesSlice(store, selectHasTables);
   const refused = useTablesSlice(store, selectRefused);
+  const fixedSize = useTablesSlice(store, selectFixedSize);
   const wineDesktop = useTablesSlice(store, selectWineDesktop);
   const screens = useMemo(() => numberedScreens(viewScreens), [viewScreens]);
   const cells = cellCount(screens);
@@ -94,11 +105,14 @@ export function TablesPage() {
             </Typography>
           )}
           {refused.length > 0 && (
-            <Tooltip title={ADMIN_TIP}>
-              <Typography data-testid="refused-line" sx={{ color: 'error.main', fontSize: 13, mb: 1.5 }}>
-                {refusedLine(refused)}
-              </Typography>
-            </Tooltip>
+            <Typography data-testid="refused-line" sx={{ color: 'error.main', fontSize: 13, mb: 1.5 }}>
+              {refusedLine(refused)}
+            </Typography>
+          )}
+          {fixedSize.length > 0 && (
+            <Typography data-testid="fixed-size-line" sx={{ color: 'error.main', fontSize: 13, mb: 1.5 }}>
+              {fixedSizeLine(fixedSize)}
+            </Typography>
           )}
           <ScreenMap screens={screens} store={store} />
           {grid && <ScreenRows screens={screens} grid={grid} onCount={onCount} />}

@@ -72,13 +72,16 @@ describe('reading the tables view', () => {
     expect(asTablesView(reply)).toBeNull();
   });
 
-  it.each<[string, unknown, string[] | null]>([
-    ['no refused list as empty', VIEW, []],
-    ['the refused rooms', { ...VIEW, refused: ['Winamax'] }, ['Winamax']],
+  it.each<[string, unknown, [string[], string[]] | null]>([
+    ['no lists as empty', VIEW, [[], []]],
+    ['the refused rooms', { ...VIEW, refused: ['Winamax'] }, [['Winamax'], []]],
+    ['the rooms of fixed size', { ...VIEW, refused: ['PokerStars'], fixed_size: ['Winamax'] }, [['PokerStars'], ['Winamax']]],
     ['a refused list of numbers', { ...VIEW, refused: [1] }, null],
     ['a refused text', { ...VIEW, refused: 'Winamax' }, null],
-  ])('reads a place answer with %s', (_, reply, refused) => {
-    expect(asPlaceReply(reply)?.refused ?? null).toEqual(refused);
+    ['a fixed size text', { ...VIEW, fixed_size: 'Winamax' }, null],
+  ])('reads a place answer with %s', (_, reply, lists) => {
+    const answered = asPlaceReply(reply);
+    expect(answered ? [answered.refused, answered.fixedSize] : null).toEqual(lists);
   });
 });
 

@@ -44,6 +44,8 @@ export interface PlaceReply {
   view: TablesView;
   /** The rooms whose tables could not be moved. */
   refused: string[];
+  /** The rooms whose tables keep their own size, too large for their cells. */
+  fixedSize: string[];
 }
 
 /** The table counts offered per monitor; 0 is shown as "Off". */
@@ -122,13 +124,16 @@ export function asTablesView(value: unknown): TablesView | null {
   return { grid, screens, tables, wineDesktop: value.wine_desktop === true };
 }
 
-/** The answer of a place: the view and its "refused" list (none counts as an empty list). */
+const asRooms = (value: unknown): string[] | null => (Array.isArray(value) && value.every((room) => typeof room === 'string') ? value : null);
+
+/** The answer of a place: the view, its "refused" and "fixed_size" lists (none counts as an empty list). */
 export function asPlaceReply(value: unknown): PlaceReply | null {
   const view = asTablesView(value);
   if (!view || !isObject(value)) return null;
-  const refused = value.refused ?? [];
-  if (!Array.isArray(refused) || !refused.every((room) => typeof room === 'string')) return null;
-  return { view, refused };
+  const refused = asRooms(value.refused ?? []);
+  const fixedSize = asRooms(value.fixed_size ?? []);
+  if (!refused || !fixedSize) return null;
+  return { view, refused, fixedSize };
 }
 
 /**
@@ -242,4 +247,9 @@ export const countLabel = (count: number) => (count === 0 ? 'Off' : String(count
 
 export const screenSize = (screen: ViewScreen) => `${screen.rect[2]}×${screen.rect[3]}${screen.primary ? ' · Main' : ''}`;
 
-export const refusedLine = (rooms: readonly string[]) => `${rooms.join(', ')} runs as administrator: its tables can't be moved`;
+/** What the last place could not do, one sentence per cause: what happened and what to do. */
+export const refusedLine = (rooms: readonly string[]) =>
+  `Tables of ${rooms.join(', ')} could not be moved: they closed meanwhile or their client refused. Try Place tables again.`;
+
+export const fixedSizeLine = (rooms: readonly string[]) =>
+  `Tables of ${rooms.join(', ')} keep their own size and don't fit their cells, so they were kept whole on their screen. Choose fewer tables per screen, or a smaller table size in the poker client.`;

@@ -19,10 +19,12 @@ export interface TablesState {
   grid: Grid | null;
   /** The rooms whose tables the last place could not move. */
   refused: string[];
+  /** The rooms whose tables the last place found keeping their own size. */
+  fixedSize: string[];
 }
 
 export class TablesStore {
-  private state: TablesState = { view: null, grid: null, refused: [] };
+  private state: TablesState = { view: null, grid: null, refused: [], fixedSize: [] };
   private readonly listeners = new Set<() => void>();
 
   readonly get = (): TablesState => this.state;
@@ -135,7 +137,7 @@ export function useTablesView(): TablesPageState {
         }
         if (!live.current) return;
         take(number, answered.view);
-        store.set({ refused: answered.refused });
+        store.set({ refused: answered.refused, fixedSize: answered.fixedSize });
       },
       (error) => live.current && console.error('[selvanite] place', error),
     );
