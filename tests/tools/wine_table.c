@@ -14,9 +14,13 @@
  *   focus in|out                    the keyboard arrives or leaves
  *   flashed                         FlashWindowEx was called
  *   hand N                          hand N was appended to the hands file
+ *   filled                          a fill was drawn
  * Commands, one per line, appended to the commands file (looked at every 20 ms):
  *   flash       FlashWindowEx (caption and taskbar button, until the window comes to the front)
  *   hand        appends one hand-history line to the hands file
+ *   fill X Y WIDTH HEIGHT RRGGBB
+ *               fills a rectangle of the client area, kept and painted again whenever Windows asks
+ *               (a lit button, say); at most 8
  *   quit        closes the window and ends
  */
 #include <stdio.h>
@@ -31,6 +35,13 @@ static long commands_read;
 static char pending[4096];
 static size_t pending_length;
 static int hands_written;
+
+struct fill {
+  RECT area;
+  COLORREF colour;
+};
+static struct fill fills[8];
+static int fill_count;
 
 static void record(const char* format, ...) {
   va_list args;
@@ -61,6 +72,21 @@ static void run(HWND window, const char* command) {
     record("flashed");
   } else if (strcmp(command, "hand") == 0) {
     write_hand();
+  } else if (strncmp(command, "fill ", 5) == 0) {
+    int x, y, width, height;
+    unsigned colour;
+    if (fill_count == (int)(sizeof fills / sizeof fills[0]) ||
+        sscanf(command + 5, "%d %d %d %d %x", &x, &y, &width, &height, &colour) != 5) {
+      record("error bad fill %s", command);
+      return;
+    }
+    const RECT area = {x, y, x + width, y + height};
+    fills[fill_count].area = area;
+    fills[fill_count].colour = RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+    ++fill_count;
+    InvalidateRect(window, &area, TRUE);
+    UpdateWindow(window);
+    record("filled");
   } else if (strcmp(command, "quit") == 0) {
     DestroyWindow(window);
   } else if (command[0] != '\0') {
@@ -105,6 +131,17 @@ static LRESULT CALLBACK table_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_SETFOCUS: record("focus in"); return 0;
     case WM_KILLFOCUS: record("focus out"); return 0;
     case WM_TIMER: poll_commands(window); return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window, &paint);
+      for (int i = 0; i < fill_count; ++i) {
+        HBRUSH brush = CreateSolidBrush(fills[i].colour);
+        FillRect(dc, &fills[i].area, brush);
+        DeleteObject(brush);
+      }
+      EndPaint(window, &paint);
+      return 0;
+    }
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcA(window, message, wparam, lparam);
   }

@@ -29,6 +29,9 @@ class WinePrefix {
  public:
   // Makes the prefix; none (with the reason on standard error) when wineboot fails.
   [[nodiscard]] static std::unique_ptr<WinePrefix> make(const std::string& display);
+  // A prefix of its own copied from a made one (a second wineboot would take as long again), with
+  // its own wine server; none (with the reason on standard error) when the copy fails.
+  [[nodiscard]] static std::unique_ptr<WinePrefix> copy_of(const WinePrefix& prefix);
   ~WinePrefix();
   WinePrefix(const WinePrefix&) = delete;
   WinePrefix& operator=(const WinePrefix&) = delete;
@@ -37,7 +40,7 @@ class WinePrefix {
   // The environment of Wine programs in this prefix: WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES,
   // DISPLAY and the test process's own.
   [[nodiscard]] const selv_test::Environment& environment() const { return m_environment; }
-  // How long wineboot took.
+  // How long wineboot (or the copy) took.
   [[nodiscard]] std::chrono::milliseconds boot_time() const { return m_boot_time; }
 
  private:
@@ -61,6 +64,8 @@ class WineTable {
     // The client area.
     int width = 800;
     int height = 550;
+    // The file that `hand` appends to; empty: one in the table's own folder.
+    std::filesystem::path hands{};
   };
 
   // Starts a copy; none (with the reason on standard error) when it cannot.
@@ -75,7 +80,7 @@ class WineTable {
   [[nodiscard]] const std::filesystem::path& path() const { return m_exe; }
   [[nodiscard]] const std::filesystem::path& hands() const { return m_hands; }
 
-  // One command: "flash", "hand" or "quit".
+  // One command: "flash", "hand", "fill X Y WIDTH HEIGHT RRGGBB" or "quit".
   void send(const std::string& command);
   // Waits for the first log line that begins with `prefix` and has not matched before; any line,
   // also one that was written before the call. Each line matches once.

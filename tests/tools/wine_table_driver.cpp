@@ -51,6 +51,24 @@ std::unique_ptr<WinePrefix> WinePrefix::make(const std::string& display) {
   }
 }
 
+std::unique_ptr<WinePrefix> WinePrefix::copy_of(const WinePrefix& made) {
+  try {
+    std::unique_ptr<WinePrefix> prefix(new WinePrefix());
+    prefix->m_path = prefix->m_folder.path() / "prefix";
+    const auto begun = std::chrono::steady_clock::now();
+    // The drive letters are links (c: to ../drive_c, z: to /): copied as links.
+    std::filesystem::copy(made.m_path, prefix->m_path,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    prefix->m_boot_time = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - begun);
+    prefix->m_environment = made.m_environment;
+    prefix->m_environment["WINEPREFIX"] = prefix->m_path.string();
+    return prefix;
+  } catch (const std::exception& e) {
+    std::cerr << "wine prefix: copy: " << e.what() << '\n';
+    return nullptr;
+  }
+}
+
 WinePrefix::~WinePrefix() {
   // The wine server lingers a while after its last program; the folder goes with it.
   try {
@@ -69,7 +87,7 @@ std::unique_ptr<WineTable> WineTable::start(const WinePrefix& prefix, const Opti
     table->m_exe = folder / options.executable_name;
     table->m_log = folder / "table.log";
     table->m_commands = folder / "commands";
-    table->m_hands = folder / "hands.txt";
+    table->m_hands = options.hands.empty() ? folder / "hands.txt" : options.hands;
     // A copy, not a link: Wine names the process after the path it was started with.
     std::filesystem::copy_file(WINE_TABLE_EXE, table->m_exe);
     std::ofstream(table->m_commands).close();

@@ -1,11 +1,21 @@
-// Real Wine windows, as the clients make them, seen through the X11 desktop: the Win32 test table
-// runs under Wine as a copy named like each room's executable.
+// Real Wine windows, as the clients make them, seen through the X11 desktop and by the whole
+// program: the Win32 test table runs under Wine as a copy named like each room's executable.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
+#include "base/log.h"
+#include "hotkeys/button_presser.h"
+#include "reader/layout.h"
 #include "rooms/recognition.h"
+#include "support/temp_home.h"
+#include "support/webdriver.h"
 #include "support/x11_desktop_test.h"
+#include "tools/fake_web_service.h"
 #include "tools/wine_table.h"
 
 namespace {
@@ -171,6 +181,204 @@ TEST_F(WineTables, FlashWindowExIsAFlash) {
     return !flashed.empty();
   });
   EXPECT_EQ(flashed, std::vector<WindowId>{id});
+}
+
+// The whole program beside Wine tables, on the suite's display (openbox, no compositing manager):
+// signed in to a loopback stand-in of the web service, the HUD on, driven through WebDriver.
+class WineProgram : public WineTables {
+ protected:
+  void SetUp() override {
+    WineTables::SetUp();
+    if (HasFatalFailure()) return;
+    service.keep_bodies(true);
+    selv_test::Environment env = home.environment(session().display());
+    env["SELVANITE_API"] = service.base_url();
+    driver = std::make_unique<selv_test::WebDriver>(env, home.root() / "webdriver.log");
+    driver->start_session(SELV_PROGRAM, {"--automation", "--minimized"});
+    main_view = driver->window_handle();
+  }
+
+  nlohmann::json answer(const std::string& command, const nlohmann::json& args = nlohmann::json::object()) {
+    const nlohmann::json reply = driver->invoke(command, args);
+    EXPECT_TRUE(reply.contains("answer")) << command << ": " << reply.dump();
+    return reply.value("answer", nlohmann::json());
+  }
+
+  // The web service answers every HUD request with one Winamax table, `name`, of the file labelled
+  // `label`, a villain seated; then the player signs in and turns the HUD on.
+  void start_hud(const std::string& label, const std::string& name) {
+    const nlohmann::json villain = {
+        {"seat", "v"},      {"place", 2},   {"name", "Villain"},
+        {"opp", "Villain"}, {"hands", 120}, {"stats", {{"vpip", {24.2, 29, 120}}, {"pfr", {18, 21, 117}}}}};
+    const nlohmann::json table = {{"path", label},  {"table_name", name}, {"site", "Winamax"},
+                                  {"max_seats", 6}, {"hud", "default"},   {"seats", {villain}}};
+    selvanite::testing::ScriptedAnswer tables;
+    tables.body = nlohmann::json{{"tables", {table}}}.dump();
+    service.route("/api/stats/hud", {tables});
+    answer("set_session", {{"token", "tok"}});
+    answer("set_hud", {{"on", true}});
+  }
+
+  // The HUD requests that carried this text.
+  std::size_t hud_requests_with(const std::string& text) {
+    std::size_t found = 0;
+    for (const auto& request : service.requests()) {
+      if (request.path.starts_with("/api/stats/hud") && request.body.find(text) != std::string::npos) ++found;
+    }
+    return found;
+  }
+
+  // The program's shown overlay over the table's client area, if any.
+  std::optional<WindowId> overlay_over(WindowId table) {
+    const auto area = m_desktop->client_rect(table);
+    if (!area) return std::nullopt;
+    for (const auto& w : m_desktop->stacking_order()) {
+      if (!w.unmanaged || !w.viewable) continue;
+      const auto facts = m_desktop->facts_of(std::vector<WindowId>{w.client}, desktop::Facts::title);
+      if (!facts[0] || facts[0]->title != "Tavelrune HUD") continue;
+      const auto shown = m_desktop->shown_client_rects(std::vector<WindowId>{w.client})[0];
+      if (shown && shown->x <= area->x && shown->y <= area->y && shown->x + shown->width >= area->x + area->width &&
+          shown->y + shown->height >= area->y + area->height) {
+        return w.client;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The page box of the first panel an overlay page draws, in its window; none before one does.
+  std::optional<Rect> panel_box() {
+    std::optional<Rect> box;
+    eventually(
+        [&] {
+          for (const std::string& handle : driver->window_handles()) {
+            driver->switch_to(handle);
+            const nlohmann::json seen = driver->execute(
+                "const p = document.querySelector('.hud-panel');"
+                "if (location.pathname !== '/hud.html' || !p) return null;"
+                "const b = p.getBoundingClientRect(); return [b.left, b.top, b.width, b.height];");
+            if (seen.is_array()) {
+              const auto left = static_cast<int>(std::floor(seen[0].get<double>()));
+              const auto top = static_cast<int>(std::floor(seen[1].get<double>()));
+              box = Rect{left, top, static_cast<int>(std::ceil(seen[0].get<double>() + seen[2].get<double>())) - left,
+                         static_cast<int>(std::ceil(seen[1].get<double>() + seen[3].get<double>())) - top};
+              return true;
+            }
+          }
+          return false;
+        },
+        std::chrono::seconds(60));
+    driver->switch_to(main_view);
+    return box;
+  }
+
+  [[nodiscard]] std::string log_text() const {
+    std::ifstream in(home.root() / "webdriver.log");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  selv_test::TempHome home;
+  selvanite::testing::FakeWebService service;
+  std::unique_ptr<selv_test::WebDriver> driver;
+  std::string main_view;
+};
+
+// A client that a launcher starts in a prefix of its own, under the launcher's user: the program,
+// started with neither that prefix nor that user, finds the hand the table writes there, and the
+// table gets its HUD.
+TEST_F(WineProgram, AHandWrittenInAClientsOwnPrefixReachesTheHud) {
+  auto launcher = tools::WinePrefix::copy_of(*s_prefix);
+  ASSERT_NE(launcher, nullptr);
+  std::cout << "the prefix copy took " << launcher->boot_time().count() << " ms\n";
+  const std::filesystem::path history =
+      launcher->path() / "drive_c/users/steamuser/AppData/Roaming/winamax/documents/accounts/alice/history";
+  std::filesystem::create_directories(history);
+  start_hud("Winamax/alice/lyon8.txt", "Lyon 8");
+  auto t = tools::WineTable::start(*launcher, {.title = "Winamax Lyon 8", .hands = history / "lyon8.txt"});
+  ASSERT_NE(t, nullptr);
+  const WindowId id = shown(*t, "Winamax Lyon 8");
+  ASSERT_NE(id, desktop::no_window);
+  t->send("hand");
+  ASSERT_TRUE(t->expect("hand 1").has_value()) << ::testing::PrintToString(t->lines());
+  EXPECT_TRUE(eventually([&] { return hud_requests_with("HandId: #1-1-1") > 0; }, std::chrono::seconds(60)))
+      << "the hand was never sent for the HUD; the program logged:\n"
+      << log_text();
+  EXPECT_TRUE(eventually([&] { return overlay_over(id).has_value(); }, std::chrono::seconds(60)))
+      << "no overlay over the table; the program logged:\n"
+      << log_text();
+}
+
+// With the HUD on and no compositing manager, a panel that the player dragged over the table's
+// Check / Call row hides nothing from the Fold hotkey: the table, lit there, gets one click on
+// its Fold button.
+TEST_F(WineProgram, AWineTableWithItsHudAndNoCompositorFoldPressesOnce) {
+  const std::filesystem::path hands = home.root() / "hands";
+  std::filesystem::create_directories(hands);
+  answer("add_folder", {{"path", hands.string()}});
+  const nlohmann::json rows = answer("set_hotkeys", {{"keys", {{"fold", "Ctrl+Alt+KeyF"}}}});
+  ASSERT_TRUE(rows.is_array()) << rows.dump();
+  start_hud("hands/lyon9.txt", "Lyon 9");
+  auto t = table({.title = "Winamax Lyon 9", .borderless = true, .hands = hands / "lyon9.txt"});
+  ASSERT_NE(t, nullptr);
+  const WindowId id = shown(*t, "Winamax Lyon 9");
+  ASSERT_NE(id, desktop::no_window);
+  ASSERT_TRUE(t->expect("ready").has_value());
+  t->send("hand");
+  ASSERT_TRUE(t->expect("hand 1").has_value());
+  std::optional<WindowId> overlay;
+  ASSERT_TRUE(eventually([&] { return (overlay = overlay_over(id)).has_value(); }, std::chrono::seconds(60)))
+      << log_text();
+
+  // Where the presser looks: the Check / Call row of the table's frame (borderless: its client area).
+  const Rect frame = *m_desktop->frame(id);
+  const Rect area = *m_desktop->client_rect(id);
+  ASSERT_EQ(frame, area);
+  const auto layout = *selvanite::reader::for_room("Winamax");
+  const selvanite::reader::Keys& keys = *layout.keys;
+  const float f =
+      selvanite::hotkeys::anchor_factor(layout, static_cast<float>(frame.width), static_cast<float>(frame.height));
+  const Point first = selvanite::hotkeys::share_to_pixel(frame, f, keys.lit_x[0], keys.call[1]);
+  const Point last = selvanite::hotkeys::share_to_pixel(frame, f, keys.lit_x[1], keys.call[1]);
+  const Point middle{(first.x + last.x) / 2, first.y};
+  const Point fold = selvanite::hotkeys::share_to_pixel(frame, f, keys.fold[0], keys.fold[1]);
+  t->send("fill " + std::to_string(first.x - area.x - 6) + " " + std::to_string(first.y - area.y - 6) + " " +
+          std::to_string(last.x - first.x + 13) + " 13 ff0000");
+  ASSERT_TRUE(t->expect("filled").has_value());
+  const auto screen_at = [&](Point at) {
+    const auto pixels = m_desktop->read_pixels({at.x, at.y, 1, 1});
+    return pixels ? pixels->at(0, 0) : 0xffffffffu;
+  };
+  ASSERT_TRUE(eventually([&] { return screen_at(middle) == 0xff0000u; })) << "the row is lit";
+
+  // The player drags the villain's panel over the lit row.
+  const auto panel = panel_box();
+  ASSERT_TRUE(panel.has_value()) << "the overlay page draws no panel";
+  const Rect shown = *m_desktop->shown_client_rects(std::vector<WindowId>{*overlay})[0];
+  const Point grip{shown.x + panel->x + panel->width / 2, shown.y + panel->y + panel->height / 2};
+  ASSERT_GT(panel->width, last.x - first.x + 2) << "a panel covers every probe";
+  m_outside->move_pointer(grip);
+  ASSERT_TRUE(eventually([&] { return !m_outside->input_shape(*overlay).empty(); })) << "interactive over its panel";
+  m_outside->drag(grip, middle);
+  ASSERT_TRUE(eventually([&] {
+    return screen_at(first) != 0xff0000u && screen_at(middle) != 0xff0000u && screen_at(last) != 0xff0000u;
+  })) << "the panel hides the row on the screen: "
+      << std::hex << screen_at(middle);
+
+  // Fold, the pointer on the table away from the panel.
+  m_outside->move_pointer({area.x + 40, area.y + 40});
+  m_outside->key("Control_L", true);
+  m_outside->key("Alt_L", true);
+  m_outside->key("f", true);
+  m_outside->key("f", false);
+  m_outside->key("Alt_L", false);
+  m_outside->key("Control_L", false);
+  const std::string pressed = "Fold pressed on table " + selvanite::hex(id);
+  EXPECT_TRUE(eventually([&] { return log_text().find(pressed) != std::string::npos; })) << "the program logged:\n"
+                                                                                         << log_text();
+  const std::string click =
+      "button down left " + std::to_string(fold.x - area.x) + " " + std::to_string(fold.y - area.y);
+  EXPECT_EQ(t->expect("button down"), click) << ::testing::PrintToString(t->lines());
+  EXPECT_TRUE(t->expect("button up").has_value());
+  EXPECT_FALSE(t->expect("button down", std::chrono::milliseconds(0)).has_value()) << "one press";
 }
 
 }  // namespace
