@@ -457,9 +457,18 @@ TEST_F(DesktopX11, ScreenPixelsShowWhatIsDrawn) {
   }
 }
 
+// With a compositing manager and without one (where the window's covered part is drawn anew).
+class OwnPixels : public DesktopX11, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    use_session({.window_manager = true, .compositor = GetParam()});
+    DesktopX11::SetUp();
+  }
+};
+
 // A window's own pixels read through another window over it, an unmanaged one such as an overlay:
 // its background where the server draws it, and a rectangle that only its client draws.
-TEST_F(DesktopX11, AWindowsOwnPixelsShowThroughAWindowAboveIt) {
+TEST_P(OwnPixels, AWindowsOwnPixelsShowThroughAWindowAboveIt) {
   auto c = client();
   const WindowId table = open(*c, "t", "Table");
   place(table, {100, 100, 400, 300});
@@ -509,6 +518,9 @@ TEST_F(DesktopX11, AWindowsOwnPixelsShowThroughAWindowAboveIt) {
   EXPECT_EQ(screen_at(lit), 0x1e32f0u) << "the screen still shows the window above";
   EXPECT_TRUE(m_desktop->read_window_pixels(0x7ffffff0u, areas)[0].has_value()) << "a window that is gone: the screen";
 }
+
+INSTANTIATE_TEST_SUITE_P(DesktopX11, OwnPixels, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Composited" : "Bare"; });
 
 TEST_F(DesktopX11, PostedClicksReachTheWindowAsProgramInput) {
   auto c = client();
