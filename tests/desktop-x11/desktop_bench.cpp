@@ -1,8 +1,11 @@
 // How long one listing of the windows takes with 200 top-level windows open, 12 of them tables:
-// on X11 (Xvfb + openbox, windows of real client processes) and on the memory desktop.
+// on X11 (Xvfb + openbox, windows of real client processes) and on the memory desktop. And on that
+// desktop, how long the button presser's five probes take to read a table under a window that
+// covers them, from the table's own image and from the screen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 
 #include "tools/busy_desktop.h"
 
@@ -73,6 +76,63 @@ void BM_FindTablesX11(benchmark::State& state) {
   run_table_search(state, *scene->desktop);
 }
 BENCHMARK(BM_FindTablesX11)->Unit(benchmark::kMicrosecond);
+
+// A table whose client draws a lit row (redrawn on exposure), an unmanaged window over the row,
+// and the five probes on it.
+struct CoveredTable {
+  std::unique_ptr<tools::FakeTableClient> client;
+  desktop::WindowId table = desktop::no_window;
+  std::array<desktop::Rect, 5> probes{};
+};
+
+std::unique_ptr<CoveredTable> covered_table(tools::BusyDesktop& scene) {
+  auto made = std::make_unique<CoveredTable>();
+  tools::FakeTableClient::Options options;
+  options.executable_name = "Winamax.exe";
+  options.display = scene.session->display();
+  made->client = tools::FakeTableClient::start(options);
+  if (!made->client) return nullptr;
+  made->table = made->client->open("covered", 800, 550, "Winamax Covered");
+  if (made->table == 0) return nullptr;
+  made->client->send("rect covered 300 500 60 12 ff0000");
+  if (!made->client->sync()) return nullptr;
+  std::optional<desktop::Rect> area;
+  for (int tries = 0; tries < 200 && !area; ++tries) area = scene.desktop->client_rect(made->table);
+  if (!area) return nullptr;
+  if (made->client->popup("panel", area->x + 280, area->y + 480, 120, 50) == 0) return nullptr;
+  for (std::size_t k = 0; k < made->probes.size(); ++k) {
+    made->probes[k] = {area->x + 305 + static_cast<std::int32_t>(k) * 12, area->y + 506, 1, 1};
+  }
+  return made;
+}
+
+void BM_ProbeCoveredTableX11(benchmark::State& state) {
+  tools::BusyDesktop* scene = x11_scene();
+  const auto covered = scene->desktop ? covered_table(*scene) : nullptr;
+  if (!covered) {
+    state.SkipWithError("no X session or no table");
+    return;
+  }
+  const bool own = state.range(0) != 0;
+  std::size_t lit = 0;
+  for (auto _ : state) {
+    lit = 0;
+    if (own) {
+      for (const auto& read : scene->desktop->read_window_pixels(covered->table, covered->probes)) {
+        if (read && read->at(0, 0) == 0xff0000u) ++lit;
+      }
+    } else {
+      for (const auto& probe : covered->probes) {
+        const auto read = scene->desktop->read_pixels(probe);
+        if (read && read->at(0, 0) == 0xff0000u) ++lit;
+      }
+    }
+    benchmark::DoNotOptimize(lit);
+  }
+  state.SetLabel(own ? "the table's own image" : "the screen");
+  state.counters["lit"] = static_cast<double>(lit);
+}
+BENCHMARK(BM_ProbeCoveredTableX11)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_ListWindowsMemory(benchmark::State& state) {
   desktop::MemoryDesktop d;
