@@ -347,9 +347,9 @@ describe('placing the tables', () => {
     expect(screen.queryByTestId('refused-line')).toBeNull();
     fireEvent.click(placeButton());
     await settle();
-    expect(screen.getByTestId('refused-line').textContent).toBe(
-      'Tables of Winamax, PokerStars could not be moved: they closed meanwhile or their client refused. Try Place tables again.',
-    );
+    const refusedLine = screen.getByTestId('refused-line');
+    expect(refusedLine.textContent).toBe("Winamax, PokerStars runs as administrator: its tables can't be moved");
+    expect(refusedLine.getAttribute('aria-label')).toBe('Untick « Run as administrator » in its properties, then restart it');
     expect(screen.queryByTestId('fixed-size-line')).toBeNull();
     fireEvent.click(placeButton());
     await settle();

@@ -7,6 +7,7 @@ import { HotkeyCards } from './HotkeyCards';
 import { ScreenMap } from './ScreenMap';
 import { ScreenRows } from './ScreenRows';
 import {
+  ADMIN_TIP,
   cellCount,
   fixedSizeLine,
   numberedScreens,
@@ -105,9 +106,11 @@ export function TablesPage() {
             </Typography>
           )}
           {refused.length > 0 && (
-            <Typography data-testid="refused-line" sx={{ color: 'error.main', fontSize: 13, mb: 1.5 }}>
-              {refusedLine(refused)}
-            </Typography>
+            <Tooltip title={ADMIN_TIP}>
+              <Typography data-testid="refused-line" sx={{ color: 'error.main', fontSize: 13, mb: 1.5 }}>
+                {refusedLine(refused)}
+              </Typography>
+            </Tooltip>
           )}
           {fixedSize.length > 0 && (
             <Typography data-testid="fixed-size-line" sx={{ color: 'error.main', fontSize: 13, mb: 1.5 }}>

@@ -248,8 +248,9 @@ export const countLabel = (count: number) => (count === 0 ? 'Off' : String(count
 export const screenSize = (screen: ViewScreen) => `${screen.rect[2]}×${screen.rect[3]}${screen.primary ? ' · Main' : ''}`;
 
 /** What the last place could not do, one sentence per cause: what happened and what to do. */
-export const refusedLine = (rooms: readonly string[]) =>
-  `Tables of ${rooms.join(', ')} could not be moved: they closed meanwhile or their client refused. Try Place tables again.`;
+export const refusedLine = (rooms: readonly string[]) => `${rooms.join(', ')} runs as administrator: its tables can't be moved`;
+
+export const ADMIN_TIP = 'Untick « Run as administrator » in its properties, then restart it';
 
 export const fixedSizeLine = (rooms: readonly string[]) =>
   `Tables of ${rooms.join(', ')} keep their own size and don't fit their cells, so they were kept whole on their screen. Choose fewer tables per screen, or a smaller table size in the poker client.`;
