@@ -741,7 +741,8 @@ TEST_F(HudX11, TheOpponentWindowOpensBesideTheCursorAndHidesWhenLeft) {
 }
 
 // A player keeps the tracker's main window open and in front beside the tables: the overlay's
-// star and drag work as they do with the table in front, and leave the window in front as it was.
+// controls work as they do with the table in front, and a click on them leaves the window in
+// front as it was (but the opponent window, which comes up in front of it).
 TEST_F(HudX11, TheOverlayWorksWhileTheMainWindowIsInFront) {
   const desktop::WindowId table = client->open("t1", 800, 560, "Winamax Lyon 1");
   ASSERT_NE(table, 0u);
@@ -768,12 +769,14 @@ TEST_F(HudX11, TheOverlayWorksWhileTheMainWindowIsInFront) {
   }
   ASSERT_TRUE(main_window);
   const desktop::WindowId main_id = main_window->id;
-  ASSERT_TRUE(screen->focus(main_id));
+  // The main window in front, asked again until it is: on a loaded machine the window manager may
+  // take longer than the desktop layer waits for it.
+  const auto main_in_front = [&] { return screen->foreground() == main_id || (screen->focus(main_id), false); };
   // At its narrowest (720 px), whole on the screen: a window manager keeps it there.
   screen->move_resize(main_id, {1200, 40, 720, 900});
   ASSERT_TRUE(eventually([&] {
     const auto frame = screen->frame(main_id);
-    return screen->foreground() == main_id && frame && frame->x >= 1150;
+    return main_in_front() && frame && frame->x >= 1150;
   })) << "the main window in front beside the table: in front "
       << screen->foreground() << " of " << main_id << ", framed at "
       << (screen->frame(main_id) ? screen->frame(main_id)->x : -1);
@@ -834,8 +837,36 @@ TEST_F(HudX11, TheOverlayWorksWhileTheMainWindowIsInFront) {
     hand->move_pointer({area.x + area.width - 40, area.y + 40});
     EXPECT_TRUE(eventually([&] { return screen->foreground() == table; }, 10s)) << "the main window kept it";
     invoke("tables_grid", {{"grid", {{"hover", false}}}});
-    ASSERT_TRUE(screen->focus(main_id));
-    ASSERT_TRUE(eventually([&] { return screen->foreground() == main_id; }));
+    ASSERT_TRUE(eventually(main_in_front));
+  }
+  {
+    SCOPED_TRACE("a click on a statistic opens the opponent window in front, and the main window is back after it");
+    driver->switch_to(overlay_view);
+    const desktop::Point stat = on_screen(page_box(".hud-panel [data-stat=vpip]"));
+    driver->switch_to(main_view);
+    hand->move_pointer(stat);
+    // The overlay takes the click at the statistic itself, not merely somewhere.
+    ASSERT_TRUE(eventually([&] {
+      return std::ranges::any_of(hand->input_shape(overlay), [&](const Rect& r) {
+        return r.contains({stat.x - shown.x, stat.y - shown.y});
+      });
+    }));
+    hand->button(1, true);
+    hand->button(1, false);
+    std::optional<desktop::WindowInfo> opponent;
+    ASSERT_TRUE(eventually([&] {
+      for (const auto& w : screen->windows()) {
+        if (w.title == "Villain \u00b7 Winamax" && w.visible) opponent = w;
+      }
+      return opponent.has_value();
+    })) << "no opponent window; in front "
+        << screen->foreground() << " (main " << main_id << ", table " << table << ")";
+    EXPECT_TRUE(eventually([&] { return screen->foreground() == opponent->id; }))
+        << "in front " << screen->foreground();
+    ASSERT_TRUE(eventually(main_in_front)) << "the player goes back to the main window";
+    EXPECT_TRUE(eventually([&] {
+      return std::ranges::none_of(screen->windows(), [&](const auto& w) { return w.id == opponent->id && w.visible; });
+    })) << "the opponent window hides once left";
   }
 }
 

@@ -467,14 +467,20 @@ TEST_F(Dispatcher, HudPanelsDragAndDataReachOnlyTheirOverlay) {
   EXPECT_EQ(answered("hud_drag", parse(R"({"label":"hud-ffffffffffffffff","on":false})")), "null");
   EXPECT_EQ(core->pending_tasks(), 0u) << "nor for a label of no overlay";
   // A press on an overlay leaves the keyboard where it was: the table has it again (asked anew,
-  // so the window manager sees the player there), any other window in front keeps it.
+  // so the window manager sees the player there), any other window in front keeps it. The page
+  // opens the opponent window once the drag's end is answered, so the answer waits for that: a
+  // table taking the keyboard after the opponent window came up would hide it again.
   const desktop::WindowId beside = memory->open(desktop::MemoryWindow{});
   for (const desktop::WindowId front : {table, beside}) {
     memory->set_foreground(front);
     const std::size_t asked = memory->requests().size();
-    EXPECT_EQ(answered("hud_drag", parse(R"({"label":"hud-00000000000000aa","on":false})")), "null");
+    const Call off = call("hud_drag", parse(R"({"label":"hud-00000000000000aa","on":false})"));
+    EXPECT_TRUE(off.handled);
     EXPECT_FALSE(hud_state().overlays[label].drag);
+    EXPECT_FALSE(off.answer->done) << "answered before the keyboard was handed over";
     EXPECT_EQ(core->run_pending(), 1u);
+    EXPECT_TRUE(off.answer->done && off.answer->ok) << off.answer->text;
+    EXPECT_EQ(off.answer->text, "null");
     EXPECT_EQ(memory->foreground(), front) << "the keyboard stays with the window in front";
     const auto requests = memory->requests();
     const bool focused =

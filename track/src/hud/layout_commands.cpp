@@ -1,6 +1,8 @@
 #include "hud/layout_commands.h"
 
 #include <exception>
+#include <memory>
+#include <optional>
 
 #include "base/log.h"
 #include "hud/tracking.h"
@@ -80,23 +82,30 @@ void hud_panels(const shell::AppHandle& app, const std::string& label, std::vect
   wake_tracking();  // a panel may now be under a resting cursor
 }
 
-void hud_drag(const shell::AppHandle& app, const std::string& label, bool on) {
+void hud_drag(const shell::AppHandle& app, const std::string& label, bool on, shell::Responder responder) {
   std::optional<std::uint64_t> table;
   {
     auto hud = lock_hud(app);
     const auto found = hud->overlays.find(label);
-    if (found == hud->overlays.end()) return;
-    found->second.drag = on;
-    table = found->second.table_window;
+    if (found != hud->overlays.end()) {
+      found->second.drag = on;
+      table = found->second.table_window;
+    }
   }
-  wake_tracking();
-  if (on) return;
+  if (table) wake_tracking();
+  if (on || !table) {
+    responder.answer(Json());
+    return;
+  }
   // Handing the keyboard over waits on the window manager: never on the event-loop thread.
   // A press on an overlay never moves the keyboard, so the window in front is the one the player
   // was using: the table gets it again only when it is that window (which also tells the window
   // manager the player is there, so that an opponent window opened next comes up in front), and
-  // any other window (the main window, another program's) stays in front.
-  app.spawn_task([window = *table] {
+  // any other window (the main window, another program's) stays in front. The answer waits for
+  // the hand-over: the page opens the opponent window once it has it, and a table that took the
+  // keyboard after that window was shown would hide it again.
+  auto answer = std::make_shared<shell::Responder>(std::move(responder));
+  app.spawn_task([window = *table, answer] {
     try {
       if (auto desktop = tiles::thread_desktop(); desktop && (*desktop)->foreground() == window) {
         (void)(*desktop)->focus(window);
@@ -104,6 +113,7 @@ void hud_drag(const shell::AppHandle& app, const std::string& label, bool on) {
     } catch (const std::exception& error) {
       log_error("HUD: the table was not given the keyboard back", error.what());
     }
+    answer->answer(Json());
   });
 }
 

@@ -10,6 +10,7 @@
 
 #include "hud/hud_state.h"
 #include "shell/app.h"
+#include "shell/command.h"
 
 namespace selvanite::hud {
 
@@ -26,7 +27,8 @@ void hud_move(const shell::AppHandle& app, const std::string& key, std::uint32_t
 // The overlay's panel rectangles in page pixels; a label of no overlay changes nothing.
 void hud_panels(const shell::AppHandle& app, const std::string& label, std::vector<Panel> panels);
 // A panel drag begins or ends; at the end the table gets the keyboard back (on the task pool,
-// through the desktop layer's connection of that thread).
-void hud_drag(const shell::AppHandle& app, const std::string& label, bool on);
+// through the desktop layer's connection of that thread), and only then is the call answered. A
+// label of no overlay changes nothing and is answered at once.
+void hud_drag(const shell::AppHandle& app, const std::string& label, bool on, shell::Responder responder);
 
 }  // namespace selvanite::hud

@@ -39,7 +39,8 @@ void hud_data(CommandRequest& r) { bound<hud_payload, text<"label">>(r); }
 
 void hud_panels(CommandRequest& r) { bound<hud::hud_panels, text<"label">, panels<"panels">>(r); }
 
-void hud_drag(CommandRequest& r) { bound<hud::hud_drag, text<"label">, flag<"on">>(r); }
+// Answered once the table has the keyboard back, from the task that hands it over.
+void hud_drag(CommandRequest& r) { answered_by_work<hud::hud_drag, text<"label">, flag<"on">>(r); }
 
 void hud_mark(CommandRequest& r) { bound<hud::hud_mark, text<"label">, text<"handId">>(r); }
 
