@@ -4,8 +4,8 @@
 //    hand, and a short one split at showdown), and after steps that scroll the long hand's history
 //    pane are drawn (aim: under 0.2 from the second second on), in a large window and in one so low
 //    that the pane scrolls even for the short hand;
-//  - Hearth from 5,000 sessions: the results reply reaching the page to the first frame that draws
-//    the whole page, on each of several visits (aim: 150 ms).
+//  - Hearth from 5,000 sessions: the page transport's answer with the results to the first frame
+//    that draws the calendar's days, on each of several visits (aim: 150 ms).
 // Processor times come from the kernel's count for the process; wall times from the page's clock.
 // Both grow with the machine's load: note it.
 #include <benchmark/benchmark.h>
@@ -292,7 +292,7 @@ void HearthFrom5000Sessions(benchmark::State& state) {
           });
         };
         const observer = new MutationObserver(() => {
-          if (repliedAt !== null && document.querySelector('[data-testid=calendar]')) {
+          if (repliedAt !== null && document.querySelector('[data-testid=calendar] [data-testid=calendar-day]')) {
             observer.disconnect();
             drawn();
           }
@@ -314,6 +314,9 @@ void HearthFrom5000Sessions(benchmark::State& state) {
     }
     // The first visit also loads and compiles the page's code; the others find it ready.
     state.counters["first_ms"] = visits.front();
+    std::vector<double> first_five(visits.begin(), visits.begin() + 5);
+    std::sort(first_five.begin(), first_five.end());
+    state.counters["median_of_five_ms"] = first_five[2];
     std::sort(visits.begin(), visits.end());
     state.counters["median_ms"] = visits[visits.size() / 2];
     state.counters["fastest_ms"] = visits.front();
