@@ -33,7 +33,7 @@ const bench = {
     return performance.now() - start;
   },
 
-  /** From the sessions' reply handed to the page to the first frame that shows the whole tracker. */
+  /** From the sessions' reply handed to the page to the first frame that draws the calendar's days. */
   async page(body: string): Promise<number> {
     let release: () => void = () => undefined;
     const held = new Promise<void>((done) => (release = done));
@@ -57,7 +57,7 @@ const bench = {
       const wait = () => (document.querySelector('[data-testid=goal-tracker]') ? done() : setTimeout(wait, 5));
       wait();
     });
-    const drawn = frameAfter(() => document.querySelector('[data-testid=calendar]') !== null);
+    const drawn = frameAfter(() => document.querySelector('[data-testid=calendar] [data-testid=calendar-day]') !== null);
     release();
     return (await drawn) - repliedAt;
   },

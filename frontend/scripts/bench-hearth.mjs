@@ -1,5 +1,5 @@
 // Measures the Hearth page in Debian's Chromium, on its parts built alone (bench/hearth.html): from
-// the reply of 5,000 sessions handed to the page to the first frame that draws the whole tracker
+// the reply of 5,000 sessions handed to the page to the first frame that draws the calendar's days
 // (aim: 150 ms), its settings read before. Medians over runs; wall times, so note the load.
 // Usage: node scripts/bench-hearth.mjs [--runs 9] [--sessions 5000]
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -50,7 +50,7 @@ try {
   const m = median(times);
   console.log(`the figures alone (reply read, sessions, the tracker's view): median ${median(figures).toFixed(1)} ms`);
   console.log(
-    `Hearth from ${SESSIONS} sessions, reply to first frame: median ${m.toFixed(1)} ms (aim ≤ ${AIM} ms) ${m <= AIM ? 'met' : 'MISSED'}  runs: ${times.map((t) => t.toFixed(1)).join(' ')}`,
+    `Hearth from ${SESSIONS} sessions, reply to the first frame of the calendar's days: median ${m.toFixed(1)} ms (aim ≤ ${AIM} ms) ${m <= AIM ? 'met' : 'MISSED'}  runs: ${times.map((t) => t.toFixed(1)).join(' ')}`,
   );
 } finally {
   await browser.close();

@@ -1,10 +1,11 @@
 // The hand dialog and Hearth in the real program (WebKitGTK), signed in through the hosted
 // service's stand-in, the web service on loopback:
-//  - the web process's share of a core in each of the 6 s after a long hand's dialog opens, and
-//    after steps that scroll its history pane (aim: under 0.2 from the second second on), in a
-//    large window and in one so low that the pane scrolls;
-//  - Hearth from 5,000 sessions: the results reply reaching the page to the first frame that draws
-//    the whole page, on each of several visits (aim: 150 ms).
+//  - the web process's share of a core in each of the 6 s after a hand's dialog is drawn (a long
+//    hand, and a short one split at showdown), and after steps that scroll the long hand's history
+//    pane are drawn (aim: under 0.2 from the second second on), in a large window and in one so low
+//    that the pane scrolls even for the short hand;
+//  - Hearth from 5,000 sessions: the page transport's answer with the results to the first frame
+//    that draws the calendar's days, on each of several visits (aim: 150 ms).
 // Processor times come from the kernel's count for the process; wall times from the page's clock.
 // Both grow with the machine's load: note it.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -30,6 +32,7 @@ using nlohmann::json;
 using selvanite::testing::answer_with;
 
 const std::string long_hand_id = "h-long";
+const std::string split_hand_id = "h-split";
 // Each measure's span: long enough to see what a scroll sets off seconds later.
 constexpr int window_seconds = 6;
 
@@ -69,9 +72,12 @@ struct Program {
                       {"timestamp", "2024-03-05 14:07:00"},
                       {"raw_text", ""}};
     service.route("/api/stats/games", {answer_with(200, R"({"games":[]})")});
+    json split_row = row;
+    split_row["hand_id"] = split_hand_id;
     service.route("/api/hand-stats/hands",
-                  {answer_with(200, json{{"hands", {row}}, {"next", nullptr}, {"has_more", false}}.dump())});
+                  {answer_with(200, json{{"hands", {row, split_row}}, {"next", nullptr}, {"has_more", false}}.dump())});
     service.route("/api/stats/hand/parsed/" + long_hand_id, {answer_with(200, e2e::long_hand(long_hand_id).dump())});
+    service.route("/api/stats/hand/parsed/" + split_hand_id, {answer_with(200, e2e::split_hand(split_hand_id).dump())});
     service.route("/api/hand-marks", {answer_with(200, R"({"marked":false})")});
     service.route("/api/hand-stats/results", {answer_with(200, sessions_of_two_years(5000))});
     auto env = home.environment(selv_test::bench_session().display());
@@ -99,7 +105,28 @@ struct Program {
         json::array({name, times}));
   }
 
-  // The web process's share of a core in each second of the next `seconds`.
+  // Waits until the page shows `selector` (with `step`, the replayer at that step), then for the
+  // frame that draws it; false when that does not come within 30 s.
+  [[nodiscard]] bool drawn(const std::string& selector, int step = -1) {
+    const json done = driver->execute_async(R"JS(
+      const [selector, step, done] = arguments;
+      const started = performance.now();
+      const shown = () => {
+        const replayer = document.querySelector('[data-testid=replayer]');
+        return document.querySelector(selector) !== null && (step < 0 || (replayer !== null && replayer.dataset.step === String(step)));
+      };
+      const check = () => {
+        if (shown()) requestAnimationFrame(() => setTimeout(() => done(true)));
+        else if (performance.now() - started > 30000) done(false);
+        else setTimeout(check, 10);
+      };
+      check();
+    )JS",
+                                            json::array({selector, step}));
+    return done == true;
+  }
+
+  // The web process's share of a core in each second of the next `window_seconds`.
   [[nodiscard]] std::vector<double> shares_over_seconds() const {
     std::vector<double> shares;
     auto at = std::chrono::steady_clock::now();
@@ -132,7 +159,8 @@ struct Program {
   }
 };
 
-// Each second's median over the runs, as counters NAME_s1, NAME_s2, ...
+// Each second's median over the runs, as counters NAME_s1, NAME_s2, ..., and NAME_rest, the median
+// run's mean share from the second second on (the aim: under 0.2).
 void report(benchmark::State& state, const std::string& name, std::vector<std::vector<double>> runs) {
   for (std::size_t second = 0; second < static_cast<std::size_t>(window_seconds); ++second) {
     std::vector<double> values;
@@ -140,7 +168,15 @@ void report(benchmark::State& state, const std::string& name, std::vector<std::v
     std::sort(values.begin(), values.end());
     state.counters[name + "_s" + std::to_string(second + 1)] = values[values.size() / 2];
   }
+  std::vector<double> rests;
+  for (const auto& run : runs) rests.push_back(std::accumulate(run.begin() + 1, run.end(), 0.0) / (window_seconds - 1));
+  std::sort(rests.begin(), rests.end());
+  state.counters[name + "_rest"] = rests[rests.size() / 2];
 }
+
+// The dialog's table with its seats; the current line of the history pane.
+const std::string dialog_drawn = "[role=dialog] [data-testid=game-table] [data-seat]";
+const std::string current_line = "[data-testid=history-pane] [aria-current=step]";
 
 void HandDialogWebProcessShare(benchmark::State& state) {
   Program p;
@@ -151,38 +187,71 @@ void HandDialogWebProcessShare(benchmark::State& state) {
   // The window's size: a low one makes the history pane scroll at rest.
   p.driver->set_window_size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   p.click("[aria-label=Hands]");
-  if (!e2e::eventually([&] { return p.shows("[data-hand=\"" + long_hand_id + "\"]"); }, 30s)) {
+  if (!e2e::eventually([&] { return p.shows("[data-hand=\"" + split_hand_id + "\"]"); }, 30s)) {
     state.SkipWithError("no hand listed");
     return;
   }
+  // Clicked as a player does: the pointer then rests where the row was, over the dialog. The
+  // measure starts once the dialog's table is drawn.
+  const auto open = [&](const std::string& id) {
+    p.settle();
+    p.driver->click(p.driver->find_css("[data-hand=\"" + id + "\"]"));
+    return p.drawn(dialog_drawn) && p.shows("[data-testid=history-pane]");
+  };
+  const auto close = [&] {
+    p.click("[role=dialog] [aria-label=Close]");
+    return e2e::eventually([&] { return !p.shows("[role=dialog]"); }, 30s);
+  };
   for (auto _ : state) {
-    std::vector<std::vector<double>> rest, open, end, home, steps;
+    std::vector<std::vector<double>> rest, open_long, open_split, end, home, steps;
     for (int run = 0; run < 5; ++run) {
       // The page alone: what the machine's load shows of it.
       p.settle();
       rest.push_back(p.shares_over_seconds());
-      p.settle();
-      // Clicked as a player does: the pointer then rests where the row was, over the dialog.
-      p.driver->click(p.driver->find_css("[data-hand=\"" + long_hand_id + "\"]"));
-      open.push_back(p.shares_over_seconds());
-      if (!p.shows("[data-testid=history-pane]")) {
-        state.SkipWithError("the dialog shows no history pane");
+      // The short split hand, as the first dialog of the run: the first one opened in the program's
+      // life draws the most.
+      if (!open(split_hand_id)) {
+        state.SkipWithError("the split hand's dialog was not drawn with its history pane");
         return;
       }
-      // Steps that scroll the history pane: to its end, back to its start, and forty one by one.
+      open_split.push_back(p.shares_over_seconds());
+      if (!close()) {
+        state.SkipWithError("the dialog did not close");
+        return;
+      }
+      if (!open(long_hand_id)) {
+        state.SkipWithError("the long hand's dialog was not drawn with its history pane");
+        return;
+      }
+      open_long.push_back(p.shares_over_seconds());
+      const int last =
+          p.driver->execute("return Number(document.querySelector('[data-testid=replayer]').dataset.steps) - 1;");
+      // Steps that scroll the history pane: to its end, back to its start, and forty one by one,
+      // each measured from the frame that draws it.
       p.settle();
       p.key("End");
+      if (!p.drawn(current_line, last)) break;
       end.push_back(p.shares_over_seconds());
       p.settle();
       p.key("Home");
+      if (!p.drawn(current_line, 0)) break;
       home.push_back(p.shares_over_seconds());
       p.settle();
       p.key("ArrowRight", 40);
+      if (!p.drawn(current_line, std::min(40, last))) break;
       steps.push_back(p.shares_over_seconds());
-      p.click("[role=dialog] [aria-label=Close]");
+      if (!close()) break;
+    }
+    if (steps.size() < 5) {
+      state.SkipWithError("a step was not drawn, or the dialog did not close");
+      return;
     }
     report(state, "rest", rest);
-    report(state, "open", open);
+    report(state, "open_split", open_split);
+    // The first dialog of the program's life, apart.
+    state.counters["open_split_first_rest"] =
+        std::accumulate(open_split.front().begin() + 1, open_split.front().end(), 0.0) / (window_seconds - 1);
+    report(state, "open_long", open_long);
     report(state, "end", end);
     report(state, "home", home);
     report(state, "steps", steps);
@@ -223,7 +292,7 @@ void HearthFrom5000Sessions(benchmark::State& state) {
           });
         };
         const observer = new MutationObserver(() => {
-          if (repliedAt !== null && document.querySelector('[data-testid=calendar]')) {
+          if (repliedAt !== null && document.querySelector('[data-testid=calendar] [data-testid=calendar-day]')) {
             observer.disconnect();
             drawn();
           }
@@ -245,6 +314,9 @@ void HearthFrom5000Sessions(benchmark::State& state) {
     }
     // The first visit also loads and compiles the page's code; the others find it ready.
     state.counters["first_ms"] = visits.front();
+    std::vector<double> first_five(visits.begin(), visits.begin() + 5);
+    std::sort(first_five.begin(), first_five.end());
+    state.counters["median_of_five_ms"] = first_five[2];
     std::sort(visits.begin(), visits.end());
     state.counters["median_ms"] = visits[visits.size() / 2];
     state.counters["fastest_ms"] = visits.front();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -197,6 +198,14 @@ class DataPagesTest : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return !shows("[data-testid=replayer]"); }, 10s));
   }
 
+  [[nodiscard]] static bool has_render_node() {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/dev/dri", error), end; !error && entry != end;
+         entry.increment(error)) {
+      if (entry->path().filename().string().starts_with("renderD")) return true;
+    }
+    return false;
+  }
   // The main page's web process: the child of this test's own program.
   [[nodiscard]] int web_process() const {
     const int program_pid = selv_test::process_with(program, "SELVANITE_API=" + web_service.base_url());
@@ -363,6 +372,14 @@ TEST_F(DataPagesTest, HandsAreListedReplayedAndMarkedThroughTheProxy) {
       10s));
   EXPECT_LT(share_between(web, start, 2s, 5s), 0.3) << "after a step that scrolls the history pane";
   close_hand();
+
+  // Without a graphics driver (no DRM render node, as under Xvfb on a machine without a GPU) the
+  // page is painted on the processor: Skia's painting through Mesa's software GL kept cores busy
+  // for seconds after the dialog was drawn, most of all the first time.
+  if (!has_render_node()) {
+    const auto threads = selv_test::thread_names(web);
+    EXPECT_EQ(std::ranges::count(threads, "SkiaGPUWorker"), 0);
+  }
 }
 
 TEST_F(DataPagesTest, TheDashboardDrawsALongCurveAndTheStakesFromTheService) {

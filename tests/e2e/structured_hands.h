@@ -1,6 +1,6 @@
 #pragma once
-// Structured hands as the web service gives them: six players, and a hand of many small raises on
-// every street, long enough that the hand dialog's history pane scrolls.
+// Structured hands as the web service gives them: six players, a hand of many small raises on every
+// street, long enough that the hand dialog's history pane scrolls, and a short hand split at showdown.
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -54,6 +54,39 @@ inline nlohmann::json long_hand(const std::string& id, int raises_per_street = 1
             {{"street", "TURN"}, {"cards", {"9h"}}, {"pot_start", 0}},
             {{"street", "RIVER"}, {"cards", {"3s"}}, {"pot_start", 0}}}},
           {"winners", {{{"seat", 1}, {"amount", 200}}}}};
+}
+
+// A hand of 18 steps that two players split at showdown: a raise and a call preflop, a bet and a
+// call on the flop, checks on the turn, the river dealt to the showdown. Its history pane scrolls in
+// a low window.
+inline nlohmann::json split_hand(const std::string& id) {
+  using nlohmann::json;
+  const json actions = {
+      action(2, "POST_SB", 0.5, "PREFLOP"), action(3, "POST_BB", 1, "PREFLOP"), action(4, "FOLD", 0, "PREFLOP"),
+      action(5, "FOLD", 0, "PREFLOP"),      action(6, "RAISE", 2.5, "PREFLOP"), action(1, "FOLD", 0, "PREFLOP"),
+      action(2, "FOLD", 0, "PREFLOP"),      action(3, "CALL", 1.5, "PREFLOP"),  action(3, "CHECK", 0, "FLOP"),
+      action(6, "BET", 3, "FLOP"),          action(3, "CALL", 3, "FLOP"),       action(3, "CHECK", 0, "TURN"),
+      action(6, "CHECK", 0, "TURN")};
+  json players = six_players(100);
+  players[2]["cards"] = {"Qs", "Jd"};
+  players[5]["cards"] = {"Qh", "Jc"};
+  return {{"hand_id", id},
+          {"variant", "NL Holdem"},
+          {"stakes", {{"sb", 0.5}, {"bb", 1}, {"ante", 0}}},
+          {"currency", "USD"},
+          {"table_name", "Split Table"},
+          {"site", "Winamax"},
+          {"date", "2024-03-05T14:07:00"},
+          {"dealer_seat", 1},
+          {"max_players", 6},
+          {"players", players},
+          {"actions", actions},
+          {"streets",
+           {{{"street", "PREFLOP"}, {"cards", json::array()}, {"pot_start", 0}},
+            {{"street", "FLOP"}, {"cards", {"Ks", "7d", "2c"}}, {"pot_start", 0}},
+            {{"street", "TURN"}, {"cards", {"9h"}}, {"pot_start", 0}},
+            {{"street", "RIVER"}, {"cards", {"3s"}}, {"pot_start", 0}}}},
+          {"winners", {{{"seat", 3}, {"amount", 6.75}}, {{"seat", 6}, {"amount", 6.75}}}}};
 }
 
 }  // namespace e2e

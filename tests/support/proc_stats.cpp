@@ -53,6 +53,17 @@ std::optional<ProcessStat> process_stat(int pid, int thread) {
   return stat;
 }
 
+std::vector<std::string> thread_names(int pid) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::string name = proc_file(pid, "task/" + entry.path().filename().string() + "/comm");
+    if (name.ends_with('\n')) name.pop_back();
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
 int process_with(const std::string& executable, const std::string& entry) {
   for (const int pid : process_ids()) {
     std::error_code error;

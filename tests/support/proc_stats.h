@@ -23,6 +23,8 @@ struct ProcessStat {
 // Of the process, or with `thread`, of that thread of it (its own time, name and state); none
 // when it has gone or its line cannot be read.
 [[nodiscard]] std::optional<ProcessStat> process_stat(int pid, int thread = 0);
+// The names of the process's threads (as the kernel cuts them), one per thread.
+[[nodiscard]] std::vector<std::string> thread_names(int pid);
 // The process running `executable` whose environment holds `entry` ("NAME=value"); 0 when none.
 [[nodiscard]] int process_with(const std::string& executable, const std::string& entry);
 // The first child of pid whose name (as the kernel cuts it) begins with the prefix; 0 when none.

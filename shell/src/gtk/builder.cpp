@@ -11,6 +11,7 @@
 #include "gtk/gtk_app.h"
 #include "gtk/gtk_window.h"
 #include "gtk/invoke_key.h"
+#include "gtk/software_gl.h"
 #include "gtk/x_errors.h"
 
 namespace shell {
@@ -80,6 +81,7 @@ int Builder::run(Context context, std::vector<std::string> args) {
     m_invoke_key = std::move(*key);
   }
   keep_shader_cache_off();
+  gtk::paint_on_processor_without_graphics_driver();
   auto app = std::make_shared<gtk::GtkApp>(std::move(context), std::move(args), m_invoke_key);
   app->adopt_plugins(std::move(m_plugins), std::move(m_invoke));
   const AppHandle handle(app);

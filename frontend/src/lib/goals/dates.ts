@@ -73,14 +73,27 @@ export function localDates(): (seconds: number) => string | null {
   };
 }
 
-// Formatters are made per call: the zone they read is the one in force when they format.
-const format = (options: Intl.DateTimeFormatOptions, d: Date) => new Intl.DateTimeFormat('en-US', options).format(d);
+// A key names a calendar day, not a moment: it is written as that day at noon in universal time by
+// formatters that work in universal time, so that one formatter per form serves whatever the
+// local zone is or becomes. (Making a formatter takes milliseconds in WebKit; the page writes a
+// dozen dates each time it is drawn.)
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
+function format(form: string, options: Intl.DateTimeFormatOptions, key: string): string {
+  let made = formatters.get(form);
+  if (!made) formatters.set(form, (made = new Intl.DateTimeFormat('en-US', { ...options, timeZone: 'UTC' })));
+  const [y, m, d] = key.split('-').map(Number);
+  const at = new Date(0);
+  at.setUTCFullYear(y, m - 1, d);
+  at.setUTCHours(12);
+  return made.format(at);
+}
 
 /** "Jan 5, 2025" */
-export const formatDay = (key: string) => format({ month: 'short', day: 'numeric', year: 'numeric' }, dateOf(key));
+export const formatDay = (key: string) => format('day', { month: 'short', day: 'numeric', year: 'numeric' }, key);
 /** "Jan 2025" */
-export const formatMonth = (key: string) => format({ month: 'short', year: 'numeric' }, dateOf(`${key.slice(0, 7)}-01`));
+export const formatMonth = (key: string) => format('month', { month: 'short', year: 'numeric' }, `${key.slice(0, 7)}-01`);
 /** "January 2025" */
-export const formatLongMonth = (key: string) => format({ month: 'long', year: 'numeric' }, dateOf(`${key.slice(0, 7)}-01`));
+export const formatLongMonth = (key: string) => format('long month', { month: 'long', year: 'numeric' }, `${key.slice(0, 7)}-01`);
 /** "1/5/2025" */
-export const formatNumericDay = (key: string) => format({ month: 'numeric', day: 'numeric', year: 'numeric' }, dateOf(key));
+export const formatNumericDay = (key: string) => format('numeric day', { month: 'numeric', day: 'numeric', year: 'numeric' }, key);

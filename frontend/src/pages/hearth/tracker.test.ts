@@ -2,7 +2,18 @@
 process.env.TZ = 'Europe/Paris';
 
 import { describe, expect, it } from 'vitest';
-import { addDays, dateKey, dateOfSeconds, localDates, mondayOf, weekdayOf } from '../../lib/goals/dates';
+import {
+  addDays,
+  dateKey,
+  dateOfSeconds,
+  formatDay,
+  formatLongMonth,
+  formatMonth,
+  formatNumericDay,
+  localDates,
+  mondayOf,
+  weekdayOf,
+} from '../../lib/goals/dates';
 import { goalNotice } from '../../lib/goals/goalNotice';
 import { bestDayBefore, sessionsFromResults, type TrackerSession } from '../../lib/goals/sessions';
 import { blockSize, DEFAULT_SETTINGS, defaultSettings, normaliseSettings, type TrackerSettings } from '../../lib/goals/settings';
@@ -50,6 +61,29 @@ describe('local dates', () => {
     const dateOf = localDates();
     expect(times.map(dateOf)).toEqual(times.map(dateOfSeconds));
     expect(times.map(dateOf).slice(0, 7)).toEqual(['2025-03-29', '2025-03-30', '2025-03-30', '2025-03-31', '2025-10-26', '2025-10-26', '2025-10-27']);
+  });
+
+  it('writes dates in their en-US forms with one formatter per form, however many it writes', () => {
+    // Making a formatter takes milliseconds in WebKit, and the page writes a dozen dates a drawing.
+    const Original = Intl.DateTimeFormat;
+    let made = 0;
+    Intl.DateTimeFormat = class extends Original {
+      constructor(...args: ConstructorParameters<typeof Original>) {
+        super(...args);
+        made += 1;
+      }
+    } as typeof Intl.DateTimeFormat;
+    try {
+      const days = Array.from({ length: 50 }, (_, i) => addDays('2024-12-20', i));
+      const written = days.map((day) => [formatDay(day), formatMonth(day), formatLongMonth(day), formatNumericDay(day)]);
+      expect(written[0]).toEqual(['Dec 20, 2024', 'Dec 2024', 'December 2024', '12/20/2024']);
+      expect(written[12]).toEqual(['Jan 1, 2025', 'Jan 2025', 'January 2025', '1/1/2025']);
+      expect(formatDay('2025-03-30')).toBe('Mar 30, 2025');
+      expect(formatDay('2025-10-26')).toBe('Oct 26, 2025');
+      expect(made).toBeLessThanOrEqual(4);
+    } finally {
+      Intl.DateTimeFormat = Original;
+    }
   });
 
   it('dates a session by its local start and refuses times without a date', () => {
