@@ -82,6 +82,8 @@ class MemoryDesktop final : public Desktop {
   void set_pointer(PointerState pointer);
   // Paints a rectangle of the screen (later paint covers earlier); unpainted pixels are black.
   void paint(Rect area, std::uint32_t rgb);
+  // What lifts_unmanaged answers: whether the manager this desktop plays lifts unmanaged windows.
+  void set_lifts_unmanaged(bool lifts);
   void set_screen(Rect screen);  // the screen's extent for read_pixels; default 0,0 1920x1080
   // Applies the moves that windows with moves_late have accepted.
   void apply_late_moves();
@@ -137,6 +139,7 @@ class MemoryDesktop final : public Desktop {
   bool set_owner(WindowId window, WindowId owner) override;
   bool restack_above(WindowId window, WindowId anchor) override;
   bool move_unmanaged(WindowId window, Point at) override;
+  [[nodiscard]] bool lifts_unmanaged() override;
   selvanite::Result<void> watch(Watch what) override;
   bool follow_titles(std::span<const WindowId> windows) override;
   bool follow_sizes(std::span<const WindowId> windows) override;
@@ -173,6 +176,7 @@ class MemoryDesktop final : public Desktop {
   PointerState m_pointer;
   std::vector<Paint> m_paint;
   Rect m_screen{0, 0, 1920, 1080};
+  bool m_lifts_unmanaged = false;
   std::vector<DesktopEvent> m_events;
   Watch m_watch = Watch::none;
   std::string m_watch_refusal;

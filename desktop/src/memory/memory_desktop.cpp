@@ -83,6 +83,16 @@ void MemoryDesktop::paint(Rect area, std::uint32_t rgb) {
   m_paint.push_back(Paint{area, rgb & 0xFFFFFFu});
 }
 
+void MemoryDesktop::set_lifts_unmanaged(bool lifts) {
+  std::lock_guard lock(m_mutex);
+  m_lifts_unmanaged = lifts;
+}
+
+bool MemoryDesktop::lifts_unmanaged() {
+  std::lock_guard lock(m_mutex);
+  return m_lifts_unmanaged;
+}
+
 void MemoryDesktop::set_screen(Rect screen) {
   std::lock_guard lock(m_mutex);
   m_screen = screen;
