@@ -82,7 +82,8 @@ class MemoryDesktop final : public Desktop {
   void set_pointer(PointerState pointer);
   // Paints a rectangle of the screen (later paint covers earlier); unpainted pixels are black.
   void paint(Rect area, std::uint32_t rgb);
-  // What lifts_unmanaged answers: whether the manager this desktop plays lifts unmanaged windows.
+  // What lifts_unmanaged answers: whether the manager this desktop plays lifts unmanaged windows
+  // (restack_above then puts an unmanaged window in front of all others).
   void set_lifts_unmanaged(bool lifts);
   void set_screen(Rect screen);  // the screen's extent for read_pixels; default 0,0 1920x1080
   // Applies the moves that windows with moves_late have accepted.

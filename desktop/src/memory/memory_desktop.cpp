@@ -488,8 +488,11 @@ bool MemoryDesktop::restack_above(WindowId window, WindowId anchor) {
         std::find_if(m_windows.begin(), m_windows.end(), [window](const Entry& e) { return e.id == window; });
     Entry entry = std::move(*it);
     m_windows.erase(it);
+    // A manager that lifts the windows it does not manage puts such a window above all others.
+    const bool lifted = m_lifts_unmanaged && entry.window.unmanaged;
     const auto at =
-        std::find_if(m_windows.begin(), m_windows.end(), [anchor](const Entry& e) { return e.id == anchor; });
+        lifted ? m_windows.begin()
+               : std::find_if(m_windows.begin(), m_windows.end(), [anchor](const Entry& e) { return e.id == anchor; });
     m_windows.insert(at, std::move(entry));
   }
   record(MemoryRequest{MemoryRequest::Kind::restack_above, window, {}, anchor, MouseMessage::move, {}, accepted});
