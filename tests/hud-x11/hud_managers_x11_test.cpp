@@ -232,9 +232,9 @@ TEST_P(OverlayStacking, TheOverlayStaysRightAboveItsTableBelowWhatCoversIt) {
   }
 }
 
-// The overlay follows a drag of its table, goes with the minimised table and comes back with it,
-// right above it each time.
-TEST_P(OverlayStacking, TheOverlayFollowsItsTableAndHidesWithIt) {
+// The overlay keeps a click on its panel without moving the keyboard, follows a drag of its table,
+// goes with the minimised table and comes back with it, right above it each time.
+TEST_P(OverlayStacking, TheOverlayTakesPanelClicksFollowsItsTableAndHidesWithIt) {
   const WindowId table = window("t1", "Winamax Lyon 1", Rect{300, 200, 820, 600});
   start_hud("lyon.txt", "Lyon 1");
   WindowId overlay = desktop::no_window;
@@ -248,6 +248,31 @@ TEST_P(OverlayStacking, TheOverlayFollowsItsTableAndHidesWithIt) {
            *o + 1 == *t;
   };
   ASSERT_TRUE(eventually(covers)) << describe_order();
+  {
+    SCOPED_TRACE("a click on a panel stays in the overlay and leaves the keyboard where it was");
+    ASSERT_TRUE(screen->focus(table));
+    const Rect shown = *screen->shown_client_rects(std::vector<WindowId>{overlay})[0];
+    const Rect panel{300, 250, 200, 80};  // page pixels at scale 1, over the table's client area
+    invoke("hud_panels", {{"label", selvanite::hud::overlay_label("hands/lyon.txt")},
+                          {"panels", {{panel.x, panel.y, panel.width, panel.height}}}});
+    hand->move_pointer({shown.x + panel.x + 100, shown.y + panel.y + 40});
+    ASSERT_TRUE(eventually([&] { return hand->input_shape(overlay) == std::vector<Rect>{panel}; }));
+    while (client->expect("button", 0ms)) {
+    }
+    hand->button(1, true);
+    hand->button(1, false);
+    const Rect area = *screen->client_rect(table);
+    const desktop::Point middle{area.x + area.width / 2, area.y + area.height * 3 / 4};
+    hand->move_pointer(middle);
+    ASSERT_TRUE(eventually([&] { return hand->input_shape(overlay).empty(); }));
+    hand->button(1, true);
+    hand->button(1, false);
+    const auto press = client->expect("button t1 press 1 ", 5s);
+    ASSERT_TRUE(press);
+    EXPECT_NE(press->find(" " + std::to_string(middle.x) + " " + std::to_string(middle.y)), std::string::npos)
+        << "the press on the panel reached the table: " << *press;
+    EXPECT_EQ(screen->foreground(), table);
+  }
   {
     SCOPED_TRACE("dragged by its title bar");
     const Rect area = *screen->client_rect(table);
