@@ -9,6 +9,8 @@
 //   by one outside client: aim at a 95th percentile under 16 ms;
 // - idle, 60 s with the twelve overlays against 60 s with the HUD off: aim at most 0.3 % of one
 //   core more.
+// SELV_BENCH_MANAGER=mutter or xfwm4 runs it all under that window manager instead (mutter
+// composites itself; xfwm4 with its compositor on), where overlays may be managed windows.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -128,7 +131,7 @@ struct Scene {
   int shown_overlays() {
     int shown = 0;
     for (const auto& w : screen->stacking_order()) {
-      if (!w.unmanaged || !w.viewable) continue;
+      if (!w.viewable || w.client == desktop::no_window) continue;
       const auto facts = screen->facts_of(std::vector<desktop::WindowId>{w.client}, desktop::Facts::title);
       if (facts[0] && facts[0]->title == "Tavelrune HUD") ++shown;
     }
@@ -151,11 +154,21 @@ struct Scene {
 
 Scene* made_scene = nullptr;
 
+// openbox with xcompmgr, unless SELV_BENCH_MANAGER names another window manager.
+selv_test::XSessionOptions bench_manager() {
+  const char* chosen = std::getenv("SELV_BENCH_MANAGER");
+  const std::string name = chosen != nullptr ? chosen : "";
+  if (name == "mutter")
+    return {.window_manager = true, .compositor = false, .manager = selv_test::WindowManager::mutter};
+  if (name == "xfwm4") return {.window_manager = true, .compositor = true, .manager = selv_test::WindowManager::xfwm4};
+  return {.window_manager = true, .compositor = true};
+}
+
 Scene& scene() {
   static Scene* made = [] {
     auto* s = new Scene;
     made_scene = s;
-    s->session = selv_test::XSession::start(selv_test::XSessionOptions{true, true});
+    s->session = selv_test::XSession::start(bench_manager());
     if (!s->session) return s;
     const std::string display = s->session->display();
     s->hand = std::make_unique<x11_testing::Outside>(display);
@@ -363,13 +376,12 @@ void BM_drag_following(benchmark::State& state) {
   const auto frame_top = static_cast<Window>(s.hand->top_level_of(table));
   std::vector<double> latencies;
   for (auto _ : state) {
-    const auto frame = *s.screen->frame(table);
-    // The overlay of the table: the unmanaged window that covers its client area and spill.
+    // The overlay of the table: the window that covers its client area and spill.
     Window overlay = 0;
     const auto area = *s.screen->client_rect(table);
     const auto spill = selvanite::hud::overlay_bounds({area.x, area.y, area.width, area.height});
     for (const auto& w : s.screen->stacking_order()) {
-      if (!w.unmanaged) continue;
+      if (w.client == desktop::no_window || w.client == table) continue;
       const auto shown = s.screen->shown_client_rects(std::vector<desktop::WindowId>{w.client})[0];
       if (shown == desktop::Rect{spill.x, spill.y, spill.width, spill.height}) overlay = static_cast<Window>(w.client);
     }
@@ -377,22 +389,25 @@ void BM_drag_following(benchmark::State& state) {
       state.SkipWithError("the table's overlay is not over it");
       return;
     }
-    XWindowAttributes a{};
-    XGetWindowAttributes(x, overlay, &a);
-    const int dx = a.x - frame.x;
-    const int dy = a.y - frame.y;
-    while (XPending(x) > 0) {
-      XEvent e;
-      XNextEvent(x, &e);
-    }
     // Only moves count: the window manager raises the table as the drag begins with a
     // ConfigureNotify that leaves it in place, and there is nothing for the overlay to follow.
     XWindowAttributes before{};
     XGetWindowAttributes(x, frame_top, &before);
+    // From the frame window as the events tell it (mutter's reaches into an invisible border).
+    XWindowAttributes a{};
+    XGetWindowAttributes(x, overlay, &a);
+    const int dx = a.x - before.x;
+    const int dy = a.y - before.y;
+    while (XPending(x) > 0) {
+      XEvent e;
+      XNextEvent(x, &e);
+    }
     std::vector<Seen> frames;
     std::vector<Seen> overlays;
     std::thread drag([&] {
-      const desktop::Point grip{frame.x + frame.width / 2, frame.y + 8};
+      // The title bar, just above the client area (mutter's frame reaches into an invisible
+      // sizing border above it).
+      const desktop::Point grip{area.x + area.width / 2, area.y - 10};
       s.hand->drag(grip, {grip.x + 300, grip.y + 150});
       s.hand->drag({grip.x + 300, grip.y + 150}, grip);
     });

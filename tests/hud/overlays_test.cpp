@@ -80,6 +80,22 @@ TEST_F(Overlays, ANewMatchGetsAHiddenClickThroughOverlayAndNoEvent) {
   EXPECT_EQ(desk.peek(window->native)->owner, table_a) << "WM_TRANSIENT_FOR names the table";
 }
 
+// Where the window manager lifts the windows it does not manage above all others, the overlay is
+// one it manages (transient for its table, as the owner shows); elsewhere it is left alone.
+TEST_F(Overlays, AnOverlayIsManagedOnlyWhereTheManagerLiftsUnmanagedWindows) {
+  for (const bool lifts : {false, true}) {
+    SCOPED_TRACE(lifts ? "lifting manager" : "other manager");
+    desk.set_lifts_unmanaged(lifts);
+    update_overlays(app, desk, {{file, table_a}}, {file});
+    const shell::testing::FakeWindow* window = core->window(label);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->options.managed_overlay, lifts);
+    EXPECT_FALSE(window->options.focusable);
+    EXPECT_EQ(desk.peek(window->native)->owner, table_a);
+    close_all_overlays(app);
+  }
+}
+
 TEST_F(Overlays, FreshDataGoesOnlyToPickedFilesAndToTablesThatMoved) {
   update_overlays(app, desk, {{file, table_a}}, {});
   const WindowId overlay_window = core->window(label)->native;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -357,6 +358,38 @@ TEST_F(Tracking, StacksAboveANeighbourTableInItsMarginButUnderACover) {
   desk.clear_requests();
   tick();
   EXPECT_EQ(desk.stacking(), (std::vector<WindowId>{editor, overlay, neighbour, table}));
+}
+
+// A window manager that lifts every window it does not manage above all others undoes each
+// restack: after a few tries the loop leaves the overlay where the manager keeps it rather than
+// restacking it at every look, and asks again once it has been found in place.
+TEST_F(Tracking, StopsRestackingAnOverlayTheManagerKeepsLifting) {
+  desktop::MemoryWindow cover;
+  cover.process = 20;
+  cover.frame = {400, 300, 100, 100};
+  const WindowId editor = desk.open(cover);
+  desk.restack({editor, table, overlay});
+  desk.set_lifts_unmanaged(true);
+  const auto restacks = [&] {
+    const auto asked = desk.requests();
+    const auto n = std::ranges::count_if(
+        asked, [](const MemoryRequest& r) { return r.kind == MemoryRequest::Kind::restack_above; });
+    desk.clear_requests();
+    return n;
+  };
+  for (int look = 0; look < 20; ++look) tick();
+  EXPECT_EQ(restacks(), unheeded_restacks);
+  EXPECT_EQ(desk.stacking(), (std::vector<WindowId>{overlay, editor, table})) << "where the manager keeps it";
+
+  // The manager leaves it in place once: found there, a later change is followed again.
+  desk.set_lifts_unmanaged(false);
+  desk.restack({editor, overlay, table});
+  tick();
+  EXPECT_EQ(restacks(), 0);
+  desk.restack({overlay, editor, table});
+  tick();
+  EXPECT_EQ(restacks(), 1);
+  EXPECT_EQ(desk.stacking(), (std::vector<WindowId>{editor, overlay, table}));
 }
 
 TEST_F(Tracking, QuietTicksOnlyFollowTheCursorAndAChangeIsFollowedAtOnce) {

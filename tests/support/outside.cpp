@@ -307,6 +307,7 @@ void Outside::read_maps() {
         if (event.xconfigure.event == root) {
           const XConfigureEvent& c = event.xconfigure;
           m_tops[c.window] = {c.x, c.y, c.width + 2 * c.border_width, c.height + 2 * c.border_width};
+          ++m_changes[c.window];
         }
         break;
       case ReparentNotify:
@@ -335,6 +336,12 @@ std::vector<desktop::Rect> Outside::maps_of(std::uint64_t window) {
     if (held == static_cast<Window>(window)) out.push_back(at);
   }
   return out;
+}
+
+std::size_t Outside::changes_of(std::uint64_t window) {
+  read_maps();
+  const auto found = m_changes.find(static_cast<Window>(window));
+  return found == m_changes.end() ? 0 : found->second;
 }
 
 }  // namespace x11_testing

@@ -2,6 +2,7 @@
 // The screen as another X client sees it: an independent connection that checks what the
 // desktop layer did (frames read from the window manager's own frame windows, the pointer
 // driven with XTest, helper windows such as a docked bar).
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -75,6 +76,9 @@ class Outside {
   // Where the top-level window holding `window` (its frame, or itself when it has none) stood at
   // each map since watch_maps, oldest first. What the server has sent so far.
   [[nodiscard]] std::vector<desktop::Rect> maps_of(std::uint64_t window);
+  // How many changes (moves, sizes, restacks) of this top-level window the server has reported
+  // since watch_maps.
+  [[nodiscard]] std::size_t changes_of(std::uint64_t window);
 
  private:
   // Takes in the root's structure events that have come.
@@ -84,6 +88,7 @@ class Outside {
   std::map<Window, desktop::Rect> m_tops;                // the root's children as the events left them
   std::map<Window, Window> m_held;                       // frame → the window it holds
   std::vector<std::pair<Window, desktop::Rect>> m_maps;  // the window held (or the top) and where
+  std::map<Window, std::size_t> m_changes;               // ConfigureNotify per top-level window
 };
 
 }  // namespace x11_testing

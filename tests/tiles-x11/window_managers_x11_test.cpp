@@ -69,6 +69,10 @@ class UnderManager : public selv_test::X11DesktopTest, public ::testing::WithPar
       return info && info->visible && frame_now && frame_now != m_desktop->client_rect(id);
     })) << name
         << ": " << describe(id) << " " << ::testing::PrintToString(c->lines());
+    // Each manager hands a new window the keyboard, mutter at times only after the next window
+    // has opened and taken it: the keyboard would then move from the table in use in the middle
+    // of a case, whatever the case does.
+    EXPECT_TRUE(eventually([&] { return m_desktop->foreground() == id; })) << name << " never got the keyboard";
     EXPECT_TRUE(m_desktop->move_resize(id, frame));
     EXPECT_TRUE(eventually([&] { return m_desktop->frame(id) == frame; })) << name << ": " << describe(id);
     return id;
@@ -204,10 +208,8 @@ TEST_P(Flashing, ATableThatAsksAsWineDoesWaitsAndComesUp) {
   EXPECT_TRUE(eventually([&] { return order_of({waiting, in_use}) == std::vector<WindowId>{waiting, in_use}; }));
 }
 
-// Not under mutter: there a table raised by a restack now and then takes the keyboard, or the
-// keyboard stays with the table that was raised before (seen in one run of three), which these cases
-// cannot tell from the raise's own doing; the pop's raise under mutter is checked by the flash case.
-INSTANTIATE_TEST_SUITE_P(Managers, Restacking, ::testing::Values(openbox, xfwm4, xfwm4_composing), manager_name);
+INSTANTIATE_TEST_SUITE_P(Managers, Restacking, ::testing::Values(openbox, xfwm4, xfwm4_composing, mutter),
+                         manager_name);
 INSTANTIATE_TEST_SUITE_P(Managers, Restoring, ::testing::Values(openbox, xfwm4, mutter), manager_name);
 INSTANTIATE_TEST_SUITE_P(Managers, Flashing, ::testing::Values(openbox, xfwm4, mutter), manager_name);
 

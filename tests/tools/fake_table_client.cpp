@@ -18,6 +18,7 @@
 //                                      set again to each new size, as Wine does
 //   owner NAME OWNER                   WM_TRANSIENT_FOR (OWNER "none" clears it)
 //   minimise NAME | maximise NAME      asks the window manager
+//   above NAME                         asks the window manager to keep it above the ordinary windows
 //   desktop NAME N                     asks the window manager to move it to virtual desktop N
 //   paint NAME RRGGBB                  fills the window with one colour
 //   rect NAME X Y WIDTH HEIGHT RRGGBB  fills a rectangle of the window (kept, drawn again on exposure)
@@ -314,6 +315,8 @@ void Client::run(const std::string& line) {
     }
   } else if (command == "minimise") {
     XIconifyWindow(display, w, DefaultScreen(display));
+  } else if (command == "above") {
+    send_state(w, 1, atom("_NET_WM_STATE_ABOVE"), 0);
   } else if (command == "maximise") {
     send_state(w, 1, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
   } else if (command == "desktop") {

@@ -315,10 +315,15 @@ class Desktop {
   virtual bool focus(WindowId window) = 0;
   // Makes `owner` the owner of `window` (a dialog or overlay of it), or clears it with no_window.
   virtual bool set_owner(WindowId window, WindowId owner) = 0;
-  // Stacks an unmanaged window right in front of `anchor` (in front of its frame when it has one).
-  // Whether the request was sent: false when either window is gone. The window manager keeps
-  // managed windows in its own order, so only windows that it does not manage (overlays) go here.
+  // Stacks an overlay right in front of `anchor` (in front of its frame when it has one). Whether
+  // the request was sent: false when either window is gone. An overlay that the window manager
+  // does not manage is stacked at once; one that it manages (see lifts_unmanaged) is stacked by a
+  // request to the manager, which keeps it above the window it is transient for.
   virtual bool restack_above(WindowId window, WindowId anchor) = 0;
+  // Whether the window manager running now stacks every window that it does not manage above all
+  // those it does, so that an overlay must be a window it manages (transient for its table) to
+  // stay below the windows in front of its table.
+  [[nodiscard]] virtual bool lifts_unmanaged() { return false; }
   // Moves an unmanaged window (an overlay) at once: no window manager stands between, and the
   // request goes out on this connection rather than through the toolkit that built the window.
   // Whether it was sent: false for an id that is no window of this desktop.

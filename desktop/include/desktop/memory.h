@@ -85,6 +85,9 @@ class MemoryDesktop final : public Desktop {
   // Paints a rectangle that only `window` shows: the screen shows it (as paint does), while
   // read_window_pixels of another window looks through it.
   void paint_window(WindowId window, Rect area, std::uint32_t rgb);
+  // What lifts_unmanaged answers: whether the manager this desktop plays lifts unmanaged windows
+  // (restack_above then puts an unmanaged window in front of all others).
+  void set_lifts_unmanaged(bool lifts);
   void set_screen(Rect screen);  // the screen's extent for read_pixels; default 0,0 1920x1080
   // Applies the moves that windows with moves_late have accepted.
   void apply_late_moves();
@@ -142,6 +145,7 @@ class MemoryDesktop final : public Desktop {
   bool set_owner(WindowId window, WindowId owner) override;
   bool restack_above(WindowId window, WindowId anchor) override;
   bool move_unmanaged(WindowId window, Point at) override;
+  [[nodiscard]] bool lifts_unmanaged() override;
   selvanite::Result<void> watch(Watch what) override;
   bool follow_titles(std::span<const WindowId> windows) override;
   bool follow_sizes(std::span<const WindowId> windows) override;
@@ -182,6 +186,7 @@ class MemoryDesktop final : public Desktop {
   PointerState m_pointer;
   std::vector<Paint> m_paint;
   Rect m_screen{0, 0, 1920, 1080};
+  bool m_lifts_unmanaged = false;
   std::vector<DesktopEvent> m_events;
   Watch m_watch = Watch::none;
   std::string m_watch_refusal;

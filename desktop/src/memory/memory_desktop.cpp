@@ -88,6 +88,16 @@ void MemoryDesktop::paint_window(WindowId window, Rect area, std::uint32_t rgb) 
   m_paint.push_back(Paint{area, rgb & 0xFFFFFFu, window});
 }
 
+void MemoryDesktop::set_lifts_unmanaged(bool lifts) {
+  std::lock_guard lock(m_mutex);
+  m_lifts_unmanaged = lifts;
+}
+
+bool MemoryDesktop::lifts_unmanaged() {
+  std::lock_guard lock(m_mutex);
+  return m_lifts_unmanaged;
+}
+
 void MemoryDesktop::set_screen(Rect screen) {
   std::lock_guard lock(m_mutex);
   m_screen = screen;
@@ -496,8 +506,11 @@ bool MemoryDesktop::restack_above(WindowId window, WindowId anchor) {
         std::find_if(m_windows.begin(), m_windows.end(), [window](const Entry& e) { return e.id == window; });
     Entry entry = std::move(*it);
     m_windows.erase(it);
+    // A manager that lifts the windows it does not manage puts such a window above all others.
+    const bool lifted = m_lifts_unmanaged && entry.window.unmanaged;
     const auto at =
-        std::find_if(m_windows.begin(), m_windows.end(), [anchor](const Entry& e) { return e.id == anchor; });
+        lifted ? m_windows.begin()
+               : std::find_if(m_windows.begin(), m_windows.end(), [anchor](const Entry& e) { return e.id == anchor; });
     m_windows.insert(at, std::move(entry));
   }
   record(MemoryRequest{MemoryRequest::Kind::restack_above, window, {}, anchor, MouseMessage::move, {}, accepted});

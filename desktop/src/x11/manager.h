@@ -17,6 +17,10 @@ class ManagerSupport {
   // hidden state away (the conventions let a manager ignore that request).
   void note_restore_ignored(Connection& c);
   [[nodiscard]] bool ignores_restore(Connection& c);
+  // The window manager running now is mutter or one built on it (GNOME Shell, Cinnamon's
+  // Muffin, Budgie), known by the name on its check window: it stacks every window that it does
+  // not manage above all those it does, whatever the window's owner asked.
+  [[nodiscard]] bool lifts_unmanaged(Connection& c);
 
  private:
   // Reads the list again when another window manager has taken over since the last look.
@@ -26,6 +30,7 @@ class ManagerSupport {
   xcb_window_t m_check = 0;  // the manager's check window at the last look
   std::vector<xcb_atom_t> m_supported;
   bool m_restore_ignored = false;
+  bool m_lifts_unmanaged = false;
 };
 
 }  // namespace desktop::x11

@@ -491,8 +491,28 @@ bool X11Desktop::set_owner(WindowId window, WindowId owner) {
 bool X11Desktop::restack_above(WindowId window, WindowId anchor) {
   const xcb_window_t w = xid(window);
   const xcb_window_t a = xid(anchor);
-  return w != 0 && a != 0 && stack_above(m_c, w, a);
+  if (w == 0 || a == 0) return false;
+  const Reply<xcb_get_window_attributes_reply_t> attributes(
+      xcb_get_window_attributes_reply(m_c.xcb(), xcb_get_window_attributes(m_c.xcb(), w), nullptr));
+  if (!attributes) return false;
+  if (attributes->override_redirect != 0) return stack_above(m_c, w, a);
+  // A managed overlay: a configure request of its own would only raise it, and its table with it
+  // (a manager raises a transient's whole family), so the manager is asked as a pager asks. A
+  // manager takes "above the anchor" for done when the window stands anywhere above it (mutter
+  // does), so an overlay that stands too high goes below the window in front of the anchor.
+  const std::vector<xcb_window_t> front_to_back = stacking_front_to_back(m_c);
+  const auto at = std::ranges::find(front_to_back, a);
+  if (at != front_to_back.end() && at != front_to_back.begin() && *std::prev(at) != w) {
+    restack(w, *std::prev(at), stack_mode_below);
+    return true;
+  }
+  const xcb_window_t sibling = top_level_of(m_c, a);
+  if (sibling == 0 || sibling == w) return false;
+  restack(w, sibling, stack_mode_above);
+  return true;
 }
+
+bool X11Desktop::lifts_unmanaged() { return m_manager.lifts_unmanaged(m_c); }
 
 bool X11Desktop::move_unmanaged(WindowId window, Point at) {
   const xcb_window_t w = xid(window);

@@ -50,6 +50,7 @@ class X11Desktop final : public Desktop {
   bool focus(WindowId window) override;
   bool set_owner(WindowId window, WindowId owner) override;
   bool restack_above(WindowId window, WindowId anchor) override;
+  [[nodiscard]] bool lifts_unmanaged() override;
   bool move_unmanaged(WindowId window, Point at) override;
   selvanite::Result<void> watch(Watch what) override;
   bool follow_titles(std::span<const WindowId> windows) override;

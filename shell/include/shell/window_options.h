@@ -24,6 +24,12 @@ struct WindowOptions {
   bool visible = true;
   bool focus = true;      // takes the keyboard focus when created
   bool focusable = true;  // false: can never be activated (overlays)
+  // With focusable false: the window manager manages the overlay all the same, for a manager that
+  // stacks the windows it does not manage above all others. It is a dock kept below (out of the
+  // placement and screen-edge rules of ordinary windows, out of every list), undecorated, never
+  // offered the focus; made transient for its table by the caller, it shares the table's layer
+  // and stays right above it.
+  bool managed_overlay = false;
   bool shadow = true;
   bool transparent = false;  // window and page background
   bool skip_taskbar = false;

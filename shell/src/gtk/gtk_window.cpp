@@ -14,6 +14,7 @@
 #include "gtk/failure_page.h"
 #include "gtk/folder_chooser.h"
 #include "gtk/gtk_app.h"
+#include "gtk/managed_overlay.h"
 #include "gtk/page_request.h"
 #include "gtk/resize_edges.h"
 
@@ -139,6 +140,7 @@ GdkDevice* pointer_at(GtkWidget* widget, int& x, int& y) {
 // Window-manager functions follow the minimise, maximise, close and resize options.
 void on_realize(GtkWidget* widget, gpointer data) {
   const WindowOptions& options = self_of(data)->options();
+  if (!options.focusable && options.managed_overlay) refuse_focus_offers(gtk_widget_get_window(widget));
   if (options.minimizable && options.maximizable && options.closable && options.resizable) return;
   int functions = GDK_FUNC_MOVE;
   if (options.resizable) functions |= GDK_FUNC_RESIZE;
@@ -244,8 +246,10 @@ void AppWindow::build_view() {
 Result<void> AppWindow::build() {
   const WindowOptions& o = m_options;
   // Windows that may never take the focus are overlays: override-redirect, out of the window
-  // manager's hands.
-  m_window = GTK_WINDOW(gtk_window_new(o.focusable ? GTK_WINDOW_TOPLEVEL : GTK_WINDOW_POPUP));
+  // manager's hands, unless the manager stacks such windows above all others.
+  const bool popup = !o.focusable && !o.managed_overlay;
+  m_window = GTK_WINDOW(gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL));
+  if (!o.focusable && o.managed_overlay) make_managed_overlay(m_window);
   gtk_window_set_title(m_window, o.title.c_str());
   gtk_window_set_default_size(m_window, o.width, o.height);
   GdkGeometry geometry{};

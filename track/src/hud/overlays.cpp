@@ -1,6 +1,7 @@
 #include "hud/overlays.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/log.h"
 #include "hud/overlay_label.h"
@@ -21,7 +22,11 @@ void not_opened(const std::string& file_label, const Error& error) {
 
 void open_overlay(const shell::AppHandle& app, desktop::Desktop& desktop, const TableMatch& match,
                   const std::string& label) {
-  auto window = app.create_window(overlay_window_options(label, app.context().product_name));
+  shell::WindowOptions options = overlay_window_options(label, app.context().product_name);
+  // Where the window manager lifts every window it does not manage above all others, the overlay
+  // is one of its windows, transient for its table, so that it stays below what covers the table.
+  options.managed_overlay = desktop.lifts_unmanaged();
+  auto window = app.create_window(std::move(options));
   if (!window) {
     not_opened(match.file_label, window.error());
     return;

@@ -315,8 +315,18 @@ void HudTracker::run(const shell::AppHandle& app, desktop::Desktop& desktop, Pas
 
     if (pass.measure && table) {
       if (!stack.empty()) {
-        if (const auto anchor = stack_target(stack, entry.table, entry.overlay, *table)) {
-          if (desktop.restack_above(entry.overlay, *anchor)) restacked(stack, entry.overlay, *anchor);
+        const auto anchor = stack_target(stack, entry.table, entry.overlay, *table);
+        if (!anchor) {
+          known.asked_above = desktop::no_window;
+          known.unheeded = 0;
+        } else {
+          known.unheeded = known.asked_above == *anchor ? std::min(known.unheeded + 1, unheeded_restacks) : 0;
+          known.asked_above = *anchor;
+          // Asked in vain that often, the overlay stays where the window manager keeps it until
+          // it stands in place or belongs above another window.
+          if (known.unheeded < unheeded_restacks && desktop.restack_above(entry.overlay, *anchor)) {
+            restacked(stack, entry.overlay, *anchor);
+          }
         }
       }
     } else if (pass.measure && was_shown && !owned) {

@@ -35,6 +35,10 @@ inline constexpr int full_look_ticks = 10;
 // window into a table): see check_unheard. Where the desktop reports those changes, it wakes once
 // after a whole look and then only for the next one.
 inline constexpr std::chrono::seconds longest_rest{2};
+// Looks in a row that may find an overlay out of place right after it was restacked above the same
+// window, before the loop stops asking: a window manager that puts it elsewhere each time (one
+// that lifts every window it does not manage) would otherwise have it restacked at every look.
+inline constexpr int unheeded_restacks = 3;
 
 class HudTracker {
  public:
@@ -85,6 +89,10 @@ class HudTracker {
     std::optional<double> scale;                      // read from the shell when first seen
     std::optional<std::vector<shell::Bounds>> shape;  // the input shape last applied
     std::optional<std::vector<shell::Bounds>> drawn;  // the panels last told as where it draws
+    // The window the overlay was last restacked above, while no look has found it in place since,
+    // and how many looks in a row found it out of place above that same window afterwards.
+    desktop::WindowId asked_above = desktop::no_window;
+    int unheeded = 0;
   };
   // A table's client area within its top-level window (the window manager's frame), as measured
   // together: while the frame keeps its size, the client area keeps its place in it.
