@@ -136,6 +136,19 @@ describe('reading the curve', () => {
       expect(paced.givenWay()).toBe(0);
     });
 
+    it('joins the columns of a long curve one a step, giving way between them as between slices', async () => {
+      const paced = { ...pacing(), holdMs: 0 };
+      let given = 0;
+      paced.giveWay = () => {
+        given += 1;
+        return Promise.resolve();
+      };
+      const read = await readCurveTextInSteps(body, false, undefined, paced, Math.ceil(body.length / 2));
+      expect(read).toEqual(readCurveText(body, false));
+      // Two slices, then the eight columns of amounts (the hands go with the last slice).
+      expect(given).toBe(2 + 8);
+    });
+
     it('stops where it gives way once its load is cancelled', async () => {
       const controller = new AbortController();
       const paced = pacing(() => controller.abort());

@@ -36,30 +36,31 @@ function put(c: Columns, n: number, won: number, ev: number, wosd: number): void
   c.won_at_showdown[n] = won - wosd;
 }
 
+/** The points of one list as columns of its length, the first `n` of them filled. */
+interface Chunk {
+  n: number;
+  hands: Float64Array;
+  money: Columns;
+  bb: Columns;
+}
+
 /**
- * Columns filled point by point, grown as needed; the curve's columns are views of their first
- * points. A long curve's columns are made once, at the size its first points foretell, and never
- * copied: each new buffer costs the page's thread its zeroing, tens of megabytes for a long curve.
+ * Columns filled a list of points at a time, each list into columns of its own, joined at the
+ * end one column a step. A long curve's columns (tens of megabytes) are then never made at once:
+ * the engine zeroes a new buffer as it makes it, which for a whole curve's columns at once holds
+ * the page's thread for a long while.
  */
 class CurveColumns {
-  private hands: Float64Array;
-  private money: Columns;
-  private bb: Columns;
+  private chunks: Chunk[] = [];
   private n = 0;
   private hasBb = false;
   private first: Record<string, unknown> | undefined;
 
-  constructor(capacity: number) {
-    this.hands = new Float64Array(capacity);
-    this.money = columns(capacity);
-    this.bb = columns(capacity);
-  }
-
   /** Adds the points of a list: a point without a hand number is left out, a missing amount is NaN. */
   add(list: unknown[]): void {
-    this.reserve(this.n + list.length);
-    const { hands, money, bb } = this;
-    let n = this.n;
+    const chunk: Chunk = { n: 0, hands: new Float64Array(list.length), money: columns(list.length), bb: columns(list.length) };
+    const { hands, money, bb } = chunk;
+    let n = 0;
     for (let k = 0; k < list.length; k += 1) {
       const p = list[k];
       if (!isObject(p)) continue;
@@ -73,29 +74,45 @@ class CurveColumns {
       if (!Number.isNaN(wonBb)) this.hasBb = true;
       n += 1;
     }
-    this.n = n;
+    chunk.n = n;
+    this.chunks.push(chunk);
+    this.n += n;
   }
 
-  /** The curve; the money is the first point's currency, read in cash mode only. */
-  curve(tournament: boolean): Curve {
-    const fit = (c: Float64Array) => (c.length === this.n ? c : c.subarray(0, this.n));
-    const { money, bb, first } = this;
-    const currency = !tournament && first && typeof first.currency === 'string' && first.currency !== '' ? first.currency : null;
-    return { hands: fit(this.hands), money: eachSeries((key) => fit(money[key])), bb: eachSeries((key) => fit(bb[key])), hasBb: this.hasBb, currency };
-  }
-
-  private reserve(size: number): void {
-    if (size <= this.hands.length) return;
-    const capacity = Math.max(size, this.hands.length * 2);
-    const grow = (c: Float64Array) => {
-      const next = new Float64Array(capacity);
-      next.set(c.subarray(0, this.n));
-      return next;
+  /**
+   * The steps that join the columns, one column a step; the last gives the curve, whose money is
+   * the first point's currency, read in cash mode only.
+   */
+  *joined(tournament: boolean): Generator<void, Curve> {
+    const { chunks, first } = this;
+    const join = (column: (c: Chunk) => Float64Array): Float64Array => {
+      if (chunks.length === 1) return column(chunks[0]).subarray(0, this.n);
+      const out = new Float64Array(this.n);
+      let at = 0;
+      for (const c of chunks) {
+        out.set(column(c).subarray(0, c.n), at);
+        at += c.n;
+      }
+      return out;
     };
-    const { money, bb } = this;
-    this.hands = grow(this.hands);
-    this.money = eachSeries((key) => grow(money[key]));
-    this.bb = eachSeries((key) => grow(bb[key]));
+    const hands = join((c) => c.hands);
+    const money = {} as Columns;
+    const bb = {} as Columns;
+    for (const { key } of SERIES) {
+      yield;
+      money[key] = join((c) => c.money[key]);
+    }
+    for (const { key } of SERIES) {
+      yield;
+      bb[key] = join((c) => c.bb[key]);
+    }
+    const currency = !tournament && first && typeof first.currency === 'string' && first.currency !== '' ? first.currency : null;
+    return { hands, money, bb, hasBb: this.hasBb, currency };
+  }
+
+  /** The curve at once. */
+  curve(tournament: boolean): Curve {
+    return drain(this.joined(tournament));
   }
 }
 
@@ -108,9 +125,8 @@ function drain<T>(steps: Generator<void, T>): T {
 
 /** Reads the chart route's points (a reply that is not a list has none). */
 export function readCurve(reply: unknown, tournament: boolean): Curve {
-  const list: unknown[] = Array.isArray(reply) ? reply : [];
-  const built = new CurveColumns(list.length);
-  built.add(list);
+  const built = new CurveColumns();
+  built.add(Array.isArray(reply) ? reply : []);
   return built.curve(tournament);
 }
 
@@ -188,9 +204,10 @@ class PiecedText {
  * parsed a slice of points at a time, each slice read into the columns and dropped: the platform's
  * reader is then never handed the whole list to hold at once, which costs it more than the reading
  * (its objects all live on through every collection of the heap), and the page's thread can be
- * given back between two steps. Slices end between two points ("},{"); if one does not parse
- * (such a cut fell inside a text, or the body is malformed), the whole text is parsed instead, so
- * that any other shape reads, and every malformed body fails, as the platform's reader has it.
+ * given back between two steps (and between the columns joined at the end). Slices end between
+ * two points ("},{"); if one does not parse (such a cut fell inside a text, or the body is
+ * malformed), the whole text is parsed instead, so that any other shape reads, and every malformed
+ * body fails, as the platform's reader has it.
  */
 function* curveTextSteps(pieces: readonly string[], tournament: boolean, sliceChars: number): Generator<void, Curve> {
   const text = new PiecedText(pieces);
@@ -201,22 +218,19 @@ function* curveTextSteps(pieces: readonly string[], tournament: boolean, sliceCh
   if (text.length <= sliceChars || start > end || text.charCodeAt(start) !== 0x5b || text.charCodeAt(end) !== 0x5d) {
     return readCurve(JSON.parse(text.whole()), tournament);
   }
-  let built: CurveColumns | null = null;
+  const built = new CurveColumns();
   try {
     for (let from = start + 1; from < end;) {
       let cut = from + sliceChars >= end ? -1 : text.indexOf('},{', from + sliceChars);
       if (cut < 0 || cut >= end) cut = end - 1;
-      const list = JSON.parse('[' + text.slice(from, cut + 1) + ']') as unknown[];
-      // Room for the whole list, judged from the first slice, with some to spare.
-      built ??= new CurveColumns(Math.ceil((list.length * (end - start) * 1.1) / (cut + 1 - from)) + 16);
-      built.add(list);
+      built.add(JSON.parse('[' + text.slice(from, cut + 1) + ']') as unknown[]);
       from = cut + 2;
-      if (from < end) yield;
+      yield;
     }
   } catch {
     return readCurve(JSON.parse(text.whole()), tournament);
   }
-  return (built ?? new CurveColumns(0)).curve(tournament);
+  return yield* built.joined(tournament);
 }
 
 /** Reads the chart route's reply text at once. */
