@@ -214,20 +214,31 @@ describe('reading the curve', () => {
 });
 
 describe('downsampling', () => {
-  it('keeps at most two points per column, the extremes in hand order', () => {
+  it('keeps at most two points per column, the extremes in hand order, and the last point', () => {
     const n = 100_000;
     const x = new Float64Array(n).map((_, i) => i);
     const y = new Float64Array(n).map((_, i) => Math.sin(i / 50) * 100 + (i === 31_337 ? 1e6 : 0));
     const out = downsample(x, y, 500);
-    expect(out.x.length).toBeLessThanOrEqual(1000);
+    expect(out.x.length).toBeLessThanOrEqual(1001);
+    expect(out.x.at(-1)).toBe(n - 1);
     expect(Math.max(...(out.y as number[]))).toBe(y[31_337]);
     expect(out.x).toEqual([...out.x].sort((p, q) => p - q));
     const perColumn = new Map<number, number>();
-    for (const v of out.x) {
+    for (const v of out.x.slice(0, -1)) {
       const c = Math.min(499, Math.floor((v / (n - 1)) * 500));
       perColumn.set(c, (perColumn.get(c) ?? 0) + 1);
     }
     expect(Math.max(...perColumn.values())).toBeLessThanOrEqual(2);
+  });
+
+  it.each<[string, number[], number[], Array<number | null>]>([
+    ['a last total between its column’s extremes', [3, 9, 4, 1, 5, 2], [0, 1, 3, 4, 5], [3, 9, 1, 5, 2]],
+    ['a last total that is its column’s lowest', [3, 9, 4, 5, 2, 1], [0, 1, 3, 5], [3, 9, 5, 1]],
+    ['a last point without a total', [3, 9, 4, 1, 5, Number.NaN], [0, 1, 3, 4, 5], [3, 9, 1, 5, null]],
+  ])('keeps the last point, so that the line ends on the last total: %s', (_, values, x, y) => {
+    const hands = new Float64Array(values.map((__, i) => i));
+    // Two columns of three points each.
+    expect(downsample(hands, new Float64Array(values), 2)).toEqual({ x, y });
   });
 
   it('keeps a gap where a whole column is missing', () => {

@@ -395,14 +395,16 @@ function columnRuns(x: Float64Array, columns: number): Int32Array {
 }
 
 /**
- * At most two points per pixel column: the lowest and the highest of the column, in hand order.
- * A column whose values are all missing keeps one missing point, so a gap stays a gap.
+ * At most two points per pixel column: the lowest and the highest of the column, in hand order;
+ * and the last point, so that the line ends on the last total. A column whose values are all
+ * missing keeps one missing point, so a gap stays a gap.
  */
 export function downsample(x: Float64Array, y: Float64Array, columns: number): { x: number[]; y: Array<number | null> } {
   if (x.length === 0) return { x: [], y: [] };
   const starts = columnRuns(x, columns);
   const outX: number[] = [];
   const outY: Array<number | null> = [];
+  let kept = -1;
   for (let r = 0; r + 1 < starts.length; r += 1) {
     const start = starts[r];
     const end = starts[r + 1];
@@ -425,6 +427,7 @@ export function downsample(x: Float64Array, y: Float64Array, columns: number): {
     if (lo < 0) {
       outX.push(x[start]);
       outY.push(null);
+      kept = start;
       continue;
     }
     const [a, b] = lo <= hi ? [lo, hi] : [hi, lo];
@@ -434,6 +437,12 @@ export function downsample(x: Float64Array, y: Float64Array, columns: number): {
       outX.push(x[b]);
       outY.push(y[b]);
     }
+    kept = b;
+  }
+  const last = x.length - 1;
+  if (kept !== last) {
+    outX.push(x[last]);
+    outY.push(Number.isNaN(y[last]) ? null : y[last]);
   }
   return { x: outX, y: outY };
 }
