@@ -8,7 +8,7 @@
 //  - the Database page's results curve from 300,000 points (some 53 MB): the chart reply reaching
 //    the page to the first frame that draws its lines, beside a bare JSON.parse of the same text in
 //    the same web process (aim: at most three times that parse), and the longest wait of a page
-//    timer that asks every 10 ms meanwhile (aim: 200 ms at most).
+//    timer that asks every 10 ms meanwhile (aim: 200 ms at most), beside its longest wait at rest.
 // Processor times come from the kernel's count for the process; wall times from the page's clock.
 // Both grow with the machine's load: note it.
 #include <benchmark/benchmark.h>
@@ -327,7 +327,7 @@ void ResultsCurveOf300000Points(benchmark::State& state) {
     return e2e::eventually([&] { return !p.shows("[data-testid=results-curve]"); }, 60s);
   };
   for (auto _ : state) {
-    std::vector<double> drawn, parse, gap, gap_after, visit;
+    std::vector<double> drawn, parse, gap, gap_after, visit, idle;
     double load = 0;
     for (int run = 0; run < 5; ++run) {
       if (!away()) {
@@ -336,6 +336,19 @@ void ResultsCurveOf300000Points(benchmark::State& state) {
       }
       p.settle();
       load += load_average() / 5;
+      // The same timer for 2 s with nothing going on: what the machine's load alone costs it.
+      const json rest = p.driver->execute_async(R"JS(
+        const done = arguments[0];
+        let last = performance.now();
+        let longest = 0;
+        const timer = setInterval(() => {
+          const now = performance.now();
+          longest = Math.max(longest, now - last);
+          last = now;
+        }, 10);
+        setTimeout(() => { clearInterval(timer); done(longest); }, 2000);
+      )JS");
+      idle.push_back(rest.is_number() ? rest.get<double>() : 0);
       const json seen = p.driver->execute_async(R"JS(
         const done = arguments[0];
         // A page timer every 10 ms: its longest wait, until the curve is drawn and for a second after.
@@ -416,6 +429,7 @@ void ResultsCurveOf300000Points(benchmark::State& state) {
     state.counters["timer_gap_median_ms"] = median_of(gap);
     state.counters["timer_gap_longest_ms"] = *std::max_element(gap.begin(), gap.end());
     state.counters["timer_gap_with_1s_after_ms"] = *std::max_element(gap_after.begin(), gap_after.end());
+    state.counters["idle_timer_gap_longest_ms"] = *std::max_element(idle.begin(), idle.end());
   }
 }
 BENCHMARK(ResultsCurveOf300000Points)->Iterations(1)->Unit(benchmark::kMillisecond);
