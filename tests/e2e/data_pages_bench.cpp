@@ -5,13 +5,19 @@
 //    pane are drawn (aim: under 0.2 from the second second on), in a large window and in one so low
 //    that the pane scrolls even for the short hand;
 //  - Hearth from 5,000 sessions: the page transport's answer with the results to the first frame
-//    that draws the calendar's days, on each of several visits (aim: 150 ms).
+//    that draws the calendar's days, on each of several visits (aim: 150 ms);
+//  - the Database page's results curve from 300,000 points (some 53 MB): the chart reply reaching
+//    the page to the first frame that draws its lines, beside a bare JSON.parse of the same text in
+//    the same web process (aim: at most three times that parse), and the longest wait of a page
+//    timer that asks every 10 ms meanwhile (aim: 200 ms at most), beside its longest wait at rest.
 // Processor times come from the kernel's count for the process; wall times from the page's clock.
 // Both grow with the machine's load: note it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -324,5 +330,180 @@ void HearthFrom5000Sessions(benchmark::State& state) {
   }
 }
 BENCHMARK(HearthFrom5000Sessions)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A chart reply of `count` points: a random walk in cents, in money and in big blinds of 0.05.
+std::string chart_of(int count) {
+  std::string body = "[";
+  body.reserve(static_cast<std::size_t>(count) * 180);
+  long long won = 0;
+  long long ev = 0;
+  long long without_showdown = 0;
+  unsigned state = 12345;
+  const auto step = [&](int spread) {
+    state = state * 1'103'515'245U + 12'345U;
+    return static_cast<long long>((state >> 8) % static_cast<unsigned>(2 * spread + 1)) - spread;
+  };
+  char point[400];
+  for (int i = 0; i < count; ++i) {
+    won += step(2500);
+    ev += step(1900);
+    without_showdown += step(700);
+    const int n =
+        std::snprintf(point, sizeof point,
+                      "%s{\"hand_num\":%d,\"won\":%.2f,\"won_ev\":%.2f,\"won_without_showdown\":%.2f,\"won_bb\":%.3f,"
+                      "\"won_ev_bb\":%.3f,\"won_without_showdown_bb\":%.3f,\"currency\":\"USD\"}",
+                      i == 0 ? "" : ",", i + 1, static_cast<double>(won) / 100, static_cast<double>(ev) / 100,
+                      static_cast<double>(without_showdown) / 100, static_cast<double>(won) / 5,
+                      static_cast<double>(ev) / 5, static_cast<double>(without_showdown) / 5);
+    body.append(point, static_cast<std::size_t>(n));
+  }
+  body += "]";
+  return body;
+}
+
+// The machine's load over the last minute, as /proc/loadavg has it.
+double load_average() {
+  std::ifstream in("/proc/loadavg");
+  double load = 0;
+  in >> load;
+  return load;
+}
+
+double median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void ResultsCurveOf300000Points(benchmark::State& state) {
+  Program p;
+  if (!p.start()) {
+    state.SkipWithError("not signed in, or no web process");
+    return;
+  }
+  const std::string chart = chart_of(300'000);
+  state.counters["reply_mb"] = static_cast<double>(chart.size()) / 1e6;
+  p.service.route("/api/hand-stats/chart", {answer_with(200, chart)});
+  p.service.route("/api/hand-stats/results", {answer_with(200, json::array({{{"stake", "NL50"},
+                                                                             {"site", "Winamax"},
+                                                                             {"game", "No Ante"},
+                                                                             {"hands", 300'000},
+                                                                             {"won", 1200},
+                                                                             {"won_bb", 24000},
+                                                                             {"won_ev", 900},
+                                                                             {"won_ev_bb", 18000},
+                                                                             {"currency", "USD"}}})
+                                                                   .dump())});
+  p.driver->set_script_timeout(120s);
+  const auto away = [&] {
+    p.click("[aria-label=Feedback]");
+    return e2e::eventually([&] { return !p.shows("[data-testid=results-curve]"); }, 60s);
+  };
+  for (auto _ : state) {
+    std::vector<double> drawn, parse, gap, gap_after, visit, idle;
+    double load = 0;
+    for (int run = 0; run < 5; ++run) {
+      if (!away()) {
+        state.SkipWithError("the Database page did not go");
+        return;
+      }
+      p.settle();
+      load += load_average() / 5;
+      // The same timer for 2 s with nothing going on: what the machine's load alone costs it.
+      const json rest = p.driver->execute_async(R"JS(
+        const done = arguments[0];
+        let last = performance.now();
+        let longest = 0;
+        const timer = setInterval(() => {
+          const now = performance.now();
+          longest = Math.max(longest, now - last);
+          last = now;
+        }, 10);
+        setTimeout(() => { clearInterval(timer); done(longest); }, 2000);
+      )JS");
+      idle.push_back(rest.is_number() ? rest.get<double>() : 0);
+      const json seen = p.driver->execute_async(R"JS(
+        const done = arguments[0];
+        // A page timer every 10 ms: its longest wait, until the curve is drawn and for a second after.
+        let last = performance.now();
+        let longest = 0;
+        const timer = setInterval(() => {
+          const now = performance.now();
+          longest = Math.max(longest, now - last);
+          last = now;
+        }, 10);
+        const original = window.fetch;
+        let repliedAt = null;
+        window.fetch = function (...args) {
+          const reply = original.apply(this, args);
+          if (String(args[0]).startsWith('/api/hand-stats/chart'))
+            reply.then(() => { repliedAt ??= performance.now(); }, () => undefined);
+          return reply;
+        };
+        const lines = () =>
+          document.querySelector('[data-testid=results-curve] [data-curve-unit]:not([hidden]) path[data-series]') !== null;
+        const start = performance.now();
+        const finish = () => {
+          window.fetch = original;
+          requestAnimationFrame(() => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => {
+              const drawnAt = performance.now();
+              const untilDrawn = Math.max(longest, drawnAt - last);
+              setTimeout(() => {
+                clearInterval(timer);
+                done({ drawn: drawnAt - repliedAt, visit: drawnAt - start, gap: untilDrawn,
+                       after: Math.max(longest, performance.now() - last) });
+              }, 1000);
+            };
+            channel.port2.postMessage(null);
+          });
+        };
+        const observer = new MutationObserver(() => {
+          if (repliedAt !== null && lines()) {
+            observer.disconnect();
+            finish();
+          }
+        });
+        observer.observe(document.body, { childList: true, subtree: true, attributes: true });
+        document.querySelector('[aria-label=Database]').click();
+      )JS");
+      if (!seen.contains("drawn") || seen["drawn"].is_null()) {
+        state.SkipWithError(("the curve was not drawn: " + seen.dump()).c_str());
+        return;
+      }
+      drawn.push_back(seen["drawn"].get<double>());
+      visit.push_back(seen["visit"].get<double>());
+      gap.push_back(seen["gap"].get<double>());
+      gap_after.push_back(seen["after"].get<double>());
+      // The same text parsed bare in the same web process, once the page is at rest.
+      p.settle();
+      const json bare = p.driver->execute_async(R"JS(
+        const done = arguments[0];
+        fetch('/api/hand-stats/chart?variant=bench').then((r) => r.text()).then((text) => {
+          text.charCodeAt(text.length - 1); // the text whole in one piece before the clock starts
+          const start = performance.now();
+          const points = JSON.parse(text);
+          done({ ms: performance.now() - start, points: points.length });
+        }, (error) => done({ error: String(error) }));
+      )JS");
+      if (!bare.contains("ms")) {
+        state.SkipWithError(("no bare parse: " + bare.dump()).c_str());
+        return;
+      }
+      parse.push_back(bare["ms"].get<double>());
+    }
+    state.counters["load"] = load;
+    state.counters["drawn_median_ms"] = median_of(drawn);
+    state.counters["drawn_slowest_ms"] = *std::max_element(drawn.begin(), drawn.end());
+    state.counters["visit_median_ms"] = median_of(visit);
+    state.counters["bare_parse_median_ms"] = median_of(parse);
+    state.counters["drawn_over_parse"] = median_of(drawn) / median_of(parse);
+    state.counters["timer_gap_median_ms"] = median_of(gap);
+    state.counters["timer_gap_longest_ms"] = *std::max_element(gap.begin(), gap.end());
+    state.counters["timer_gap_with_1s_after_ms"] = *std::max_element(gap_after.begin(), gap_after.end());
+    state.counters["idle_timer_gap_longest_ms"] = *std::max_element(idle.begin(), idle.end());
+  }
+}
+BENCHMARK(ResultsCurveOf300000Points)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

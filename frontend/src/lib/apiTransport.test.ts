@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { makeApiFetch, makeApiXhr, type ApiReply, type TokenSource } from './apiTransport';
+import { makeApiFetch, makeApiXhr, textPieces, type ApiReply, type TokenSource } from './apiTransport';
+import { TEXT_PIECES } from './bridge';
 import { installFakeBridge, type FakeBridge } from './testing/fakeBridge';
 
 const reply = (status: number, body = '', content_type = 'application/json'): { ok: ApiReply } => ({
@@ -100,6 +101,31 @@ describe('fetch through the proxy', () => {
     expect(await twin.text()).toBe(text);
     fake.answer('api_fetch', reply(200, '{"a":'));
     await expect((await apiFetch()('/api/x')).json()).rejects.toThrow(SyntaxError);
+  });
+
+  it('hands a reader the pieces a large body came in, once, and the whole text as one piece otherwise', async () => {
+    const pieces = ['[{"a":1},', '{"b":"Zoë"}', ']'];
+    const answer = (sliced: unknown) => {
+      const value: ApiReply = { status: 200, content_type: 'application/json', body: pieces.join('') };
+      if (sliced !== undefined) Object.defineProperty(value, TEXT_PIECES, { value: sliced });
+      fake.handle('api_fetch', () => value);
+    };
+    answer(pieces);
+    const response = await apiFetch()('/api/hand-stats/chart');
+    expect(await textPieces(response)).toEqual(pieces);
+    expect(response.bodyUsed).toBe(true);
+    await expect(response.text()).rejects.toThrow(TypeError);
+    // Pieces that are not the body's (not texts, or not adding up to it) are not taken for it.
+    for (const sliced of [undefined, ['[{"a":1},'], [1, 2], 'text']) {
+      answer(sliced);
+      expect(await textPieces(await apiFetch()('/api/hand-stats/chart'))).toEqual([pieces.join('')]);
+    }
+    // Any other response, or one read already, as its text.
+    expect(await textPieces(new Response('plain'))).toEqual(['plain']);
+    answer(pieces);
+    const read = await apiFetch()('/api/hand-stats/chart');
+    await read.text();
+    await expect(textPieces(read)).rejects.toThrow(TypeError);
   });
 
   it.each<[string, () => void, string]>([

@@ -1,6 +1,6 @@
 // Diverts the page's requests to the web service ("/api/…") through the native proxy: fetch goes
 // to api_fetch, XMLHttpRequest to api_upload. Every other request is left to the webview.
-import { errorText, invoke, invokeRaw } from './bridge';
+import { errorText, invoke, invokeRaw, TEXT_PIECES } from './bridge';
 import { encodeFormData } from './formDataBody';
 
 export interface ApiReply {
@@ -28,25 +28,33 @@ const abortError = () => new DOMException('The operation was aborted.', 'AbortEr
  */
 class ProxyResponse extends Response {
   readonly #text: string | null;
+  readonly #pieces: readonly string[] | null;
   #taken = false;
 
-  constructor(text: string | null, init: ResponseInit) {
+  constructor(text: string | null, pieces: readonly string[] | null, init: ResponseInit) {
     super(text === null ? null : bytesOnDemand(text), init);
     this.#text = text;
+    this.#pieces = pieces;
   }
 
   override get bodyUsed(): boolean {
     return this.#taken || super.bodyUsed;
   }
 
-  override text(): Promise<string> {
+  /** The text as it came, once; null when it is gone or the body was touched otherwise. */
+  take(): { text: string; pieces: readonly string[] | null } | null {
     const body = this.body;
-    if (this.#text === null || body === null || this.bodyUsed || body.locked) return super.text();
+    if (this.#text === null || body === null || this.bodyUsed || body.locked) return null;
     // The untouched stream is locked and dropped, so that any later reading fails as it would
     // after a platform read.
     this.#taken = true;
     void body.getReader().cancel();
-    return Promise.resolve(this.#text);
+    return { text: this.#text, pieces: this.#pieces };
+  }
+
+  override text(): Promise<string> {
+    const taken = this.take();
+    return taken ? Promise.resolve(taken.text) : super.text();
   }
 
   override async json(): Promise<unknown> {
@@ -67,12 +75,31 @@ function bytesOnDemand(text: string): ReadableStream<Uint8Array> {
   );
 }
 
+/**
+ * A response's body as the pieces of its text, in order: those it came in through the proxy (a
+ * large body comes in slices, which the page may go through in turn without ever making them one
+ * text: at tens of megabytes, that alone holds the page's thread for a long while), else the whole
+ * text as one piece. Reads the body as `text()` does.
+ */
+export async function textPieces(response: Response): Promise<readonly string[]> {
+  const taken = response instanceof ProxyResponse ? response.take() : null;
+  if (taken) return taken.pieces ?? [taken.text];
+  return [await response.text()];
+}
+
+/** The pieces of the body's text when they add up to it (a body that came in slices). */
+function piecesOf(reply: ApiReply, body: string): readonly string[] | null {
+  const pieces: unknown = (reply as unknown as Record<symbol, unknown>)[TEXT_PIECES];
+  if (!Array.isArray(pieces) || !pieces.every((p) => typeof p === 'string')) return null;
+  return pieces.reduce((n: number, p: string) => n + p.length, 0) === body.length ? pieces : null;
+}
+
 function replyToResponse(reply: ApiReply): Response {
   if (!reply || typeof reply !== 'object' || typeof reply.status !== 'number') {
     throw new Error('the proxy answered no reply');
   }
   const body = NULL_BODY_STATUSES.has(reply.status) ? null : String(reply.body ?? '');
-  return new ProxyResponse(body, {
+  return new ProxyResponse(body, body === null ? null : piecesOf(reply, body), {
     status: reply.status,
     headers: { 'content-type': reply.content_type || 'application/json' },
   });

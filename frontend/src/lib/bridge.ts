@@ -6,6 +6,8 @@
 //                                      gets the event's JSON payload
 //   invokeRaw(name, body, headers)  -> like invoke, with a raw byte body and request headers
 //                                      (the shell sends it as a POST to /__invoke/<name>)
+// A large text member of an answer (a proxied response body) comes in slices: the answer holds it
+// joined lazily, and the strings of its slices, in order, under the symbol TEXT_PIECES.
 
 export type Unlisten = () => void;
 
@@ -22,6 +24,9 @@ declare global {
     __SELVANITE__?: SelvaniteBridge;
   }
 }
+
+/** Where an answer keeps the pieces of a large text member that came in slices. */
+export const TEXT_PIECES: unique symbol = Symbol.for('selvanite.textPieces') as never;
 
 export const BRIDGE_MISSING = 'the native bridge is not available in this page';
 

@@ -19,10 +19,16 @@ constexpr std::string_view page_world = R"JS(
   const listeners = new Map();
   let nextCall = 1;
   let nextListener = 1;
-  // A large text of an answer comes apart, as a string of its own, just before the answer.
+  // A large text of an answer comes apart, as the strings of its slices, just before the answer.
+  // The answer gets it joined lazily (the engine keeps the pieces apart until the text is first
+  // read through: at once for tens of megabytes, that holds the page's thread for a long while)
+  // and the pieces themselves under TEXT_PIECES, for a reader that goes through them in turn.
+  const TEXT_PIECES = Symbol.for('selvanite.textPieces');
   let textApart = null;
+  let textLost = false;
   document.addEventListener('selvanite:reply-text', (event) => {
-    textApart = typeof event.detail === 'string' ? event.detail : null;
+    if (typeof event.detail === 'string') (textApart ??= []).push(event.detail);
+    else textLost = true;
   });
   document.addEventListener('selvanite:reply', (event) => {
     const text = event.detail;
@@ -32,8 +38,9 @@ constexpr std::string_view page_world = R"JS(
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
-    const apart = textApart;
+    const apart = textLost ? null : textApart;
     textApart = null;
+    textLost = false;
     let reply;
     try {
       reply = JSON.parse(text.slice(colon + 1));
@@ -46,7 +53,10 @@ constexpr std::string_view page_world = R"JS(
         call.reject('the answer was lost on its way to the page');
         return;
       }
-      reply.value[reply.apart] = apart;
+      let whole = '';
+      for (const piece of apart) whole += piece;
+      reply.value[reply.apart] = whole;
+      Object.defineProperty(reply.value, TEXT_PIECES, { value: Object.freeze(apart) });
     }
     if (reply && reply.ok === true) call.resolve(reply.value);
     else call.reject(reply ? reply.value : 'no answer');
@@ -153,12 +163,11 @@ constexpr std::string_view bridge_world_body = R"JS(
       document.dispatchEvent(new CustomEvent('selvanite:reply', { detail: id + ':' + text }));
     const failed = (error) =>
       reply(JSON.stringify({ ok: false, value: String((error && error.message) || error) }));
-    // Read slice by slice, each decoded when it has landed and the slices joined lazily (the engine
-    // keeps them apart until the text is first read through), so that no step holds the page's
-    // thread for long: WebKit takes seconds to decode a body of hundreds of megabytes at once, and
-    // a stream read piece by piece floods the page's thread with the engine's small pieces. The
-    // next slice is asked for as soon as the length of this one shows it is not the last, so that
-    // the program sends without a pause between two slices.
+    // Read slice by slice, each decoded when it has landed and kept as a string of its own, so
+    // that no step holds the page's thread for long: WebKit takes seconds to decode a body of
+    // hundreds of megabytes at once, and a stream read piece by piece floods the page's thread
+    // with the engine's small pieces. The next slice is asked for as soon as the length of this
+    // one shows it is not the last, so that the program sends without a pause between two slices.
     const readParked = async (name) => {
       // A slice's turn ends once its bytes are read or it failed, whether or not it is awaited.
       const slice = (from) => {
@@ -177,7 +186,7 @@ constexpr std::string_view bridge_world_body = R"JS(
       // rest of its bytes. It keeps a U+FEFF at the start, as a small answer's JSON keeps it: the
       // answer is the command's text, whatever its size.
       const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
-      let text = '';
+      const pieces = [];
       let next = slice(0);
       for (let from = 0; ; from += REPLY_SLICE) {
         const current = next;
@@ -187,10 +196,10 @@ constexpr std::string_view bridge_world_body = R"JS(
         const bytes = await current.bytes;
         const last = bytes.byteLength < REPLY_SLICE;
         if (!last && announced !== REPLY_SLICE) next = slice(from + REPLY_SLICE);
-        text += decoder.decode(bytes, { stream: !last });
+        pieces.push(decoder.decode(bytes, { stream: !last }));
         // The slice's bytes go now, not at the next collection, which a fast answer outruns.
         if (typeof bytes.transfer === 'function') bytes.transfer(0);
-        if (last) return text;
+        if (last) return pieces;
       }
     };
     // A large answer waits on the native side: it is read as a stream, never as one message.
@@ -203,9 +212,14 @@ constexpr std::string_view bridge_world_body = R"JS(
         return failed(error);
       }
       readParked(String(note.parked))
-        .then((body) => {
-          if (note.member === undefined) return reply(body);
-          document.dispatchEvent(new CustomEvent('selvanite:reply-text', { detail: body }));
+        .then((pieces) => {
+          if (note.member === undefined) {
+            // Joined lazily, as the page reads the answer through at once anyway.
+            let body = '';
+            for (const piece of pieces) body += piece;
+            return reply(body);
+          }
+          for (const piece of pieces) document.dispatchEvent(new CustomEvent('selvanite:reply-text', { detail: piece }));
           reply(JSON.stringify({ ok: note.ok, value: note.value, apart: note.member }));
         })
         .catch(failed);

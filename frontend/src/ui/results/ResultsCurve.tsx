@@ -3,7 +3,7 @@
 // other unit is kept ready, hidden, so that the switch shows it without working over the points.
 import { Box, ButtonBase, ToggleButton, ToggleButtonGroup, Tooltip, Typography } from '@mui/material';
 import { ChartsContainer, ChartsGrid, chartsGridClasses, ChartsReferenceLine, ChartsXAxis, ChartsYAxis, lineClasses, LinePlot } from '@mui/x-charts';
-import { memo, useEffect, useMemo, useState } from 'react';
+import { memo, startTransition, useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { rangeOf, rates, SERIES, thinnedSeries, unitOf, type Curve, type SeriesKey, type Unit } from './curve';
 import { shortNumber, yTick } from './formats';
 import { useElementWidth } from '../../lib/useElementWidth';
@@ -34,18 +34,24 @@ export interface ResultsCurveProps {
 }
 
 export function ResultsCurve({ curve, symbol, title, opponent = null, hidden, onToggle, unitChoice, onUnit, narrow }: ResultsCurveProps) {
-  const [box, width] = useElementWidth<HTMLDivElement>();
+  const [box, measured] = useElementWidth<HTMLDivElement>();
+  // The chart follows the width measured in a render of its own, which yields to the page as it
+  // goes: drawn with the rest of the card, a long curve's chart held the page for as long as both.
+  const width = useDeferredValue(measured);
   const { unit, switchable } = unitOf(curve, symbol, unitChoice);
   const axisWidth = narrow ? 36 : 64;
   const columns = Math.max(1, width - axisWidth);
   // Rates, bounds and the room for the switch come from every point; only the drawing is thinned.
   const rate = useMemo(() => rates(curve), [curve]);
+  // The points each shown line is drawn with; none before the chart has its width.
   const shownPoints = useMemo(
     () =>
-      SERIES.filter((s) => !hidden.has(s.key))
-        .map((s) => thinnedSeries(curve.hands, curve[unit][s.key], columns).points.x.length)
-        .join(','),
-    [curve, unit, hidden, columns],
+      width === 0
+        ? ''
+        : SERIES.filter((s) => !hidden.has(s.key))
+            .map((s) => thinnedSeries(curve.hands, curve[unit][s.key], columns).points.x.length)
+            .join(','),
+    [curve, unit, hidden, columns, width],
   );
   // The other unit's chart is drawn while the page is idle and kept hidden beside this one, so
   // that a switch only shows it.
@@ -53,7 +59,8 @@ export function ResultsCurve({ curve, symbol, title, opponent = null, hidden, on
   const both = switchable && bothFor === curve;
   useEffect(() => {
     if (!switchable || both || width === 0) return;
-    return whenIdle(() => setBothFor(curve));
+    // In a render that yields to the page as it goes.
+    return whenIdle(() => startTransition(() => setBothFor(curve)));
   }, [curve, switchable, both, width]);
   const chart = (u: Unit) => (
     <UnitChart

@@ -36,26 +36,31 @@ function put(c: Columns, n: number, won: number, ev: number, wosd: number): void
   c.won_at_showdown[n] = won - wosd;
 }
 
-/** Columns filled point by point, grown as needed and cut to their length at the end. */
+/** The points of one list as columns of its length, the first `n` of them filled. */
+interface Chunk {
+  n: number;
+  hands: Float64Array;
+  money: Columns;
+  bb: Columns;
+}
+
+/**
+ * Columns filled a list of points at a time, each list into columns of its own, joined at the
+ * end one column a step. A long curve's columns (tens of megabytes) are then never made at once:
+ * the engine zeroes a new buffer as it makes it, which for a whole curve's columns at once holds
+ * the page's thread for a long while.
+ */
 class CurveColumns {
-  private hands: Float64Array;
-  private money: Columns;
-  private bb: Columns;
+  private chunks: Chunk[] = [];
   private n = 0;
   private hasBb = false;
   private first: Record<string, unknown> | undefined;
 
-  constructor(capacity: number) {
-    this.hands = new Float64Array(capacity);
-    this.money = columns(capacity);
-    this.bb = columns(capacity);
-  }
-
   /** Adds the points of a list: a point without a hand number is left out, a missing amount is NaN. */
   add(list: unknown[]): void {
-    this.reserve(this.n + list.length);
-    const { hands, money, bb } = this;
-    let n = this.n;
+    const chunk: Chunk = { n: 0, hands: new Float64Array(list.length), money: columns(list.length), bb: columns(list.length) };
+    const { hands, money, bb } = chunk;
+    let n = 0;
     for (let k = 0; k < list.length; k += 1) {
       const p = list[k];
       if (!isObject(p)) continue;
@@ -69,72 +74,214 @@ class CurveColumns {
       if (!Number.isNaN(wonBb)) this.hasBb = true;
       n += 1;
     }
-    this.n = n;
+    chunk.n = n;
+    this.chunks.push(chunk);
+    this.n += n;
   }
 
-  /** The curve; the money is the first point's currency, read in cash mode only. */
-  curve(tournament: boolean): Curve {
-    const fit = (c: Float64Array) => (c.length === this.n ? c : c.slice(0, this.n));
-    const { money, bb, first } = this;
-    const currency = !tournament && first && typeof first.currency === 'string' && first.currency !== '' ? first.currency : null;
-    return { hands: fit(this.hands), money: eachSeries((key) => fit(money[key])), bb: eachSeries((key) => fit(bb[key])), hasBb: this.hasBb, currency };
-  }
-
-  private reserve(size: number): void {
-    if (size <= this.hands.length) return;
-    const capacity = Math.max(size, this.hands.length * 2);
-    const grow = (c: Float64Array) => {
-      const next = new Float64Array(capacity);
-      next.set(c.subarray(0, this.n));
-      return next;
+  /**
+   * The steps that join the columns, one column a step; the last gives the curve, whose money is
+   * the first point's currency, read in cash mode only.
+   */
+  *joined(tournament: boolean): Generator<void, Curve> {
+    const { chunks, first } = this;
+    const join = (column: (c: Chunk) => Float64Array): Float64Array => {
+      if (chunks.length === 1) return column(chunks[0]).subarray(0, this.n);
+      const out = new Float64Array(this.n);
+      let at = 0;
+      for (const c of chunks) {
+        out.set(column(c).subarray(0, c.n), at);
+        at += c.n;
+      }
+      return out;
     };
-    const { money, bb } = this;
-    this.hands = grow(this.hands);
-    this.money = eachSeries((key) => grow(money[key]));
-    this.bb = eachSeries((key) => grow(bb[key]));
+    const hands = join((c) => c.hands);
+    const money = {} as Columns;
+    const bb = {} as Columns;
+    for (const { key } of SERIES) {
+      yield;
+      money[key] = join((c) => c.money[key]);
+    }
+    for (const { key } of SERIES) {
+      yield;
+      bb[key] = join((c) => c.bb[key]);
+    }
+    const currency = !tournament && first && typeof first.currency === 'string' && first.currency !== '' ? first.currency : null;
+    return { hands, money, bb, hasBb: this.hasBb, currency };
+  }
+
+  /** The curve at once. */
+  curve(tournament: boolean): Curve {
+    return drain(this.joined(tournament));
+  }
+}
+
+function drain<T>(steps: Generator<void, T>): T {
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
   }
 }
 
 /** Reads the chart route's points (a reply that is not a list has none). */
 export function readCurve(reply: unknown, tournament: boolean): Curve {
-  const list: unknown[] = Array.isArray(reply) ? reply : [];
-  const built = new CurveColumns(list.length);
-  built.add(list);
+  const built = new CurveColumns();
+  built.add(Array.isArray(reply) ? reply : []);
   return built.curve(tournament);
 }
 
 const isJsonSpace = (c: number) => c === 0x20 || c === 0x0a || c === 0x0d || c === 0x09;
-const SLICE_CHARS = 4 << 20;
+const SLICE_CHARS = 1 << 20;
 
 /**
- * Reads the chart route's reply text. A long list (a million points) is parsed a slice of points
- * at a time, each slice read into the columns and dropped: the platform's reader is then never
- * handed the whole list to hold at once, which costs it more than the reading (its objects all
- * live on through every collection of the heap). Slices end between two points ("},{"); if one
- * does not parse (such a cut fell inside a text, or the body is malformed), the whole text is
- * parsed instead, so that any other shape reads, and every malformed body fails, as the
- * platform's reader has it.
+ * A text held as the pieces it came in, read without ever making them one text: that alone, for
+ * tens of megabytes, holds the page's thread for a long while.
  */
-export function readCurveText(text: string, tournament: boolean, sliceChars = SLICE_CHARS): Curve {
+class PiecedText {
+  readonly length: number;
+  /** Where each piece begins in the text. */
+  private readonly starts: number[] = [];
+
+  constructor(private readonly pieces: readonly string[]) {
+    let length = 0;
+    for (const piece of pieces) {
+      this.starts.push(length);
+      length += piece.length;
+    }
+    this.length = length;
+  }
+
+  /** The piece that holds the character at `at`. */
+  private pieceAt(at: number): number {
+    let low = 0;
+    let high = this.pieces.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (this.starts[middle] <= at) low = middle;
+      else high = middle - 1;
+    }
+    return low;
+  }
+
+  charCodeAt(at: number): number {
+    const k = this.pieceAt(at);
+    return this.pieces[k].charCodeAt(at - this.starts[k]);
+  }
+
+  /** The characters from `from` up to `to`, joined lazily when they span pieces. */
+  slice(from: number, to: number): string {
+    let text = '';
+    for (let k = this.pieceAt(from); k < this.pieces.length && this.starts[k] < to; k += 1) {
+      text += this.pieces[k].slice(Math.max(0, from - this.starts[k]), to - this.starts[k]);
+    }
+    return text;
+  }
+
+  /** Where `search` first occurs at or after `from`, or -1: within a piece, or across the end of one. */
+  indexOf(search: string, from: number): number {
+    const reach = search.length - 1;
+    for (let k = this.pieceAt(Math.max(0, from)); k < this.pieces.length; k += 1) {
+      const start = this.starts[k];
+      const piece = this.pieces[k];
+      const found = piece.indexOf(search, Math.max(0, from - start));
+      if (found >= 0) return start + found;
+      // One that begins in the last few characters of this piece and ends in the next.
+      const edge = Math.max(from, start + piece.length - reach);
+      const across = this.slice(edge, start + piece.length + reach).indexOf(search);
+      if (across >= 0) return edge + across;
+    }
+    return -1;
+  }
+
+  whole(): string {
+    return this.pieces.join('');
+  }
+}
+
+/**
+ * The steps of reading the chart route's reply text, given as the pieces it came in: each step
+ * reads one slice of points, the last gives the curve. A long list (300,000 points, 50 MB) is
+ * parsed a slice of points at a time, each slice read into the columns and dropped: the platform's
+ * reader is then never handed the whole list to hold at once, which costs it more than the reading
+ * (its objects all live on through every collection of the heap), and the page's thread can be
+ * given back between two steps (and between the columns joined at the end). Slices end between
+ * two points ("},{"); if one does not parse (such a cut fell inside a text, or the body is
+ * malformed), the whole text is parsed instead, so that any other shape reads, and every malformed
+ * body fails, as the platform's reader has it.
+ */
+function* curveTextSteps(pieces: readonly string[], tournament: boolean, sliceChars: number): Generator<void, Curve> {
+  const text = new PiecedText(pieces);
   let start = 0;
   let end = text.length - 1;
   while (start <= end && isJsonSpace(text.charCodeAt(start))) start += 1;
   while (end >= start && isJsonSpace(text.charCodeAt(end))) end -= 1;
-  if (text.length <= sliceChars || text[start] !== '[' || text[end] !== ']') return readCurve(JSON.parse(text), tournament);
+  if (text.length <= sliceChars || start > end || text.charCodeAt(start) !== 0x5b || text.charCodeAt(end) !== 0x5d) {
+    return readCurve(JSON.parse(text.whole()), tournament);
+  }
+  const built = new CurveColumns();
   try {
-    let built: CurveColumns | null = null;
     for (let from = start + 1; from < end;) {
       let cut = from + sliceChars >= end ? -1 : text.indexOf('},{', from + sliceChars);
       if (cut < 0 || cut >= end) cut = end - 1;
-      const list = JSON.parse('[' + text.slice(from, cut + 1) + ']') as unknown[];
-      // Room for the whole list, judged from the first slice.
-      built ??= new CurveColumns(Math.ceil((list.length * (end - start)) / (cut + 1 - from)) + 1);
-      built.add(list);
+      built.add(JSON.parse('[' + text.slice(from, cut + 1) + ']') as unknown[]);
       from = cut + 2;
+      yield;
     }
-    return (built ?? new CurveColumns(0)).curve(tournament);
   } catch {
-    return readCurve(JSON.parse(text), tournament);
+    return readCurve(JSON.parse(text.whole()), tournament);
+  }
+  return yield* built.joined(tournament);
+}
+
+/** Reads the chart route's reply text at once. */
+export function readCurveText(text: string, tournament: boolean, sliceChars = SLICE_CHARS): Curve {
+  return drain(curveTextSteps([text], tournament, sliceChars));
+}
+
+/** How a long read shares the page's thread: the clock, how long it may hold the thread, and how it gives it back. */
+export interface Pacing {
+  now: () => number;
+  holdMs: number;
+  /** Resolves once the page has run what waited meanwhile (timers, input, drawing). */
+  giveWay: () => Promise<void>;
+}
+
+/** A task of its own after whatever is queued: unlike a timer, never held back to a minimum delay. */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const { port1, port2 } = new MessageChannel();
+    port1.onmessage = () => {
+      port1.close();
+      resolve();
+    };
+    port2.postMessage(null);
+  });
+}
+
+const PAGE_PACING: Pacing = { now: () => performance.now(), holdMs: 50, giveWay: nextTask };
+
+/**
+ * Reads the chart route's reply text (whole, or the pieces it came in) as `readCurveText` does, a
+ * step at a time, giving the page's thread back whenever it has held it for `holdMs`: a long reply
+ * then never leaves the window without an answer while it is read. Rejects with the signal's
+ * reason once it is aborted.
+ */
+export async function readCurveTextInSteps(
+  text: string | readonly string[],
+  tournament: boolean,
+  signal?: AbortSignal,
+  pacing: Pacing = PAGE_PACING,
+  sliceChars = SLICE_CHARS,
+): Promise<Curve> {
+  const steps = curveTextSteps(typeof text === 'string' ? [text] : text, tournament, sliceChars);
+  let since = pacing.now();
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+    if (pacing.now() - since < pacing.holdMs) continue;
+    await pacing.giveWay();
+    signal?.throwIfAborted();
+    since = pacing.now();
   }
 }
 
@@ -248,14 +395,16 @@ function columnRuns(x: Float64Array, columns: number): Int32Array {
 }
 
 /**
- * At most two points per pixel column: the lowest and the highest of the column, in hand order.
- * A column whose values are all missing keeps one missing point, so a gap stays a gap.
+ * At most two points per pixel column: the lowest and the highest of the column, in hand order;
+ * and the last point, so that the line ends on the last total. A column whose values are all
+ * missing keeps one missing point, so a gap stays a gap.
  */
 export function downsample(x: Float64Array, y: Float64Array, columns: number): { x: number[]; y: Array<number | null> } {
   if (x.length === 0) return { x: [], y: [] };
   const starts = columnRuns(x, columns);
   const outX: number[] = [];
   const outY: Array<number | null> = [];
+  let kept = -1;
   for (let r = 0; r + 1 < starts.length; r += 1) {
     const start = starts[r];
     const end = starts[r + 1];
@@ -278,6 +427,7 @@ export function downsample(x: Float64Array, y: Float64Array, columns: number): {
     if (lo < 0) {
       outX.push(x[start]);
       outY.push(null);
+      kept = start;
       continue;
     }
     const [a, b] = lo <= hi ? [lo, hi] : [hi, lo];
@@ -287,6 +437,12 @@ export function downsample(x: Float64Array, y: Float64Array, columns: number): {
       outX.push(x[b]);
       outY.push(y[b]);
     }
+    kept = b;
+  }
+  const last = x.length - 1;
+  if (kept !== last) {
+    outX.push(x[last]);
+    outY.push(Number.isNaN(y[last]) ? null : y[last]);
   }
   return { x: outX, y: outY };
 }

@@ -5,11 +5,12 @@
 // never "no hands": its total is not reported, and it is tried again by itself, later and later,
 // until the service answers (or at once by `retry`).
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { textPieces } from '../../lib/apiTransport';
 import { errorText, replyError } from '../../lib/errorText';
 import { retryDelay } from '../../lib/retry';
 import { readResultRows } from './breakdown';
 import type { ChartRow, ResultRow } from './breakdownTypes';
-import { readCurveText, type Curve } from './curve';
+import { readCurveTextInSteps, type Curve } from './curve';
 import { curvePath, groupingsOf, isTournament, resultsPath, type Grouping, type ScopeQuery } from './queries';
 
 export interface DashboardScopeInput extends ScopeQuery {
@@ -115,9 +116,10 @@ export function useDashboardData(scope: DashboardScopeInput, picked: ChartRow | 
         }
         try {
           if (grouping === null) {
-            const text = await response.text();
+            const pieces = await textPieces(response);
             if (controller.signal.aborted) return;
-            changes.curve = readCurveText(text, tournament);
+            // Read in steps: a long curve would otherwise hold the page for as long as it takes.
+            changes.curve = await readCurveTextInSteps(pieces, tournament, controller.signal);
           } else {
             const body: unknown = await response.json();
             if (controller.signal.aborted) return;
