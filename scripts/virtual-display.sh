@@ -9,7 +9,10 @@ start_virtual_display() {
   local log=$1 fd_file
   fd_file=$(mktemp)
   : >"$log"
-  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" >>"$log" 2>&1 &
+  # -noreset: without it the server resets whenever its last client leaves, and refuses
+  # connections meanwhile; the looks below come and go before openbox connects, which then failed
+  # to open the display now and then.
+  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fd_file" >>"$log" 2>&1 &
   SELV_XVFB_PID=$!
   local deadline=$((SECONDS + 60))
   while ((SECONDS < deadline)); do
