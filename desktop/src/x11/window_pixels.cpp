@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "x11/pixels.h"
@@ -100,14 +101,8 @@ std::vector<std::optional<Pixels>> own_image(const std::string& display, xcb_win
       }
     }
   };
-  const auto any_waiting = [&] {
-    for (const bool w : waiting) {
-      if (w) return true;
-    }
-    return false;
-  };
   take();
-  while (any_waiting()) {
+  while (std::ranges::any_of(waiting, std::identity{})) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
     pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
