@@ -529,6 +529,9 @@ void AppWindow::composited_changed() {
   // then exists only where it draws. The toolkit follows the manager's selection as it comes and
   // goes.
   set_bounding_shape(gdk, gdk_screen_is_composited(m_screen) ? nullptr : &*m_drawn);
+  // The window keeps no pixels outside its shape, and the page has often drawn the new place
+  // before the shape reached it: what the shape now takes in is drawn again.
+  gtk_widget_queue_draw(GTK_WIDGET(m_window));
 }
 
 Result<std::uint64_t> AppWindow::native_handle() {
