@@ -49,13 +49,15 @@ describe('reading the curve', () => {
       }
     });
 
-    it('reads many points into columns of their exact length', () => {
-      const points = Array.from({ length: 1000 }, (_, i) => point(i + 1, i % 7 === 0 ? null : i / 3, { currency: 'USD' }));
+    it('reads many points into columns of their exact length, whatever the slice', () => {
+      const points = Array.from({ length: 5000 }, (_, i) => point(i + 1, i % 7 === 0 ? null : i / 3, { currency: 'USD' }));
       const body = JSON.stringify(points);
-      const read = readCurveText(body, false, 64);
-      expect(read).toEqual(readCurve(points, false));
-      expect(read.hands).toHaveLength(1000);
-      expect(read.bb.won_at_showdown).toHaveLength(1000);
+      for (const slice of [64, 5000, body.length - 1]) {
+        const read = readCurveText(body, false, slice);
+        expect(read).toEqual(readCurve(points, false));
+        expect(read.hands).toHaveLength(5000);
+        expect(read.bb.won_at_showdown).toHaveLength(5000);
+      }
     });
 
     it.each([
@@ -134,19 +136,6 @@ describe('reading the curve', () => {
       const paced = pacing();
       expect(await readCurveTextInSteps(text, false, undefined, paced, 64)).toEqual(readCurveText(text, false));
       expect(paced.givenWay()).toBe(0);
-    });
-
-    it('joins the columns of a long curve one a step, giving way between them as between slices', async () => {
-      const paced = { ...pacing(), holdMs: 0 };
-      let given = 0;
-      paced.giveWay = () => {
-        given += 1;
-        return Promise.resolve();
-      };
-      const read = await readCurveTextInSteps(body, false, undefined, paced, Math.ceil(body.length / 2));
-      expect(read).toEqual(readCurveText(body, false));
-      // Two slices, then the eight columns of amounts (the hands go with the last slice).
-      expect(given).toBe(2 + 8);
     });
 
     it('stops where it gives way once its load is cancelled', async () => {

@@ -1,5 +1,7 @@
 // The results curve's data: points read from the chart route, the four series in money or big
 // blinds, the rates per 100 hands, the value range, and a min/max downsample per pixel column.
+import { scanPoints, type PointColumns } from './scanPoints';
+
 export type SeriesKey = 'won' | 'won_ev' | 'won_without_showdown' | 'won_at_showdown';
 
 export const SERIES: ReadonlyArray<{ key: SeriesKey; name: string; short: string; colour: string }> = [
@@ -22,97 +24,109 @@ export interface Curve {
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : Number.NaN);
 const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
 
-type Columns = Record<SeriesKey, Float64Array>;
-
-/** A column for each series. */
-const eachSeries = (make: (key: SeriesKey) => Float64Array): Columns => Object.fromEntries(SERIES.map(({ key }) => [key, make(key)])) as Columns;
-const columns = (n: number) => eachSeries(() => new Float64Array(n));
-
-/** One point's series in one unit; the showdown series is what was not won without it. */
-function put(c: Columns, n: number, won: number, ev: number, wosd: number): void {
-  c.won[n] = won;
-  c.won_ev[n] = ev;
-  c.won_without_showdown[n] = wosd;
-  c.won_at_showdown[n] = won - wosd;
-}
-
-/** The points of one list as columns of its length, the first `n` of them filled. */
-interface Chunk {
-  n: number;
-  hands: Float64Array;
-  money: Columns;
-  bb: Columns;
-}
+const emptyColumns = (): PointColumns => {
+  const none = new Float64Array(0);
+  return { hands: none, won: none, ev: none, wosd: none, sd: none, wonBb: none, evBb: none, wosdBb: none, sdBb: none };
+};
 
 /**
- * Columns filled a list of points at a time, each list into columns of its own, joined at the
- * end one column a step. A long curve's columns (tens of megabytes) are then never made at once:
- * the engine zeroes a new buffer as it makes it, which for a whole curve's columns at once holds
- * the page's thread for a long while.
+ * Columns filled as points are read, made to the size that the text read so far promises for the
+ * whole, and grown only when that falls short: a long curve's columns (tens of megabytes) are
+ * then neither made nor copied again for every slice of points.
  */
 class CurveColumns {
-  private chunks: Chunk[] = [];
   private n = 0;
+  private at: PointColumns = emptyColumns();
   private hasBb = false;
-  private first: Record<string, unknown> | undefined;
+  /** The first element that is an object: its currency, whatever it holds. */
+  private first: { currency: unknown } | undefined;
+  /** Characters read straight so far, for the size of the whole. */
+  private scanned = 0;
+
+  /** @param length the length of the whole text, from which the number of points is foreseen */
+  constructor(private readonly length = 0) {}
+
+  /** Room for at least `count` more points. */
+  private reserve(count: number): void {
+    const size = this.at.hands.length;
+    if (this.n + count <= size) return;
+    const foreseen = this.scanned > 0 ? Math.ceil(((this.n * this.length) / this.scanned) * 1.02) : 0;
+    const grown = Math.max(this.n + count, Math.ceil(size * 1.5), foreseen, 1024);
+    const columns = {} as PointColumns;
+    for (const [key, column] of Object.entries(this.at) as Array<[keyof PointColumns, Float64Array]>) {
+      const made = new Float64Array(grown);
+      made.set(column.subarray(0, this.n));
+      columns[key] = made;
+    }
+    this.at = columns;
+  }
 
   /** Adds the points of a list: a point without a hand number is left out, a missing amount is NaN. */
   add(list: unknown[]): void {
-    const chunk: Chunk = { n: 0, hands: new Float64Array(list.length), money: columns(list.length), bb: columns(list.length) };
-    const { hands, money, bb } = chunk;
-    let n = 0;
+    this.reserve(list.length);
+    const { hands, won, ev, wosd, sd, wonBb, evBb, wosdBb, sdBb } = this.at;
+    let n = this.n;
     for (let k = 0; k < list.length; k += 1) {
       const p = list[k];
       if (!isObject(p)) continue;
-      this.first ??= p;
+      this.first ??= { currency: p.currency };
       const hand = num(p.hand_num);
       if (Number.isNaN(hand)) continue;
       hands[n] = hand;
-      put(money, n, num(p.won), num(p.won_ev), num(p.won_without_showdown));
-      const wonBb = num(p.won_bb);
-      put(bb, n, wonBb, num(p.won_ev_bb), num(p.won_without_showdown_bb));
-      if (!Number.isNaN(wonBb)) this.hasBb = true;
+      won[n] = num(p.won);
+      ev[n] = num(p.won_ev);
+      wosd[n] = num(p.won_without_showdown);
+      sd[n] = won[n] - wosd[n];
+      wonBb[n] = num(p.won_bb);
+      evBb[n] = num(p.won_ev_bb);
+      wosdBb[n] = num(p.won_without_showdown_bb);
+      sdBb[n] = wonBb[n] - wosdBb[n];
+      if (!Number.isNaN(wonBb[n])) this.hasBb = true;
       n += 1;
     }
-    chunk.n = n;
-    this.chunks.push(chunk);
-    this.n += n;
+    this.n = n;
   }
 
   /**
-   * The steps that join the columns, one column a step; the last gives the curve, whose money is
-   * the first point's currency, read in cash mode only.
+   * Adds the points of a run of the text read straight, making room as it goes; false, adding
+   * nothing, where the run is not of the shape read so.
    */
-  *joined(tournament: boolean): Generator<void, Curve> {
-    const { chunks, first } = this;
-    const join = (column: (c: Chunk) => Float64Array): Float64Array => {
-      if (chunks.length === 1) return column(chunks[0]).subarray(0, this.n);
-      const out = new Float64Array(this.n);
-      let at = 0;
-      for (const c of chunks) {
-        out.set(column(c).subarray(0, c.n), at);
-        at += c.n;
+  scan(text: string, from: number, to: number): boolean {
+    const before = this.n;
+    let hasBb = false;
+    let first: { currency: unknown } | undefined;
+    for (let at = from; ;) {
+      const run = scanPoints(text, at, to, this.at, this.n);
+      if (!run) {
+        this.n = before;
+        return false;
       }
-      return out;
-    };
-    const hands = join((c) => c.hands);
-    const money = {} as Columns;
-    const bb = {} as Columns;
-    for (const { key } of SERIES) {
-      yield;
-      money[key] = join((c) => c.money[key]);
+      this.n += run.read;
+      this.scanned += run.end - at;
+      hasBb ||= run.hasBb;
+      first ??= run.first;
+      if (run.end === to) break;
+      this.reserve(1);
+      at = run.end;
     }
-    for (const { key } of SERIES) {
-      yield;
-      bb[key] = join((c) => c.bb[key]);
-    }
-    const currency = !tournament && first && typeof first.currency === 'string' && first.currency !== '' ? first.currency : null;
-    return { hands, money, bb, hasBb: this.hasBb, currency };
+    if (hasBb) this.hasBb = true;
+    this.first ??= first;
+    return true;
   }
 
-  /** The curve at once. */
+  /** The curve, whose money is the first point's currency, read in cash mode only. */
   curve(tournament: boolean): Curve {
-    return drain(this.joined(tournament));
+    const { n, first } = this;
+    const { hands, won, ev, wosd, sd, wonBb, evBb, wosdBb, sdBb } = this.at;
+    const cut = (column: Float64Array) => column.subarray(0, n);
+    const currency = !tournament && first && typeof first.currency === 'string' && first.currency !== '' ? first.currency : null;
+    return {
+      hands: cut(hands),
+      money: { won: cut(won), won_ev: cut(ev), won_without_showdown: cut(wosd), won_at_showdown: cut(sd) },
+      bb: { won: cut(wonBb), won_ev: cut(evBb), won_without_showdown: cut(wosdBb), won_at_showdown: cut(sdBb) },
+      hasBb: this.hasBb,
+      currency,
+    };
   }
 }
 
@@ -168,6 +182,28 @@ class PiecedText {
     return this.pieces[k].charCodeAt(at - this.starts[k]);
   }
 
+  /** Where the piece that holds the character at `at` ends. */
+  pieceEnd(at: number): number {
+    const k = this.pieceAt(at);
+    return this.starts[k] + this.pieces[k].length;
+  }
+
+  /** Where `search` last occurs whole within the piece that holds `from`, at or after `from`; -1 where it does not. */
+  lastIndexInPiece(search: string, from: number): number {
+    const k = this.pieceAt(from);
+    const start = this.starts[k];
+    const found = this.pieces[k].lastIndexOf(search);
+    return found >= 0 && start + found >= from ? start + found : -1;
+  }
+
+  /** The characters from `from` up to `to`: within the one piece that holds them, else joined. */
+  run(from: number, to: number): { text: string; from: number; to: number } {
+    const k = this.pieceAt(from);
+    const start = this.starts[k];
+    if (to - start <= this.pieces[k].length) return { text: this.pieces[k], from: from - start, to: to - start };
+    return { text: this.slice(from, to), from: 0, to: to - from };
+  }
+
   /** The characters from `from` up to `to`, joined lazily when they span pieces. */
   slice(from: number, to: number): string {
     let text = '';
@@ -200,14 +236,13 @@ class PiecedText {
 
 /**
  * The steps of reading the chart route's reply text, given as the pieces it came in: each step
- * reads one slice of points, the last gives the curve. A long list (300,000 points, 50 MB) is
- * parsed a slice of points at a time, each slice read into the columns and dropped: the platform's
- * reader is then never handed the whole list to hold at once, which costs it more than the reading
- * (its objects all live on through every collection of the heap), and the page's thread can be
- * given back between two steps (and between the columns joined at the end). Slices end between
- * two points ("},{"); if one does not parse (such a cut fell inside a text, or the body is
- * malformed), the whole text is parsed instead, so that any other shape reads, and every malformed
- * body fails, as the platform's reader has it.
+ * reads one slice of points, the last gives the curve. A long list (300,000 points, 50 MB) is read
+ * a slice of points at a time, so that the page's thread can be given back between two steps, and
+ * each slice straight into the columns: the platform's reader would make an object of every point
+ * first, and making and collecting those costs it more than the reading. Slices end between two
+ * points ("},{"); one of another shape is read by the platform's reader, and if that fails too
+ * (such a cut fell inside a text, or the body is malformed), the whole text is parsed instead, so
+ * that any other shape reads, and every malformed body fails, as the platform's reader has it.
  */
 function* curveTextSteps(pieces: readonly string[], tournament: boolean, sliceChars: number): Generator<void, Curve> {
   const text = new PiecedText(pieces);
@@ -218,19 +253,27 @@ function* curveTextSteps(pieces: readonly string[], tournament: boolean, sliceCh
   if (text.length <= sliceChars || start > end || text.charCodeAt(start) !== 0x5b || text.charCodeAt(end) !== 0x5d) {
     return readCurve(JSON.parse(text.whole()), tournament);
   }
-  const built = new CurveColumns();
+  const built = new CurveColumns(text.length);
   try {
     for (let from = start + 1; from < end;) {
       let cut = from + sliceChars >= end ? -1 : text.indexOf('},{', from + sliceChars);
+      // A slice that would run into the next piece ends at this piece's last cut, so that it is
+      // read where it lies rather than first copied into a text of its own; only the few points
+      // across the edge are.
+      if ((cut < 0 ? end : cut + 1) > text.pieceEnd(from)) {
+        const last = text.lastIndexInPiece('},{', from);
+        cut = last >= 0 ? last : text.indexOf('},{', from);
+      }
       if (cut < 0 || cut >= end) cut = end - 1;
-      built.add(JSON.parse('[' + text.slice(from, cut + 1) + ']') as unknown[]);
+      const run = text.run(from, cut + 1);
+      if (!built.scan(run.text, run.from, run.to)) built.add(JSON.parse('[' + run.text.slice(run.from, run.to) + ']') as unknown[]);
       from = cut + 2;
       yield;
     }
   } catch {
     return readCurve(JSON.parse(text.whole()), tournament);
   }
-  return yield* built.joined(tournament);
+  return built.curve(tournament);
 }
 
 /** Reads the chart route's reply text at once. */
