@@ -46,17 +46,31 @@ class CurveColumns {
   /** @param length the length of the whole text, from which the number of points is foreseen */
   constructor(private readonly length = 0) {}
 
+  /** The number of points the whole text promises, from what was read straight so far; 0 before. */
+  foreseen(): number {
+    return this.scanned > 0 ? Math.ceil(((this.n * this.length) / this.scanned) * 1.02) : 0;
+  }
+
   /** Room for at least `count` more points. */
   private reserve(count: number): void {
     const size = this.at.hands.length;
     if (this.n + count <= size) return;
-    const foreseen = this.scanned > 0 ? Math.ceil(((this.n * this.length) / this.scanned) * 1.02) : 0;
-    const grown = Math.max(this.n + count, Math.ceil(size * 1.5), foreseen, 1024);
-    const columns = {} as PointColumns;
-    for (const [key, column] of Object.entries(this.at) as Array<[keyof PointColumns, Float64Array]>) {
-      const made = new Float64Array(grown);
-      made.set(column.subarray(0, this.n));
+    drain(this.room(Math.max(this.n + count, Math.ceil(size * 1.5), 1024)));
+  }
+
+  /**
+   * The steps that make room for `size` points in all, a column a step: a curve's columns are
+   * megabytes each, and the engine held the page's thread 0.1 to 0.2 s on a busy machine making
+   * them all at once.
+   */
+  *room(size: number): Generator<void, void> {
+    if (size <= this.at.hands.length) return;
+    const columns = { ...this.at };
+    for (const key of Object.keys(columns) as Array<keyof PointColumns>) {
+      const made = new Float64Array(size);
+      made.set(columns[key].subarray(0, this.n));
       columns[key] = made;
+      yield;
     }
     this.at = columns;
   }
@@ -255,6 +269,7 @@ function* curveTextSteps(pieces: readonly string[], tournament: boolean, sliceCh
   }
   const built = new CurveColumns(text.length);
   try {
+    let first = true;
     for (let from = start + 1; from < end;) {
       let cut = from + sliceChars >= end ? -1 : text.indexOf('},{', from + sliceChars);
       // A slice that would run into the next piece ends at this piece's last cut, so that it is
@@ -268,6 +283,9 @@ function* curveTextSteps(pieces: readonly string[], tournament: boolean, sliceCh
       const run = text.run(from, cut + 1);
       if (!built.scan(run.text, run.from, run.to)) built.add(JSON.parse('[' + run.text.slice(run.from, run.to) + ']') as unknown[]);
       from = cut + 2;
+      // Once the first slice shows how long a point is, room for the whole.
+      if (first) yield* built.room(built.foreseen());
+      first = false;
       yield;
     }
   } catch {
@@ -301,7 +319,7 @@ function nextTask(): Promise<void> {
   });
 }
 
-const PAGE_PACING: Pacing = { now: () => performance.now(), holdMs: 50, giveWay: nextTask };
+const PAGE_PACING: Pacing = { now: () => performance.now(), holdMs: 30, giveWay: nextTask };
 
 /**
  * Reads the chart route's reply text (whole, or the pieces it came in) as `readCurveText` does, a
