@@ -138,6 +138,20 @@ describe('reading the curve', () => {
       expect(paced.givenWay()).toBe(0);
     });
 
+    it('makes room for a long curve a column a step once its first slice is read, giving way between them as between slices', async () => {
+      const paced = { ...pacing(), holdMs: 0 };
+      let given = 0;
+      paced.giveWay = () => {
+        given += 1;
+        return Promise.resolve();
+      };
+      const long = JSON.stringify(Array.from({ length: 3000 }, (_, i) => point(i + 1, i / 3)));
+      const read = await readCurveTextInSteps(long, false, undefined, paced, Math.ceil(long.length / 2));
+      expect(read).toEqual(readCurveText(long, false));
+      // Two slices, and after the first the nine columns of hands and amounts.
+      expect(given).toBe(2 + 9);
+    });
+
     it('stops where it gives way once its load is cancelled', async () => {
       const controller = new AbortController();
       const paced = pacing(() => controller.abort());
