@@ -20,6 +20,8 @@
 #include <fstream>
 #include <memory>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -374,6 +376,18 @@ double median_of(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// A page timer every 10 ms, keeping in `longest` the longest it waited for its turn (`last`: its
+// last turn; `timer`: to stop it).
+constexpr std::string_view longest_wait_timer = R"JS(
+  let last = performance.now();
+  let longest = 0;
+  const timer = setInterval(() => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+  }, 10);
+)JS";
+
 void ResultsCurveOf300000Points(benchmark::State& state) {
   Program p;
   if (!p.start()) {
@@ -409,28 +423,14 @@ void ResultsCurveOf300000Points(benchmark::State& state) {
       p.settle();
       load += load_average() / 5;
       // The same timer for 2 s with nothing going on: what the machine's load alone costs it.
-      const json rest = p.driver->execute_async(R"JS(
+      const json rest = p.driver->execute_async(std::string(longest_wait_timer) + R"JS(
         const done = arguments[0];
-        let last = performance.now();
-        let longest = 0;
-        const timer = setInterval(() => {
-          const now = performance.now();
-          longest = Math.max(longest, now - last);
-          last = now;
-        }, 10);
         setTimeout(() => { clearInterval(timer); done(longest); }, 2000);
       )JS");
       idle.push_back(rest.is_number() ? rest.get<double>() : 0);
-      const json seen = p.driver->execute_async(R"JS(
+      // The timer's longest wait, until the curve is drawn and for a second after.
+      const json seen = p.driver->execute_async(std::string(longest_wait_timer) + R"JS(
         const done = arguments[0];
-        // A page timer every 10 ms: its longest wait, until the curve is drawn and for a second after.
-        let last = performance.now();
-        let longest = 0;
-        const timer = setInterval(() => {
-          const now = performance.now();
-          longest = Math.max(longest, now - last);
-          last = now;
-        }, 10);
         const original = window.fetch;
         let repliedAt = null;
         window.fetch = function (...args) {

@@ -227,6 +227,14 @@ class HudX11 : public ::testing::Test {
     return (image[0] >> 24) != 0;
   }
 
+  // The villain's opponent window, once it is shown.
+  std::optional<desktop::WindowInfo> shown_opponent() {
+    for (const auto& w : screen->windows()) {
+      if (w.title == "Villain \u00b7 Winamax" && w.visible) return w;
+    }
+    return std::nullopt;
+  }
+
   // The first press the table got after everything before it was read.
   std::optional<std::string> next_press() { return client->expect("button t1 press 1 ", 3s); }
 
@@ -432,12 +440,8 @@ TEST_F(HudX11, TheOverlayPageDrawsPanelsThatTakeClicksAndOpenTheOpponent) {
   hand->button(1, true);
   hand->button(1, false);
   std::optional<desktop::WindowInfo> opponent;
-  ASSERT_TRUE(eventually([&] {
-    for (const auto& w : screen->windows()) {
-      if (w.title == "Villain \u00b7 Winamax" && w.visible) opponent = w;
-    }
-    return opponent.has_value();
-  })) << "a click on a statistic opens the opponent window";
+  ASSERT_TRUE(eventually([&] { return (opponent = shown_opponent()).has_value(); }))
+      << "a click on a statistic opens the opponent window";
   ASSERT_TRUE(eventually([&] { return screen->foreground() == opponent->id; })) << "in front, after the table";
 
   {
@@ -854,13 +858,9 @@ TEST_F(HudX11, TheOverlayWorksWhileTheMainWindowIsInFront) {
     hand->button(1, true);
     hand->button(1, false);
     std::optional<desktop::WindowInfo> opponent;
-    ASSERT_TRUE(eventually([&] {
-      for (const auto& w : screen->windows()) {
-        if (w.title == "Villain \u00b7 Winamax" && w.visible) opponent = w;
-      }
-      return opponent.has_value();
-    })) << "no opponent window; in front "
-        << screen->foreground() << " (main " << main_id << ", table " << table << ")";
+    ASSERT_TRUE(eventually([&] { return (opponent = shown_opponent()).has_value(); }))
+        << "no opponent window; in front " << screen->foreground() << " (main " << main_id << ", table " << table
+        << ")";
     EXPECT_TRUE(eventually([&] { return screen->foreground() == opponent->id; }))
         << "in front " << screen->foreground();
     ASSERT_TRUE(eventually(main_in_front)) << "the player goes back to the main window";
